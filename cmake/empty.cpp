@@ -1,0 +1,1 @@
+// Anchors a shared library whose code comes from its static core.
