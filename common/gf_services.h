@@ -1,0 +1,205 @@
+// The host's service tables as the plug-ins see them. Slots are numbered from 0
+// in table order; slots no plug-in calls are kept as reserved pointers so that
+// every named slot sits at its fixed index.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "common/gf_objects.h"
+#include "common/gf_stream.h"
+
+extern "C" {
+
+typedef void* GFslot;
+struct _GFTPgfifServices;
+struct tag_TPZAPIServices;
+
+// Drawing context of the EMF writer: opaque to plug-ins.
+typedef void* GFdrawContext;
+typedef int (*GFtextureCallback)(void* target, void* attributes);
+
+struct _GFTPgfifServices {
+    GFslot reserved0_3[4];
+    void* (*GFmalloc)(_GFTPgfifServices* t, int64_t size);                  // 4
+    void* (*GFcalloc)(_GFTPgfifServices* t, int64_t count, int64_t size);   // 5
+    void* (*GFresize)(_GFTPgfifServices* t, void* block, int64_t size);     // 6
+    GFslot reserved7;
+    void (*GFfree)(_GFTPgfifServices* t, void* block);                      // 8
+    GFslot reserved9;
+    _GFTPobject* (*GFcreateObject)(_GFTPgfifServices* t, uint32_t id);     // 10
+    void (*GFdestroyObject)(_GFTPgfifServices* t, _GFTPobject* object);    // 11
+    int (*GFaddObjList)(_GFTPgfifServices* t, _GFTPobjList** head, _GFTPobject* object, int32_t pos);  // 12
+    GFslot reserved13_14[2];
+    _GFTPobject* (*GFremoveObjList)(_GFTPgfifServices* t, _GFTPobjList** head, int32_t pos);          // 15
+    GFslot reserved16_18[3];
+    void* (*GFcreatePalette)(_GFTPgfifServices* t, int32_t entries);       // 19
+    void* (*GFmapPalette)(_GFTPgfifServices* t, void* palette);            // 20
+    void (*GFfreePalette)(_GFTPgfifServices* t, void* palette);            // 21
+    _GFTPbezier* (*GFcreateBezier)(_GFTPgfifServices* t, int32_t segments);  // 22
+    GFslot reserved23_24[2];
+    _GFTPptsList* (*GFcreatePtsList)(_GFTPgfifServices* t, int32_t count);  // 25
+    GFslot reserved26;
+    void (*GFfreePtsList)(_GFTPgfifServices* t, _GFTPptsList* list);       // 27
+    GFslot reserved28_31[4];
+    _GFTPIOobj* (*GFcreateIOobject)(tag_TPZAPIServices* gen, int32_t kind, const char* mode);  // 32
+    GFslot reserved33_45[13];
+    int (*GFtextureAttr)(_GFTPgfifServices* t, void* attributes, void* out, _GFTPobject* current);  // 46
+    GFslot reserved47_49[3];
+    // Flattens the Bezier payload; nSteps 0 lets the host choose the number of points.
+    _GFTPptsList* (*GFbezierToPtsList)(_GFTPgfifServices* t, GFbezierPayload* payload, int32_t nSteps);  // 50
+    GFslot reserved51_68[18];
+    _GFTPobject* (*GFellArcToPolyline)(GFdrawContext dc, _GFTPobject* copy);      // 69
+    _GFTPobject* (*GFclsEllArcToPolygon)(GFdrawContext dc, _GFTPobject* copy);    // 70
+    _GFTPobject* (*GFellipseToPolygon)(GFdrawContext dc, _GFTPobject* copy);      // 71
+    GFslot reserved72_73[2];
+    void (*GFcirArcToEllArc)(const GFcirArcPayload* arc, GFellArcParams* out);    // 74
+    GFslot reserved75;
+    void (*GFclsCirArcToEllArc)(const GFcirArcPayload* arc, GFellArcParams* out); // 76
+    GFslot reserved77_79[3];
+    void (*GFmatrixIdentity)(TransformRecord* m);                                 // 80
+    GFslot reserved81_84[4];
+    void (*GFmatrixSet)(TransformRecord* m, double a, double b, double c, double d, double e, double f);  // 85
+    void (*GFtransformPoint)(_GFTPpoint* point, const TransformRecord* m);        // 86
+    GFslot reserved87_89[3];
+    intptr_t nDrawContextWord;                                                   // 90
+    int (*GFcreateDrawContext)(_GFTPprofile* profile, void* target);             // 91
+    int (*GFdcSetup)(GFdrawContext dc, int32_t what, intptr_t word, _GFTPgfifServices* t);  // 92
+    void (*GFdestroyDrawContext)(void* target);                                  // 93
+    GFslot reserved94_96[3];
+    int (*GFdcSetMode)(GFdrawContext dc, int32_t mode);                          // 97
+    GFslot reserved98_101[4];
+    int (*GFdcSetOption)(GFdrawContext dc, int32_t option, int32_t value);       // 102
+    void* (*GFdcHatchPicture)(GFdrawContext dc, int64_t value, int32_t a, int32_t b);   // 103
+    void* (*GFdcPatternPicture)(GFdrawContext dc, void* request, int32_t a, int32_t b); // 104
+    int (*GFregisterTextureCallback)(GFdrawContext dc, GFtextureCallback callback);      // 105
+    void* (*GFdcTexturePicture)(GFdrawContext dc, int64_t picture, void* target, void* request);  // 106
+    GFslot reserved107;
+    int (*GFdcSetLevel)(GFdrawContext dc, int32_t level);                        // 108
+    GFslot reserved109;
+    int (*GFdcBegin)(GFdrawContext dc);                                          // 110
+    GFslot reserved111_112[2];
+    int (*GFdcPrepareFills)(GFdrawContext dc);                                   // 113
+    int (*GFdcPrepareText)(GFdrawContext dc);                                    // 114
+    GFslot reserved115_116[2];
+    GFslot GFvectorizeAvailable;                                                 // 117
+    void* (*GFvectorize)(_GFTPgfifServices* t, void* readerHandle);              // 118
+    void* pHostState;  // the host's own state, after the numbered slots
+};
+
+// A host option record.
+struct HostOption {
+    int32_t nOptionID;
+    int32_t nOne;
+    uint32_t nValue;
+    uint8_t aZero[12];
+};
+
+// The host settings record: the data directory and the replacement byte.
+struct GFHostSettings {
+    const char* pszDataDir;
+    uint8_t nReplacementChar;
+};
+
+struct tag_TPZAPIServices {
+    GFslot reserved0_2[3];
+    int (*fpLoadLibrary)(const char* fileName, void** handle);                    // 3
+    void* (*fpGetSymbol)(void* handle, const char* symbol);                       // 4
+    void (*fpFreeLibrary)(void* handle);                                          // 5
+    GFslot reserved6;
+    int (*fpGetConfigValue)(tag_TPZAPIServices* t, const char* section, const char* key,
+                            const char* defaultValue, char* buffer, int32_t size, int32_t flags);  // 7
+    GFslot reserved8_24[17];
+    _GFTPIOobj* (*fpCreateIOObjFromPath)(const char* path, const char* mode);     // 25
+    GFslot reserved26_37[12];
+    void* (*fpMalloc)(void* heap, int64_t size);                                  // 38
+    void (*fpFree)(void* heap, void* block);                                      // 39
+    GFslot reserved40;
+    void* (*fpCalloc)(void* heap, int64_t count, int64_t size);                   // 41
+    GFslot reserved42_47[6];
+    void* (*fpSafeRealloc)(void* heap, void* block, int64_t size);                // 48
+    GFslot reserved49_93[45];
+    // Converts text to UTF-16: in (zero-terminated, in the document's code page),
+    // out buffer, code 63, big-endian flag; returns out or 0.
+    uint16_t* (*fpXtoUNICODE)(const char* in, uint16_t* out, int32_t code, int32_t bigEndian);  // 94
+    GFslot reserved95_268[174];
+    void (*fpTimeToFileTime)(int64_t timeValue, uint64_t* fileTime);              // 269
+    GFslot reserved270_457[188];
+    int (*fpSetHostOption)(tag_TPZAPIServices* t, const HostOption* option);      // 458
+    // Data fields after the numbered slots.
+    void* pHeapCtx;
+    GFHostSettings* pHostSettings;
+    uint32_t nLastError;
+    char szPassword[256];
+    void* pHostState;  // the host's own state
+};
+
+}  // extern "C"
+
+#define GF_SLOT_INDEX(T, member) (offsetof(T, member) / sizeof(void*))
+static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFmalloc) == 4);
+static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFcalloc) == 5);
+static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFresize) == 6);
+static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFfree) == 8);
+static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFcreateObject) == 10);
+static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFdestroyObject) == 11);
+static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFaddObjList) == 12);
+static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFremoveObjList) == 15);
+static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFcreatePalette) == 19);
+static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFfreePalette) == 21);
+static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFcreateBezier) == 22);
+static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFcreatePtsList) == 25);
+static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFfreePtsList) == 27);
+static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFcreateIOobject) == 32);
+static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFtextureAttr) == 46);
+static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFbezierToPtsList) == 50);
+static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFellArcToPolyline) == 69);
+static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFellipseToPolygon) == 71);
+static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFcirArcToEllArc) == 74);
+static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFclsCirArcToEllArc) == 76);
+static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFmatrixIdentity) == 80);
+static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFmatrixSet) == 85);
+static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFtransformPoint) == 86);
+static_assert(GF_SLOT_INDEX(_GFTPgfifServices, nDrawContextWord) == 90);
+static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFcreateDrawContext) == 91);
+static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFdcSetup) == 92);
+static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFdestroyDrawContext) == 93);
+static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFdcSetMode) == 97);
+static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFdcSetOption) == 102);
+static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFdcHatchPicture) == 103);
+static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFdcPatternPicture) == 104);
+static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFregisterTextureCallback) == 105);
+static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFdcTexturePicture) == 106);
+static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFdcSetLevel) == 108);
+static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFdcBegin) == 110);
+static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFdcPrepareFills) == 113);
+static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFdcPrepareText) == 114);
+static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFvectorizeAvailable) == 117);
+static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFvectorize) == 118);
+static_assert(GF_SLOT_INDEX(tag_TPZAPIServices, fpLoadLibrary) == 3);
+static_assert(GF_SLOT_INDEX(tag_TPZAPIServices, fpGetSymbol) == 4);
+static_assert(GF_SLOT_INDEX(tag_TPZAPIServices, fpFreeLibrary) == 5);
+static_assert(GF_SLOT_INDEX(tag_TPZAPIServices, fpGetConfigValue) == 7);
+static_assert(GF_SLOT_INDEX(tag_TPZAPIServices, fpCreateIOObjFromPath) == 25);
+static_assert(GF_SLOT_INDEX(tag_TPZAPIServices, fpMalloc) == 38);
+static_assert(GF_SLOT_INDEX(tag_TPZAPIServices, fpFree) == 39);
+static_assert(GF_SLOT_INDEX(tag_TPZAPIServices, fpCalloc) == 41);
+static_assert(GF_SLOT_INDEX(tag_TPZAPIServices, fpSafeRealloc) == 48);
+static_assert(GF_SLOT_INDEX(tag_TPZAPIServices, fpXtoUNICODE) == 94);
+static_assert(GF_SLOT_INDEX(tag_TPZAPIServices, fpTimeToFileTime) == 269);
+static_assert(GF_SLOT_INDEX(tag_TPZAPIServices, fpSetHostOption) == 458);
+
+// Error-word values shared by every plug-in.
+enum GFErrorCode : uint32_t {
+    GFERR_NONE = 0,
+    GFERR_LIBRARY_MISSING = 1,
+    GFERR_NO_MEMORY = 2,
+    GFERR_MALFORMED = 4,
+    GFERR_OUTPUT = 5,
+    GFERR_INTERNAL = 6,
+    GFERR_UNSUPPORTED = 7,
+    GFERR_NOT_OPENABLE = 8,
+    GFERR_NOTHING_FOUND = 12,
+    GFERR_IO = 16,
+    GFERR_RANGE = 20,
+    GFERR_BAD_ARGUMENT = 34,
+};

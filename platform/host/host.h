@@ -1,0 +1,73 @@
+// The stand-in document-filtering host: fills both service tables with working
+// operations, makes stream objects, loads plug-ins by file name and drives them.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/gf_services.h"
+
+namespace gfhost {
+
+struct HostOptions {
+    std::string pluginDir;   // where plug-ins and platform libraries are loaded from
+    std::string configFile;  // INI-style file: [section] key=value; empty = none
+    std::string dataDir;     // host data directory (holds "cbmap.map"); empty = none
+    std::string password;    // copied into szPassword
+    uint8_t replacementChar = '?';
+};
+
+// A loaded shared library.
+class Library {
+public:
+    Library() = default;
+    Library(const Library&) = delete;
+    Library& operator=(const Library&) = delete;
+    ~Library();
+    bool open(const std::string& path, std::string* error);
+    void* symbol(const char* name) const;
+    bool loaded() const { return handle_ != nullptr; }
+
+private:
+    void* handle_ = nullptr;
+};
+
+class Host {
+public:
+    explicit Host(HostOptions options);
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+    ~Host();
+
+    _GFTPgfifServices* objServices();
+    tag_TPZAPIServices* genServices();
+    const HostOptions& options() const;
+
+    // A start record carrying both tables, with the given request code.
+    _GFTPprofile makeProfile(uint32_t request) const;
+
+    // Stream objects. The host owns them until released with releaseStream.
+    _GFTPIOobj* fileStream(const std::string& path, const char* mode);
+    _GFTPIOobj* memoryStream(const void* data, size_t size);  // read-only copy
+    _GFTPIOobj* outputMemoryStream();                          // grows as written
+    static std::vector<uint8_t> streamBytes(_GFTPIOobj* memoryStream);
+    static void releaseStream(_GFTPIOobj* stream);
+
+    // The full path of a library in the plug-in directory: "<dir>/lib<name>.so".
+    std::string libraryPath(const std::string& name) const;
+
+    // Bookkeeping the tests read.
+    int64_t liveBlocks() const;   // heap blocks not yet freed
+    int64_t liveObjects() const;  // drawing objects not yet destroyed
+    std::vector<std::string> textureCallbacksSeen() const;
+
+    struct State;
+private:
+    std::unique_ptr<State> state_;
+};
+
+// Default plug-in directory: the folder of the running executable.
+std::string executableDir();
+
+}  // namespace gfhost
