@@ -1,0 +1,49 @@
+// Internal state shared by the stand-in host's service implementations.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/host/host.h"
+
+namespace gfhost {
+
+struct Host::State {
+    HostOptions options;
+    _GFTPgfifServices objTable{};
+    tag_TPZAPIServices genTable{};
+    GFHostSettings settings{};
+    std::map<std::string, std::map<std::string, std::string>> config;  // section -> key -> value
+    std::vector<HostOption> hostOptions;
+    std::vector<std::string> textureCallbacks;
+};
+
+// Heap: every block carries a small header so blocks can be counted and resized.
+void* heapAlloc(int64_t size);
+void* heapCalloc(int64_t count, int64_t size);
+void* heapResize(void* block, int64_t size);
+void heapFree(void* block);
+int64_t heapLiveBlocks();
+
+// Filling the two tables, one group of slots per file.
+void installHeapSlots(_GFTPgfifServices* t, tag_TPZAPIServices* g);
+void installObjectSlots(_GFTPgfifServices* t);
+void installGeometrySlots(_GFTPgfifServices* t);
+void installStreamSlots(_GFTPgfifServices* t, tag_TPZAPIServices* g);
+void installLibrarySlots(tag_TPZAPIServices* g);
+void installConfigSlots(tag_TPZAPIServices* g);
+int64_t liveObjectCount();
+
+// The host state behind a general services table (for slots taking the table).
+Host::State* stateOf(tag_TPZAPIServices* g);
+std::string& pluginDirectory();  // used by the library slots, which take no table
+
+bool parseIni(const std::string& path, std::map<std::string, std::map<std::string, std::string>>* out);
+
+}  // namespace gfhost
+
+// The drawing-context slots (90-114) and texture services are filled here.
+void gfhostInstallDrawContext(_GFTPgfifServices* t);

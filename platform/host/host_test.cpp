@@ -1,0 +1,187 @@
+#include "platform/host/host.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+
+namespace {
+
+using gfhost::Host;
+using gfhost::HostOptions;
+
+TEST(HostProbe, PluginUsesTablesThroughDlopen) {
+    std::string ini = testing::TempDir() + "/probe.ini";
+    std::ofstream(ini) << "[probe]\nvalue = forty-two\n[other]\nvalue=no\n";
+    Host host(HostOptions{HOSTPROBE_DIR, ini, "", "", '?'});
+    gfhost::Library lib;
+    std::string err;
+    ASSERT_TRUE(lib.open(host.libraryPath("hostprobe"), &err)) << err;
+    auto run = reinterpret_cast<int (*)(_GFTPprofile*, char*, int)>(lib.symbol("probeRun"));
+    ASSERT_NE(run, nullptr);
+    _GFTPprofile profile = host.makeProfile(0);
+    int64_t blocks = host.liveBlocks(), objects = host.liveObjects();
+    char value[32];
+    EXPECT_EQ(run(&profile, value, sizeof value), 3);
+    EXPECT_STREQ(value, "forty-two");
+    EXPECT_EQ(host.genServices()->nLastError, 7u);
+    EXPECT_EQ(host.liveBlocks(), blocks) << "plug-in leaked or double-freed host blocks";
+    EXPECT_EQ(host.liveObjects(), objects);
+}
+
+TEST(HostLibraries, LoadsOnlyFromPluginDirectory) {
+    Host host(HostOptions{HOSTPROBE_DIR, "", "", "", '?'});
+    tag_TPZAPIServices* g = host.genServices();
+    void* h = nullptr;
+    EXPECT_NE(g->fpLoadLibrary("hostprobe", &h), 0);
+    ASSERT_NE(h, nullptr);
+    EXPECT_NE(g->fpGetSymbol(h, "probeRun"), nullptr);
+    EXPECT_EQ(g->fpGetSymbol(h, "noSuchSymbol"), nullptr);
+    g->fpFreeLibrary(h);
+    void* h2 = nullptr;
+    EXPECT_EQ(g->fpLoadLibrary("/usr/lib/x86_64-linux-gnu/libz.so.1", &h2), 0);
+    EXPECT_EQ(g->fpLoadLibrary("../host/libhostprobe.so", &h2), 0);
+    EXPECT_EQ(g->fpLoadLibrary("missing-library", &h2), 0);
+}
+
+TEST(HostConfig, MissingKeyGivesDefaultAndZero) {
+    Host host(HostOptions{});
+    tag_TPZAPIServices* g = host.genServices();
+    char buf[12];
+    EXPECT_EQ(g->fpGetConfigValue(g, "pdf_flags", "process_images_with_min_height", "", buf, sizeof buf, 0), 0);
+    EXPECT_STREQ(buf, "");
+}
+
+TEST(HostHeap, NegativeAndHugeSizesAreRefused) {
+    Host host(HostOptions{});
+    tag_TPZAPIServices* g = host.genServices();
+    EXPECT_EQ(g->fpMalloc(&g->pHeapCtx, -2147483648LL), nullptr);
+    EXPECT_EQ(g->fpSafeRealloc(&g->pHeapCtx, nullptr, -1), nullptr);
+    EXPECT_EQ(g->fpCalloc(&g->pHeapCtx, int64_t(1) << 40, 1 << 20), nullptr);
+}
+
+TEST(HostMatrix, SetDecomposesAndTransforms) {
+    Host host(HostOptions{});
+    _GFTPgfifServices* t = host.objServices();
+    TransformRecord m;
+    t->GFmatrixIdentity(&m);
+    t->GFmatrixSet(&m, 0, 1, -1, 0, 100, 200);  // rotation by 90 degrees then translation
+    EXPECT_NEAR(m.dRotation, 90.0, 1e-9);
+    _GFTPpoint p{10, 0};
+    t->GFtransformPoint(&p, &m);
+    EXPECT_EQ(p.x, 100);
+    EXPECT_EQ(p.y, 210);
+}
+
+TEST(HostGeometry, BezierFlatteningStartsAtFirstPointAndEndsAtLast) {
+    Host host(HostOptions{});
+    _GFTPgfifServices* t = host.objServices();
+    GFbezierPayload b{t->GFcreateBezier(t, 1)};
+    b.pBezier->seg[0] = {{0, 0}, {0, 1000}, {1000, 1000}, {1000, 0}};
+    _GFTPptsList* l = t->GFbezierToPtsList(t, &b, 0);
+    ASSERT_NE(l, nullptr);
+    ASSERT_GE(l->nCount, 3u);
+    EXPECT_EQ(l->pts[0].x, 0);
+    EXPECT_EQ(l->pts[l->nCount - 1].x, 1000);
+    EXPECT_EQ(l->pts[l->nCount - 1].y, 0);
+    // The midpoint of this symmetric curve is (500, 750).
+    ASSERT_EQ(l->nCount % 2, 1u);
+    EXPECT_EQ(l->pts[l->nCount / 2].x, 500);
+    EXPECT_EQ(l->pts[l->nCount / 2].y, 750);
+    t->GFfreePtsList(t, l);
+    t->GFfree(t, b.pBezier);
+}
+
+struct EllipseCase {
+    _GFTPpoint c, a1, a2;
+    double rx, ry;  // expected half-axes along x and y for aligned cases
+};
+
+TEST(HostGeometry, EllipsePolygonLiesOnTheEllipse) {
+    Host host(HostOptions{});
+    _GFTPgfifServices* t = host.objServices();
+    const EllipseCase cases[] = {
+        {{0, 0}, {100, 0}, {0, 50}, 100, 50},
+        {{0, 0}, {0, 50}, {100, 0}, 100, 50},   // first axis end straight above the centre
+        {{10, 20}, {10, -30}, {-90, 20}, 100, 50},
+    };
+    for (const auto& k : cases) {
+        _GFTPobject* e = t->GFcreateObject(t, ellipseObjID);
+        e->u.ellipse = {k.c, k.a1, k.a2};
+        _GFTPobject* p = t->GFellipseToPolygon(nullptr, e);
+        ASSERT_NE(p, nullptr);
+        ASSERT_EQ(p->objectID, uint32_t(polygonObjID));
+        for (uint32_t i = 0; i < p->u.polygon.pPoints->nCount; ++i) {
+            double dx = (p->u.polygon.pPoints->pts[i].x - k.c.x) / k.rx;
+            double dy = (p->u.polygon.pPoints->pts[i].y - k.c.y) / k.ry;
+            EXPECT_NEAR(dx * dx + dy * dy, 1.0, 0.03);
+        }
+        t->GFdestroyObject(t, p);
+    }
+}
+
+TEST(HostGeometry, QuarterArcGoesAnticlockwise) {
+    Host host(HostOptions{});
+    _GFTPgfifServices* t = host.objServices();
+    _GFTPobject* a = t->GFcreateObject(t, ellArcObjID);
+    a->u.ellArc = {{0, 0}, {1000, 0}, {0, 1000}, {1000, 0}, {0, 1000}};
+    _GFTPobject* l = t->GFellArcToPolyline(nullptr, a);
+    ASSERT_NE(l, nullptr);
+    const _GFTPptsList* pts = l->u.polyline.pPoints;
+    EXPECT_EQ(pts->pts[0].x, 1000);
+    EXPECT_EQ(pts->pts[0].y, 0);
+    EXPECT_EQ(pts->pts[pts->nCount - 1].x, 0);
+    EXPECT_EQ(pts->pts[pts->nCount - 1].y, 1000);
+    for (uint32_t i = 0; i < pts->nCount; ++i) {
+        EXPECT_GE(pts->pts[i].x, -1);
+        EXPECT_GE(pts->pts[i].y, -1);
+    }
+    t->GFdestroyObject(t, l);
+}
+
+TEST(HostObjects, CopyIsIndependentAndBoundsCoverPoints) {
+    Host host(HostOptions{});
+    _GFTPgfifServices* t = host.objServices();
+    _GFTPobject* o = t->GFcreateObject(t, polygonObjID);
+    o->u.polygon.pPoints = t->GFcreatePtsList(t, 3);
+    o->u.polygon.pPoints->pts[0] = {-5, 7};
+    o->u.polygon.pPoints->pts[1] = {20, -3};
+    o->u.polygon.pPoints->pts[2] = {4, 40};
+    _GFTPobject* c = o->fpCopy(t, o);
+    ASSERT_NE(c, nullptr);
+    EXPECT_NE(c->u.polygon.pPoints, o->u.polygon.pPoints);
+    _GFTPpoint mx, mn;
+    c->fpGetBounds(c, &mx, &mn);
+    EXPECT_EQ(mx.x, 20);
+    EXPECT_EQ(mx.y, 40);
+    EXPECT_EQ(mn.x, -5);
+    EXPECT_EQ(mn.y, -3);
+    t->GFdestroyObject(t, o);
+    t->GFdestroyObject(t, c);
+}
+
+TEST(HostStreams, MemoryStreamReadSeekTell) {
+    Host host(HostOptions{});
+    const char data[] = "0123456789";
+    _GFTPIOobj* s = host.memoryStream(data, 10);
+    ASSERT_EQ(s->qnOpenFunc(s), 1);
+    s->qnSeekFunc(s, 0, GFSEEK_END);
+    EXPECT_EQ(s->qnTellFunc(s), 10);
+    s->qnSeekFunc(s, 4, GFSEEK_SET);
+    char buf[16];
+    EXPECT_EQ(s->qnReadFunc(s, buf, 16), 6);
+    EXPECT_EQ(std::string(buf, 6), "456789");
+    EXPECT_EQ(s->qnReadFunc(s, buf, 16), 0);
+    Host::releaseStream(s);
+}
+
+TEST(HostStreams, PathStreamOpensOnRequestAndMissingFileFails) {
+    Host host(HostOptions{});
+    _GFTPIOobj* s = host.genServices()->fpCreateIOObjFromPath("/nonexistent/x", "rb");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->qnOpenFunc(s), 0);
+    s->qnReleaseFunc(s);
+}
+
+}  // namespace

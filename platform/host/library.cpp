@@ -1,0 +1,74 @@
+// Libraries by name, loaded from the host's plug-in directory only.
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/host/host_state.h"
+
+namespace gfhost {
+
+std::string& pluginDirectory() {
+    static std::string dir;
+    return dir;
+}
+
+Library::~Library() {
+    if (handle_) dlclose(handle_);
+}
+
+bool Library::open(const std::string& path, std::string* error) {
+    handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle_ && error) {
+        const char* e = dlerror();
+        *error = e ? e : "cannot load library";
+    }
+    return handle_ != nullptr;
+}
+
+void* Library::symbol(const char* name) const { return handle_ ? dlsym(handle_, name) : nullptr; }
+
+std::string Host::libraryPath(const std::string& name) const {
+    std::string dir = pluginDirectory().empty() ? "." : pluginDirectory();
+    return dir + "/lib" + name + ".so";
+}
+
+namespace {
+
+bool exists(const std::string& p) { return access(p.c_str(), R_OK) == 0; }
+
+// A plug-in names a library by its bare name ("rastermill"), its file name
+// ("librastermill.so") or either without the prefix; names with a path part
+// are refused so that a library is only ever taken from the plug-in directory.
+int loadLibrary(const char* name, void** handle) {
+    if (!name || !handle || !*name || strchr(name, '/')) return 0;
+    std::string dir = pluginDirectory().empty() ? "." : pluginDirectory();
+    std::string n = name;
+    const std::string candidates[] = {dir + "/" + n, dir + "/lib" + n + ".so", dir + "/" + n + ".so", dir + "/lib" + n};
+    for (const std::string& c : candidates) {
+        if (!exists(c)) continue;
+        void* h = dlopen(c.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (h) {
+            *handle = h;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+void* getSymbol(void* handle, const char* symbol) { return handle && symbol ? dlsym(handle, symbol) : nullptr; }
+
+void freeLibrary(void* handle) {
+    if (handle) dlclose(handle);
+}
+
+}  // namespace
+
+void installLibrarySlots(tag_TPZAPIServices* g) {
+    g->fpLoadLibrary = loadLibrary;
+    g->fpGetSymbol = getSymbol;
+    g->fpFreeLibrary = freeLibrary;
+}
+
+}  // namespace gfhost

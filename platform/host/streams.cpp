@@ -1,0 +1,180 @@
+// Stream objects over files and over memory.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/host/host_state.h"
+
+namespace gfhost {
+namespace {
+
+struct StreamState {
+    enum Kind { File, MemoryIn, MemoryOut, Empty } kind = Empty;
+    std::string path;
+    std::string mode;
+    FILE* file = nullptr;
+    std::vector<uint8_t> data;
+    size_t pos = 0;
+};
+
+StreamState* st(_GFTPIOobj* s) { return static_cast<StreamState*>(s->pHostState); }
+
+int fileOpen(_GFTPIOobj* s) {
+    StreamState* x = st(s);
+    if (x->file) return 1;
+    x->file = fopen(x->path.c_str(), x->mode.c_str());
+    return x->file ? 1 : 0;
+}
+int fileRead(_GFTPIOobj* s, void* buf, int n) {
+    StreamState* x = st(s);
+    if (!x->file || n <= 0 || !buf) return 0;
+    return int(fread(buf, 1, size_t(n), x->file));
+}
+int fileWrite(_GFTPIOobj* s, const void* buf, int n) {
+    StreamState* x = st(s);
+    if (!x->file || n < 0 || (!buf && n)) return 0;
+    if (n == 0) return 1;
+    return fwrite(buf, 1, size_t(n), x->file) == size_t(n) ? n : 0;
+}
+int fileSeek(_GFTPIOobj* s, int64_t off, int origin) {
+    StreamState* x = st(s);
+    if (!x->file) return -1;
+    return fseeko(x->file, off_t(off), origin == GFSEEK_END ? SEEK_END : origin == 1 ? SEEK_CUR : SEEK_SET);
+}
+int64_t fileTell(_GFTPIOobj* s) {
+    StreamState* x = st(s);
+    return x->file ? int64_t(ftello(x->file)) : -1;
+}
+int fileClose(_GFTPIOobj* s) {
+    StreamState* x = st(s);
+    int r = 0;
+    if (x->file) r = fclose(x->file) == 0 ? 1 : 0;
+    x->file = nullptr;
+    return r;
+}
+
+int memOpen(_GFTPIOobj* s) {
+    st(s)->pos = 0;
+    return 1;
+}
+int memRead(_GFTPIOobj* s, void* buf, int n) {
+    StreamState* x = st(s);
+    if (n <= 0 || !buf || x->pos >= x->data.size()) return 0;
+    size_t k = std::min(size_t(n), x->data.size() - x->pos);
+    memcpy(buf, x->data.data() + x->pos, k);
+    x->pos += k;
+    return int(k);
+}
+int memWrite(_GFTPIOobj* s, const void* buf, int n) {
+    StreamState* x = st(s);
+    if (n < 0 || (!buf && n)) return 0;
+    if (n == 0) return 1;
+    if (x->pos + size_t(n) > x->data.size()) x->data.resize(x->pos + size_t(n));
+    memcpy(x->data.data() + x->pos, buf, size_t(n));
+    x->pos += size_t(n);
+    s->llSize = int64_t(x->data.size());
+    return n;
+}
+int memSeek(_GFTPIOobj* s, int64_t off, int origin) {
+    StreamState* x = st(s);
+    int64_t base = origin == GFSEEK_END ? int64_t(x->data.size()) : origin == 1 ? int64_t(x->pos) : 0;
+    int64_t p = base + off;
+    if (p < 0) return -1;
+    x->pos = size_t(p);
+    return 0;
+}
+int64_t memTell(_GFTPIOobj* s) { return int64_t(st(s)->pos); }
+int memClose(_GFTPIOobj*) { return 1; }
+
+void release(_GFTPIOobj* s) {
+    if (!s) return;
+    StreamState* x = st(s);
+    if (x) {
+        if (x->file) fclose(x->file);
+        delete x;
+    }
+    free(s->pszName);
+    free(s->pszFileName);
+    delete s;
+}
+
+_GFTPIOobj* makeStream(StreamState* x) {
+    auto* s = new _GFTPIOobj{};
+    s->pHostState = x;
+    s->qnReleaseFunc = release;
+    switch (x->kind) {
+    case StreamState::File:
+        s->qnOpenFunc = fileOpen;
+        s->qnReadFunc = fileRead;
+        s->qnWriteFunc = fileWrite;
+        s->qnSeekFunc = fileSeek;
+        s->qnTellFunc = fileTell;
+        s->qnCloseFunc = fileClose;
+        s->pszFileName = strdup(x->path.c_str());
+        break;
+    case StreamState::MemoryIn:
+    case StreamState::MemoryOut:
+        s->qnOpenFunc = memOpen;
+        s->qnReadFunc = memRead;
+        s->qnWriteFunc = memWrite;
+        s->qnSeekFunc = memSeek;
+        s->qnTellFunc = memTell;
+        s->qnCloseFunc = memClose;
+        s->llSize = int64_t(x->data.size());
+        break;
+    case StreamState::Empty: break;
+    }
+    return s;
+}
+
+_GFTPIOobj* createFromPath(const char* path, const char* mode) {
+    if (!path || !mode) return nullptr;
+    auto* x = new StreamState;
+    x->kind = StreamState::File;
+    x->path = path;
+    x->mode = mode;
+    return makeStream(x);
+}
+
+// An empty stream object whose function slots the caller fills.
+_GFTPIOobj* createEmpty(tag_TPZAPIServices*, int32_t, const char*) {
+    auto* x = new StreamState;
+    x->kind = StreamState::Empty;
+    return makeStream(x);
+}
+
+}  // namespace
+
+_GFTPIOobj* Host::fileStream(const std::string& path, const char* mode) { return createFromPath(path.c_str(), mode); }
+
+_GFTPIOobj* Host::memoryStream(const void* data, size_t size) {
+    auto* x = new StreamState;
+    x->kind = StreamState::MemoryIn;
+    const auto* p = static_cast<const uint8_t*>(data);
+    x->data.assign(p, p + size);
+    return makeStream(x);
+}
+
+_GFTPIOobj* Host::outputMemoryStream() {
+    auto* x = new StreamState;
+    x->kind = StreamState::MemoryOut;
+    return makeStream(x);
+}
+
+std::vector<uint8_t> Host::streamBytes(_GFTPIOobj* s) {
+    if (!s || !s->pHostState) return {};
+    return st(s)->data;
+}
+
+void Host::releaseStream(_GFTPIOobj* s) {
+    if (s && s->qnReleaseFunc) s->qnReleaseFunc(s);
+}
+
+void installStreamSlots(_GFTPgfifServices* t, tag_TPZAPIServices* g) {
+    t->GFcreateIOobject = createEmpty;
+    g->fpCreateIOObjFromPath = createFromPath;
+}
+
+}  // namespace gfhost
