@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <vector>
 
 namespace {
 
@@ -182,6 +183,33 @@ TEST(HostStreams, PathStreamOpensOnRequestAndMissingFileFails) {
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->qnOpenFunc(s), 0);
     s->qnReleaseFunc(s);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HostLists, AppendInsertAndRemoveKeepOrder) {
+    gfhost::Host host(gfhost::HostOptions{});
+    _GFTPgfifServices* t = host.objServices();
+    _GFTPobjList* head = nullptr;
+    auto make = [&](uint32_t tag) {
+        _GFTPobject* o = t->GFcreateObject(t, rectangleObjID);
+        o->u.rect.rcBox[0] = int32_t(tag);
+        return o;
+    };
+    // Build 2 3 4 by appending, put 1 in front, 9 after the second node.
+    for (uint32_t v : {2u, 3u, 4u}) ASSERT_EQ(t->GFaddObjList(t, &head, make(v), -1), 1);
+    ASSERT_EQ(t->GFaddObjList(t, &head, make(1), 0), 1);
+    ASSERT_EQ(t->GFaddObjList(t, &head, make(9), 2), 1);
+    std::vector<int> order;
+    while (_GFTPobject* o = t->GFremoveObjList(t, &head, 0)) {
+        order.push_back(o->u.rect.rcBox[0]);
+        if (order.size() == 2) t->GFaddObjList(t, &head, make(5), -1);  // append while draining
+        t->GFdestroyObject(t, o);
+    }
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 9, 3, 4, 5}));
+    EXPECT_EQ(t->GFremoveObjList(t, &head, 0), nullptr);
 }
 
 }  // namespace

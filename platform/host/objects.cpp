@@ -224,28 +224,38 @@ void destroyObject(_GFTPgfifServices*, _GFTPobject* o) {
     --g_liveObjects;
 }
 
+// Lists keep their tail in the head node's pPrev (a node's pPrev is otherwise
+// its predecessor), so appending, the common case, costs O(1).
 int addObjList(_GFTPgfifServices*, _GFTPobjList** head, _GFTPobject* o, int32_t pos) {
     if (!head || !o) return 0;
     auto* n = static_cast<_GFTPobjList*>(heapCalloc(1, sizeof(_GFTPobjList)));
     if (!n) return 0;
     n->pObject = o;
-    if (!*head || pos == 0) {
-        n->pNext = *head;
-        if (*head) (*head)->pPrev = n;
+    _GFTPobjList* h = *head;
+    if (!h) {
+        n->pPrev = n;
         *head = n;
         return 1;
     }
-    // pos -1 appends; a positive pos inserts before that index (or appends).
-    _GFTPobjList* cur = *head;
-    int32_t i = 1;
-    while (cur->pNext && (pos < 0 || i < pos)) {
-        cur = cur->pNext;
-        ++i;
+    if (pos == 0) {
+        n->pNext = h;
+        n->pPrev = h->pPrev;
+        h->pPrev = n;
+        *head = n;
+        return 1;
     }
-    n->pNext = cur->pNext;
-    n->pPrev = cur;
-    if (cur->pNext) cur->pNext->pPrev = n;
-    cur->pNext = n;
+    _GFTPobjList* after = h->pPrev;  // the tail: pos -1 appends
+    if (pos > 0) {
+        after = h;
+        for (int32_t i = 1; i < pos && after->pNext; ++i) after = after->pNext;
+    }
+    n->pNext = after->pNext;
+    n->pPrev = after;
+    if (after->pNext)
+        after->pNext->pPrev = n;
+    else
+        h->pPrev = n;
+    after->pNext = n;
     return 1;
 }
 
@@ -253,7 +263,7 @@ _GFTPobject* removeObjList(_GFTPgfifServices*, _GFTPobjList** head, int32_t) {
     if (!head || !*head) return nullptr;
     _GFTPobjList* n = *head;
     *head = n->pNext;
-    if (*head) (*head)->pPrev = nullptr;
+    if (*head) (*head)->pPrev = n->pPrev == n ? *head : n->pPrev;
     _GFTPobject* o = n->pObject;
     heapFree(n);
     return o;

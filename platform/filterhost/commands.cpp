@@ -1,0 +1,219 @@
+#include "platform/filterhost/commands.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "platform/filterhost/describe.h"
+
+namespace filterhost {
+
+namespace {
+
+void fail(const CommandOptions& o, const std::string& why) { fprintf(stderr, "filterhost: %s: %s\n", o.file.c_str(), why.c_str()); }
+
+// Starts the reader on o.file; prints the reason and returns false on failure.
+bool openReader(ReaderSession& s, const CommandOptions& o) {
+    std::string err;
+    const ReaderKind* kind = detectReader(o.file, &err);
+    if (!kind || !s.open(*kind, o.file, &err)) {
+        fail(o, err);
+        return false;
+    }
+    return true;
+}
+
+std::string jsonEscape(const std::string& v) {
+    std::string r;
+    for (char c : v) {
+        if (c == '"' || c == '\\') {
+            r += '\\';
+            r += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char b[8];
+            snprintf(b, sizeof b, "\\u%04x", c);
+            r += b;
+        } else {
+            r += c;
+        }
+    }
+    return r;
+}
+
+// Keeps a texture object's picture when asked to; never fails the command.
+void keepPicture(const CommandOptions& o, const _GFTPobject* obj) {
+    if (o.picturesDir.empty() || obj->objectID != textureObjID || !obj->u.texture.pStream) return;
+    std::string err;
+    if (!savePicture(o.picturesDir, obj->u.texture.pStream, &err)) fprintf(stderr, "filterhost: %s\n", err.c_str());
+}
+
+}  // namespace
+
+bool savePicture(const std::string& dir, _GFTPIOobj* s, std::string* error) {
+    std::string name = s->pszName ? s->pszName : "";
+    // The name comes from a plug-in reading an untrusted file: keep it to a
+    // plain file name inside dir.
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
+        *error = "picture stream with an unusable name skipped";
+        return false;
+    }
+    if (s->qnOpenFunc && !s->qnOpenFunc(s)) {
+        *error = "picture stream " + name + " cannot be opened";
+        return false;
+    }
+    if (s->qnSeekFunc) s->qnSeekFunc(s, 0, GFSEEK_SET);
+    std::vector<char> bytes;
+    char buf[65536];
+    int n;
+    while (s->qnReadFunc && (n = s->qnReadFunc(s, buf, sizeof buf)) > 0) bytes.insert(bytes.end(), buf, buf + n);
+    if (s->qnSeekFunc) s->qnSeekFunc(s, 0, GFSEEK_SET);
+    mkdir(dir.c_str(), 0755);
+    std::string path = dir + "/" + name;
+    FILE* f = fopen(path.c_str(), "wb");
+    if (!f || fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) {
+        if (f) fclose(f);
+        *error = "cannot write " + path;
+        return false;
+    }
+    return fclose(f) == 0;
+}
+
+int runInfo(gfhost::Host& host, const CommandOptions& o) {
+    ReaderSession s(host, 0);
+    std::string err;
+    const ReaderKind* kind = detectReader(o.file, &err);
+    if (!kind || !s.open(*kind, o.file, &err)) {
+        if (o.json) {
+            printf("{\"file\":\"%s\",\"error\":%u,\"message\":\"%s\"}\n", jsonEscape(o.file).c_str(),
+                   host.genServices()->nLastError, jsonEscape(err).c_str());
+        }
+        fail(o, err);
+        return 1;
+    }
+    const _GFTPprofile& p = s.profile();
+    std::vector<std::string> names = s.pageNames();
+    if (o.json) {
+        printf("{\"file\":\"%s\",\"format\":%u,\"pages\":%d,\"page_width_in\":%.6g,\"page_height_in\":%.6g,"
+               "\"rc_page\":[%d,%d,%d,%d],\"page_names\":[",
+               jsonEscape(o.file).c_str(), p.nFormatID, p.nPages, p.dPageWidth, p.dPageHeight, p.rcPage[0], p.rcPage[1],
+               p.rcPage[2], p.rcPage[3]);
+        for (size_t i = 0; i < names.size(); ++i) printf("%s\"%s\"", i ? "," : "", jsonEscape(names[i]).c_str());
+        printf("]}\n");
+    } else {
+        printf("file: %s\nformat: %u (%s)\npages: %d\npage size: %.4g x %.4g in\nrcPage: %d %d %d %d\npage names:", o.file.c_str(),
+               p.nFormatID, kind->format, p.nPages, p.dPageWidth, p.dPageHeight, p.rcPage[0], p.rcPage[1], p.rcPage[2],
+               p.rcPage[3]);
+        for (const auto& n : names) printf(" %s", n.c_str());
+        printf("\n");
+    }
+    return 0;
+}
+
+int runDump(gfhost::Host& host, const CommandOptions& o) {
+    ReaderSession s(host, 0);
+    if (!openReader(s, o)) return 1;
+    int pages = s.profile().nPages;
+    if (o.page != 0 && !s.gotoPage(o.page)) {
+        fail(o, "page " + std::to_string(o.page) + " is outside 1 to " + std::to_string(pages));
+        return 1;
+    }
+    bool be = s.profile().bBigEndianUnicode != 0;
+    int page = o.page ? o.page : 1;
+    printf("page %d\n", page);
+    while (_GFTPobject* obj = s.next()) {
+        keepPicture(o, obj);
+        printf("  %s\n", describeObject(obj, be).c_str());
+        bool pageEnd = obj->objectID == nxtPageObjID;
+        bool docEnd = obj->objectID == theEndObjID;
+        s.destroy(obj);
+        if (docEnd || (pageEnd && (o.page != 0 || page >= pages))) break;
+        if (pageEnd) printf("page %d\n", ++page);
+    }
+    return 0;
+}
+
+int runText(gfhost::Host& host, const CommandOptions& o) {
+    ReaderSession s(host, 0);
+    if (!openReader(s, o)) return 1;
+    int pages = s.profile().nPages;
+    bool be = s.profile().bBigEndianUnicode != 0;
+    int page = 1;
+    bool haveLine = false;
+    int32_t lastY = 0;
+    std::string out;
+    while (_GFTPobject* obj = s.next()) {
+        keepPicture(o, obj);
+        if (obj->objectID == textObjID) {
+            int32_t y = obj->u.text.rcBox[1];
+            // A run whose baseline moved by more than a point starts a new line.
+            if (haveLine && std::llabs(int64_t(y) - lastY) > 1000) out += '\n';
+            out += objectTextUtf8(obj, be);
+            lastY = y;
+            haveLine = true;
+        } else if (obj->objectID == appendTextObjID) {
+            out += objectTextUtf8(obj, be);
+        }
+        bool pageEnd = obj->objectID == nxtPageObjID;
+        bool docEnd = obj->objectID == theEndObjID;
+        s.destroy(obj);
+        if (pageEnd || docEnd) {
+            if (haveLine) out += '\n';
+            haveLine = false;
+            if (docEnd || page >= pages) break;
+            out += '\f';
+            ++page;
+        }
+    }
+    fwrite(out.data(), 1, out.size(), stdout);
+    return 0;
+}
+
+int runConvert(gfhost::Host& host, const CommandOptions& o) {
+    ReaderSession s(host, 36);
+    if (!openReader(s, o)) return 1;
+    if (mkdir(o.outDir.c_str(), 0755) != 0 && errno != EEXIST) {
+        fail(o, "cannot create output folder " + o.outDir);
+        return 1;
+    }
+    int pages = s.profile().nPages;
+    auto pagePath = [&](int n) {
+        char name[32];
+        snprintf(name, sizeof name, "/page-%04d.emf", n);
+        return o.outDir + name;
+    };
+    _GFTPIOobj* first = host.fileStream(pagePath(1), "wb");
+    std::string err;
+    int status = 0;
+    {
+        EmfTarget target(s);
+        if (!target.open(first, nullptr, &err)) {
+            fail(o, err);
+            gfhost::Host::releaseStream(first);
+            return 1;
+        }
+        bool tty = isatty(2);
+        int page = 1;
+        while (_GFTPobject* obj = s.next()) {
+            keepPicture(o, obj);
+            bool pageEnd = obj->objectID == nxtPageObjID;
+            bool last = pageEnd && page >= pages;
+            if (pageEnd && !last) obj->u.nextPage.pNextStream = host.fileStream(pagePath(page + 1), "wb");
+            int r = target.put(obj);
+            if (pageEnd && tty) fprintf(stderr, "page %d of %d written\n", page, pages);
+            if (r == 0) {
+                fail(o, "the EMF writer failed on page " + std::to_string(page));
+                status = 1;
+            }
+            if (r == 2 || last) break;
+            if (pageEnd) ++page;
+        }
+    }
+    gfhost::Host::releaseStream(first);
+    return status;
+}
+
+}  // namespace filterhost

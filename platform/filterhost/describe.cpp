@@ -1,0 +1,192 @@
+#include "platform/filterhost/describe.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
+namespace filterhost {
+
+const char* objectName(uint32_t id) {
+    switch (id) {
+    case theEndObjID: return "end";
+    case polylineObjID: return "polyline";
+    case cirArcObjID: return "cirArc";
+    case ellArcObjID: return "ellArc";
+    case bezierObjID: return "bezier";
+    case polygonObjID: return "polygon";
+    case rectangleObjID: return "rectangle";
+    case roundRectObjID: return "roundRect";
+    case circleObjID: return "circle";
+    case ellipseObjID: return "ellipse";
+    case cirArcCloseObjID: return "cirArcClose";
+    case ellArcCloseObjID: return "ellArcClose";
+    case bezierCloseObjID: return "bezierClose";
+    case regionObjID: return "region";
+    case textObjID: return "text";
+    case appendTextObjID: return "appendText";
+    case justifyTextObjID: return "justifyText";
+    case polyMarkerObjID: return "polyMarker";
+    case rasterObjID: return "raster";
+    case textureObjID: return "texture";
+    case clipAreaObjID: return "clipArea";
+    case polylineAttObjID: return "lineAtt";
+    case filledAreaAttObjID: return "fillAtt";
+    case textAttObjID: return "textAtt";
+    case markerAttObjID: return "markerAtt";
+    case colorTblAttObjID: return "colorTable";
+    case matrixAttObjID: return "matrix";
+    case nxtPageObjID: return "nextPage";
+    case escapeObjID: return "escape";
+    case textStartObjID: return "textStart";
+    case textParaAttObjID: return "textParaAtt";
+    case textCharAttObjID: return "textCharAtt";
+    case textStringObjID: return "textString";
+    case bulletObjID: return "bullet";
+    case tabObjID: return "tab";
+    case lineBreakObjID: return "lineBreak";
+    case textParaObjID: return "textPara";
+    case textEndObjID: return "textEnd";
+    default: return "unknown";
+    }
+}
+
+std::string utf16ToUtf8(const uint8_t* b, size_t len, bool be) {
+    std::string out;
+    auto unit = [&](size_t i) -> uint32_t { return be ? (uint32_t(b[i]) << 8) | b[i + 1] : (uint32_t(b[i + 1]) << 8) | b[i]; };
+    auto put = [&](uint32_t c) {
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xF0 | (c >> 18));
+            out += char(0x80 | ((c >> 12) & 0x3F));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    };
+    for (size_t i = 0; i + 1 < len; i += 2) {
+        uint32_t c = unit(i);
+        if (c >= 0xD800 && c < 0xDC00 && i + 3 < len) {
+            uint32_t d = unit(i + 2);
+            if (d >= 0xDC00 && d < 0xE000) {
+                put(0x10000 + ((c - 0xD800) << 10) + (d - 0xDC00));
+                i += 2;
+                continue;
+            }
+        }
+        if (c >= 0xD800 && c < 0xE000) c = 0xFFFD;
+        put(c);
+    }
+    return out;
+}
+
+namespace {
+
+size_t textLength(const uint8_t* p, int64_t len, bool utf16) {
+    if (len > 0) return size_t(len);
+    size_t n = 0;
+    if (utf16) {
+        while (p[n] || p[n + 1]) n += 2;
+    } else {
+        n = strlen(reinterpret_cast<const char*>(p));
+    }
+    return n;
+}
+
+}  // namespace
+
+std::string objectTextUtf8(const _GFTPobject* o, bool be) {
+    if (o->objectID == textObjID && o->u.text.pText) {
+        const GFtextPayload& t = o->u.text;
+        if (t.nCharSet == 51) return utf16ToUtf8(t.pText, textLength(t.pText, t.llLength, true), be);
+        return std::string(reinterpret_cast<const char*>(t.pText), textLength(t.pText, t.llLength, false));
+    }
+    if (o->objectID == appendTextObjID && o->u.appendText.pText) {
+        const GFappendTextPayload& t = o->u.appendText;
+        return utf16ToUtf8(t.pText, textLength(t.pText, t.llLength, true), false);
+    }
+    return {};
+}
+
+std::string describeObject(const _GFTPobject* o, bool be) {
+    char buf[512];
+    const GFobjectPayload& u = o->u;
+    std::string s = objectName(o->objectID);
+    auto add = [&](const char* fmt, auto... args) {
+        snprintf(buf, sizeof buf, fmt, args...);
+        s += buf;
+    };
+    auto points = [&](const _GFTPptsList* l) {
+        if (!l) {
+            s += " points=none";
+            return;
+        }
+        add(" n=%u", l->nCount);
+        for (uint32_t i = 0; i < l->nCount && i < 8; ++i) add(" (%d,%d)", l->pts[i].x, l->pts[i].y);
+        if (l->nCount > 8) s += " ...";
+    };
+    auto rgb = [&](const char* name, _GFTPcolor c) { add(" %s=#%02x%02x%02x", name, c.r, c.g, c.b); };
+    switch (o->objectID) {
+    case polylineObjID: add(" mode=%u", u.polyline.nMode); points(u.polyline.pPoints); break;
+    case polygonObjID: points(u.polygon.pPoints); break;
+    case polyMarkerObjID: add(" connect=%u", u.marker.bConnect); points(u.marker.pPoints); break;
+    case rectangleObjID: add(" box=(%d,%d,%d,%d)", u.rect.rcBox[0], u.rect.rcBox[1], u.rect.rcBox[2], u.rect.rcBox[3]); break;
+    case textObjID:
+        add(" at=(%d,%d) charset=%u len=%" PRId64 " \"", u.text.rcBox[0], u.text.rcBox[1], u.text.nCharSet, u.text.llLength);
+        s += objectTextUtf8(o, be) + "\"";
+        break;
+    case textAttObjID:
+        rgb("color", u.textAtt.color);
+        add(" height=%d width=%u align=%u/%u esc=%d", u.textAtt.nHeight, u.textAtt.nWidth, u.textAtt.nHorzAlign,
+            u.textAtt.nVertAlign, u.textAtt.nEscapement);
+        if (u.textAtt.pFont)
+            add(" face=\"%.32s\" bold=%u italic=%u", u.textAtt.pFont->szFaceName, u.textAtt.pFont->bBold, u.textAtt.pFont->bItalic);
+        break;
+    case polylineAttObjID:
+        add(" style=%u width=%u", u.lineAtt.nStyle, u.lineAtt.nWidth);
+        rgb("color", u.lineAtt.color);
+        add(" mix=%u", u.lineAtt.nMix);
+        break;
+    case filledAreaAttObjID:
+        add(" edge=%u/%u/%u", u.fillAtt.bEdge, u.fillAtt.nEdgeStyle, u.fillAtt.nEdgeWidth);
+        rgb("edgeColor", u.fillAtt.edgeColor);
+        add(" kind=%u", u.fillAtt.nFillKind);
+        rgb("fill", u.fillAtt.fillColor);
+        rgb("back", u.fillAtt.backColor);
+        add(" opaque=%u pattern=%d", u.fillAtt.bOpaqueBack, u.fillAtt.nPatternValue);
+        break;
+    case clipAreaObjID:
+        add(" mode=%u", u.clip.nMode);
+        if (u.clip.pShape) s += " shape=" + describeObject(u.clip.pShape, be);
+        break;
+    case matrixAttObjID:
+        add(" [%g %g %g %g %g %g]", u.matrix.m[0][0], u.matrix.m[0][1], u.matrix.m[1][0], u.matrix.m[1][1], u.matrix.m[2][0],
+            u.matrix.m[2][1]);
+        break;
+    case nxtPageObjID: add(" stream=%s", u.nextPage.pNextStream ? "given" : "none"); break;
+    case textureObjID:
+        add(" kind=%u picture=%" PRIu64 " format=%u", u.texture.nKind, u.texture.nPicture, u.texture.nFormat);
+        if (u.texture.pStream && u.texture.pStream->pszName) add(" name=%s", u.texture.pStream->pszName);
+        break;
+    case rasterObjID:
+        add(" %ux%d bpp=%u mask=%u", u.raster.nWidth, u.raster.nHeight, u.raster.nBitsPerPixel, u.raster.nMaskKind);
+        break;
+    case bezierObjID:
+    case bezierCloseObjID: add(" segments=%u", u.bezier.pBezier ? u.bezier.pBezier->nSegments : 0u); break;
+    case ellipseObjID:
+        add(" c=(%d,%d) a1=(%d,%d) a2=(%d,%d)", u.ellipse.ptCenter.x, u.ellipse.ptCenter.y, u.ellipse.ptAxis1.x,
+            u.ellipse.ptAxis1.y, u.ellipse.ptAxis2.x, u.ellipse.ptAxis2.y);
+        break;
+    case circleObjID: add(" c=(%d,%d) r=%d", u.circle.ptCenter.x, u.circle.ptCenter.y, u.circle.nRadius); break;
+    default: break;
+    }
+    return s;
+}
+
+}  // namespace filterhost

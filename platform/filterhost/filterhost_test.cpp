@@ -1,0 +1,73 @@
+// filterhost as a user runs it: exit status and the one-line message.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+namespace {
+
+struct CmdResult {
+    int status;
+    std::string out;
+};
+
+CmdResult run(const std::string& args) {
+    std::string cmd = std::string(FILTERHOST_EXE) + " " + args + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    CmdResult r{-1, {}};
+    if (!p) return r;
+    std::array<char, 4096> buf;
+    size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+    int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+TEST(Filterhost, HelpListsEveryCommand) {
+    CmdResult r = run("--help");
+    EXPECT_EQ(r.status, 0);
+    for (const char* c : {"info", "dump", "text", "convert", "--password", "--config", "--plugins", "--pictures", "--json"})
+        EXPECT_NE(r.out.find(c), std::string::npos) << c;
+}
+
+struct ErrorCase {
+    const char* name;
+    std::string args;
+    int status;
+    const char* message;
+};
+
+TEST(Filterhost, ErrorsAreOneLineWithStatus) {
+    std::string dir = testing::TempDir();
+    std::ofstream(dir + "/notpdf.txt") << "hello, not a document\n";
+    std::ofstream(dir + "/fake.pdf") << "%PDF-1.4\n";
+    const ErrorCase cases[] = {
+        {"missing file", "info " + dir + "/does-not-exist.pdf", 1, "cannot open file"},
+        {"unknown format", "info " + dir + "/notpdf.txt", 1, "unknown format (error 7)"},
+        {"missing plug-in", "--plugins " + dir + "/no-plugins info " + dir + "/fake.pdf", 1, "cannot load plug-in"},
+        {"no command", "", 2, "no command given"},
+        {"unknown command", "frobnicate x", 2, "unknown command"},
+        {"bad page", "dump x --page 0", 2, "--page needs a positive page number"},
+        {"missing config", "--config " + dir + "/none.ini info x", 1, "cannot read configuration file"},
+    };
+    for (const auto& c : cases) {
+        CmdResult r = run(c.args);
+        EXPECT_EQ(r.status, c.status) << c.name << ": " << r.out;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << c.name << ": " << r.out;
+        EXPECT_EQ(r.out.find("Segmentation"), std::string::npos) << c.name;
+    }
+}
+
+TEST(Filterhost, JsonErrorCarriesErrorWord) {
+    std::string dir = testing::TempDir();
+    std::ofstream(dir + "/notpdf2.txt") << "plain text\n";
+    CmdResult r = run("info --json " + dir + "/notpdf2.txt");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("\"error\":"), std::string::npos) << r.out;
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+// filterhost: a command-line document-filtering host. It loads reader and
+// target plug-ins by file name and drives them as a host application would.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/filterhost/commands.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: filterhost [options] COMMAND FILE [ARGS]\n"
+    "\n"
+    "commands:\n"
+    "  info [--json] FILE        format code, page count, page size, page rectangle, page names\n"
+    "  dump FILE [--page N]      every drawing object, one line each\n"
+    "  text FILE                 the text of each page as UTF-8, pages separated by a form feed\n"
+    "  convert FILE OUTDIR       one EMF file per page: OUTDIR/page-0001.emf and on\n"
+    "\n"
+    "options:\n"
+    "  --password PW             document password handed to the reader\n"
+    "  --config FILE             configuration values ([section] key=value)\n"
+    "  --plugins DIR             where plug-ins are loaded from (default: beside filterhost)\n"
+    "  --data DIR                host data directory (character maps)\n"
+    "  --pictures DIR            keep the picture streams a reader fills in DIR\n"
+    "  --help                    this text\n";
+
+int usage(const char* why) {
+    if (why) fprintf(stderr, "filterhost: %s\n", why);
+    fputs(kUsage, why ? stderr : stdout);
+    return why ? 2 : 0;
+}
+
+std::string defaultDataDir(const std::string& pluginDir) {
+    const char* env = getenv("FILTERHOST_DATA");
+    if (env && *env) return env;
+    return pluginDir + "/data";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    gfhost::HostOptions host;
+    filterhost::CommandOptions o;
+    std::string command, dataDir;
+    std::vector<std::string> positional;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](const char* name) -> const char* {
+            if (i + 1 >= argc) return nullptr;
+            (void)name;
+            return argv[++i];
+        };
+        if (a == "--help" || a == "-h") return usage(nullptr);
+        if (a == "--json") {
+            o.json = true;
+        } else if (a == "--password" || a == "--config" || a == "--plugins" || a == "--pictures" || a == "--page" ||
+                   a == "--data") {
+            const char* v = value(a.c_str());
+            if (!v) return usage((a + " needs a value").c_str());
+            if (a == "--password") host.password = v;
+            if (a == "--config") host.configFile = v;
+            if (a == "--plugins") host.pluginDir = v;
+            if (a == "--pictures") o.picturesDir = v;
+            if (a == "--data") dataDir = v;
+            if (a == "--page") {
+                char* end = nullptr;
+                long n = strtol(v, &end, 10);
+                if (!*v || *end || n <= 0 || n > 1000000000) return usage("--page needs a positive page number");
+                o.page = int(n);
+            }
+        } else if (a.size() > 1 && a[0] == '-') {
+            return usage(("unknown option " + a).c_str());
+        } else if (command.empty()) {
+            command = a;
+        } else {
+            positional.push_back(a);
+        }
+    }
+    if (command.empty()) return usage("no command given");
+    if (host.pluginDir.empty()) host.pluginDir = gfhost::executableDir();
+    host.dataDir = dataDir.empty() ? defaultDataDir(host.pluginDir) : dataDir;
+    if (!host.configFile.empty()) {
+        FILE* f = fopen(host.configFile.c_str(), "r");
+        if (!f) {
+            fprintf(stderr, "filterhost: %s: cannot read configuration file\n", host.configFile.c_str());
+            return 1;
+        }
+        fclose(f);
+    }
+    if (host.password.size() > 255) return usage("--password is longer than 255 bytes");
+
+    size_t need = command == "convert" ? 2 : 1;
+    if (command != "info" && command != "dump" && command != "text" && command != "convert")
+        return usage(("unknown command " + command).c_str());
+    if (positional.size() != need) return usage(("wrong number of arguments for " + command).c_str());
+    o.file = positional[0];
+    if (command == "convert") o.outDir = positional[1];
+
+    gfhost::Host h(host);
+    if (command == "info") return filterhost::runInfo(h, o);
+    if (command == "dump") return filterhost::runDump(h, o);
+    if (command == "text") return filterhost::runText(h, o);
+    return filterhost::runConvert(h, o);
+}

@@ -1,0 +1,111 @@
+#include "platform/filterhost/session.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace filterhost {
+
+namespace {
+const ReaderKind kReaders[] = {
+    {"pdf", "leafwright", "startSrcPDF"},
+};
+}
+
+const ReaderKind* detectReader(const std::string& path, std::string* error) {
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) {
+        *error = std::string("cannot open file: ") + strerror(errno) + " (error 16)";
+        return nullptr;
+    }
+    // A PDF header may follow up to 1 KiB of leading bytes.
+    char buf[1024];
+    size_t n = fread(buf, 1, sizeof buf, f);
+    fclose(f);
+    for (size_t i = 0; i + 5 <= n; ++i)
+        if (memcmp(buf + i, "%PDF-", 5) == 0) return &kReaders[0];
+    *error = "unknown format (error 7)";
+    return nullptr;
+}
+
+ReaderSession::ReaderSession(gfhost::Host& host, uint32_t request) : host_(host), profile_(host.makeProfile(request)) {}
+
+ReaderSession::~ReaderSession() {
+    if (handle_ && handle_->fpShutDown) {
+        // Objects still pending stay the reader's; drain them so nothing leaks.
+        handle_->fpShutDown(handle_);
+    }
+    if (input_) gfhost::Host::releaseStream(input_);
+}
+
+bool ReaderSession::open(const ReaderKind& kind, const std::string& path, std::string* error) {
+    std::string libPath = host_.libraryPath(kind.library);
+    if (!lib_.open(libPath, error)) {
+        *error = "cannot load plug-in " + libPath + " (error 1): " + *error;
+        return false;
+    }
+    using StartFn = void* (*)(_GFTPIOobj*, _GFTPprofile*);
+    auto start = reinterpret_cast<StartFn>(lib_.symbol(kind.startEntry));
+    if (!start) {
+        *error = std::string("plug-in ") + kind.library + " has no entry point " + kind.startEntry + " (error 1)";
+        return false;
+    }
+    input_ = host_.fileStream(path, "rb");
+    host_.genServices()->nLastError = 0;
+    handle_ = static_cast<SourceHandle*>(start(input_, &profile_));
+    if (!handle_) {
+        char buf[64];
+        snprintf(buf, sizeof buf, "reader refused the document (error %u)", host_.genServices()->nLastError);
+        *error = buf;
+        return false;
+    }
+    return true;
+}
+
+_GFTPobject* ReaderSession::next() { return handle_ && handle_->fpGetObject ? handle_->fpGetObject(handle_) : nullptr; }
+
+bool ReaderSession::gotoPage(int page) {
+    return handle_ && handle_->fpGotoPage && handle_->fpGotoPage(handle_, page) == 1;
+}
+
+std::vector<std::string> ReaderSession::pageNames() {
+    std::vector<std::string> names;
+    uint32_t count = 0;
+    char** list = nullptr;
+    if (handle_ && handle_->fpGetPageNames && handle_->fpGetPageNames(handle_, &count, &list) == 1 && list)
+        for (uint32_t i = 0; i < count; ++i) names.push_back(list[i] ? list[i] : "");
+    return names;
+}
+
+void ReaderSession::destroy(_GFTPobject* o) {
+    if (o) profile_.pObjServices->GFdestroyObject(profile_.pObjServices, o);
+}
+
+EmfTarget::~EmfTarget() {
+    if (handle_ && handle_->fpShutDown) handle_->fpShutDown(handle_);
+}
+
+bool EmfTarget::open(_GFTPIOobj* firstOutput, int (*progress)(void*), std::string* error) {
+    std::string libPath = reader_.host().libraryPath("metascribe");
+    if (!lib_.open(libPath, error)) {
+        *error = "cannot load plug-in " + libPath + " (error 1): " + *error;
+        return false;
+    }
+    using StartFn = void* (*)(_GFTPIOobj*, _GFTPprofile*, int (*)(void*));
+    auto start = reinterpret_cast<StartFn>(lib_.symbol("startTrgEMF"));
+    if (!start) {
+        *error = "plug-in metascribe has no entry point startTrgEMF (error 1)";
+        return false;
+    }
+    handle_ = static_cast<TargetHandle*>(start(firstOutput, &reader_.profile(), progress));
+    if (!handle_) {
+        char buf[64];
+        snprintf(buf, sizeof buf, "EMF writer refused to start (error %u)", reader_.host().genServices()->nLastError);
+        *error = buf;
+        return false;
+    }
+    return true;
+}
+
+int EmfTarget::put(_GFTPobject* o) { return handle_->fpPutObject(handle_, o); }
+
+}  // namespace filterhost

@@ -1,0 +1,64 @@
+// A reader plug-in loaded by file name and started on one document, and the
+// EMF target started beside it: the two halves of a conversion.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/host/host.h"
+
+namespace filterhost {
+
+struct ReaderKind {
+    const char* format;      // "pdf"
+    const char* library;     // plug-in name, e.g. "leafwright"
+    const char* startEntry;  // e.g. "startSrcPDF"
+};
+
+// The reader for a file, chosen by its first bytes; nullptr when unknown.
+const ReaderKind* detectReader(const std::string& path, std::string* error);
+
+class ReaderSession {
+public:
+    ReaderSession(gfhost::Host& host, uint32_t request);
+    ReaderSession(const ReaderSession&) = delete;
+    ReaderSession& operator=(const ReaderSession&) = delete;
+    ~ReaderSession();
+
+    // Loads the plug-in and starts it on the file. On failure returns false
+    // with a one-line reason in *error.
+    bool open(const ReaderKind& kind, const std::string& path, std::string* error);
+
+    _GFTPobject* next();  // the next drawing object, owned by the caller
+    bool gotoPage(int page);
+    std::vector<std::string> pageNames();
+    void destroy(_GFTPobject* object);
+
+    _GFTPprofile& profile() { return profile_; }
+    SourceHandle* handle() { return handle_; }
+    gfhost::Host& host() { return host_; }
+
+private:
+    gfhost::Host& host_;
+    _GFTPprofile profile_;
+    gfhost::Library lib_;
+    _GFTPIOobj* input_ = nullptr;
+    SourceHandle* handle_ = nullptr;
+};
+
+class EmfTarget {
+public:
+    explicit EmfTarget(ReaderSession& reader) : reader_(reader) {}
+    EmfTarget(const EmfTarget&) = delete;
+    EmfTarget& operator=(const EmfTarget&) = delete;
+    ~EmfTarget();
+    bool open(_GFTPIOobj* firstOutput, int (*progress)(void*), std::string* error);
+    int put(_GFTPobject* object);  // the writer's result; the object is gone afterwards
+
+private:
+    ReaderSession& reader_;
+    gfhost::Library lib_;
+    TargetHandle* handle_ = nullptr;
+};
+
+}  // namespace filterhost

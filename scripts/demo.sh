@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds the project and runs the main job on the sample document shipped in
+# samples/: page facts, then one EMF file per page into out/sample/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+cmake -S . -B build -G Ninja >/dev/null
+ninja -C build
+fh=build/bin/filterhost
+if [ -f samples/sample.pdf ] && [ -f build/bin/libleafwright.so ]; then
+  "$fh" info samples/sample.pdf
+  if [ -f build/bin/libmetascribe.so ]; then
+    "$fh" convert samples/sample.pdf out/sample
+    echo "EMF files written to out/sample/:"
+    ls out/sample
+  fi
+else
+  "$fh" --help
+fi
