@@ -208,7 +208,8 @@ struct GFtextAttPayload {
     _GFTPcolor color; int32_t nHeight; uint32_t nWidth; uint32_t nHorzAlign; uint32_t nVertAlign;
     int32_t nEscapement; TextFontRecord* pFont;
 };
-struct GFescapePayload { uint32_t nSubtype; void* pData; };
+// nDataSize: the number of bytes at pData; the writer reads no further.
+struct GFescapePayload { uint32_t nSubtype; void* pData; uint32_t nDataSize; };
 struct GFlineAttPayload {
     uint32_t nStyle; uint32_t nWidth; _GFTPcolor color; uint32_t nMix; uint32_t aExtra[7];
 };

@@ -16,7 +16,54 @@ struct tag_TPZAPIServices;
 
 // Drawing context of the EMF writer: opaque to plug-ins.
 typedef void* GFdrawContext;
-typedef int (*GFtextureCallback)(void* target, void* attributes);
+// The target's texture callback: (target, texture description, out record) -> kind.
+typedef int (*GFtextureCallback)(void* target, void* description, void* out);
+
+// A fill picture handed back by the drawing context (slots 103, 104, 106).
+// Kind 3: a series of drawing objects from fpNextObject; any other kind: the
+// raster picture in image. The drawing context owns the record.
+struct GFdcPicture {
+    uint32_t nKind;
+    uint32_t nReserved;
+    void* pContext;           // the generator's own state (kind 3)
+    _GFTPrasterImage image;   // 16 bytes into the record
+    _GFTPobject* (*fpNextObject)(void* context, int32_t* pContinue);
+};
+static_assert(offsetof(GFdcPicture, image) == 16);
+
+// Request record of the pattern service (slot 104): a pattern kind with its
+// set (kinds 13 to 28) or its value (kind 6).
+struct GFdcPatternRequest {
+    int32_t nKind;
+    int32_t nSet;
+    int64_t llValue;
+};
+
+// Request record of the texture service (slot 106): the box's size in pixels.
+struct GFdcTextureRequest {
+    int32_t nWidthPx;
+    int32_t nHeightPx;
+};
+
+// Texture description that the drawing context hands to the texture callback:
+// a kind, then from the fifth 32-bit field on the attribute record that the
+// callback passes on to GFtextureAttr.
+struct GFtextureAttributes {
+    uint64_t nPicture;
+    uint32_t nFormat;
+    uint32_t nReserved;
+};
+struct GFtextureDescription {
+    uint32_t nKind;
+    uint32_t aReserved[3];
+    GFtextureAttributes attr;
+};
+static_assert(offsetof(GFtextureDescription, attr) == 16);
+// Out record of the texture callback: 1 raster picture, 3 picture drawn over box.
+struct GFtextureOut {
+    uint32_t nKind;
+    int32_t rcBox[4];
+};
 
 struct _GFTPgfifServices {
     GFslot reserved0_3[4];

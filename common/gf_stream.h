@@ -80,6 +80,10 @@ struct TargetHandle {
     GFProgressFunc fpProgress;
 };
 
+// A target's drawing context (made by the host's GFcreateDrawContext) is kept in
+// the pointer-sized field that directly follows this header.
+constexpr size_t GF_TARGET_DRAW_CONTEXT_OFFSET = sizeof(TargetHandle);
+
 }  // extern "C"
 
 constexpr uint32_t GF_SIGNATURE_DWG = 4546;
