@@ -1,0 +1,45 @@
+// The password candidates and the trials made for each of them.
+#include <cstring>
+
+#include "security/key_derivation.h"
+#include "security/secure_zero.h"
+
+int32_t CPDFMakeDecryptKey(PDFSecurity* security, const PDFKeyInputs* in, const uint8_t* candidate,
+                           uint32_t candidateLength) {
+  switch (security->nCryptMethod) {
+    case 2:
+    case 3:
+    case 4: {
+      uint8_t user[32];
+      int32_t result = -4;
+      if (CPDFConvertToUserPassword(security, in, candidate, candidateLength, user) == 1) {
+        result = CPDFMakeDecryptKey_R234(security, in, user, 32);
+      }
+      SecureZero(user, sizeof user);
+      if (result == 1) return 1;
+      return CPDFMakeDecryptKey_R234(security, in, candidate, candidateLength) == 1 ? 1 : -4;
+    }
+    case 5:
+      return CPDFMakeDecryptKey_R5(security, in, candidate, candidateLength) == 1 ? 1 : -4;
+    case 6:
+      return CPDFMakeDecryptKey_R6(security, in, candidate, candidateLength) == 1 ? 1 : -4;
+    default:
+      return -4;
+  }
+}
+
+int32_t CPDFValidatePassword(PDFSecurity* security, const PDFKeyInputs* in, const char* pszHostPassword) {
+  static const uint8_t kEmpty[1] = {0};
+  if (CPDFMakeDecryptKey(security, in, kEmpty, 0) == 1) return 1;
+  if (pszHostPassword == nullptr || pszHostPassword[0] == 0) return -4;
+  uint8_t candidate[kPDFMaxPasswordBytes + 1];
+  uint32_t length = 0;
+  while (length < kPDFMaxPasswordBytes && pszHostPassword[length] != 0) {
+    candidate[length] = static_cast<uint8_t>(pszHostPassword[length]);
+    ++length;
+  }
+  candidate[length] = 0;
+  const int32_t result = CPDFMakeDecryptKey(security, in, candidate, length);
+  SecureZero(candidate, sizeof candidate);
+  return result == 1 ? 1 : -4;
+}
