@@ -1,0 +1,62 @@
+// File-set enumeration: path patterns, "[literal]" names and names files
+// ("@file", "@@file", "@@" for standard input), with recursion; and the small
+// text tools for quoting and splitting names.
+#pragma once
+
+#include "unixdir.h"
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+// The routine handed to nameenum; the flag bits 0x1C choose which member is
+// called: 0 entry, 4 nameDir, 8 path, 16 entryComment, 20 nameDirComment,
+// 24 pathComment (also called with a null path for comment-only lines).
+struct NameRoutine {
+    std::function<void(dir_entry*)> entry;
+    std::function<void(const char* name, const char* directory)> nameDir;
+    std::function<void(const char* path)> path;
+    std::function<void(dir_entry*, const char* comment)> entryComment;
+    std::function<void(const char* name, const char* directory, const char* comment)> nameDirComment;
+    std::function<void(const char* path, const char* comment)> pathComment;
+};
+
+enum NameEnumFlags {
+    kNameRecurse = 0x1,
+    kNameDiskInfo = 0x2,
+    kNameNoLookup = 0x4,
+    kNameKeepAsFound = 0x20,
+    kNameCountMissing = 0x40,
+};
+
+extern int recursiondepth;
+extern int filesnotfound;
+extern int nameflag;
+extern std::string comment;
+extern const char* default_pattern;
+extern int infoset, bps, spc, cpu;
+
+// Enumerates namefile, calling routine per entry. A "[literal]" is rewritten
+// in place to its inner text. When an enumeration outside any names file
+// ends with names counted as not found, the process ends with that count
+// (at most 255) as its status.
+void nameenum(std::string& namefile, const NameRoutine& routine, int flags);
+void nameproc(std::string& namefile, int dirs, int stats, int exp, const NameRoutine& routine);
+
+// Position of the name part: after the last unquoted separator that comes
+// before the first unquoted wildcard.
+const char* filespec(const char* text);
+std::string dirspec(const std::string& text);
+std::string quotefilespec(const std::string& in);
+std::string unquotefilespec(const std::string& in);
+std::string doublequotefilespec(const char* dir, const char* name);
+void undoublequotefilespec(std::string* text);
+// Cuts line to its name and stores the rest in comment.
+void parsenameline(std::string* line, std::string* comment);
+// 0 and one line in buffer, or 1 at the end of the stream.
+int nameline(FILE* stream, std::string* buffer);
+// Replaces every "[NAME]" by the value of the environment variable NAME.
+// Returns false when the references do not come to an end.
+bool CheckEnv(std::string* line);
+int isalluppercasefilename(const char* text);
+void lowerfilename(char* text);

@@ -1,0 +1,27 @@
+// Plain file copy and the creation and removal of files and directories.
+// Results are 0 or the operating system's error number.
+#pragma once
+
+#include <cstddef>
+
+// Result of a copy whose source and destination are one file: nothing is
+// written, since opening the destination would truncate the source.
+constexpr int kErrorSameFile = -2;
+
+constexpr int kCopyKeepCurrentTime = 0x1;
+
+// The shared copy buffer; the driver installs a heap buffer, the static one
+// of 1,048,576 bytes is the fallback.
+extern char* copybuffer;
+extern std::size_t copybuffersize;
+
+int copyfile(const char* SrcFile, const char* DstFile, int Flags);
+// Reads the whole source and discards it: the copy to the null device.
+int copytonull(const char* SrcFile);
+int makedir(const char* DstFile);
+int deletefile(const char* File);
+int deletedir(const char* DstDir);
+// Writes all of len bytes, going on after partial writes; 0 or error number.
+int write_all(int fd, const void* data, std::size_t len);
+// Whether the two paths name one existing file.
+bool same_file(const char* path1, const char* path2);

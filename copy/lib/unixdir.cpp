@@ -1,0 +1,142 @@
+#include "unixdir.h"
+
+#include "match.h"
+#include "name.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+int ConvertDOSPathToNativePath(char* path, char* out, char** name)
+{
+    char* dst = out != nullptr ? out : path;
+    std::size_t len = std::strlen(path);
+    for (std::size_t i = 0; i <= len; ++i)
+        dst[i] = path[i] == '\\' ? '/' : path[i];
+    if (name != nullptr) {
+        char* slash = std::strrchr(dst, '/');
+        *name = slash != nullptr ? slash + 1 : dst;
+    }
+    return 1;
+}
+
+std::string NativePath(std::string path)
+{
+    for (char& c : path)
+        if (c == '\\')
+            c = '/';
+    return path;
+}
+
+namespace {
+
+void clear_entry(dir_entry* entry)
+{
+    findclos(entry);
+    *entry = dir_entry{};
+}
+
+void fill_from_stat(dir_entry* entry, const std::string& name, const struct stat& st)
+{
+    entry->read_only = (st.st_mode & S_IWUSR) ? 0 : 1;
+    entry->dir = S_ISDIR(st.st_mode) ? 1 : 0;
+    int64_t secs = static_cast<int64_t>(st.st_mtime);
+    ConvertTimetToTimeDate(&entry->timedate, &secs);
+    ConvertTimeDateToVarnoxTime(&entry->timedate, &entry->date);
+    entry->size = entry->dir ? 0 : static_cast<uint64_t>(st.st_size);
+    entry->filename = name;
+    if (entry->dir)
+        entry->filename += '\\';
+    entry->dev = st.st_dev;
+    entry->ino = st.st_ino;
+}
+
+// Status failures that mean the entry vanished or is a dangling or looping
+// link: the entry is skipped and the search goes on.
+bool is_missing_entry(int err) { return err == ENOENT || err == ENOTDIR || err == ELOOP; }
+
+}  // namespace
+
+int findfirs(const char* path, dir_entry* entry)
+{
+    clear_entry(entry);
+    std::string native = NativePath(path);
+    std::size_t namePos = static_cast<std::size_t>(filespec(native.c_str()) - native.c_str());
+    entry->DesiredFileName = native.substr(namePos);
+    std::string dir;
+    if (namePos > 0) {
+        dir = native.substr(0, namePos - 1);
+        if (dir.empty())
+            dir = "/";
+    } else {
+        dir = ".";
+    }
+    entry->DesiredDirName = unquotefilespec(dir);
+    entry->dirhandle = opendir(entry->DesiredDirName.c_str());
+    if (entry->dirhandle == nullptr)
+        return 0;
+    return findnext(path, entry);
+}
+
+int findnext(const char* /*path*/, dir_entry* entry)
+{
+    if (entry->dirhandle == nullptr)
+        return 0;
+    if (entry->DesiredFileName == "make.mak") {
+        std::string full = entry->DesiredDirName + "/make.mak";
+        struct stat st {};
+        if (stat(full.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+            findclos(entry);
+            fill_from_stat(entry, "make.mak", st);
+            return 1;
+        }
+    }
+    for (;;) {
+        struct dirent* de = readdir(entry->dirhandle);
+        if (de == nullptr) {
+            findclos(entry);
+            return 0;
+        }
+        const char* name = de->d_name;
+        if (!entry->DesiredFileName.empty() && match(name, entry->DesiredFileName.c_str()) != 1)
+            continue;
+        std::string full = entry->DesiredDirName + "/" + name;
+        struct stat st {};
+        if (stat(full.c_str(), &st) != 0) {
+            if (is_missing_entry(errno))
+                continue;
+            std::perror(full.c_str());
+            findclos(entry);
+            return 0;
+        }
+        fill_from_stat(entry, name, st);
+        return 1;
+    }
+}
+
+void findclos(dir_entry* entry)
+{
+    if (entry->dirhandle != nullptr) {
+        closedir(entry->dirhandle);
+        entry->dirhandle = nullptr;
+    }
+}
+
+int setd(const char* dir) { return chdir(NativePath(dir).c_str()) == 0 ? 1 : 0; }
+
+int getd(std::string* buffer)
+{
+    char cwd[PATH_MAX];
+    if (getcwd(cwd, sizeof cwd) == nullptr)
+        return 0;
+    *buffer = cwd;
+    return 1;
+}
+
+int sector() { return 512; }
+int cluster() { return 2; }
+int clusters() { return 500; }

@@ -1,0 +1,59 @@
+// Run settings of the copy utility and the routine that handles one
+// enumerated source file: destination path, skims, warnings, prompts, copy or
+// conversion, verification and error handling.
+#pragma once
+
+#include "lib/timedate.h"
+#include "lib/unixdir.h"
+
+#include <cstdint>
+#include <string>
+
+struct RunSettings {
+    std::string FilePattern;
+    bool HavePattern = false;
+    std::string Dir;             // destination, always ending in a separator
+    std::string DestinationWord; // the destination as typed
+    bool HaveDestination = false;
+    int Flat = 0;
+    int Recurse = 0;
+    int Verify = 0;
+    int SimpleVerify = 0;
+    int Nop = 0;
+    int ExistWarn = 0;
+    int DirExist = 0;
+    int ModifiedOnly = 0;
+    int Prompt = 0;
+    int CheckForOverwrite = 1;
+    int Convert = 0;
+    int ForceConvert = 0;
+    int LowercaseFilename = 0;
+    int KillFile = 0;
+    int Touch = 0;
+    int Unattrib = 0;
+    int IgnoreErrors = 0;
+    int DoRename = 0;
+    int Loop = 0;
+    int SkimLater = 0;
+    std::string SkimLaterPattern;
+    const char* Examine = nullptr;
+    TIMEDATE After, Before, On;
+    uint32_t dwSkimFlags = 0;
+};
+
+struct RunState {
+    uint64_t FilesCopied = 0;  // files taken for copying in the current pass
+    uint64_t BytesCopied = 0;
+    uint64_t Errors = 0;       // failed copies of the whole run
+    uint64_t PassErrors = 0;   // failed copies of the current pass
+    int CopyAll = 0;
+};
+
+extern RunSettings settings;
+extern RunState state;
+
+void process(dir_entry* entry);
+// One answer from the console: 1 for yes or all, 0 for no (also when there
+// is no console or its input has ended).
+int yes();
+int verifyfile(const char* fn1, const char* fn2, int64_t* size1, int64_t* size2, int fOutput);
