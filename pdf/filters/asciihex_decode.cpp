@@ -1,0 +1,44 @@
+// ASCIIHexDecode: pairs of hexadecimal digits, white space ignored, ">" ends.
+#include "decoders.h"
+
+namespace {
+
+bool isHexSpace(uint8_t c) {
+    return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32;
+}
+
+int hexValue(uint8_t c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+int32_t CPDFAsciiHexDecoding(PDFFilterContext* fc, PDFFilterBuffer* buffer) {
+    if (buffer->nLength < 1) return -4;
+    if (!PDFFilterTakeInput(fc, buffer)) return 0;
+    const uint8_t* in = reinterpret_cast<const uint8_t*>(fc->strInput.pData);
+    int32_t n = fc->strInput.nLength;
+    // The output is at most half the input, plus one byte for an odd digit.
+    int32_t r = PDFFilterMakeRoom(fc, buffer, n / 2 + 1);
+    if (r != 1) return r;
+    uint8_t* out = reinterpret_cast<uint8_t*>(buffer->pData);
+    int32_t len = 0;
+    int32_t i = 0;
+    for (;;) {
+        while (i < n && isHexSpace(in[i])) ++i;
+        if (i >= n) break;
+        int hi = hexValue(in[i++]);
+        if (hi < 0) break;  // ">" or any other character ends the data
+        while (i < n && isHexSpace(in[i])) ++i;
+        int lo = i < n ? hexValue(in[i]) : -1;
+        if (lo >= 0) ++i;
+        out[len++] = uint8_t(hi << 4 | (lo < 0 ? 0 : lo));
+        if (lo < 0) break;
+    }
+    buffer->nLength = len;
+    PDFFilterTerminate(buffer);
+    return 1;
+}

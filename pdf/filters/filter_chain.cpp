@@ -1,0 +1,182 @@
+// Running a stream's filter chain: names from /Filter, parameters from
+// /DecodeParms, the decoders in order, then the predictor.
+#include <cstring>
+
+#include "decoders.h"
+#include "filter_syntax.h"
+#include "filter_table.h"
+
+namespace {
+
+// The filters named by the /Filter value: a name or an array of names.
+// Returns the count (0 for none) or -4 / 0 (unknown filter reported, fatal).
+int32_t readFilterNames(PDFFilterContext* fc, const char* text, int32_t length, int32_t* chain) {
+    if (!text || length < 1) return 0;
+    PDFFilterToken tok;
+    int32_t r = PDFFilterNextToken(text, length, 0, &tok);
+    if (r == -3 || (r == 1 && std::strcmp(tok.szText, "null") == 0)) return 0;
+    int32_t count = 0;
+    bool isArray = r == 1 && std::strcmp(tok.szText, "[") == 0;
+    for (;;) {
+        if (isArray) {
+            r = PDFFilterNextToken(text, length, tok.nEnd, &tok);
+            if (r == -3) return -4;  // the array is not closed
+            if (r == 1 && std::strcmp(tok.szText, "]") == 0) return count;
+        }
+        int32_t index = r == 1 ? PDFFindFilter(tok.szText) : -1;
+        if (index < 0) {
+            if (fc->hooks.fnUnknownFilter && fc->hooks.fnUnknownFilter(fc->hooks.pUser) == 0) return 0;
+            return -4;
+        }
+        // More filters than any real stream uses: refused, not cut short.
+        if (count == kMaxFilterChain) return -4;
+        chain[count++] = index;
+        if (!isArray) return count;
+    }
+}
+
+// The /DecodeParms value: dictionary text, array text, or a referenced object.
+struct ParmsSource {
+    const char* text = nullptr;
+    int32_t length = 0;
+    uint32_t objnum = 0;
+};
+
+int32_t readParmsSource(const char* text, int32_t length, int32_t mode, ParmsSource* out) {
+    if (!text || length < 1) return 1;
+    PDFFilterToken tok;
+    if (PDFFilterNextToken(text, length, 0, &tok) != 1) return 1;
+    if (std::strcmp(tok.szText, "null") == 0) return 1;
+    uint32_t ref;
+    int32_t refPos = tok.nStart;
+    if (std::strcmp(tok.szText, "[") == 0) {
+        // An array of parameter dictionaries; one that starts with a reference
+        // stands for that object.
+        PDFFilterToken first;
+        if (PDFFilterNextToken(text, length, tok.nEnd, &first) != 1) return -4;
+        refPos = first.nStart;
+        if (!PDFFilterParseRef(text, length, refPos, &ref)) {
+            int depth = 0;
+            int32_t pos = tok.nStart;
+            PDFFilterToken t;
+            while (PDFFilterNextToken(text, length, pos, &t) == 1) {
+                pos = t.nEnd;
+                if (t.szText[0] == '[') ++depth;
+                if (t.szText[0] == ']' && --depth == 0) {
+                    out->text = text + tok.nStart;
+                    out->length = t.nEnd - tok.nStart;
+                    return 1;
+                }
+            }
+            return -4;
+        }
+    } else if (std::strcmp(tok.szText, "<<") == 0) {
+        int32_t end = PDFFilterDictEnd(text, length, tok.nStart);
+        if (end < 0) return -4;
+        out->text = text + tok.nStart;
+        out->length = end - tok.nStart;
+        return 1;
+    } else if (!PDFFilterParseRef(text, length, refPos, &ref)) {
+        return 1;  // not a dictionary: no parameters
+    }
+    if (mode == 1) return -4;
+    out->objnum = ref;
+    return 1;
+}
+
+// The compression code of a picture whose last filter is entry index.
+int32_t pictureCompression(const PDFFilterContext* fc, int32_t index) {
+    switch (index) {
+        case kFilterLZW: return 5;
+        case kFilterDCT: return 7;
+        case kFilterCCITTFax: return fc->parms.nDPK < 0 ? 4 : fc->parms.nDPK == 0 ? 2 : 3;
+        case kFilterJBIG2: return 32324;
+        default: return 1;
+    }
+}
+
+// Copies length bytes of data into buffer and decrypts them when asked.
+int32_t loadData(PDFFilterContext* fc, uint32_t objnum, const PDFStreamFilterSpec* spec, const uint8_t* data,
+                 int32_t length, PDFFilterBuffer* buffer) {
+    if (!PDFFilterBufferAssign(fc, buffer, data, length)) return 0;
+    if (spec->bDecrypt && fc->hooks.fnDecrypt) {
+        int32_t n = buffer->nLength;
+        int32_t r = fc->hooks.fnDecrypt(fc->hooks.pUser, reinterpret_cast<uint8_t*>(buffer->pData), &n, objnum,
+                                        spec->bMetadata);
+        if (r != 1) return r == 0 ? 0 : -4;
+        if (n < 0 || n > buffer->nLength) return -4;
+        buffer->nLength = n;
+        PDFFilterTerminate(buffer);
+    }
+    return 1;
+}
+
+bool isActive(const PDFFilterContext* fc, uint32_t objnum) {
+    for (int32_t i = 0; i < fc->nActive; ++i) {
+        if (fc->aActive[i] == objnum) return true;
+    }
+    return false;
+}
+
+int32_t runChain(PDFFilterContext* fc, uint32_t objnum, const PDFStreamFilterSpec* spec, const uint8_t* data,
+                 int32_t length, PDFFilterBuffer* buffer) {
+    int32_t chain[kMaxFilterChain];
+    int32_t count = readFilterNames(fc, spec->pFilter, spec->nFilterLength, chain);
+    if (count < 0) return count;
+
+    ParmsSource parms;
+    int32_t r = readParmsSource(spec->pParms, spec->nParmsLength, spec->mode, &parms);
+    if (r != 1) return r;
+    if (parms.objnum > 0 || parms.length > 0) {
+        r = CPDFProDecodeParmsString(fc, parms.text, parms.length, parms.objnum, 0);
+        if (r == 0) return 0;  // a malformed parameter is passed over
+    }
+
+    int32_t run = count;
+    if (fc->bPictureMode) {
+        fc->nPictCompression = count > 0 ? pictureCompression(fc, chain[count - 1]) : 1;
+        if (count > 0 && (chain[count - 1] == kFilterLZW || chain[count - 1] == kFilterDCT ||
+                          chain[count - 1] == kFilterCCITTFax)) {
+            run = count - 1;  // its compressed data goes to the TIFF writer
+        }
+    }
+
+    r = loadData(fc, objnum, spec, data, length, buffer);
+    if (r != 1) return r;
+
+    fc->bPictureDone = 0;
+    bool retried = false;
+    for (int32_t i = 0; i < run; ++i) {
+        r = PDFFilterTable[chain[i]].fnDecode(fc, buffer);
+        if (r == -4 && spec->nRetryByte && !retried) {
+            // An end-of-line byte before "endstream" may have been data: run
+            // the chain up to this filter once more with it.
+            retried = true;
+            r = loadData(fc, objnum, spec, data, length + 1, buffer);
+            if (r != 1) return r;
+            for (int32_t k = 0; k < i && r > 0; ++k) r = PDFFilterTable[chain[k]].fnDecode(fc, buffer);
+            if (r > 0) r = PDFFilterTable[chain[i]].fnDecode(fc, buffer);
+        }
+        if (r == 0) return 0;
+        if (r < 0) return -4;
+    }
+
+    if (fc->parms.nDPPredictor >= 2) {
+        r = CPDFPredictor(fc, buffer);
+        if (r != 1) return r;
+    }
+    return 1;
+}
+
+}  // namespace
+
+int32_t CPDFRunFilters(PDFFilterContext* fc, uint32_t objnum, const PDFStreamFilterSpec* spec, const uint8_t* data,
+                       int32_t length, PDFFilterBuffer* buffer) {
+    if (length < 0) return -4;
+    if (fc->nActive >= kMaxStreamNesting) return -4;
+    if (objnum > 0 && isActive(fc, objnum)) return -4;  // a stream that needs itself
+    fc->aActive[fc->nActive++] = objnum;
+    int32_t r = runChain(fc, objnum, spec, data, length, buffer);
+    --fc->nActive;
+    return r;
+}

@@ -1,0 +1,178 @@
+// Tokens, dictionary keys, numbers and references for the filter code.
+#include "filter_syntax.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+bool isSpace(char c) {
+    return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32;
+}
+
+bool isDelimiter(char c) {
+    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '/' || c == '{' ||
+           c == '}' || c == '%';
+}
+
+// The end of the literal string that starts at pos (just after its ")"), or length.
+int32_t literalEnd(const char* text, int32_t length, int32_t pos) {
+    int depth = 0;
+    for (int32_t i = pos; i < length; ++i) {
+        char c = text[i];
+        if (c == '\\') {
+            ++i;
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            if (--depth == 0) return i + 1;
+        }
+    }
+    return length;
+}
+
+}  // namespace
+
+int32_t PDFFilterNextToken(const char* text, int32_t length, int32_t pos, PDFFilterToken* token) {
+    token->szText[0] = 0;
+    while (pos < length) {
+        if (isSpace(text[pos])) {
+            ++pos;
+        } else if (text[pos] == '%') {  // a comment runs to the end of the line
+            while (pos < length && text[pos] != 10 && text[pos] != 13) ++pos;
+        } else {
+            break;
+        }
+    }
+    token->nStart = token->nEnd = pos;
+    if (pos >= length) return -3;
+    char c = text[pos];
+    int32_t end;
+    if (c == '<' && pos + 1 < length && text[pos + 1] == '<') {
+        end = pos + 2;
+    } else if (c == '>' && pos + 1 < length && text[pos + 1] == '>') {
+        end = pos + 2;
+    } else if (c == '(') {
+        end = literalEnd(text, length, pos);
+    } else if (c == '<') {
+        const void* close = std::memchr(text + pos, '>', static_cast<size_t>(length - pos));
+        end = close ? int32_t(static_cast<const char*>(close) - text) + 1 : length;
+    } else if (isDelimiter(c) && c != '/') {
+        end = pos + 1;
+    } else {
+        end = pos + 1;
+        while (end < length && !isSpace(text[end]) && !isDelimiter(text[end])) ++end;
+    }
+    token->nEnd = end;
+    int32_t n = end - pos;
+    bool isString = c == '(' || (c == '<' && n > 1 && text[pos + 1] != '<');
+    if (n >= 99 && !isString) return -4;
+    if (n > 98) n = 98;
+    std::memcpy(token->szText, text + pos, static_cast<size_t>(n));
+    token->szText[n] = 0;
+    return 1;
+}
+
+int32_t PDFFilterFindKey(const char* text, int32_t length, const char* key, PDFKeyScope scope) {
+    // Nesting: dictionaries and arrays on one stack, innermost last.
+    char stack[64];
+    int depth = 0;
+    int dictsOpen = 0;
+    bool seenDictionary = false;
+    PDFFilterToken tok;
+    int32_t pos = 0;
+    while (PDFFilterNextToken(text, length, pos, &tok) != -3) {
+        pos = tok.nEnd > tok.nStart ? tok.nEnd : tok.nStart + 1;
+        const char* s = tok.szText;
+        if (s[0] == 0) continue;  // an over-long token: not a key
+        bool isKey = false;
+        if (std::strcmp(s, "<<") == 0 || std::strcmp(s, "[") == 0) {
+            if (depth == int(sizeof stack)) return -1;
+            stack[depth++] = s[0];
+            if (s[0] == '<') {
+                ++dictsOpen;
+                seenDictionary = true;
+            }
+        } else if (std::strcmp(s, ">>") == 0 || std::strcmp(s, "]") == 0) {
+            if (depth == 0) return -1;
+            if (stack[--depth] == '<') --dictsOpen;
+            if (scope == PDFKeyScope::kOuterDictionary && seenDictionary && depth == 0) return -1;
+        } else if (scope == PDFKeyScope::kInlineImage) {
+            if (depth == 0 && std::strcmp(s, "ID") == 0) return -1;
+            isKey = depth == 0;
+        } else if (depth > 0 && stack[depth - 1] == '<' && dictsOpen == 1) {
+            // A key of an outermost dictionary: for the outer dictionary of an
+            // object, one that no array holds.
+            bool inArray = false;
+            for (int i = 0; i < depth - 1; ++i) inArray |= stack[i] == '[';
+            isKey = !inArray || scope == PDFKeyScope::kAnyDictionary;
+        } else if (depth == 0 && !seenDictionary && std::strcmp(s, "stream") == 0) {
+            return -1;
+        }
+        if (isKey && std::strcmp(s, key) == 0) {
+            PDFFilterToken value;
+            if (PDFFilterNextToken(text, length, tok.nEnd, &value) == -3) return -1;
+            return value.nStart;
+        }
+    }
+    return -1;
+}
+
+bool PDFFilterParseInt(const char* token, int32_t* value) {
+    const char* p = token;
+    if (*p == '+' || *p == '-') ++p;
+    bool digits = false;
+    while (*p >= '0' && *p <= '9') {
+        ++p;
+        digits = true;
+    }
+    if (*p == '.') {
+        ++p;
+        while (*p >= '0' && *p <= '9') {
+            ++p;
+            digits = true;
+        }
+    }
+    if (!digits || *p != 0) return false;
+    double v = std::strtod(token, nullptr);
+    if (v > 2147483647.0 || v < -2147483648.0) return false;
+    *value = static_cast<int32_t>(v);
+    return true;
+}
+
+bool PDFFilterParseRef(const char* text, int32_t length, int32_t pos, uint32_t* objnum) {
+    PDFFilterToken a, b, c;
+    if (PDFFilterNextToken(text, length, pos, &a) != 1) return false;
+    if (PDFFilterNextToken(text, length, a.nEnd, &b) != 1) return false;
+    if (PDFFilterNextToken(text, length, b.nEnd, &c) != 1) return false;
+    int32_t num, gen;
+    if (!PDFFilterParseInt(a.szText, &num) || !PDFFilterParseInt(b.szText, &gen)) return false;
+    if (std::strcmp(c.szText, "R") != 0 || num < 1 || std::strchr(a.szText, '.')) return false;
+    *objnum = static_cast<uint32_t>(num);
+    return true;
+}
+
+int32_t PDFFilterDictEnd(const char* text, int32_t length, int32_t pos) {
+    int depth = 0;
+    PDFFilterToken tok;
+    while (PDFFilterNextToken(text, length, pos, &tok) != -3) {
+        pos = tok.nEnd > tok.nStart ? tok.nEnd : tok.nStart + 1;
+        if (std::strcmp(tok.szText, "<<") == 0) {
+            ++depth;
+        } else if (std::strcmp(tok.szText, ">>") == 0) {
+            if (--depth <= 0) return tok.nEnd;
+        } else if (depth == 0) {
+            return -1;  // no dictionary at pos
+        }
+    }
+    return -1;
+}
+
+int32_t PDFFilterSkipObjHeader(const char* text, int32_t length) {
+    PDFFilterToken a, b, c;
+    int32_t num;
+    if (PDFFilterNextToken(text, length, 0, &a) != 1 || !PDFFilterParseInt(a.szText, &num)) return 0;
+    if (PDFFilterNextToken(text, length, a.nEnd, &b) != 1 || !PDFFilterParseInt(b.szText, &num)) return 0;
+    if (PDFFilterNextToken(text, length, b.nEnd, &c) != 1 || std::strcmp(c.szText, "obj") != 0) return 0;
+    return c.nEnd;
+}

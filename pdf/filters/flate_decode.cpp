@@ -1,0 +1,65 @@
+// FlateDecode through the outside inflate routine. The output block starts at
+// eight times the input and is doubled, up to the decompression limit, for as
+// long as the routine fills it completely.
+#include <cstring>
+
+#include "decoders.h"
+#include "inflate_library.h"
+
+namespace {
+
+// One call of the routine with a block of capacity bytes. Returns the decoded
+// size (0 on failure) or -1 on heap failure; *block receives the output.
+int64_t inflateOnce(PDFFilterContext* fc, const uint8_t* data, int32_t count, int64_t capacity, void** block) {
+    tag_TPZAPIServices* gen = fc->pGenServices;
+    void** cell = static_cast<void**>(gen->fpCalloc(&gen->pHeapCtx, 1, sizeof(void*)));
+    if (!cell) return -1;
+    *cell = gen->fpCalloc(&gen->pHeapCtx, capacity, 1);
+    if (!*cell) {
+        gen->fpFree(&gen->pHeapCtx, cell);
+        return -1;
+    }
+    int64_t size = capacity;
+    reinterpret_cast<GFinflateZmembufFn>(fc->fnInflate)(gen, data, count, cell, &size);
+    *block = *cell;
+    gen->fpFree(&gen->pHeapCtx, cell);
+    if (size < 0 || size > capacity) size = 0;  // a routine that claims more than it was given
+    return size;
+}
+
+}  // namespace
+
+int32_t CPDFFlateDecoding(PDFFilterContext* fc, PDFFilterBuffer* buffer) {
+    if (buffer->nLength < 1) return -4;
+    if (!PDFFilterTakeInput(fc, buffer)) return 0;
+    int32_t bound = PDFInflateBind(fc);
+    if (bound != 1) return bound;
+
+    tag_TPZAPIServices* gen = fc->pGenServices;
+    const uint8_t* data = reinterpret_cast<const uint8_t*>(fc->strInput.pData);
+    int32_t count = fc->strInput.nLength;
+    int64_t limit = fc->nDecodeLimit;
+    int64_t capacity = int64_t(count) * 8;
+    if (capacity < 4096) capacity = 4096;
+    if (capacity > limit) capacity = limit;
+
+    for (;;) {
+        void* block = nullptr;
+        int64_t size = inflateOnce(fc, data, count, capacity, &block);
+        if (size < 0) return 0;
+        if (size == capacity && capacity < limit) {
+            // The block was filled: there may be more. Start again with twice the room.
+            if (block) gen->fpFree(&gen->pHeapCtx, block);
+            capacity = capacity > limit / 2 ? limit : capacity * 2;
+            continue;
+        }
+        if (size == 0 || size == limit) {
+            // Failure, or output reaching the decompression limit.
+            if (block) gen->fpFree(&gen->pHeapCtx, block);
+            return -4;
+        }
+        int32_t ok = PDFFilterBufferAssign(fc, buffer, block, size);
+        gen->fpFree(&gen->pHeapCtx, block);
+        return ok ? static_cast<int32_t>(size) : 0;
+    }
+}

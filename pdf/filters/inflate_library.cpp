@@ -1,0 +1,29 @@
+// Loading and unloading the inflate library through the general services table.
+#include "inflate_library.h"
+
+int32_t PDFInflateBind(PDFFilterContext* fc) {
+    if (fc->fnInflate) return 1;
+    if (fc->bInflateMissing) return -4;
+    tag_TPZAPIServices* gen = fc->pGenServices;
+    if (!gen->fpLoadLibrary || !gen->fpGetSymbol) return -4;
+    if (!fc->pInflateLib) {
+        void* handle = nullptr;
+        if (gen->fpLoadLibrary(kInflateLibraryName, &handle) != 1 || !handle) return -4;
+        fc->pInflateLib = handle;
+    }
+    fc->fnInflate = gen->fpGetSymbol(fc->pInflateLib, kInflateSymbol);
+    if (!fc->fnInflate) {
+        fc->bInflateMissing = 1;
+        return 0;
+    }
+    return 1;
+}
+
+void PDFInflateUnload(PDFFilterContext* fc) {
+    if (fc->pInflateLib && fc->pGenServices && fc->pGenServices->fpFreeLibrary) {
+        fc->pGenServices->fpFreeLibrary(fc->pInflateLib);
+    }
+    fc->pInflateLib = nullptr;
+    fc->fnInflate = nullptr;
+    fc->bInflateMissing = 0;
+}

@@ -1,0 +1,263 @@
+// Decoding a stream object: finding its data between "stream" and
+// "endstream" (or "ID" and "EI" for an inline image), settling its length
+// from /Length and the keywords, then running its filter chain.
+#include <cstring>
+
+#include "decoders.h"
+#include "filter_syntax.h"
+
+namespace {
+
+bool isWhite(char c) {
+    return c == 0 || c == 9 || c == 10 || c == 13 || c == 32;
+}
+
+bool beforeOk(char c) {
+    return isWhite(c) || c == ')' || c == '/' || c == '<' || c == '>' || c == ']';
+}
+
+bool afterOk(char c) {
+    return isWhite(c) || c == '(' || c == '/' || c == '<' || c == '>' || c == '[';
+}
+
+bool isLineSpace(char c) {
+    return c == 32 || c == 9 || c == 10 || c == 13;
+}
+
+// Finds keyword in text[from, length). Token mode checks the neighbours (for
+// "EI" both must be line white space). -1 when absent.
+int32_t findKeyword(const char* text, int32_t length, int32_t from, const char* keyword, bool tokenMode) {
+    int32_t k = static_cast<int32_t>(std::strlen(keyword));
+    bool strict = std::strcmp(keyword, "EI") == 0 || std::strcmp(keyword, "ID") == 0;
+    for (int32_t i = from; i >= 0 && i + k <= length; ++i) {
+        const void* hit = std::memchr(text + i, keyword[0], static_cast<size_t>(length - k - i + 1));
+        if (!hit) return -1;
+        i = int32_t(static_cast<const char*>(hit) - text);
+        if (std::memcmp(text + i, keyword, static_cast<size_t>(k)) != 0) continue;
+        if (!tokenMode) return i;
+        bool before = i == 0 || (strict ? isLineSpace(text[i - 1]) : beforeOk(text[i - 1]));
+        bool after = i + k == length || (strict ? isLineSpace(text[i + k]) : afterOk(text[i + k]));
+        if (before && after) return i;
+    }
+    return -1;
+}
+
+int32_t findEither(const char* text, int32_t length, int32_t from, const char* keyword) {
+    int32_t at = findKeyword(text, length, from, keyword, true);
+    return at >= 0 ? at : findKeyword(text, length, from, keyword, false);
+}
+
+// Last token before pos is ">>"?
+bool dictionaryBefore(const char* text, int32_t pos) {
+    int32_t i = pos - 1;
+    while (i >= 0 && isWhite(text[i])) --i;
+    return i >= 1 && text[i] == '>' && text[i - 1] == '>';
+}
+
+// Last occurrence of keyword as a token, or -1.
+int32_t findLast(const char* text, int32_t length, const char* keyword) {
+    int32_t last = -1;
+    for (int32_t at = findKeyword(text, length, 0, keyword, true); at >= 0;
+         at = findKeyword(text, length, at + 1, keyword, true)) {
+        last = at;
+    }
+    return last;
+}
+
+// The value of key as text from the value on, for the filter chain.
+void valueText(const char* text, int32_t length, const char* key, PDFKeyScope scope, const char** out,
+               int32_t* outLength) {
+    int32_t at = PDFFilterFindKey(text, length, key, scope);
+    *out = at >= 0 ? text + at : nullptr;
+    *outLength = at >= 0 ? length - at : 0;
+}
+
+// The number of a referenced /Length object. 1, 0 fatal, -4.
+int32_t referencedLength(PDFFilterContext* fc, uint32_t objnum, int64_t* value) {
+    if (!fc->hooks.fnLoadObject) return -4;
+    PDFFilterBuffer obj{};
+    int32_t r = fc->hooks.fnLoadObject(fc->hooks.pUser, objnum, &obj);
+    if (r == 1 && obj.pData) {
+        int32_t body = PDFFilterSkipObjHeader(obj.pData, obj.nLength);
+        PDFFilterToken tok;
+        int32_t n;
+        r = PDFFilterNextToken(obj.pData, obj.nLength, body, &tok) == 1 && PDFFilterParseInt(tok.szText, &n) && n >= 0
+                ? 1
+                : -4;
+        if (r == 1) *value = n;
+    } else {
+        r = r == 0 ? 0 : -4;
+    }
+    PDFFilterBufferFree(fc, &obj);
+    return r;
+}
+
+struct Located {
+    int32_t start = 0;    // offset of the data in the text
+    int64_t length = 0;   // data length
+    bool retryByte = false;
+};
+
+// Steps from the keyword to the data length of an ordinary stream. The text
+// may be replaced by a longer read of the same object.
+int32_t locateStream(PDFFilterContext* fc, uint32_t objnum, PDFFilterBuffer* text, int64_t declared, Located* loc) {
+    const char* t = text->pData;
+    int32_t n = text->nLength;
+    int32_t kw = findEither(t, n, 0, "stream");
+    if (kw < 0) return -4;
+    if (!dictionaryBefore(t, kw)) {
+        int32_t later = findKeyword(t, n, kw + 6, "stream", true);
+        int32_t end = findKeyword(t, n, kw + 6, "endstream", true);
+        if (later >= 0 && end > later) kw = later;
+    }
+    int32_t start = kw + 6;
+    if (n - start >= 3 && t[start] == ' ' && t[start + 1] == 13 && t[start + 2] == 10) {
+        start += 3;
+    } else if (n - start >= 2 && (t[start] == 13 || t[start] == ' ') && t[start + 1] == 10) {
+        start += 2;
+    } else if (n - start >= 1 && (t[start] == 9 || t[start] == 10 || t[start] == 13 || t[start] == ' ')) {
+        start += 1;
+    }
+
+    int32_t end = findKeyword(t, n, start, "endstream", true);
+    int64_t d = end >= 0 ? end - start : -1;
+    if (end >= 0 && d < 3) return -4;
+    if ((end < 0 || d < declared) && start + declared > n && fc->hooks.fnLoadObjectBytes) {
+        int64_t size = start + declared + 18;
+        if (size > kMaxDecodedBytes) return -4;
+        PDFFilterBuffer longer{};
+        int32_t r = fc->hooks.fnLoadObjectBytes(fc->hooks.pUser, objnum, size, &longer);
+        if (r != 1 || !longer.pData) {
+            PDFFilterBufferFree(fc, &longer);
+            return r == 0 ? 0 : -4;
+        }
+        PDFFilterBufferFree(fc, text);
+        *text = longer;
+        t = text->pData;
+        n = text->nLength;
+        if (start > n) return -4;
+        if (findEither(t, n, start, "endstream") < 0) return -4;
+        end = findKeyword(t, n, start, "endstream", true);
+        d = end >= 0 ? end - start : -1;
+    }
+    if (end < 0) end = findKeyword(t, n, start, "endstream", false);
+    if (end < 0) return -4;
+    if (d < 0) d = end - start;
+    int32_t last = findLast(t, n, "endstream");
+    if (last >= 2 && t[last - 2] == 13 && t[last - 1] == 10) {
+        d -= 2;
+    } else if (last >= 1 && (t[last - 1] == 10 || t[last - 1] == 13)) {
+        d -= 1;
+        loc->retryByte = true;
+    }
+    // A /Length that runs past the text read (past the end of the file) is
+    // wrong: the keyword decides then.
+    int64_t length = declared > d && start + declared <= n ? declared : d;
+    if (length < 0) length = 0;
+    if (loc->retryByte && start + length >= n) loc->retryByte = false;
+    loc->start = start;
+    loc->length = length;
+    return 1;
+}
+
+int32_t locateInline(const char* t, int32_t n, Located* loc) {
+    int32_t id = findKeyword(t, n, 0, "ID", false);
+    if (id < 0) return -4;
+    int32_t start = id + 2;
+    while (start < n && isWhite(t[start])) ++start;
+    int32_t ei = findKeyword(t, n, start, "EI", true);
+    if (ei < 0) ei = findKeyword(t, n, start, "EI", false);
+    if (ei < 0) return -4;
+    loc->start = start;
+    loc->length = ei - start;
+    return 1;
+}
+
+void resetParms(PDFFilterContext* fc) {
+    PDFDecodeParms& p = fc->parms;
+    p.nDPColumns = 1;
+    p.nDPPredictor = 1;
+    p.nDPColors = 1;
+    p.nDPEarlyChange = 1;
+    p.bDPEncodedByteAlign = 0;
+    if (!fc->bPictureMode) p.nDPBitsPerComponent = 8;
+}
+
+void emptyBuffer(PDFFilterBuffer* b) {
+    if (b->pBase) {
+        b->pData = b->pBase;
+        b->nLength = 0;
+        b->pBase[0] = 0;
+    }
+}
+
+int32_t decodeText(PDFFilterContext* fc, uint32_t objnum, PDFFilterBuffer* buffer, int32_t mode,
+                   PDFFilterBuffer* text) {
+    const bool isInline = fc->bInlineImage != 0;
+    const PDFKeyScope scope = isInline ? PDFKeyScope::kInlineImage : PDFKeyScope::kOuterDictionary;
+    resetParms(fc);
+
+    int64_t declared = 0;
+    PDFFilterToken tok;
+    int32_t at = PDFFilterFindKey(text->pData, text->nLength, "/Length", scope);
+    if (at >= 0 && PDFFilterNextToken(text->pData, text->nLength, at, &tok) == 1 &&
+        std::strcmp(tok.szText, "null") != 0) {
+        uint32_t ref;
+        int32_t v;
+        if (PDFFilterParseRef(text->pData, text->nLength, at, &ref)) {
+            if (mode == 0) {
+                int32_t r = referencedLength(fc, ref, &declared);
+                if (r != 1) return r;
+            }
+        } else if (!PDFFilterParseInt(tok.szText, &v) || v < 0) {
+            return -4;
+        } else if (v == 0) {
+            emptyBuffer(buffer);
+            return -3;
+        } else {
+            declared = v;
+        }
+    }
+    int32_t typeAt = PDFFilterFindKey(text->pData, text->nLength, "/Type", scope);
+    bool metadata = typeAt >= 0 && PDFFilterNextToken(text->pData, text->nLength, typeAt, &tok) == 1 &&
+                    std::strcmp(tok.szText, "/Metadata") == 0;
+
+    Located loc;
+    int32_t r = isInline ? locateInline(text->pData, text->nLength, &loc) : locateStream(fc, objnum, text, declared, &loc);
+    if (r != 1) return r;
+    if (loc.length < 1) {
+        emptyBuffer(buffer);
+        return isInline ? (typeAt >= 0 ? 1 : -3) : 1;
+    }
+
+    PDFStreamFilterSpec spec{};
+    valueText(text->pData, text->nLength, isInline ? "/F" : "/Filter", scope, &spec.pFilter, &spec.nFilterLength);
+    valueText(text->pData, text->nLength, isInline ? "/DP" : "/DecodeParms", scope, &spec.pParms, &spec.nParmsLength);
+    spec.mode = mode;
+    // Inline images come from content that is already decrypted.
+    spec.bDecrypt = mode == 0 && !isInline;
+    spec.bMetadata = metadata;
+    spec.nRetryByte = loc.retryByte ? 1 : 0;
+    return CPDFRunFilters(fc, objnum, &spec, reinterpret_cast<const uint8_t*>(text->pData + loc.start),
+                          static_cast<int32_t>(loc.length), buffer);
+}
+
+}  // namespace
+
+int32_t CPDFProcessFilter(PDFFilterContext* fc, uint32_t objnum, PDFFilterBuffer* buffer, int32_t mode,
+                          const char* text, int32_t textLength) {
+    // The object's own copy of its text: the hooks may reuse the caller's buffers.
+    PDFFilterBuffer copy{};
+    int32_t r;
+    if (text) {
+        r = PDFFilterBufferAssign(fc, &copy, text, textLength > 0 ? textLength : 0) ? 1 : 0;
+    } else if (mode == 0 && !fc->bInlineImage && fc->hooks.fnLoadObject) {
+        r = fc->hooks.fnLoadObject(fc->hooks.pUser, objnum, &copy);
+        if (r == 1 && !copy.pData) r = -4;
+    } else {
+        r = -4;
+    }
+    if (r == 1) r = decodeText(fc, objnum, buffer, mode, &copy);
+    PDFFilterBufferFree(fc, &copy);
+    return r;
+}
