@@ -22,6 +22,10 @@
 //
 // At shutdown the document calls CPDFClearSecurity, which wipes the key.
 //
+// /V and /Perms are not read: the revision (/R) decides the key derivation
+// and permissions are not enforced. /EFF is not read either: embedded file
+// streams are not decoded by the reader.
+//
 // Dictionary keys must be matched as whole names by the caller ("/O" is not
 // "/OE", "/U" is not "/UE"). Nothing here allocates, logs or keeps a copy of
 // a password.
