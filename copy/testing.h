@@ -1,0 +1,126 @@
+// Helpers shared by the copy utility's tests: temporary directories, small
+// files and running the built program.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace ferrytest {
+
+class TempDir {
+public:
+    TempDir()
+    {
+        std::string templ = (std::filesystem::temp_directory_path() / "ferrymate-XXXXXX").string();
+        path_ = mkdtemp(templ.data());
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    ~TempDir()
+    {
+        std::error_code ec;
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+        std::filesystem::remove_all(path_, ec);
+    }
+    const std::string& path() const { return path_; }
+    std::string operator/(const std::string& rel) const { return path_ + "/" + rel; }
+
+private:
+    std::string path_;
+};
+
+inline void write_file(const std::string& path, const std::string& content)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << content;
+}
+
+inline std::string read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline bool exists(const std::string& path)
+{
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0;
+}
+
+inline void set_mtime(const std::string& path, time_t secs)
+{
+    struct timespec times[2] = {{secs, 0}, {secs, 0}};
+    utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+inline time_t mtime_of(const std::string& path)
+{
+    struct stat st {};
+    stat(path.c_str(), &st);
+    return st.st_mtime;
+}
+
+struct RunResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the program with args in directory cwd, with the extra environment
+// variables env and the text input on standard input; "RUR9" is set unless
+// env holds it with the value "<unset>".
+inline RunResult run_program(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+                             std::map<std::string, std::string> env = {}, const std::string& input = "")
+{
+    std::string outPath = cwd + "/.stdout", errPath = cwd + "/.stderr", inPath = cwd + "/.stdin";
+    write_file(inPath, input);
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(cwd.c_str()) != 0)
+            _exit(127);
+        int in = open(inPath.c_str(), O_RDONLY);
+        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        if (env.count("RUR9") == 0)
+            env["RUR9"] = "1";
+        for (const auto& [k, v] : env) {
+            if (v == "<unset>")
+                unsetenv(k.c_str());
+            else
+                setenv(k.c_str(), v.c_str(), 1);
+        }
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(program.c_str()));
+        for (const auto& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    RunResult r;
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    r.out = read_file(outPath);
+    r.err = read_file(errPath);
+    unlink(outPath.c_str());
+    unlink(errPath.c_str());
+    unlink(inPath.c_str());
+    return r;
+}
+
+}  // namespace ferrytest
