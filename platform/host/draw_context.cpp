@@ -1,63 +1,231 @@
-// The host's drawing context as the EMF writer uses it: created at the
-// writer's start, prepared through a fixed series of calls, asked for fill
-// pictures, and destroyed at its end.
-#include "platform/host/host_state.h"
+// The host's drawing context as a target plug-in uses it. It records the
+// preparation calls, hands back 8 x 8 two-colour pictures for picture and host
+// patterns (palette entry 0 takes the brush colour, entry 1 the background),
+// notes texture objects and announces them to the target's texture callback.
+// It decodes no texture pictures: a texture picture request finds none.
+#include "platform/host/draw_context.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <new>
+#include <tuple>
 
 namespace {
 
+constexpr intptr_t kContextWord = 0x4443;  // handed back through slot 92
+constexpr int32_t kPatternSide = 8;
+
+// Sixteen 8 x 8 patterns, one byte per row, a set bit showing the background.
+const uint8_t kPatterns[16][8] = {
+    {0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA},  // 50 %
+    {0x77, 0xDD, 0x77, 0xDD, 0x77, 0xDD, 0x77, 0xDD},  // 25 %
+    {0x77, 0xFF, 0xDD, 0xFF, 0x77, 0xFF, 0xDD, 0xFF},  // 12.5 %
+    {0x7F, 0xFF, 0xFF, 0xFF, 0xF7, 0xFF, 0xFF, 0xFF},  // 3 %
+    {0x00, 0xFF, 0xFF, 0xFF, 0x00, 0xFF, 0xFF, 0xFF},  // horizontal lines
+    {0x77, 0x77, 0x77, 0x77, 0x77, 0x77, 0x77, 0x77},  // vertical lines
+    {0x7E, 0xBD, 0xDB, 0xE7, 0xE7, 0xDB, 0xBD, 0x7E},  // diagonal cross
+    {0x00, 0xF7, 0xF7, 0xF7, 0x00, 0x7F, 0x7F, 0x7F},  // bricks
+    {0xFE, 0xFD, 0xFB, 0xF7, 0xEF, 0xDF, 0xBF, 0x7F},  // rising diagonal
+    {0x7F, 0xBF, 0xDF, 0xEF, 0xF7, 0xFB, 0xFD, 0xFE},  // falling diagonal
+    {0x00, 0x77, 0x77, 0x77, 0x00, 0x77, 0x77, 0x77},  // grid
+    {0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA},  // narrow vertical
+    {0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF},  // narrow horizontal
+    {0xE7, 0xC3, 0x81, 0x00, 0x00, 0x81, 0xC3, 0xE7},  // diamonds
+    {0x88, 0x00, 0x22, 0x00, 0x88, 0x00, 0x22, 0x00},  // 75 %
+    {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},  // solid
+};
+
+// A picture handed to the target: the record it reads, and what its scan-line
+// function delivers (top line first).
+struct Picture {
+    GFdcPicture record{};
+    uint8_t palette[4 + 2 * 3]{};
+    int32_t pattern = 0;
+    int32_t nextRow = 0;
+};
+
+uint32_t patternScanLine(_GFTPrasterImage* image, uint8_t* line) {
+    auto* p = static_cast<Picture*>(image->pUserData);
+    if (!p || p->nextRow >= kPatternSide) return 0xFFFFFFFFu;
+    line[0] = kPatterns[p->pattern][p->nextRow++];
+    return 1;
+}
+
+struct Texture {
+    uint32_t nKind;
+    uint32_t nFormat;
+};
+
 struct DrawContext {
     _GFTPgfifServices* table = nullptr;
+    void* target = nullptr;
     GFtextureCallback textureCallback = nullptr;
-    int32_t level = 0;
+    GFhostDrawContextInfo info{};
+    std::map<std::tuple<int, int64_t>, std::unique_ptr<Picture>> pictures;  // by (request kind, value)
+    std::map<uint64_t, Texture> textures;                                  // by picture number
 };
 
-// The target handle keeps the context pointer right after its header.
-struct TargetWithContext {
-    TargetHandle header;
-    GFdrawContext dc;
-};
+GFdrawContext* slotOf(void* target) {
+    return reinterpret_cast<GFdrawContext*>(static_cast<uint8_t*>(target) + GF_TARGET_DRAW_CONTEXT_OFFSET);
+}
+DrawContext* contextOf(void* target) { return target ? static_cast<DrawContext*>(*slotOf(target)) : nullptr; }
+DrawContext* dcOf(GFdrawContext dc) { return static_cast<DrawContext*>(dc); }
+
+// The picture for one request, made once and rewound for every later request.
+GFdcPicture* pictureFor(DrawContext* dc, int requestKind, int64_t value, int32_t pattern) {
+    auto& slot = dc->pictures[{requestKind, value}];
+    if (!slot) {
+        slot.reset(new (std::nothrow) Picture);
+        if (!slot) return nullptr;
+        Picture& p = *slot;
+        p.pattern = pattern;
+        const uint32_t count = 2;
+        memcpy(p.palette, &count, 4);
+        memset(p.palette + 7, 0xFF, 3);  // entry 1 white until the target puts its background there
+        _GFTPrasterImage& img = p.record.image;
+        img.rcFrame[2] = kPatternSide;
+        img.rcFrame[1] = 0;
+        img.ptTopLeft = {0, kPatternSide};
+        img.nWidth = kPatternSide;
+        img.nHeight = kPatternSide;
+        img.nBitsPerPixel = 1;
+        img.nBytesPerLine = 1;
+        img.nLineOrder = 2;
+        img.pPalette = p.palette;
+        img.fpGetScanLine = patternScanLine;
+        img.pUserData = &p;
+        p.record.nKind = 1;
+    }
+    slot->nextRow = 0;
+    return &slot->record;
+}
+
+int32_t patternIndex(int64_t v) { return int32_t(((v % 16) + 16) % 16); }
 
 int createDrawContext(_GFTPprofile* profile, void* target) {
-    if (!profile || !target) return 0;
-    auto* dc = new DrawContext;
+    if (!profile || !target || !profile->pObjServices) return 0;
+    auto* dc = new (std::nothrow) DrawContext;
+    if (!dc) return 0;
     dc->table = profile->pObjServices;
-    static_cast<TargetWithContext*>(target)->dc = dc;
+    dc->target = target;
+    *slotOf(target) = dc;
     return 1;
 }
+
 void destroyDrawContext(void* target) {
     if (!target) return;
-    auto* t = static_cast<TargetWithContext*>(target);
-    delete static_cast<DrawContext*>(t->dc);
-    t->dc = nullptr;
+    delete contextOf(target);
+    *slotOf(target) = nullptr;
 }
-int dcSetup(GFdrawContext dc, int32_t, intptr_t, _GFTPgfifServices* t) {
-    if (!dc) return 0;
-    static_cast<DrawContext*>(dc)->table = t;
+
+int dcSetup(GFdrawContext dc, int32_t what, intptr_t word, _GFTPgfifServices* t) {
+    if (!dc || !t || word != kContextWord) return 0;
+    dcOf(dc)->table = t;
+    dcOf(dc)->info.nSetupWhat = what;
+    dcOf(dc)->info.nSetupWord = word;
     return 1;
 }
-int dcSetMode(GFdrawContext dc, int32_t) { return dc ? 1 : 0; }
-int dcSetOption(GFdrawContext dc, int32_t, int32_t) { return dc ? 1 : 0; }
+int dcSetMode(GFdrawContext dc, int32_t mode) {
+    if (!dc) return 0;
+    dcOf(dc)->info.nMode = mode;
+    return 1;
+}
+int dcSetOption(GFdrawContext dc, int32_t option, int32_t value) {
+    if (!dc) return 0;
+    dcOf(dc)->info.nOption = option;
+    dcOf(dc)->info.nOptionValue = value;
+    return 1;
+}
 int dcRegisterTexture(GFdrawContext dc, GFtextureCallback cb) {
     if (!dc) return 0;
-    static_cast<DrawContext*>(dc)->textureCallback = cb;
+    dcOf(dc)->textureCallback = cb;
+    dcOf(dc)->info.bTextureCallback = cb != nullptr;
     return 1;
 }
-int dcBegin(GFdrawContext dc) { return dc ? 1 : 0; }
+int dcBegin(GFdrawContext dc) {
+    if (!dc) return 0;
+    dcOf(dc)->info.nBegun++;
+    return 1;
+}
+int dcPrepareFills(GFdrawContext dc) {
+    if (!dc) return 0;
+    dcOf(dc)->info.nFillsPrepared++;
+    return 1;
+}
+int dcPrepareText(GFdrawContext dc) {
+    if (!dc) return 0;
+    dcOf(dc)->info.nTextPrepared++;
+    return 1;
+}
 int dcSetLevel(GFdrawContext dc, int32_t level) {
     if (!dc) return 0;
-    static_cast<DrawContext*>(dc)->level = level;
+    dcOf(dc)->info.nLevel = level;
     return 1;
 }
-// No fill pictures are kept by this host: every request finds none.
-void* dcHatchPicture(GFdrawContext, int64_t, int32_t, int32_t) { return nullptr; }
-void* dcPatternPicture(GFdrawContext, void*, int32_t, int32_t) { return nullptr; }
-void* dcTexturePicture(GFdrawContext, int64_t, void*, void*) { return nullptr; }
-int textureAttr(_GFTPgfifServices*, void*, void*, _GFTPobject*) { return 0; }
+
+// A picture pattern from its value.
+void* dcHatchPicture(GFdrawContext dc, int64_t value, int32_t, int32_t) {
+    if (!dc) return nullptr;
+    dcOf(dc)->info.nHatchRequests++;
+    return pictureFor(dcOf(dc), 5, value, patternIndex(value));
+}
+
+// A host pattern: kind 6 with a value, or kinds 13 to 28 with a set.
+void* dcPatternPicture(GFdrawContext dc, void* request, int32_t, int32_t) {
+    if (!dc || !request) return nullptr;
+    dcOf(dc)->info.nPatternRequests++;
+    const auto* r = static_cast<const GFdcPatternRequest*>(request);
+    if (r->nKind == 6) return pictureFor(dcOf(dc), 6, r->llValue, patternIndex(r->llValue));
+    if (r->nKind < 13 || r->nKind > 28) return nullptr;
+    int64_t key = int64_t(r->nSet) * 1000 + r->nKind;
+    return pictureFor(dcOf(dc), -1, key, r->nKind - 13);
+}
+
+void* dcTexturePicture(GFdrawContext dc, int64_t, void*, void*) {
+    if (!dc) return nullptr;
+    dcOf(dc)->info.nTextureRequests++;
+    return nullptr;
+}
+
+// Attributes of a texture for a picture fill: 2 when the texture is a raster
+// picture (the formats the readers send are raster data).
+int textureAttr(_GFTPgfifServices*, void* attributes, void* out, _GFTPobject*) {
+    if (!attributes) return 0;
+    if (out) static_cast<GFtextureOut*>(out)->nKind = 1;
+    return 2;
+}
 
 }  // namespace
 
+int gfhostDrawContextObject(void* target, _GFTPobject* object) {
+    DrawContext* dc = contextOf(target);
+    if (!dc || !object || object->objectID != textureObjID) return 0;
+    const GFtexturePayload& tx = object->u.texture;
+    dc->textures[tx.nPicture] = {tx.nKind, tx.nFormat};
+    dc->info.nTexturesSeen++;
+    if (dc->textureCallback) {
+        GFtextureDescription desc{};
+        desc.nKind = tx.nKind;
+        desc.attr.nPicture = tx.nPicture;
+        desc.attr.nFormat = tx.nFormat;
+        GFtextureOut out{};
+        dc->textureCallback(target, &desc, &out);
+        dc->info.nTextureCallbackCalls++;
+    }
+    return 1;
+}
+
+int gfhostDrawContextInfo(void* target, GFhostDrawContextInfo* out) {
+    DrawContext* dc = contextOf(target);
+    if (!dc || !out) return 0;
+    *out = dc->info;
+    return 1;
+}
+
 void gfhostInstallDrawContext(_GFTPgfifServices* t) {
-    t->nDrawContextWord = 0;
+    t->nDrawContextWord = kContextWord;
     t->GFcreateDrawContext = createDrawContext;
     t->GFdestroyDrawContext = destroyDrawContext;
     t->GFdcSetup = dcSetup;
@@ -65,8 +233,8 @@ void gfhostInstallDrawContext(_GFTPgfifServices* t) {
     t->GFdcSetOption = dcSetOption;
     t->GFregisterTextureCallback = dcRegisterTexture;
     t->GFdcBegin = dcBegin;
-    t->GFdcPrepareFills = dcBegin;
-    t->GFdcPrepareText = dcBegin;
+    t->GFdcPrepareFills = dcPrepareFills;
+    t->GFdcPrepareText = dcPrepareText;
     t->GFdcSetLevel = dcSetLevel;
     t->GFdcHatchPicture = dcHatchPicture;
     t->GFdcPatternPicture = dcPatternPicture;

@@ -1,0 +1,174 @@
+#include "emf/testing/emf_walker.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+
+namespace emfwalk {
+namespace {
+
+uint32_t rd32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+
+std::string fmt(const char* f, size_t a, uint64_t b = 0, uint64_t c = 0) {
+    char buf[200];
+    snprintf(buf, sizeof(buf), f, a, (unsigned long long)b, (unsigned long long)c);
+    return buf;
+}
+
+bool createsObject(uint32_t type) {
+    return type == EMR_EXTCREATEPEN || type == EMR_CREATEPEN || type == EMR_CREATEBRUSHINDIRECT ||
+           type == EMR_CREATEDIBPATTERNBRUSHPT || type == EMR_CREATEMONOBRUSH || type == EMR_EXTCREATEFONTINDIRECTW ||
+           type == EMR_CREATEPALETTE;
+}
+
+// Records with bounds, a count and that many points: the size must match.
+bool pointRecord(uint32_t type) { return type == EMR_POLYBEZIER || type == EMR_POLYGON || type == EMR_POLYLINE; }
+
+void checkRegion(const Record& r, size_t at, uint32_t cb, std::vector<std::string>& errors, size_t i) {
+    if (at + cb > r.size) {
+        errors.push_back(fmt("record %zu: region data of %llu bytes beyond the record of %llu", i, cb, r.size));
+        return;
+    }
+    if (cb < 32) {
+        errors.push_back(fmt("record %zu: region data of %llu bytes has no header", i, cb));
+        return;
+    }
+    uint32_t hdr = r.u32(at), count = r.u32(at + 8), rgn = r.u32(at + 12);
+    if (hdr != 32 || uint64_t(count) * 16 != rgn || 32 + uint64_t(rgn) != cb)
+        errors.push_back(fmt("record %zu: region header (count %llu, size %llu) disagrees with its data", i, count, rgn));
+}
+
+void checkRecordBody(const Record& r, size_t i, std::vector<std::string>& errors) {
+    if (pointRecord(r.type)) {
+        uint64_t want = 28 + 8 * uint64_t(r.u32(24));
+        if (r.size != want) errors.push_back(fmt("record %zu: %llu points need %llu bytes", i, r.u32(24), want));
+    } else if (r.type == EMR_EXTSELECTCLIPRGN) {
+        uint32_t cb = r.u32(8);
+        if (cb) checkRegion(r, 16, cb, errors, i);
+    } else if (r.type == EMR_PAINTRGN || r.type == EMR_INVERTRGN) {
+        checkRegion(r, 28, r.u32(24), errors, i);
+    } else if (r.type == EMR_CREATEDIBPATTERNBRUSHPT) {
+        uint64_t offBmi = r.u32(16), cbBmi = r.u32(20), offBits = r.u32(24), cbBits = r.u32(28);
+        if (offBmi + cbBmi > r.size || offBits + cbBits > r.size)
+            errors.push_back(fmt("record %zu: pattern bitmap outside the record of %llu bytes", i, r.size));
+    } else if (r.type == EMR_STRETCHDIBITS) {
+        uint64_t offBmi = r.u32(48), cbBmi = r.u32(52), offBits = r.u32(56), cbBits = r.u32(60);
+        if (offBmi + cbBmi > r.size || offBits + cbBits > r.size)
+            errors.push_back(fmt("record %zu: bitmap outside the record of %llu bytes", i, r.size));
+    }
+}
+
+}  // namespace
+
+uint32_t Record::u32(size_t off) const { return off + 4 <= size ? rd32(data + off) : 0; }
+
+std::string Walk::errorText() const {
+    std::string s;
+    for (const auto& e : errors) s += e + "\n";
+    return s;
+}
+std::vector<uint32_t> Walk::types() const {
+    std::vector<uint32_t> v;
+    for (const auto& r : records) v.push_back(r.type);
+    return v;
+}
+size_t Walk::count(uint32_t type) const {
+    return size_t(std::count_if(records.begin(), records.end(), [&](const Record& r) { return r.type == type; }));
+}
+std::vector<const Record*> Walk::all(uint32_t type) const {
+    std::vector<const Record*> v;
+    for (const auto& r : records)
+        if (r.type == type) v.push_back(&r);
+    return v;
+}
+
+Walk walk(const std::vector<uint8_t>& bytes) {
+    Walk w;
+    auto& errors = w.errors;
+    const size_t n = bytes.size();
+    size_t off = 0;
+    while (off < n) {
+        if (n - off < 8) {
+            errors.push_back(fmt("%zu trailing bytes after the last record", n - off));
+            break;
+        }
+        Record r;
+        r.offset = off;
+        r.data = bytes.data() + off;
+        r.type = rd32(r.data);
+        r.size = rd32(r.data + 4);
+        size_t i = w.records.size();
+        if (r.size < 8 || r.size % 4 != 0) {
+            errors.push_back(fmt("record %zu: size %llu is not a multiple of 4 of at least 8", i, r.size));
+            break;
+        }
+        if (r.size > n - off) {
+            errors.push_back(fmt("record %zu: size %llu runs past the end of the file (%llu bytes)", i, r.size, n));
+            break;
+        }
+        w.records.push_back(r);
+        off += r.size;
+    }
+    if (w.records.empty() || w.records[0].type != EMR_HEADER || w.records[0].size < 88) {
+        errors.push_back("the file does not begin with an EMR_HEADER of at least 88 bytes");
+        return w;
+    }
+    const Record& h = w.records[0];
+    Header& hd = w.header;
+    for (int k = 0; k < 4; ++k) hd.bounds[k] = h.i32(8 + 4 * k);
+    for (int k = 0; k < 4; ++k) hd.frame[k] = h.i32(24 + 4 * k);
+    hd.signature = h.u32(40);
+    hd.version = h.u32(44);
+    hd.bytes = h.u32(48);
+    hd.records = h.u32(52);
+    hd.handles = uint16_t(h.u32(56) & 0xFFFF);
+    hd.nDescription = h.u32(60);
+    hd.offDescription = h.u32(64);
+    hd.nPalEntries = h.u32(68);
+    hd.device[0] = h.i32(72);
+    hd.device[1] = h.i32(76);
+    hd.millimeters[0] = h.i32(80);
+    hd.millimeters[1] = h.i32(84);
+    if (hd.signature != 0x464D4520u) errors.push_back("header signature is not \" EMF\"");
+    if (hd.bytes != n) errors.push_back(fmt("header Bytes %zu, file has %llu", hd.bytes, n));
+    if (hd.records != w.records.size()) errors.push_back(fmt("header Records %zu, file has %llu", hd.records, w.records.size()));
+    if (hd.bounds[0] > hd.bounds[2] || hd.bounds[1] > hd.bounds[3]) errors.push_back("header Bounds are not ordered");
+    if (hd.frame[0] > hd.frame[2] || hd.frame[1] > hd.frame[3]) errors.push_back("header Frame is not ordered");
+    if (hd.nDescription) {
+        uint64_t end = uint64_t(hd.offDescription) + 2 * uint64_t(hd.nDescription);
+        if (hd.offDescription < 88 || end > h.size) {
+            errors.push_back("description lies outside the header record");
+        } else {
+            for (uint32_t k = 0; k < hd.nDescription; ++k)
+                hd.description.push_back(char16_t(h.data[hd.offDescription + 2 * k] | h.data[hd.offDescription + 2 * k + 1] << 8));
+        }
+    }
+
+    std::set<uint32_t> live;
+    for (size_t i = 1; i < w.records.size(); ++i) {
+        const Record& r = w.records[i];
+        if (r.type == EMR_HEADER) errors.push_back(fmt("record %zu: a second EMR_HEADER", i));
+        if (r.type == EMR_EOF && i + 1 != w.records.size()) errors.push_back(fmt("record %zu: EMR_EOF before the end", i));
+        checkRecordBody(r, i, errors);
+        if (createsObject(r.type)) {
+            uint32_t ih = r.u32(8);
+            if (ih == 0 || ih >= hd.handles) errors.push_back(fmt("record %zu: object index %llu outside 1 to Handles %llu", i, ih, hd.handles));
+            if (!live.insert(ih).second) errors.push_back(fmt("record %zu: object index %llu created while in use", i, ih));
+        } else if (r.type == EMR_SELECTOBJECT) {
+            uint32_t ih = r.u32(8);
+            if (!(ih & 0x80000000u) && !live.count(ih)) errors.push_back(fmt("record %zu: selects index %llu, never created", i, ih));
+        } else if (r.type == EMR_DELETEOBJECT) {
+            uint32_t ih = r.u32(8);
+            if (!live.erase(ih)) errors.push_back(fmt("record %zu: deletes index %llu, not in use", i, ih));
+        }
+    }
+    if (w.records.back().type != EMR_EOF) {
+        errors.push_back("the file does not end with EMR_EOF");
+    } else {
+        const Record& e = w.records.back();
+        if (e.size < 20 || e.u32(e.size - 4) != e.size) errors.push_back("EMR_EOF's nSizeLast disagrees with its size");
+    }
+    return w;
+}
+
+}  // namespace emfwalk

@@ -1,0 +1,36 @@
+// The host's drawing context of a target plug-in: created at the target's
+// start, prepared through a fixed series of calls, asked for fill pictures,
+// told about texture objects, and destroyed with the target.
+#pragma once
+#include <cstdint>
+
+#include "common/gf_services.h"
+
+// Fills the drawing-context slots (90 to 114) and GFtextureAttr (46).
+void gfhostInstallDrawContext(_GFTPgfifServices* t);
+
+// The host hands each object to the target's drawing context before the
+// target gets it. A texture object is noted (picture number and format) and
+// announced to the target's texture callback. 1 when the context took note.
+int gfhostDrawContextObject(void* target, _GFTPobject* object);
+
+// What a drawing context has been told, for tests and diagnostics.
+struct GFhostDrawContextInfo {
+    int32_t nSetupWhat;
+    intptr_t nSetupWord;
+    int32_t nMode;
+    int32_t nOption;
+    int32_t nOptionValue;
+    int32_t nLevel;
+    int32_t nBegun;
+    int32_t nFillsPrepared;
+    int32_t nTextPrepared;
+    int32_t bTextureCallback;
+    int32_t nHatchRequests;
+    int32_t nPatternRequests;
+    int32_t nTextureRequests;
+    int32_t nTexturesSeen;
+    int32_t nTextureCallbackCalls;
+};
+// 1 with the record filled when the target has a drawing context.
+int gfhostDrawContextInfo(void* target, GFhostDrawContextInfo* out);
