@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
 
 #include "decoders.h"
 #include "filter_test_support.h"
@@ -33,20 +34,21 @@ struct BitWriter {
 std::vector<uint8_t> lzwEncode(const std::vector<uint8_t>& data, int early, bool leadingClear, bool endCode = true,
                                bool clearWhenFull = true) {
     BitWriter w;
-    std::map<std::vector<uint8_t>, int> table;
+    // Keys as strings: GCC 12 misreads the inlined vector comparison as an overread.
+    std::map<std::string, int> table;
     int next = 258, width = 9;
     auto reset = [&] {
         table.clear();
-        for (int i = 0; i < 256; ++i) table[{uint8_t(i)}] = i;
+        for (int i = 0; i < 256; ++i) table[std::string(1, char(i))] = i;
         next = 258;
         width = 9;
     };
     reset();
     if (leadingClear) w.put(256, 9);
-    std::vector<uint8_t> cur;
+    std::string cur;
     for (uint8_t b : data) {
-        std::vector<uint8_t> ext = cur;
-        ext.push_back(b);
+        std::string ext = cur;
+        ext.push_back(char(b));
         if (table.count(ext)) {
             cur = ext;
             continue;
@@ -60,7 +62,7 @@ std::vector<uint8_t> lzwEncode(const std::vector<uint8_t>& data, int early, bool
             w.put(256, width);
             reset();
         }
-        cur = {b};
+        cur = std::string(1, char(b));
     }
     if (!cur.empty()) {
         w.put(table[cur], width);
