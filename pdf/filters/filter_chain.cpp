@@ -129,7 +129,8 @@ int32_t runChain(PDFFilterContext* fc, uint32_t objnum, const PDFStreamFilterSpe
     if (r != 1) return r;
     if (parms.objnum > 0 || parms.length > 0) {
         r = CPDFProDecodeParmsString(fc, parms.text, parms.length, parms.objnum, 0);
-        if (r == 0) return 0;  // a malformed parameter is passed over
+        if (r == 0) return 0;  // a malformed parameter is passed over, but
+        if (fc->bStreamCycle) return -4;  // a stream that needs itself is refused
     }
 
     int32_t run = count;
@@ -173,10 +174,12 @@ int32_t runChain(PDFFilterContext* fc, uint32_t objnum, const PDFStreamFilterSpe
 int32_t CPDFRunFilters(PDFFilterContext* fc, uint32_t objnum, const PDFStreamFilterSpec* spec, const uint8_t* data,
                        int32_t length, PDFFilterBuffer* buffer) {
     if (length < 0) return -4;
-    if (fc->nActive >= kMaxStreamNesting) return -4;
-    if (objnum > 0 && isActive(fc, objnum)) return -4;  // a stream that needs itself
+    if (fc->nActive >= kMaxStreamNesting || (objnum > 0 && isActive(fc, objnum))) {
+        fc->bStreamCycle = 1;  // a stream that needs itself
+        return -4;
+    }
     fc->aActive[fc->nActive++] = objnum;
     int32_t r = runChain(fc, objnum, spec, data, length, buffer);
-    --fc->nActive;
+    if (--fc->nActive == 0) fc->bStreamCycle = 0;
     return r;
 }

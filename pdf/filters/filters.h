@@ -121,6 +121,7 @@ struct PDFFilterContext {
     // Streams being decoded, outermost first (nested through /JBIG2Globals).
     uint32_t aActive[kMaxStreamNesting];
     int32_t nActive;
+    int32_t bStreamCycle;  // a nested stream needed one of those: the outer fails
 };
 
 // Sets up the filter state of a document whose file has fileSize bytes.

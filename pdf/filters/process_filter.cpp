@@ -122,7 +122,7 @@ int32_t locateStream(PDFFilterContext* fc, uint32_t objnum, PDFFilterBuffer* tex
     int32_t end = findKeyword(t, n, start, "endstream", true);
     int64_t d = end >= 0 ? end - start : -1;
     if (end >= 0 && d < 3) return -4;
-    if ((end < 0 || d < declared) && start + declared > n && fc->hooks.fnLoadObjectBytes) {
+    if ((end < 0 || d < declared) && start + declared > n && objnum > 0 && fc->hooks.fnLoadObjectBytes) {
         int64_t size = start + declared + 18;
         if (size > kMaxDecodedBytes) return -4;
         PDFFilterBuffer longer{};

@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "filter_test_support.h"
+#include "filters.h"
+
+using filtertest::bytes;
+using filtertest::deflate;
+
+namespace {
+
+// A tiny document: object texts by number, served through the hooks.
+struct Doc {
+    std::map<uint32_t, std::string> objects;
+    PDFFilterContext* fc = nullptr;
+    int unknownFilters = 0;
+    int decrypted = 0;
+    int lastMetadata = -1;
+};
+
+int32_t loadObject(void* user, uint32_t objnum, PDFFilterBuffer* out) {
+    Doc* d = static_cast<Doc*>(user);
+    auto it = d->objects.find(objnum);
+    if (it == d->objects.end()) return -4;
+    return PDFFilterBufferAssign(d->fc, out, it->second.data(), int64_t(it->second.size()));
+}
+
+int32_t loadBytes(void* user, uint32_t objnum, int64_t size, PDFFilterBuffer* out) {
+    Doc* d = static_cast<Doc*>(user);
+    auto it = d->objects.find(objnum);
+    if (it == d->objects.end()) return -4;
+    int64_t n = std::min<int64_t>(size, int64_t(it->second.size()));
+    return PDFFilterBufferAssign(d->fc, out, it->second.data(), n);
+}
+
+int32_t decrypt(void* user, uint8_t* data, int32_t* length, uint32_t, int32_t isMetadata) {
+    Doc* d = static_cast<Doc*>(user);
+    ++d->decrypted;
+    d->lastMetadata = isMetadata;
+    for (int32_t i = 0; i < *length; ++i) data[i] ^= 0x20;
+    return 1;
+}
+
+int32_t unknownFilter(void* user) {
+    ++static_cast<Doc*>(user)->unknownFilters;
+    return 1;
+}
+
+struct Reader {
+    Doc doc;
+    filtertest::Services services;
+    PDFFilterContext fc{};
+    PDFFilterBuffer out{};
+    explicit Reader(bool withDecrypt = false) {
+        filtertest::install(&services);
+        PDFFilterHooks hooks{&doc, loadObject, loadBytes, withDecrypt ? decrypt : nullptr, unknownFilter};
+        PDFFilterInit(&fc, &services.gen, &hooks, 1 << 20);
+        doc.fc = &fc;
+    }
+    ~Reader() {
+        PDFFilterBufferFree(&fc, &out);
+        PDFFilterFree(&fc);
+        EXPECT_EQ(services.live, 0);
+    }
+    int32_t decode(uint32_t objnum, int32_t mode = 0) {
+        return CPDFProcessFilter(&fc, objnum, &out, mode, nullptr, 0);
+    }
+    int32_t decodeText(const std::string& text, int32_t mode = 0) {
+        return CPDFProcessFilter(&fc, 0, &out, mode, text.data(), int32_t(text.size()));
+    }
+    std::string text() const { return out.pData ? std::string(out.pData, out.pData + out.nLength) : ""; }
+};
+
+std::string stream(const std::string& dict, const std::string& data, const char* eol = "\n") {
+    return "1 0 obj\n" + dict + "\nstream" + eol + data + "\nendstream\nendobj\n";
+}
+
+}  // namespace
+
+TEST(ProcessFilter, StreamsWithoutFilters) {
+    struct Case {
+        std::string text;
+        int32_t result;
+        std::string data;
+    } const cases[] = {
+        {stream("<< /Length 5 >>", "hello"), 1, "hello"},
+        {stream("<</Length 5>>", "hello", "\r\n"), 1, "hello"},
+        {stream("<< /Length 5 >>", "hello", "\r"), 1, "hello"},  // CR alone after the keyword
+        {stream("<< /Length 5 >>", "hello", " \r\n"), 1, "hello"},
+        {stream("<< >>", "hello"), 1, "hello"},                 // no /Length: the keyword decides
+        {stream("<< /Length 3 >>", "hello"), 1, "hello"},       // too short a /Length
+        {stream("<< /Length 900 >>", "hello"), 1, "hello"},     // a /Length past the end of the file
+        {stream("<< /Length 0 >>", "hello"), -3, ""},
+        {stream("<< /Length -2 >>", "hello"), -4, ""},
+        {stream("<< /Length abc >>", "hello"), -4, ""},
+        {stream("<< /Length 1 >>", "h"), -4, ""},               // fewer than 3 bytes to "endstream"
+        {"1 0 obj << /Length 5 >> endobj", -4, ""},              // no "stream"
+        {"1 0 obj << /Length 5 >> stream\nhello", -4, ""},      // no "endstream"
+        // Binary data holding the keyword, with the right /Length.
+        {stream("<< /Length 16 >>", "ab\nendstream\nxyz"), 1, "ab\nendstream\nxyz"},
+        // A key of a nested dictionary is not the stream's.
+        {stream("<< /X << /Length 2 >> /Length 5 >>", "hello"), 1, "hello"},
+    };
+    for (const auto& c : cases) {
+        Reader r;
+        EXPECT_EQ(r.decodeText(c.text), c.result) << c.text;
+        EXPECT_EQ(r.text(), c.data) << c.text;
+    }
+}
+
+TEST(ProcessFilter, IndirectLengthAndLongerRead) {
+    Reader r;
+    std::string data(5000, 'q');
+    r.doc.objects[1] = stream("<< /Length 7 0 R >>", data);
+    r.doc.objects[7] = "7 0 obj 5000 endobj";
+    // The object text first read stops short; the stream is read again in full.
+    std::string cut = r.doc.objects[1].substr(0, 100);
+    EXPECT_EQ(CPDFProcessFilter(&r.fc, 1, &r.out, 0, cut.data(), int32_t(cut.size())), 1);
+    EXPECT_EQ(r.text(), data);
+    r.doc.objects[7] = "7 0 obj /Name endobj";
+    EXPECT_EQ(r.decode(1), -4);
+    EXPECT_EQ(r.decode(99), -4);  // no such object
+}
+
+TEST(ProcessFilter, FilterChainWithPredictor) {
+    // Two rows of three bytes, Up-predicted, deflated, then hex-encoded.
+    std::vector<uint8_t> rows = {2, 1, 2, 3, 2, 1, 1, 1};
+    std::vector<uint8_t> packed = deflate(rows);
+    std::string hex;
+    for (uint8_t b : packed) {
+        char h[3];
+        std::snprintf(h, sizeof h, "%02X", b);
+        hex += h;
+    }
+    hex += ">";
+    Reader r;
+    std::string text = stream("<< /Length " + std::to_string(hex.size()) +
+                                  " /Filter [/ASCIIHexDecode /FlateDecode] /DecodeParms [null << /Predictor 12 "
+                                  "/Columns 3 >>] >>",
+                              hex);
+    ASSERT_EQ(r.decodeText(text), 1);
+    EXPECT_EQ(r.text(), std::string("\x01\x02\x03\x02\x03\x04", 6));
+    // The parameters are reset for the next stream.
+    ASSERT_EQ(r.decodeText(stream("<< /Filter /AHx >>", "414243>")), 1);
+    EXPECT_EQ(r.text(), "ABC");
+    EXPECT_EQ(r.fc.parms.nDPPredictor, 1);
+}
+
+TEST(ProcessFilter, FilterNames) {
+    struct Case {
+        std::string filter;
+        int32_t result;
+        int unknown;
+    } const cases[] = {
+        {"/AHx", 1, 0},          {"/asciihexdecode", 1, 0}, {"[/AHx]", 1, 0}, {"[]", 1, 0},
+        {"/NoSuchDecode", -4, 1}, {"[/AHx /Nope]", -4, 1},  {"[/AHx", -4, 1},  // the array runs into ">>": no filter of that name
+    };
+    for (const auto& c : cases) {
+        Reader r;
+        EXPECT_EQ(r.decodeText(stream("<< /Filter " + c.filter + " >>", "414243>")), c.result) << c.filter;
+        EXPECT_EQ(r.doc.unknownFilters, c.unknown) << c.filter;
+    }
+}
+
+TEST(ProcessFilter, ChainOfHundredsOfFiltersRefused) {
+    std::string chain = "[";
+    for (int i = 0; i < 300; ++i) chain += "/Crypt ";
+    chain += "]";
+    Reader r;
+    EXPECT_EQ(r.decodeText(stream("<< /Filter " + chain + " >>", "hello")), -4);
+    chain = "[";
+    for (int i = 0; i < 10; ++i) chain += "/Crypt ";
+    chain += "]";
+    EXPECT_EQ(r.decodeText(stream("<< /Filter " + chain + " >>", "hello")), 1);
+}
+
+TEST(ProcessFilter, RetryWithTheCutEndOfLineByte) {
+    // RunLength data whose end byte is 0x0A: "endstream" follows it directly,
+    // so the byte is first taken for the end of line.
+    std::string text = "1 0 obj << /Filter /RL >> stream\n" + std::string("\x02", 1) + "AB\n\x80\nendstream endobj";
+    Reader r;
+    ASSERT_EQ(r.decodeText(text), 1);
+    EXPECT_EQ(r.text(), "AB\n");
+}
+
+TEST(ProcessFilter, DecryptionAndMetadata) {
+    Reader r(true);
+    std::string secret = "HELLO";  // 'hello' with bit 5 flipped
+    EXPECT_EQ(r.decodeText(stream("<< /Length 5 >>", secret)), 1);
+    EXPECT_EQ(r.text(), "hello");
+    EXPECT_EQ(r.doc.lastMetadata, 0);
+    EXPECT_EQ(r.decodeText(stream("<< /Type /Metadata /Length 5 >>", secret)), 1);
+    EXPECT_EQ(r.doc.lastMetadata, 1);
+    int before = r.doc.decrypted;
+    EXPECT_EQ(r.decodeText(stream("<< /Length 5 >>", secret), 1), 1);  // cross-reference streams are not
+    EXPECT_EQ(r.doc.decrypted, before);
+    EXPECT_EQ(r.text(), secret);
+}
+
+TEST(ProcessFilter, CrossReferenceStreamRefusesReferences) {
+    Reader r;
+    r.doc.objects[7] = "7 0 obj << /Predictor 12 >> endobj";
+    EXPECT_EQ(r.decodeText(stream("<< /DecodeParms 7 0 R >>", "hello"), 1), -4);
+    EXPECT_EQ(r.decodeText(stream("<< /DecodeParms 7 0 R >>", "hello"), 0), 1);
+    EXPECT_EQ(r.fc.parms.nDPPredictor, 12);
+}
+
+TEST(ProcessFilter, InlineImage) {
+    Reader r;
+    r.fc.bInlineImage = 1;
+    EXPECT_EQ(r.decodeText("BI /W 2 /H 1 /BPC 8 /F /AHx ID 4142> EI"), 1);
+    EXPECT_EQ(r.text(), "AB");
+    EXPECT_EQ(r.decodeText(std::string("BI /W 2 /H 1 /BPC 8 ID ab\x00z EI", 31)), 1);
+    EXPECT_EQ(r.text(), std::string("ab\x00z ", 5));
+    EXPECT_EQ(r.decodeText("BI /W 2 /H 1 ID abc"), -4);
+}
+
+TEST(ProcessFilter, Jbig2Globals) {
+    Reader r;
+    r.doc.objects[5] = stream("<< /Length 4 >>", "GLOB");
+    r.doc.objects[1] = stream("<< /Filter /JBIG2Decode /DecodeParms << /JBIG2Globals 5 0 R >> /Length 4 >>", "PAGE");
+    ASSERT_EQ(r.decode(1), 1);
+    EXPECT_EQ(r.out.nLength, 4 + 4 + 35);
+    EXPECT_EQ(r.text().substr(13, 8), "GLOBPAGE");
+    // A globals stream that is the stream itself, or that needs it again.
+    r.doc.objects[2] = stream("<< /Filter /JBIG2Decode /DecodeParms << /JBIG2Globals 2 0 R >> /Length 4 >>", "PAGE");
+    EXPECT_EQ(r.decode(2), -4);
+    r.doc.objects[3] = stream("<< /Filter /JBIG2Decode /DecodeParms << /JBIG2Globals 4 0 R >> >>", "PAGE");
+    r.doc.objects[4] = stream("<< /Filter /JBIG2Decode /DecodeParms << /JBIG2Globals 3 0 R >> >>", "GLOB");
+    EXPECT_EQ(r.decode(3), -4);
+}
+
+TEST(ProcessFilter, PictureModeLeavesTheLastFilterForTheTiffWriter) {
+    struct Case {
+        const char* filter;
+        int32_t compression;
+        bool decoded;
+    } const cases[] = {
+        {"/DCTDecode", 7, false}, {"/LZWDecode", 5, false}, {"[/AHx /CCITTFaxDecode]", 2, false},
+        {"/AHx", 1, true},        {"/JPXDecode", 1, false},
+    };
+    for (const auto& c : cases) {
+        Reader r;
+        r.fc.bPictureMode = 1;
+        std::string data = std::string(c.filter).find("AHx") != std::string::npos ? "414243>" : "ABCDEF";
+        ASSERT_EQ(r.decodeText(stream(std::string("<< /Filter ") + c.filter + " >>", data)), 1) << c.filter;
+        EXPECT_EQ(r.fc.nPictCompression, c.compression) << c.filter;
+        if (c.decoded) {
+            EXPECT_EQ(r.text(), "ABC");
+        }
+    }
+}
