@@ -37,6 +37,10 @@ function(docsuite_component)
   if(tests)
     add_executable(${C_NAME}_tests ${tests})
     target_link_libraries(${C_NAME}_tests PRIVATE ${C_NAME}_core ${C_TESTLINK} GTest::gtest GTest::gtest_main)
+    if(C_SHARED)
+      # Tests load the plug-in itself by file name, as a host does.
+      add_dependencies(${C_NAME}_tests ${C_NAME})
+    endif()
     gtest_discover_tests(${C_NAME}_tests WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
       PROPERTIES ENVIRONMENT "DOCSUITE_BUILD=${PROJECT_BINARY_DIR};DOCSUITE_SOURCE=${PROJECT_SOURCE_DIR}"
       DISCOVERY_TIMEOUT 60)

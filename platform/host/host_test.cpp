@@ -36,6 +36,9 @@ TEST(HostLibraries, LoadsOnlyFromPluginDirectory) {
     tag_TPZAPIServices* g = host.genServices();
     void* h = nullptr;
     EXPECT_NE(g->fpLoadLibrary("hostprobe", &h), 0);
+    void* hd = nullptr;
+    EXPECT_NE(g->fpLoadLibrary("hostprobe.dll", &hd), 0);
+    g->fpFreeLibrary(hd);
     ASSERT_NE(h, nullptr);
     EXPECT_NE(g->fpGetSymbol(h, "probeRun"), nullptr);
     EXPECT_EQ(g->fpGetSymbol(h, "noSuchSymbol"), nullptr);

@@ -39,12 +39,15 @@ namespace {
 bool exists(const std::string& p) { return access(p.c_str(), R_OK) == 0; }
 
 // A plug-in names a library by its bare name ("rastermill"), its file name
-// ("librastermill.so") or either without the prefix; names with a path part
+// ("librastermill.so", "rastermill.dll") or either without the prefix; names with a path part
 // are refused so that a library is only ever taken from the plug-in directory.
 int loadLibrary(const char* name, void** handle) {
     if (!name || !handle || !*name || strchr(name, '/')) return 0;
     std::string dir = pluginDirectory().empty() ? "." : pluginDirectory();
     std::string n = name;
+    // Plug-ins name libraries as their original platform did ("rastermill.dll");
+    // here a library is lib<stem>.so.
+    if (n.size() > 4 && n.compare(n.size() - 4, 4, ".dll") == 0) n.resize(n.size() - 4);
     const std::string candidates[] = {dir + "/" + n, dir + "/lib" + n + ".so", dir + "/" + n + ".so", dir + "/lib" + n};
     for (const std::string& c : candidates) {
         if (!exists(c)) continue;
