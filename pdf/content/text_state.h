@@ -1,0 +1,41 @@
+// Text state of a document: the text parameters of the operators, the current
+// text position and line start, the run of text waiting to be queued, the
+// text attributes in force and the previous font's fields.
+#pragma once
+#include <cstdint>
+
+#include "common/gf_objects.h"
+#include "pdf/fonts/font_state.h"
+#include "pdf/text/string_buffer.h"
+
+struct PDFTextRunState {
+    PDFStringBuffer strPendingText;  // UTF-16BE text not yet queued
+    double dRunX, dRunY;             // start of the pending run; -1.0 invalidated
+    uint32_t nRunCharSet;
+    GFtextAttPayload* pTextAttrCache;  // attributes in force; pFont may be null
+    double dHorizScale, dLeading, dRise, dCharSpacing, dWordSpacing;
+    double dFontSize, dTextScaleX, dTextScaleY, dTextX, dTextY;
+
+    double dPrevFontSize;     // 0 none
+    int32_t bFontChanged;
+    int32_t bCharsetChanged;
+    double dPrevCharSpacing;
+    int32_t nRenderMode;
+    double dLineX, dLineY;
+    double dPrevTextX, dPrevTextY;
+    double dLastRunX, dLastRunY;
+    int32_t bTextPositioned;
+    double dPrevTextScaleY;
+    int32_t nTextMirror;      // 1 mirrored horizontally, 2 vertically
+
+    // The previous font (XPDFRefreshState); bPrevFilled 0 until the first font.
+    int32_t bPrevFilled;
+    int32_t nPrevFontObj;
+    double dPrevSpaceWidth;
+    double dPrevScaleX;
+    char szPrevFaceName[PDF_NAME_LEN];
+    char szPrevBaseFont[PDF_NAME_LEN];
+    PDFCodeEntry aPrevCodes[256];
+    int32_t aPrevStroke[3];
+    int32_t aPrevFill[3];
+};

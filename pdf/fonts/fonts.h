@@ -1,0 +1,77 @@
+// Fonts of the PDF reader: reading a font dictionary into the current font,
+// the font cache, widths and metrics, encodings and glyph names, code-to-
+// Unicode maps and the character-map file. Results: 1 success, 0 fatal,
+// -3 not found, -4 malformed data skipped.
+#pragma once
+#include <cstdint>
+
+#include "pdf/fonts/font_state.h"
+#include "pdf/fonts/tables.h"
+struct PDFStringBuffer;
+
+struct PDFContext;
+
+// --- Standard fonts ---------------------------------------------------------
+struct PDFBase14Entry {
+    const char* szName;
+    const char* szEncoding;  // the font's built-in encoding scheme
+    const PDFMetricSet* pSet;
+    int32_t nAvgWidth;
+};
+// Finds a standard font by name (without slash): 1 and *entry, or 0.
+int CPDFLookupBase14Font(PDFContext* ctx, PDFBase14Entry* entry, const char* name, int32_t length);
+// A glyph of a metric set by name: 1 and *metric, or 0.
+int CPDFLookup(const PDFMetricSet* set, const PDFGlyphMetric** metric, const char* name, int32_t length);
+// Copies the set's code table into record->aCodes and its code-32 width into dSpaceWidth.
+void PDFGetMetricTable(const PDFMetricSet* set, PDFFontRecord* record);
+
+// --- Glyph names and encodings ----------------------------------------------
+uint32_t CPDFHashGlyphTable(const char* name, int32_t length);
+// Never null: a name not in the list gives the entry {"question", U+003F}.
+const PDFGlyphName* CPDFLookupGlyphTable(const char* name, int32_t length);
+int CPDFProcEncoding(PDFContext* ctx, PDFStringBuffer* encodingOut, int32_t objnum, int32_t* plainEncodingOut,
+                     const PDFStringBuffer* fontText, int32_t* knownFamilyOut);
+int CPDFGetDiffEncoding(PDFContext* ctx, const char* encodingText, const PDFBase14Entry* entry);
+int CPDFAssignDefaultEncoding(PDFContext* ctx);
+// Copies a base-encoding column (0 Standard, 1 MacRoman, 2 WinAnsi, 3 PDFDoc)
+// into the characters of the current font with the replacement rule.
+void PDFApplyBaseColumn(PDFContext* ctx, int column);
+int32_t CPDFGetSrcCode(PDFContext* ctx, const uint8_t* bytes, int32_t length, int32_t* position, int oneByte, int hex);
+// Writes one character as UTF-16BE at out + *position (room for 6 bytes needed);
+// returns the last unit written, or 0 when the character is dropped.
+uint32_t CPDFReAssignUnicode(PDFContext* ctx, uint8_t* out, int32_t* position, uint32_t character);
+void CPDFStrLwr(char* text);
+
+// --- Font dictionaries ------------------------------------------------------
+int CPDFProcEncodingFont(PDFContext* ctx, PDFStringBuffer* fontText, int32_t objnum, const char* resName);
+int CPDFCpyEncodingFontC2X(PDFContext* ctx, PDFFontRecord* record);
+int CPDFCpyEncodingFontX2C(PDFContext* ctx, const PDFFontRecord* record);
+int32_t CPDFGetWidth(PDFContext* ctx, int32_t code, uint32_t unicode);
+int CPDFCmpDescendantWidth(const void* a, const void* b);
+int CPDFGetBoundingBoxInfo(PDFContext* ctx, const PDFStringBuffer* descriptorText);
+int CPDFGetDescendant(PDFContext* ctx, PDFStringBuffer* descendantOut, int32_t* descendantObjOut,
+                      const PDFStringBuffer* fontText);
+int CPDFAssignDescendantWidth(PDFContext* ctx, int direct, const PDFStringBuffer* descendantText);
+int CPDFCheckDecendantEmbeddedFont(PDFContext* ctx, int32_t* gidMapOut, const PDFStringBuffer* descendantText);
+int CPDFCidCMap(PDFContext* ctx, int32_t descendantObj, PDFStringBuffer* encodingOut, int32_t objnum,
+                const PDFStringBuffer* fontText, const PDFStringBuffer* descendantText);
+int CPDFDetectEmbededFont(PDFContext* ctx, const PDFStringBuffer* fontText, const PDFStringBuffer* descriptorText);
+double CPDFGetFontAspectVal(PDFContext* ctx);
+double CPDFGetCharAspectVal(PDFContext* ctx, int32_t code, uint32_t unicode, double referenceWidth);
+// The font used when Tf finds no font list or no such font: StandardEncoding,
+// every glyph 400 units wide.
+void PDFMakeDefaultFont(PDFContext* ctx);
+
+// --- Code-to-Unicode maps and the character-map file ------------------------
+int CPDFToUnicodeMapping(PDFContext* ctx, int32_t* hasMapOut, int32_t* privateOut, int32_t* usecmapOut,
+                         const PDFStringBuffer* fontText);
+int CPDFInitToUnicodeMap(PDFContext* ctx, int32_t* oneByteInOut, const char* text, int32_t length);
+int CPDFParseToUnicodeMap(PDFContext* ctx, const char* text, int32_t length, int32_t* privateOut);
+int CPDFIdenticalMap(PDFContext* ctx, const char* text, int32_t length);
+int CPDFCmpUnicodeMap(const void* a, const void* b);
+int CPDFCmpUnicodeMap2(const void* a, const void* b);
+// The map entry of a code of the current font, or null.
+const PDFUniMapEntry* PDFFindUniMap(const PDFFontRecord* font, uint32_t code);
+int CPDFLoadMapFile(PDFContext* ctx, const char* cmapName);
+int32_t CPDFGetCmapLen(PDFContext* ctx, uint32_t firstByte);
+uint32_t CPDFConvertCmap(PDFContext* ctx, uint32_t code);
