@@ -128,7 +128,12 @@ void EMFtPutBitmapInfo(EMFtTarget* t, const _GFTPrasterImage* img, const EMFtRGB
     EMFtPutI32(t, img->nHeight);
     EMFtPutU16(t, 1);
     EMFtPutU16(t, uint16_t(img->nBitsPerPixel));
-    EMFtPutZeros(t, 24);
+    EMFtPutZeros(t, 16);  // compression, image size, resolutions
+    // biClrUsed: a table shorter than the depth's 2^bits entries must say how
+    // long it is, or consumers read colours from the bits that follow.
+    bool shortTable = n > 0 && (img->nBitsPerPixel > 8 || n < (1u << img->nBitsPerPixel));
+    EMFtPutU32(t, shortTable ? n : 0);
+    EMFtPutU32(t, 0);  // biClrImportant
     const auto* pal = static_cast<const uint8_t*>(img->pPalette);
     for (uint32_t i = 0; i < n; ++i) {
         const uint8_t* e = pal + 4 + 3 * i;

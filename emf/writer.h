@@ -124,8 +124,6 @@ int32_t EMFtCircle(EMFtTarget* t, _GFTPobject* o);
 int32_t EMFtPolyMarker(EMFtTarget* t, _GFTPobject* o);
 int32_t EMFtMarkerAtt(EMFtTarget* t, _GFTPobject* o);
 
-// ---- raster.cpp: raster pictures --------------------------------------------
-int32_t EMFtRaster(EMFtTarget* t, _GFTPobject* o);
 // ---- dib.cpp: scan lines, BITMAPINFO, packed pictures of pattern brushes ----
 // A picture's lines in blocks of ten; lines[0] is the bitmap's bottom line.
 struct EMFtLineBlocks {
@@ -147,6 +145,31 @@ void EMFtPutBitmapInfo(EMFtTarget* t, const _GFTPrasterImage* img, const EMFtRGB
 int32_t EMFtGetDIBlen(EMFtTarget* t, const _GFTPrasterImage* img, uint32_t* bmiSize, uint32_t* bitsSize);
 int32_t EMFtDIBout(EMFtTarget* t, _GFTPrasterImage* img, const EMFtRGB* fore, const EMFtRGB* back);
 void RGB2BGR(int32_t count, uint8_t* pixels);
+
+// ---- raster.cpp: raster pictures --------------------------------------------
+int32_t EMFtRaster(EMFtTarget* t, _GFTPobject* o);
+// Source origin of every picture record: (0, 0).
+extern const _GFTPpoint EMFtRasterOrigin;
+// Where a picture goes: source size and origin, destination size and top-left
+// corner (object coordinates, y up).
+struct EMFtPlacement {
+    int32_t srcW;
+    int32_t srcH;
+    _GFTPpoint srcOrigin;
+    int32_t dstW;
+    int32_t dstH;
+    _GFTPpoint dst;
+};
+// One picture record each: opaque with the given raster operation, alpha
+// mask, index mask. Non-zero on success.
+int32_t EMFtStretchDIBitsOut(EMFtTarget* t, _GFTPrasterImage* img, const EMFtPlacement* at, uint32_t rop);
+int32_t EMFtMaskStretchDIBitsOut(EMFtTarget* t, _GFTPrasterImage* img, const EMFtPlacement* at);
+int32_t EMFtMaskIndexStretchDIBitsOut(EMFtTarget* t, _GFTPrasterImage* img, const EMFtPlacement* at);
+// A picture read once and written as often as needed (tiles): the lines are
+// pulled, 24-bit lines swapped to blue, green, red. Free with EMFtFreeLines.
+int32_t EMFtLoadPicture(EMFtTarget* t, _GFTPrasterImage* img, EMFtLineBlocks* lb);
+int32_t EMFtPutLoadedPicture(EMFtTarget* t, const _GFTPrasterImage* img, const EMFtLineBlocks* lb,
+                             const EMFtPlacement* at, uint32_t rop);
 
 // ---- text.cpp: text attributes, runs of text, text escapes ------------------
 int32_t EMFtTextAtt(EMFtTarget* t, _GFTPobject* o);
