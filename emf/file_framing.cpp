@@ -129,7 +129,10 @@ int32_t EMFtEndEMFfile(EMFtTarget* t) {
     int64_t end = s->qnTellFunc(s);
     if (end < 0 || end > int64_t(UINT32_MAX)) return 0;
     buildHeader(t, t->pBuf, uint32_t(end));
-    if (s->qnSeekFunc(s, 0, GFSEEK_SET) == 0) return 0;
+    // Streams differ in what their seek returns (non-zero, or 0 as fseek does);
+    // the position after it says whether the header can be rewritten.
+    s->qnSeekFunc(s, 0, GFSEEK_SET);
+    if (s->qnTellFunc(s) != 0) return 0;
     if (!EMFtWriteStream(t, t->pBuf, EMFT_HEADER_BYTES)) return 0;
     t->nFill = 0;
     return 1;
