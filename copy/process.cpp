@@ -38,18 +38,30 @@ bool is_sep(char c) { return c == '/' || c == '\\'; }
     fatal();
 }
 
-bool has_parent_component(const std::string& path)
+// Resolves "." and ".." in a relative directory without looking at the
+// disk; false when it climbs above its start.
+bool normalise_relative(const std::string& rel, std::string* out)
 {
+    std::vector<std::string> parts;
     std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find_first_of("/\\", start);
+    while (start < rel.size()) {
+        std::size_t end = rel.find_first_of("/\\", start);
         if (end == std::string::npos)
-            end = path.size();
-        if (path.compare(start, end - start, "..") == 0 && end - start == 2)
-            return true;
+            end = rel.size();
+        std::string part = rel.substr(start, end - start);
+        if (part == "..") {
+            if (parts.empty())
+                return false;
+            parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
         start = end + 1;
     }
-    return false;
+    out->clear();
+    for (const std::string& p : parts)
+        *out += p + "/";
+    return true;
 }
 
 // What an error number of the copy routines means to the user.
@@ -128,8 +140,9 @@ std::string destination_path(const dir_entry* entry, bool* toNull, bool* escapes
     if (settings.Flat)
         return dir + name;
     std::string rel = RelativeDirectory(entry->directory, settings.FilePattern);
-    *escapes = has_parent_component(rel);
-    return dir + rel + name;
+    std::string normalised;
+    *escapes = !normalise_relative(rel, &normalised);
+    return dir + (*escapes ? rel : normalised) + name;
 }
 
 }  // namespace
