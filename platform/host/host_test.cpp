@@ -170,9 +170,10 @@ TEST(HostStreams, MemoryStreamReadSeekTell) {
     const char data[] = "0123456789";
     _GFTPIOobj* s = host.memoryStream(data, 10);
     ASSERT_EQ(s->qnOpenFunc(s), 1);
-    s->qnSeekFunc(s, 0, GFSEEK_END);
+    EXPECT_NE(s->qnSeekFunc(s, 0, GFSEEK_END), 0);
     EXPECT_EQ(s->qnTellFunc(s), 10);
-    s->qnSeekFunc(s, 4, GFSEEK_SET);
+    EXPECT_EQ(s->qnSeekFunc(s, -11, GFSEEK_END), 0) << "a seek before the start fails";
+    EXPECT_NE(s->qnSeekFunc(s, 4, GFSEEK_SET), 0);
     char buf[16];
     EXPECT_EQ(s->qnReadFunc(s, buf, 16), 6);
     EXPECT_EQ(std::string(buf, 6), "456789");

@@ -38,10 +38,11 @@ int fileWrite(_GFTPIOobj* s, const void* buf, int n) {
     if (n == 0) return 1;
     return fwrite(buf, 1, size_t(n), x->file) == size_t(n) ? n : 0;
 }
+// Seeks return non-zero on success and 0 on failure.
 int fileSeek(_GFTPIOobj* s, int64_t off, int origin) {
     StreamState* x = st(s);
-    if (!x->file) return -1;
-    return fseeko(x->file, off_t(off), origin == GFSEEK_END ? SEEK_END : origin == 1 ? SEEK_CUR : SEEK_SET);
+    if (!x->file) return 0;
+    return fseeko(x->file, off_t(off), origin == GFSEEK_END ? SEEK_END : origin == 1 ? SEEK_CUR : SEEK_SET) == 0 ? 1 : 0;
 }
 int64_t fileTell(_GFTPIOobj* s) {
     StreamState* x = st(s);
@@ -81,9 +82,9 @@ int memSeek(_GFTPIOobj* s, int64_t off, int origin) {
     StreamState* x = st(s);
     int64_t base = origin == GFSEEK_END ? int64_t(x->data.size()) : origin == 1 ? int64_t(x->pos) : 0;
     int64_t p = base + off;
-    if (p < 0) return -1;
+    if (p < 0) return 0;
     x->pos = size_t(p);
-    return 0;
+    return 1;
 }
 int64_t memTell(_GFTPIOobj* s) { return int64_t(st(s)->pos); }
 int memClose(_GFTPIOobj*) { return 1; }
@@ -91,12 +92,17 @@ int memClose(_GFTPIOobj*) { return 1; }
 void release(_GFTPIOobj* s) {
     if (!s) return;
     StreamState* x = st(s);
+    // The names of an empty stream are filled in, and owned, by whoever asked
+    // for it (a plug-in names its picture streams from its own heap).
+    bool ownNames = !x || x->kind != StreamState::Empty;
     if (x) {
         if (x->file) fclose(x->file);
         delete x;
     }
-    free(s->pszName);
-    free(s->pszFileName);
+    if (ownNames) {
+        free(s->pszName);
+        free(s->pszFileName);
+    }
     delete s;
 }
 
