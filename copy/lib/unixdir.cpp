@@ -76,6 +76,17 @@ int findfirs(const char* path, dir_entry* entry)
         dir = ".";
     }
     entry->DesiredDirName = unquotefilespec(dir);
+    if (!entry->DesiredFileName.empty() && ismatchstring(entry->DesiredFileName.c_str()) == 0) {
+        // A name without wildcards can match only itself: look it up directly
+        // instead of reading the whole directory.
+        std::string name = unquotefilespec(entry->DesiredFileName);
+        struct stat st {};
+        std::string full = entry->DesiredDirName + "/" + name;
+        if (name.find('/') != std::string::npos || stat(full.c_str(), &st) != 0)
+            return 0;
+        fill_from_stat(entry, name, st);
+        return 1;
+    }
     entry->dirhandle = opendir(entry->DesiredDirName.c_str());
     if (entry->dirhandle == nullptr)
         return 0;
