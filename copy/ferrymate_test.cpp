@@ -404,6 +404,16 @@ TEST_F(Ferrymate, LargeSizesAndLateDates)
     EXPECT_EQ(read_file(tmp / "dst/" + longName), "long");
 }
 
+TEST_F(Ferrymate, OverlongNameIsRefusedNotCut)
+{
+    std::string tooLong(300, 'n');
+    RunResult r = run({"-R", "src/a.txt", "dst/" + tooLong});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "### name too long, not copied: dst/" + tooLong + "\n");
+    for (const auto& e : std::filesystem::directory_iterator(tmp / "dst"))
+        ADD_FAILURE() << "unexpected " << e.path();
+}
+
 TEST_F(Ferrymate, Banner)
 {
     RunResult r = run({"-q", "src/a.txt", "dst"}, {{"RUR9", "<unset>"}});

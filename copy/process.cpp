@@ -65,7 +65,7 @@ bool normalise_relative(const std::string& rel, std::string* out)
 }
 
 // What an error number of the copy routines means to the user.
-enum class Failure { NoRoom, Missing, Denied, Network, Other };
+enum class Failure { NoRoom, Missing, Denied, Network, TooLong, Other };
 
 Failure classify_error(int err)
 {
@@ -86,6 +86,8 @@ Failure classify_error(int err)
     case EHOSTDOWN:
     case ENOLINK:
         return Failure::Network;
+    case ENAMETOOLONG:
+        return Failure::TooLong;
     default:
         return Failure::Other;
     }
@@ -388,6 +390,10 @@ void process(dir_entry* entry)
             if (yes())
                 continue;
             aborted();
+        case Failure::TooLong:
+            // The name cannot be made on this system; it is never shortened.
+            std::fprintf(stderr, "### name too long, not copied: %s\n", pathname.c_str());
+            break;
         case Failure::Other: {
             char* text = nullptr;
             if (FormatErrorMsg(1, result, &text, 1)) {
