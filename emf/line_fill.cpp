@@ -197,11 +197,15 @@ int32_t EMFtPolyline(EMFtTarget* t, _GFTPobject* o) {
     return EMFtOutPts(t, list);
 }
 
+bool EMFtNeedsTwoPasses(const EMFtTarget* t) {
+    const EMFtFillSet& f = t->fill;
+    return EMFtPenShowsGaps(f.edgePen.nStyle) && EMFtBrushShowsGaps(f.brush.nStyle) &&
+           EMFtIsDiffBkGrnd(&f.edgeBkGrnd, &f.fillBkGrnd);
+}
+
 int32_t EMFtClosedShapeOut(EMFtTarget* t, EMFtShapeWriter writer, const void* shape) {
     EMFtFillSet& f = t->fill;
-    bool twoPass = EMFtPenShowsGaps(f.edgePen.nStyle) && EMFtBrushShowsGaps(f.brush.nStyle) &&
-                   EMFtIsDiffBkGrnd(&f.edgeBkGrnd, &f.fillBkGrnd);
-    if (!twoPass) return writer(t, shape);
+    if (!EMFtNeedsTwoPasses(t)) return writer(t, shape);
     if (!EMFtPenOut(t, &EMFtNullPen)) return 0;
     if (!writer(t, shape)) return 0;
     if (!EMFtPenOut(t, &f.edgePen)) return 0;

@@ -87,6 +87,8 @@ int32_t EMFtPolyline(EMFtTarget* t, _GFTPobject* o);
 // null pen and then with the edge pen when the edge would show the background.
 typedef int32_t (*EMFtShapeWriter)(EMFtTarget* t, const void* shape);
 int32_t EMFtClosedShapeOut(EMFtTarget* t, EMFtShapeWriter writer, const void* shape);
+// Whether the two-pass rule applies to the current fill set.
+bool EMFtNeedsTwoPasses(const EMFtTarget* t);
 
 // ---- shapes.cpp: polygons, rectangles, rounded rectangles, ellipses ---------
 int32_t EMFtPolygonOut(EMFtTarget* t, const _GFTPptsList* const* list);
@@ -112,7 +114,7 @@ int32_t EMFtRegion(EMFtTarget* t, _GFTPobject* o);
 // ---- clipping.cpp -----------------------------------------------------------
 int32_t EMFtClipArea(EMFtTarget* t, _GFTPobject* o);
 
-// ---- curves.cpp: Bezier curves, arcs, circles, markers ----------------------
+// ---- curves.cpp and markers.cpp: Bezier curves, arcs, circles, markers ------
 int32_t EMFtBezier(EMFtTarget* t, _GFTPobject* o);
 int32_t EMFtClsBezier(EMFtTarget* t, _GFTPobject* o);
 int32_t EMFtCirArc(EMFtTarget* t, _GFTPobject* o);
@@ -123,6 +125,7 @@ int32_t EMFtClipClsEllArc(EMFtTarget* t, _GFTPobject* o);
 int32_t EMFtCircle(EMFtTarget* t, _GFTPobject* o);
 int32_t EMFtPolyMarker(EMFtTarget* t, _GFTPobject* o);
 int32_t EMFtMarkerAtt(EMFtTarget* t, _GFTPobject* o);
+int32_t EMFtPolyBezierOut(EMFtTarget* t, const _GFTPpoint* maxCorner, const _GFTPpoint* minCorner, const _GFTPbezier* b);
 
 // ---- dib.cpp: scan lines, BITMAPINFO, packed pictures of pattern brushes ----
 // A picture's lines in blocks of ten; lines[0] is the bitmap's bottom line.
