@@ -414,6 +414,33 @@ TEST_F(Ferrymate, OverlongNameIsRefusedNotCut)
         ADD_FAILURE() << "unexpected " << e.path();
 }
 
+TEST_F(Ferrymate, VerifyRetriesAreBounded)
+{
+    // Whatever is written to the null device reads back empty, so the copy
+    // never verifies.
+    RunResult r = run({"-V", "-i", "-R", "src/a.txt", "/dev/null"});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err, "*** Verify failed, retrying...\n*** Verify failed, retrying...\n"
+                     "*** Verify failed, retrying...\n*** Verify failed, giving up\n");
+    EXPECT_NE(r.out.find("does NOT verify correctly!\nFile sizes do not match, 5 vs. 0\n"), std::string::npos);
+}
+
+TEST_F(Ferrymate, TouchAndUnattrib)
+{
+    chmod((tmp / "src/a.txt").c_str(), 0444);
+    RunResult r = run({"src/a.txt", "plain"});
+    EXPECT_EQ(r.status, 0);
+    struct stat st {};
+    stat((tmp / "plain/a.txt").c_str(), &st);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+    EXPECT_EQ(st.st_mtime, 1500000000);
+    r = run({"-u", "-h", "src/a.txt", "writable"});
+    EXPECT_EQ(r.status, 0);
+    stat((tmp / "writable/a.txt").c_str(), &st);
+    EXPECT_EQ(st.st_mode & 07777, 0664u);
+    EXPECT_GT(st.st_mtime, 1500000000);
+}
+
 TEST_F(Ferrymate, Banner)
 {
     RunResult r = run({"-q", "src/a.txt", "dst"}, {{"RUR9", "<unset>"}});
