@@ -1,0 +1,43 @@
+// The content interpreter as the page driver, the forms and the annotations
+// call it.
+#pragma once
+#include <cstdint>
+
+#include "common/gf_objects.h"
+#include "pdf/content/content_state.h"
+
+struct PDFContext;
+
+// The 53 rows of the operator table, in table order.
+extern const PDFOpEntry kPDFOperatorTable[PDF_OP_COUNT];
+
+// Builds the hash chains from the first `operators` rows of
+// ctx->content.pOpTable (copied from kPDFOperatorTable when there is none).
+int CPDFCreateHashTable(PDFContext* ctx, int32_t operators);
+void CPDFFreeHashTable(PDFContext* ctx);
+// The node of an operator token, or null.
+const PDFOpNode* PDFLookupOperator(const PDFContext* ctx, const char* token);
+
+// The page's resource tables (ctx->content.resPage).
+int CPDFInitResource(PDFContext* ctx);
+void CPDFFreeResource(PDFContext* ctx);
+// Reads a resource dictionary's text into the page's tables.
+int CPDFResourcePro(PDFContext* ctx, int32_t scope, const char* text, int32_t length);
+void CPDFFreeFormTree(PDFContext* ctx);
+
+// Runs one operation from ctx->text.strRead (consuming what it read).
+int CPDFProcessOperation(PDFContext* ctx);
+int CPDFPrepareOperand(PDFContext* ctx, const char* start, const char* last, const char** next, char* op,
+                       int32_t* stringFlag, int32_t* count);
+// Keeps an operation cut by the end of a page content stream for the next one.
+int CPDFInCompleteOperation(PDFContext* ctx, const char* start, const char* last);
+int CPDFCleanGraphicStateStack(PDFContext* ctx);
+// Reads the array text of /Contents into pContentObjs (0-terminated). 1, -4, 0.
+int CPDFGetContentInfo(PDFContext* ctx, const char* arrayText, int32_t length);
+// Graphics-state operators used by the annotation rectangle.
+int XPDFq(PDFContext* ctx);
+int XPDFcm(PDFContext* ctx);
+int XPDFQ(PDFContext* ctx);
+// The operation loop over strRead shared by page content and forms; compact
+// moves the unread rest to the start of the block when the loop stops early.
+int PDFRunOperations(PDFContext* ctx, bool compact);

@@ -1,0 +1,57 @@
+// Loading objects by number or by offset, object streams and the rebuild of
+// the cross-reference table by scanning.
+#pragma once
+#include <cstdint>
+
+#include "pdf/text/string_buffer.h"
+
+struct PDFContext;
+struct PDFStmXrefRecord;
+
+struct PDFObjPair {
+    int32_t nObjNum;
+    int32_t nOffset;  // relative to the start of strData
+};
+
+struct PDFObjStmSlot {
+    uint32_t nStmObj;  // all ones = empty
+    int32_t nObjects;
+    int32_t nFirst;
+    PDFObjPair* pPairs;
+    int32_t nPairsCap;
+    PDFStringBuffer strData;
+};
+
+// Object streams that are being loaded at once (a stream whose own data or
+// /Length lives in another object stream); more nesting is refused.
+constexpr int PDF_MAX_OBJSTM_NESTING = 2;
+
+struct PDFObjectState {
+    PDFStringBuffer strObject;
+    int32_t bObjHasHeader;
+    int64_t nObjShift;
+    PDFStringBuffer strWindowCache;
+    int64_t nWindowCacheOffset;  // -1 when no window is cached
+    PDFObjStmSlot aObjStmCache[3];
+    int32_t nObjStmNext;
+    uint32_t aObjStmLoading[PDF_MAX_OBJSTM_NESTING];
+    int32_t nObjStmLoading;
+};
+
+int CPDFGetObjInfo(PDFContext* ctx, int32_t objnum);
+int CPDFGetObjInfo2(PDFContext* ctx, int32_t objnum, int64_t length);
+int CPDFGetObjByOffset(PDFContext* ctx, int64_t* offset, const char* type, int32_t* objnum);
+int64_t CPDFFindObjStart(PDFContext* ctx, int64_t offset, int32_t* objnum);
+int64_t CPDFFindObjEnd(PDFContext* ctx, int64_t start);
+int64_t CPDFFindObjEnd2(PDFContext* ctx, int64_t start, int64_t length);
+int64_t CPDFSearchUpTag(PDFContext* ctx, const char* keyword, int64_t from, int mode);
+int64_t CPDFSearchDownTag(PDFContext* ctx, const char* keyword, int64_t from, int mode);
+int CPDFGetStmObj(PDFContext* ctx, PDFStmXrefRecord* entry, int32_t objnum);
+int CPDFGetObjStmContent(PDFContext* ctx, uint32_t stmobj, int32_t* slotOut);
+int64_t CPDFSearchObjInfo(PDFContext* ctx, int32_t objnum);
+int CPDFCreateCrossRef(PDFContext* ctx);
+int CPDFCmpObj(const void* a, const void* b);
+
+// Allocates or frees the object-stream slot buffers.
+int PDFAllocObjStmCache(PDFContext* ctx);
+void PDFFreeObjStmCache(PDFContext* ctx);

@@ -1,0 +1,165 @@
+// Objects stored inside compressed object streams, through three cache slots.
+#include <cstring>
+
+#include "pdf/context.h"
+#include "pdf/heap.h"
+#include "pdf/file/objects.h"
+#include "pdf/file/xref.h"
+#include "pdf/file/stream_decode.h"
+#include "pdf/text/dict_access.h"
+#include "pdf/text/lexer.h"
+
+int PDFAllocObjStmCache(PDFContext* ctx) {
+    for (PDFObjStmSlot& s : ctx->objs.aObjStmCache) {
+        if (s.strData.pBase == nullptr && CPDFStringMemAlloc(ctx, &s.strData, 4096) == 0) return 0;
+    }
+    return 1;
+}
+
+void PDFFreeObjStmCache(PDFContext* ctx) {
+    for (PDFObjStmSlot& s : ctx->objs.aObjStmCache) {
+        CPDFStringMemFree(ctx, &s.strData);
+        PDFFree(ctx, s.pPairs);
+        s.pPairs = nullptr;
+        s.nPairsCap = 0;
+        s.nStmObj = UINT32_MAX;
+    }
+}
+
+static bool IsLoading(const PDFObjectState& o, uint32_t stm) {
+    for (int i = 0; i < o.nObjStmLoading; ++i)
+        if (o.aObjStmLoading[i] == stm) return true;
+    return false;
+}
+
+int CPDFGetObjStmContent(PDFContext* ctx, uint32_t stmobj, int32_t* slotOut) {
+    PDFObjectState& o = ctx->objs;
+    // A stream that is already being loaded names itself through another
+    // stream: refuse instead of recursing without end.
+    if (IsLoading(o, stmobj) || o.nObjStmLoading >= PDF_MAX_OBJSTM_NESTING) return -4;
+    if (stmobj > INT32_MAX) return -4;
+    if (o.nObjStmNext >= 3 || o.nObjStmNext < 0) o.nObjStmNext = 0;
+    int32_t index = o.nObjStmNext;
+    o.nObjStmNext = (index + 1) % 3;
+    PDFObjStmSlot& slot = o.aObjStmCache[index];
+    slot.nStmObj = UINT32_MAX;  // empty while it is being refilled
+    if (slot.strData.pBase == nullptr && CPDFStringMemAlloc(ctx, &slot.strData, 4096) == 0) return 0;
+    o.aObjStmLoading[o.nObjStmLoading++] = stmobj;
+    auto finish = [&](int r) {
+        --o.nObjStmLoading;
+        return r;
+    };
+    int r = CPDFGetObjInfo2(ctx, static_cast<int32_t>(stmobj), 0);
+    if (r == 0) return finish(0);
+    if (r != 1) return finish(-4);
+    PDFStringBuffer& obj = o.strObject;
+    int64_t n = 0;
+    r = PDFGetIntValue(ctx, "/N", obj.pData, obj.nLength, &n);
+    if (r == 0) return finish(0);
+    if (r == -4) return finish(-4);
+    if (r == 1) {
+        if (n < 0 || n > PDFMaxObjects(ctx)) return finish(-4);
+        slot.nObjects = static_cast<int32_t>(n);
+    }
+    int64_t first = 0;
+    r = PDFGetIntValue(ctx, "/First", obj.pData, obj.nLength, &first);
+    if (r == 0) return finish(0);
+    if (r == -4) return finish(-4);
+    if (r == 1) {
+        if (first < 0 || first > INT32_MAX) return finish(-4);
+        slot.nFirst = static_cast<int32_t>(first);
+    }
+    PDFStringBuffer decoded{};
+    if (CPDFStringMemAlloc(ctx, &decoded, obj.nLength > 0 ? obj.nLength : 1) == 0) return finish(0);
+    r = PDFDecodeStream(ctx, static_cast<int32_t>(stmobj), &decoded, 0);
+    if (r != 1) {
+        CPDFStringMemFree(ctx, &decoded);
+        return finish(r == 0 ? 0 : -4);
+    }
+    const char* text = decoded.pData;
+    const char* end = text + decoded.nLength;
+    char token[PDF_TOKEN_BUF];
+    const char* next = text;
+    int32_t count = 0;
+    auto fail = [&](int code) {
+        CPDFStringMemFree(ctx, &decoded);
+        return finish(code);
+    };
+    if (decoded.nLength <= 0 || CPDFGetNextToken(text, &next, token, decoded.nLength) != 1) return fail(-4);
+    while (next < end && count < slot.nObjects) {
+        if (!CPDFIsNumericString(token) || token[0] == '\0') return fail(-4);
+        int64_t num = PDFTokenToInt(token);
+        if (CPDFGetNextToken(next, &next, token, static_cast<int32_t>(end - next)) != 1) return fail(-4);
+        if (!CPDFIsNumericString(token) || token[0] == '\0') return fail(-4);
+        int64_t off = PDFTokenToInt(token);
+        if (count >= slot.nPairsCap) {
+            int64_t cap = static_cast<int64_t>(count) + 300;
+            auto* grown = static_cast<PDFObjPair*>(PDFRealloc(ctx, slot.pPairs, cap * sizeof(PDFObjPair)));
+            if (grown == nullptr) return fail(-4);
+            memset(grown + slot.nPairsCap, 0, (cap - slot.nPairsCap) * sizeof(PDFObjPair));
+            slot.pPairs = grown;
+            slot.nPairsCap = static_cast<int32_t>(cap);
+        }
+        slot.pPairs[count].nObjNum = (num < 0 || num > INT32_MAX) ? -1 : static_cast<int32_t>(num);
+        slot.pPairs[count].nOffset = (off < 0 || off > INT32_MAX) ? -1 : static_cast<int32_t>(off);
+        ++count;
+        const char* here = next;
+        if (CPDFGetNextToken(next, &next, token, static_cast<int32_t>(end - next)) != 1) return fail(-4);
+        if (!CPDFIsNumericString(token) || count >= slot.nObjects) {
+            next = here;
+            break;
+        }
+    }
+    if (next >= end) return fail(-4);
+    slot.nObjects = count;
+    slot.nFirst = static_cast<int32_t>(next - text);
+    if (PDFStringAssign(ctx, &slot.strData, next, end - next) == 0) return fail(0);
+    CPDFStringMemFree(ctx, &decoded);
+    slot.nStmObj = stmobj;
+    *slotOut = index;
+    return finish(1);
+}
+
+int CPDFGetStmObj(PDFContext* ctx, PDFStmXrefRecord* entry, int32_t objnum) {
+    PDFObjectState& o = ctx->objs;
+    uint64_t stm64 = entry->nField2;
+    if (stm64 > INT32_MAX) return -4;
+    uint32_t stm = static_cast<uint32_t>(stm64);
+    uint32_t index = entry->nField3;
+    int32_t slotIndex = -1;
+    for (int i = 0; i < 3; ++i) {
+        if (o.aObjStmCache[i].nStmObj == UINT32_MAX) break;
+        if (o.aObjStmCache[i].nStmObj == stm) {
+            slotIndex = i;
+            break;
+        }
+    }
+    if (slotIndex < 0) {
+        if (stm == static_cast<uint32_t>(objnum)) return -4;
+        int r = CPDFGetObjStmContent(ctx, stm, &slotIndex);
+        if (r == 0) return 0;
+        if (r != 1) return -4;
+    }
+    PDFObjStmSlot& slot = o.aObjStmCache[slotIndex];
+    int32_t dataLen = slot.strData.nLength;
+    if (index < static_cast<uint32_t>(slot.nObjects) && slot.pPairs[index].nObjNum == objnum) {
+        int32_t off = slot.pPairs[index].nOffset;
+        if (off < 0 || off >= dataLen) return -4;
+        int64_t stop = dataLen;
+        if (static_cast<int64_t>(index) < static_cast<int64_t>(slot.nObjects) - 1) {
+            int32_t nextOff = slot.pPairs[index + 1].nOffset;
+            if (nextOff >= 0 && nextOff < stop) stop = nextOff;
+        }
+        int64_t len = stop - off;
+        if (len < 1) return -4;
+        return PDFStringAssign(ctx, &o.strObject, slot.strData.pData + off, len) ? 1 : 0;
+    }
+    // The index in the entry is wrong: remember the right one for next time.
+    for (int32_t i = 0; i < slot.nObjects; ++i) {
+        if (slot.pPairs[i].nObjNum == objnum) {
+            entry->nField3 = static_cast<uint32_t>(i);
+            break;
+        }
+    }
+    return -4;
+}

@@ -1,0 +1,82 @@
+#include "pdf/file/stream_decode.h"
+
+#include <cstddef>
+#include <cstdlib>
+
+#include "pdf/context.h"
+#include "pdf/file/objects.h"
+#include "pdf/file/xref.h"
+
+static_assert(sizeof(PDFFilterBuffer) == sizeof(PDFStringBuffer));
+static_assert(offsetof(PDFFilterBuffer, pData) == offsetof(PDFStringBuffer, pData));
+static_assert(offsetof(PDFFilterBuffer, nLength) == offsetof(PDFStringBuffer, nLength));
+static_assert(offsetof(PDFFilterBuffer, nCapacity) == offsetof(PDFStringBuffer, nCapacity));
+
+static PDFFilterBuffer* AsFilterBuffer(PDFStringBuffer* b) { return reinterpret_cast<PDFFilterBuffer*>(b); }
+
+int32_t PDFObjectGeneration(PDFContext* ctx, int32_t objnum) {
+    PDFXrefState& x = ctx->xref;
+    if (x.pXrefTable != nullptr && objnum > 0 && objnum < x.nSize && x.pXrefTable[objnum].nOffset > 0)
+        return x.pXrefTable[objnum].nGeneration < 0 ? 0 : x.pXrefTable[objnum].nGeneration;
+    if (x.pStmXref != nullptr && x.nStmXrefUsed > 0) {
+        PDFStmXrefRecord key{};
+        key.nObjNum = static_cast<uint32_t>(objnum);
+        auto* e = static_cast<PDFStmXrefRecord*>(
+            bsearch(&key, x.pStmXref, x.nStmXrefUsed, sizeof(PDFStmXrefRecord), CPDFCmpObj));
+        if (e != nullptr) {
+            if (e->nType == 2) return -1;
+            if (e->nType == 1) return static_cast<int32_t>(e->nField3);
+        }
+    }
+    return 0;
+}
+
+static int32_t HookLoadObject(void* user, uint32_t objnum, PDFFilterBuffer* out) {
+    auto* ctx = static_cast<PDFContext*>(user);
+    if (objnum > INT32_MAX) return -4;
+    int r = CPDFGetObjInfo(ctx, static_cast<int32_t>(objnum));
+    if (r != 1) return r == 0 ? 0 : -4;
+    PDFStringBuffer& o = ctx->objs.strObject;
+    return PDFFilterBufferAssign(&ctx->filt, out, o.pData, o.nLength) ? 1 : 0;
+}
+
+static int32_t HookLoadObjectBytes(void* user, uint32_t objnum, int64_t size, PDFFilterBuffer* out) {
+    auto* ctx = static_cast<PDFContext*>(user);
+    if (objnum > INT32_MAX) return -4;
+    int r = CPDFGetObjInfo2(ctx, static_cast<int32_t>(objnum), size);
+    if (r != 1) return r == 0 ? 0 : -4;
+    PDFStringBuffer& o = ctx->objs.strObject;
+    return PDFFilterBufferAssign(&ctx->filt, out, o.pData, o.nLength) ? 1 : 0;
+}
+
+static int32_t HookDecrypt(void* user, uint8_t* data, int32_t* length, uint32_t objnum, int32_t isMetadata) {
+    auto* ctx = static_cast<PDFContext*>(user);
+    if (!ctx->sec.bDecrypt || *length <= 0) return 1;
+    int32_t gen = PDFObjectGeneration(ctx, static_cast<int32_t>(objnum));
+    uint32_t len = static_cast<uint32_t>(*length);
+    int32_t r = CPDFDecryptStream(&ctx->sec, data, &len, objnum, gen < 0 ? 0 : static_cast<uint32_t>(gen),
+                                  isMetadata ? kPDFStreamMetadata : kPDFStreamOrdinary, nullptr);
+    *length = static_cast<int32_t>(len);
+    return r == -4 ? -4 : 1;
+}
+
+void PDFStreamDecodeInit(PDFContext* ctx) {
+    PDFFilterHooks hooks{};
+    hooks.pUser = ctx;
+    hooks.fnLoadObject = HookLoadObject;
+    hooks.fnLoadObjectBytes = HookLoadObjectBytes;
+    hooks.fnDecrypt = HookDecrypt;
+    hooks.fnUnknownFilter = nullptr;
+    PDFFilterInit(&ctx->filt, ctx->pGenServices, &hooks, ctx->nFileSize);
+}
+
+int PDFDecodeStream(PDFContext* ctx, int32_t objnum, PDFStringBuffer* out, int mode) {
+    if (objnum < 0) return -4;
+    const char* text = nullptr;
+    int32_t length = 0;
+    if (mode == 1) {
+        text = ctx->objs.strObject.pData;
+        length = ctx->objs.strObject.nLength;
+    }
+    return CPDFProcessFilter(&ctx->filt, static_cast<uint32_t>(objnum), AsFilterBuffer(out), mode, text, length);
+}

@@ -1,0 +1,127 @@
+#include "pdf/page_driver.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "pdf/context.h"
+#include "pdf/document.h"
+#include "pdf/content/object_queue.h"
+#include "pdf/page_setup.h"
+
+static _GFTPobject* TakePending(PDFContext* ctx) {
+    if (ctx->pPending == nullptr) return nullptr;
+    _GFTPgfifServices* t = ctx->pObjServices;
+    return t->GFremoveObjList(t, &ctx->pPending, 0);
+}
+
+// Destroys every object still pending.
+static void DrainPending(PDFContext* ctx) {
+    _GFTPgfifServices* t = ctx->pObjServices;
+    while (ctx->pPending != nullptr) {
+        _GFTPobject* o = t->GFremoveObjList(t, &ctx->pPending, 0);
+        if (o == nullptr) break;
+        t->GFdestroyObject(t, o);
+    }
+}
+
+static int QueueDocumentEnd(PDFContext* ctx) {
+    _GFTPobject* clip = PDFNewObject(ctx, clipAreaObjID);
+    if (clip == nullptr) return 0;
+    clip->u.clip.nMode = 0;
+    clip->u.clip.pShape = nullptr;
+    if (PDFQueueObject(ctx, clip) == 0) return 0;
+    _GFTPobject* next = PDFNewObject(ctx, nxtPageObjID);
+    if (next == nullptr) return 0;
+    next->u.nextPage.pNextStream = nullptr;
+    if (PDFQueueObject(ctx, next) == 0) return 0;
+    ctx->bDocumentEnded = 1;
+    return 1;
+}
+
+_GFTPobject* getPDFobjectImpl(PDFContext* ctx) {
+    if (ctx->pPending != nullptr) return TakePending(ctx);
+    if (ctx->bDocumentEnded) return nullptr;
+    int32_t nPages = ctx->hdr.pProfile->nPages;
+    int r;
+    if (ctx->nActivePage == ctx->nCurPage && ctx->nCurPage >= 1) {
+        r = XPDFProcessContent(ctx);
+    } else if (nPages <= 0 || ctx->nCurPage < 1) {
+        // No usable page: one page end, then nothing.
+        r = -2;
+        ctx->nActivePage = -1;
+    } else {
+        if (ctx->nCurPage > nPages) ctx->nCurPage = nPages;
+        while (ctx->pPages[ctx->nCurPage - 1].nPageIndex == 0 && ctx->nCurPage < nPages) ctx->nCurPage += 1;
+        ctx->nActivePage = ctx->nCurPage;
+        if (ctx->pPages[ctx->nCurPage - 1].nPageIndex == 0) {
+            r = -2;
+        } else {
+            r = XPDFPageProcess(ctx, static_cast<int32_t>(ctx->pPages[ctx->nCurPage - 1].nPageObj));
+        }
+    }
+    if (r == 0) return TakePending(ctx);
+    if (r == -2) {
+        if (GFPDFDrawPageBoundary(ctx) == 0) return TakePending(ctx);
+        if (ctx->nActivePage >= 0 && ctx->nActivePage + 1 <= nPages) {
+            ctx->nCurPage = ctx->nActivePage + 1;
+            ctx->nActivePage = 0;
+            _GFTPobject* next = PDFNewObject(ctx, nxtPageObjID);
+            if (next == nullptr) return TakePending(ctx);
+            next->u.nextPage.pNextStream = nullptr;
+            if (PDFQueueObject(ctx, next) == 0) return TakePending(ctx);
+        } else if (QueueDocumentEnd(ctx) == 0) {
+            return TakePending(ctx);
+        }
+    } else if (r == -4) {
+        ctx->content.bInTextObject = 0;
+        if (GFPDFDrawPageBoundary(ctx) == 0) return TakePending(ctx);
+    }
+    return TakePending(ctx);
+}
+
+int PDFGotoPage(PDFContext* ctx, int32_t page) {
+    if (page < 1 || page > ctx->hdr.pProfile->nPages) return 0;
+    ctx->nCurPage = page;
+    ctx->nActivePage = -1;
+    ctx->bDocumentEnded = 0;
+    ctx->bStreamOpen = 0;
+    return 1;
+}
+
+int PDFGetPageNames(PDFContext* ctx, uint32_t* count, char*** names) {
+    int32_t n = ctx->nPagesFound;
+    if (n <= 0 || count == nullptr || names == nullptr) return 0;
+    // A second call releases the names of the first.
+    if (ctx->ppPageNames != nullptr) {
+        for (int32_t i = 0; i < ctx->nPageNames; ++i) PDFFree(ctx, ctx->ppPageNames[i]);
+        PDFFree(ctx, ctx->ppPageNames);
+        ctx->ppPageNames = nullptr;
+        ctx->nPageNames = 0;
+    }
+    auto** list = static_cast<char**>(PDFCalloc(ctx, n, sizeof(char*)));
+    if (list == nullptr) return 0;
+    ctx->ppPageNames = list;
+    ctx->nPageNames = n;
+    for (int32_t i = 0; i < n; ++i) {
+        char text[100];
+        int len = snprintf(text, sizeof text, "%d", i + 1);
+        auto* name = static_cast<char*>(PDFCalloc(ctx, len + 1, 1));
+        if (name == nullptr) return 0;
+        memcpy(name, text, len + 1);
+        list[i] = name;
+    }
+    *count = static_cast<uint32_t>(n);
+    *names = list;
+    return 1;
+}
+
+void PDFShutDown(PDFContext* ctx) {
+    // Objects never handed out go back to the host.
+    DrainPending(ctx);
+    GFPDFFreeContext(ctx);
+    ctx->hdr.nSignature = 0;
+    _GFTPIOobj* io = ctx->hdr.pIOobj;
+    if (io != nullptr && io->qnCloseFunc != nullptr) io->qnCloseFunc(io);
+    _GFTPgfifServices* t = ctx->pObjServices;
+    t->GFfree(t, ctx);
+}

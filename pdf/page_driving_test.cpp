@@ -1,0 +1,188 @@
+// Page driving through the entry points: the objects of each page, page
+// changes, names, sizes and units.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "pdf/context.h"
+#include "pdf/document.h"
+#include "pdf/page_setup.h"
+#include "pdf/testing/pdf_builder.h"
+#include "pdf/testing/reader_session.h"
+
+namespace {
+
+using pdftest::PdfBuilder;
+using pdftest::ReaderSession;
+
+std::vector<uint32_t> PageIds(bool last) {
+    std::vector<uint32_t> ids = {matrixAttObjID, filledAreaAttObjID, rectangleObjID, matrixAttObjID};
+    if (last) ids.push_back(clipAreaObjID);
+    ids.push_back(nxtPageObjID);
+    return ids;
+}
+
+TEST(PageDriving, ObjectSequence) {
+    ReaderSession s(pdftest::SimplePdf(2));
+    ASSERT_NE(s.handle, nullptr);
+    std::vector<uint32_t> want = PageIds(false);
+    for (uint32_t id : PageIds(true)) want.push_back(id);
+    EXPECT_EQ(s.DrainIds(), want);
+    _GFTPobject* none = getPDFobject(s.handle);
+    EXPECT_EQ(none, nullptr);
+}
+
+TEST(PageDriving, GotoPageAndNames) {
+    ReaderSession s(pdftest::SimplePdf(3));
+    ASSERT_NE(s.handle, nullptr);
+    EXPECT_EQ(gotoPDFPage(s.handle, 0), 0);
+    EXPECT_EQ(gotoPDFPage(s.handle, 4), 0);
+    EXPECT_EQ(gotoPDFPage(s.handle, 3), 1);
+    EXPECT_EQ(s.DrainIds(), PageIds(true));
+    // Pending objects come before the new page.
+    ASSERT_EQ(gotoPDFPage(s.handle, 2), 1);
+    _GFTPobject* first = getPDFobject(s.handle);
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(gotoPDFPage(s.handle, 1), 1);
+    s.host.objServices()->GFdestroyObject(s.host.objServices(), first);
+    std::vector<uint32_t> rest = s.DrainIds();
+    EXPECT_EQ(rest.size(), 2u + 5 + 5 + 6);  // rest of page 2's start, then pages 1 to 3
+    uint32_t count = 0;
+    char** names = nullptr;
+    ASSERT_EQ(getPDFPageNames(s.handle, &count, &names), 1);
+    ASSERT_EQ(count, 3u);
+    EXPECT_STREQ(names[0], "1");
+    EXPECT_STREQ(names[2], "3");
+    ASSERT_EQ(getPDFPageNames(s.handle, &count, &names), 1);  // a second call replaces the first
+}
+
+TEST(PageDriving, ShutdownReleasesEverything) {
+    std::string bytes = pdftest::SimplePdf(3);
+    gfhost::Host host(pdftest::TestHostOptions());
+    _GFTPprofile profile = host.makeProfile(0);
+    _GFTPIOobj* stream = host.memoryStream(bytes.data(), bytes.size());
+    int64_t before = host.liveBlocks();
+    void* h = startSrcPDF(stream, &profile);
+    ASSERT_NE(h, nullptr);
+    _GFTPobject* o = getPDFobject(h);  // leaves objects pending
+    host.objServices()->GFdestroyObject(host.objServices(), o);
+    uint32_t count;
+    char** names;
+    getPDFPageNames(h, &count, &names);
+    shutDownPDFsrc(h);
+    EXPECT_EQ(host.liveObjects(), 0);
+    EXPECT_EQ(host.liveBlocks(), before);
+    gfhost::Host::releaseStream(stream);
+}
+
+struct SizeCase {
+    const char* box;
+    double width, height;
+    int units;
+    int rc[4];
+};
+
+TEST(PageDriving, SizesAndUnits) {
+    const SizeCase cases[] = {
+        {"[0 0 612 792]", 8.5, 11, 20, {0, 0, 12240, 15840}},
+        {"[0 0 2000 1000]", 2000 / 72.0, 1000 / 72.0, 16, {0, 0, 32000, 16000}},
+        {"[612 792 0 0]", 8.5, 11, 20, {0, 0, 12240, 15840}},
+        {"[0 0 612.9 792.4]", 8.5, 11, 20, {0, 0, 12240, 15840}},
+        {"[0 0 0 2000]", 0, 2000 / 72.0, 16, {0, 0, 0, 32000}},
+        {"[0 0 0 0]", 0, 0, 20, {0, 0, 0, 0}},
+        {"[0 0 100000 10]", 100000 / 72.0, 10 / 72.0, 1, {0, 0, 100000, 10}},
+    };
+    for (const SizeCase& c : cases) {
+        PdfBuilder b;
+        pdftest::AddPages(b, 1, c.box);
+        b.ClassicXref("/Root 1 0 R");
+        ReaderSession s(b.Bytes());
+        ASSERT_NE(s.handle, nullptr) << c.box;
+        EXPECT_NEAR(s.profile.dPageWidth, c.width, 1e-9) << c.box;
+        EXPECT_NEAR(s.profile.dPageHeight, c.height, 1e-9) << c.box;
+        auto* ctx = static_cast<PDFContext*>(s.handle);
+        EXPECT_EQ(ctx->nUnitsPerPoint, c.units) << c.box;
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(s.profile.rcPage[k], c.rc[k]) << c.box << " " << k;
+        EXPECT_FALSE(s.DrainIds().empty());
+    }
+}
+
+TEST(PageDriving, BoxInheritance) {
+    PdfBuilder b;
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Obj(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 400 500] /CropBox [1 1 2 2] >>");
+    b.Obj(3, "<< /Type /Page /Parent 2 0 R /Resources << >> >>");
+    b.Obj(4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 50 60] /CropBox [5 5 40 40] /Resources << >> >>");
+    b.ClassicXref("/Root 1 0 R");
+    ReaderSession s(b.Bytes());
+    ASSERT_NE(s.handle, nullptr);
+    auto* ctx = static_cast<PDFContext*>(s.handle);
+    const PDFPageRecord& p1 = ctx->pPages[0];
+    const PDFPageRecord& p2 = ctx->pPages[1];
+    EXPECT_EQ(p1.rcMedia[2], 400);
+    EXPECT_EQ(p1.rcCrop[2], 400);  // crop boxes are not inherited
+    EXPECT_EQ(p2.rcMedia[3], 60);
+    EXPECT_EQ(p2.rcCrop[0], 5);
+}
+
+TEST(PageDriving, Rotation) {
+    struct Case {
+        double in;
+        int out;
+    } cases[] = {{90, 270}, {-90, 90}, {270, 90}, {45, 315}, {0, 0}, {1e300, 0}, {-1e300, 0}};
+    for (const Case& c : cases) EXPECT_EQ(PDFRotationFromValue(c.in), c.out) << c.in;
+    for (const char* rotate : {"90", "180", "270", "abc", "1e300", "-99999999999999999999"}) {
+        PdfBuilder b;
+        pdftest::AddPages(b, 1, "[0 0 612 792]", std::string("/Rotate ") + rotate);
+        b.ClassicXref("/Root 1 0 R");
+        ReaderSession s(b.Bytes());
+        ASSERT_NE(s.handle, nullptr);
+        EXPECT_EQ(s.DrainIds(), PageIds(true)) << rotate;
+    }
+}
+
+TEST(PageDriving, ExitAfterPage) {
+    EXPECT_EQ(PDFExitAfterPage("2", 10), 2);
+    EXPECT_EQ(PDFExitAfterPage("x2", 10), 10);
+    EXPECT_EQ(PDFExitAfterPage("0", 10), 10);
+    EXPECT_EQ(PDFExitAfterPage(nullptr, 10), 10);
+    EXPECT_EQ(PDFExitAfterPage("50", 10), 10);  // bounded to the pages found
+    setenv("RQPDF_EXIT_AFTER_PAGE", "50", 1);
+    ReaderSession s(pdftest::SimplePdf(3));
+    unsetenv("RQPDF_EXIT_AFTER_PAGE");
+    ASSERT_NE(s.handle, nullptr);
+    EXPECT_EQ(s.profile.nPages, 3);
+    EXPECT_EQ(pdftest::CountOf(s.DrainIds(), nxtPageObjID), 3);
+}
+
+TEST(PageDriving, CountLargerThanTree) {
+    PdfBuilder b;
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Obj(2, "<< /Type /Pages /Kids [3 0 R 9 0 R] /Count 5 /MediaBox [0 0 10 10] >>");
+    b.Obj(3, "<< /Type /Page /Parent 2 0 R /Resources << >> >>");
+    b.ClassicXref("/Root 1 0 R");
+    ReaderSession s(b.Bytes());
+    ASSERT_NE(s.handle, nullptr);
+    EXPECT_EQ(s.profile.nPages, 1);
+    EXPECT_EQ(s.DrainIds(), PageIds(true));
+}
+
+TEST(PageDriving, MissingInputsGiveNone) {
+    gfhost::Host host(pdftest::TestHostOptions());
+    _GFTPprofile profile = host.makeProfile(0);
+    EXPECT_EQ(startSrcPDF(nullptr, &profile), nullptr);
+    std::string bytes = pdftest::SimplePdf(1);
+    _GFTPIOobj* stream = host.memoryStream(bytes.data(), bytes.size());
+    EXPECT_EQ(startSrcPDF(stream, nullptr), nullptr);
+    _GFTPprofile bare{};
+    EXPECT_EQ(startSrcPDF(stream, &bare), nullptr);
+    gfhost::Host::releaseStream(stream);
+    std::string junk = "not a pdf at all";
+    ReaderSession s(junk);
+    EXPECT_EQ(s.handle, nullptr);
+    EXPECT_EQ(s.error(), 4u);
+}
+
+}  // namespace

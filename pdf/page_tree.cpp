@@ -1,0 +1,244 @@
+#include "pdf/page_tree.h"
+
+#include <cstring>
+#include <utility>
+
+#include "pdf/context.h"
+#include "pdf/file/objects.h"
+#include "pdf/text/dict_access.h"
+#include "pdf/text/lexer.h"
+
+static bool IsBoxNumber(const char* t) {
+    return (t[0] >= '0' && t[0] <= '9') || t[0] == '-' || t[0] == '.';
+}
+
+// Reads up to four numbers after "[" at text into box; returns how many.
+static int ReadBox(const char* text, int32_t len, int32_t box[4]) {
+    const char* end = text + len;
+    char token[PDF_TOKEN_BUF];
+    const char* next = nullptr;
+    if (CPDFGetNextToken(text, &next, token, len) != 1 || strcmp(token, "[") != 0) return -1;
+    int n = 0;
+    while (n < 4 && CPDFGetNextToken(next, &next, token, static_cast<int32_t>(end - next)) == 1 && IsBoxNumber(token)) {
+        int64_t v = PDFTokenToInt(token);
+        if (v > INT32_MAX / 1000) v = INT32_MAX / 1000;
+        if (v < -(INT32_MAX / 1000)) v = -(INT32_MAX / 1000);
+        box[n++] = static_cast<int32_t>(v);
+    }
+    return n;
+}
+
+static void OrderBox(int32_t b[4]) {
+    if (b[0] > b[2]) std::swap(b[0], b[2]);
+    if (b[1] > b[3]) std::swap(b[1], b[3]);
+}
+
+// Looks up a box key of the object in strObject. Result 1 with the box
+// filled, -3 absent, -4 malformed, 0 fatal; strObject is kept.
+static int LookUpBox(PDFContext* ctx, const char* key, int32_t box[4], int* numbersRead, bool strictRef) {
+    PDFStringBuffer& obj = ctx->objs.strObject;
+    *numbersRead = 0;
+    PDFTagValue v;
+    int r = CPDFGetTagContent(ctx, &v, PDFMakeRequest(key, obj));
+    if (r != 1) return r;
+    if (v.bIsRef) {
+        int64_t num = CPDFIsNumericString(v.szToken) ? PDFTokenToInt(v.szToken) : 0;
+        if (num < 1 || num > INT32_MAX) return strictRef ? -4 : -3;
+        PDFStringBuffer saved{};
+        if (PDFStringAssign(ctx, &saved, obj.pData, obj.nLength) == 0) return 0;
+        int lr = CPDFGetObjInfo(ctx, static_cast<int32_t>(num));
+        int result;
+        if (lr == 0) {
+            result = 0;
+        } else if (lr != 1) {
+            result = strictRef ? -4 : -3;
+        } else {
+            char* open = CPDFStrStr("[", 0, &obj);
+            if (open == nullptr) {
+                result = strictRef ? -4 : -3;
+            } else {
+                int n = ReadBox(open, static_cast<int32_t>(obj.pData + obj.nLength - open), box);
+                *numbersRead = n < 0 ? 0 : n;
+                result = 1;
+            }
+        }
+        if (PDFStringAssign(ctx, &obj, saved.pData, saved.nLength) == 0) result = 0;
+        CPDFStringMemFree(ctx, &saved);
+        return result;
+    }
+    if (strcmp(v.szToken, "[") != 0) return -4;
+    int n = ReadBox(v.pText, v.nLength, box);
+    *numbersRead = n < 0 ? 0 : n;
+    return 1;
+}
+
+int XPDFGetMediaBoxInfo(PDFContext* ctx, int nodeFlag) {
+    int from = nodeFlag ? (ctx->nTreeDepth > 0 ? ctx->nTreeDepth - 1 : 0) : ctx->nTreeDepth;
+    memcpy(ctx->rcMediaCur, ctx->aTreeLevels[from].rcMedia, sizeof ctx->rcMediaCur);
+    int32_t box[4];
+    memcpy(box, ctx->rcMediaCur, sizeof box);
+    int n = 0;
+    int r = LookUpBox(ctx, "/MediaBox", box, &n, false);
+    if (r == 0) return 0;
+    if (r == 1) {
+        memcpy(ctx->rcMediaCur, box, sizeof box);
+        OrderBox(ctx->rcMediaCur);
+    }
+    if (nodeFlag) {
+        memcpy(ctx->aTreeLevels[ctx->nTreeDepth].rcMedia, ctx->rcMediaCur, sizeof ctx->rcMediaCur);
+    } else if (ctx->pPages != nullptr) {
+        memcpy(ctx->pPages[ctx->nPagesFound].rcMedia, ctx->rcMediaCur, sizeof ctx->rcMediaCur);
+    }
+    return 1;
+}
+
+int XPDFGetCropBoxInfo(PDFContext* ctx, int nodeFlag) {
+    memcpy(ctx->rcCropCur, ctx->rcMediaCur, sizeof ctx->rcCropCur);
+    int32_t box[4];
+    memcpy(box, ctx->rcCropCur, sizeof box);
+    int n = 0;
+    int r = LookUpBox(ctx, "/CropBox", box, &n, true);
+    if (r == 0) return 0;
+    int result = r;
+    if (r == 1) {
+        memcpy(ctx->rcCropCur, box, sizeof box);
+        if (n == 4) OrderBox(ctx->rcCropCur);
+    }
+    if (!nodeFlag && ctx->pPages != nullptr) {
+        PDFPageRecord& rec = ctx->pPages[ctx->nPagesFound];
+        if (result == -4) memset(rec.rcCrop, 0, sizeof rec.rcCrop);
+        else memcpy(rec.rcCrop, ctx->rcCropCur, sizeof rec.rcCrop);
+    }
+    return result;
+}
+
+int XPDFPagesProcess(PDFContext* ctx, const char* kidsText, int32_t length) {
+    int r = XPDFGetMediaBoxInfo(ctx, 1);
+    if (r != 1) return r;
+    r = XPDFGetCropBoxInfo(ctx, 1);
+    if (r == 0 || r == -4) return r;
+    const char* end = kidsText + length;
+    char token[PDF_TOKEN_BUF];
+    const char* next = nullptr;
+    if (CPDFGetNextToken(kidsText, &next, token, length) != 1) return -4;  // "/Kids"
+    PDFStringBuffer refText{};
+    if (CPDFGetNextToken(next, &next, token, static_cast<int32_t>(end - next)) != 1) return -4;
+    if (token[0] && CPDFIsNumericString(token)) {
+        int64_t num = PDFTokenToInt(token);
+        if (num < 1 || num > INT32_MAX) return -4;
+        int lr = CPDFGetObjInfo(ctx, static_cast<int32_t>(num));
+        if (lr == 0) return 0;
+        if (lr == -4 || lr == -3) return -4;
+        if (lr != 1) return 1;
+        PDFStringBuffer& obj = ctx->objs.strObject;
+        char* open = CPDFStrStr("[", 0, &obj);
+        if (open == nullptr) return -4;
+        if (PDFStringAssign(ctx, &refText, open, obj.pData + obj.nLength - open) == 0) return 0;
+        kidsText = refText.pData;
+        end = kidsText + refText.nLength;
+        if (CPDFGetNextToken(kidsText, &next, token, refText.nLength) != 1) {
+            CPDFStringMemFree(ctx, &refText);
+            return -4;
+        }
+    }
+    auto finish = [&](int code) {
+        CPDFStringMemFree(ctx, &refText);
+        return code;
+    };
+    if (strcmp(token, "[") != 0) return finish(-4);
+    PDFTreeLevel& level = ctx->aTreeLevels[ctx->nTreeDepth];
+    level.nKidIndex = 0;
+    if (level.pKids != nullptr) {
+        memset(level.pKids, 0, level.nKidCap * sizeof(uint32_t));
+    } else {
+        level.pKids = static_cast<uint32_t*>(PDFCalloc(ctx, 100, sizeof(uint32_t)));
+        if (level.pKids == nullptr) return finish(0);
+        level.nKidCap = 100;
+    }
+    if (CPDFGetNextToken(next, &next, token, static_cast<int32_t>(end - next)) != 1) return finish(-4);
+    if (strcmp(token, "]") == 0) return finish(1);
+    for (uint32_t i = 0;; ++i) {
+        if (i >= level.nKidCap - 1) {
+            int64_t cap = static_cast<int64_t>(level.nKidCap) * 2;
+            auto* grown = static_cast<uint32_t*>(PDFRealloc(ctx, level.pKids, cap * sizeof(uint32_t)));
+            if (grown == nullptr) return finish(0);
+            memset(grown + level.nKidCap, 0, (cap - level.nKidCap) * sizeof(uint32_t));
+            level.pKids = grown;
+            level.nKidCap = static_cast<uint32_t>(cap);
+        }
+        if (!token[0] || !CPDFIsNumericString(token)) return finish(-4);
+        int64_t kid = PDFTokenToInt(token);
+        if (kid < 1 || kid > INT32_MAX) return finish(-4);
+        level.pKids[i] = static_cast<uint32_t>(kid);
+        if (CPDFGetNextToken(next, &next, token, static_cast<int32_t>(end - next)) != 1) return finish(-4);
+        if (CPDFGetNextToken(next, &next, token, static_cast<int32_t>(end - next)) != 1) return finish(-4);
+        if (CPDFGetNextToken(next, &next, token, static_cast<int32_t>(end - next)) != 1) return finish(-4);
+        if (strcmp(token, "]") == 0) return finish(1);
+    }
+}
+
+int GFPDFInitAllPages(PDFContext* ctx) {
+    // Nodes already walked: a tree whose kids lead back to a node (a cycle, or
+    // a node shared by several parents) is walked once per node, so the walk
+    // always ends and costs no more than the tree's size.
+    int64_t nodeSlots = ctx->xref.nSize > 0 ? ctx->xref.nSize : 1;
+    auto* seen = static_cast<uint8_t*>(PDFCalloc(ctx, nodeSlots, 1));
+    if (seen == nullptr) return 0;
+    auto finish = [&](int code) {
+        PDFFree(ctx, seen);
+        return code;
+    };
+    uint32_t root = ctx->aTreeLevels[0].nNodeObj;
+    if (root < nodeSlots) seen[root] = 1;
+    PDFStringBuffer& obj = ctx->objs.strObject;
+    while (ctx->nPagesFound < ctx->hdr.pProfile->nPages) {
+        PDFTreeLevel* level0 = &ctx->aTreeLevels[0];
+        if (level0->pKids == nullptr || level0->pKids[level0->nKidIndex] == 0) return finish(1);
+        PDFTreeLevel& level = ctx->aTreeLevels[ctx->nTreeDepth];
+        uint32_t kid = level.pKids ? level.pKids[level.nKidIndex] : 0;
+        if (kid == 0) {
+            if (ctx->nTreeDepth == 0) return finish(1);
+            ctx->nTreeDepth -= 1;
+            ctx->aTreeLevels[ctx->nTreeDepth].nKidIndex += 1;
+            continue;
+        }
+        int r = CPDFGetObjInfo(ctx, static_cast<int32_t>(kid));
+        if (r == 0) return finish(0);
+        if (r != 1) {
+            level.nKidIndex += 1;
+            continue;
+        }
+        if (CPDFStrStr("/Kids", 0, &obj) != nullptr) {
+            bool revisit = kid < nodeSlots && seen[kid];
+            if (revisit || ctx->nTreeDepth + 1 >= PDF_TREE_LEVELS) {
+                level.nKidIndex += 1;  // a cycle, a shared node or a tree too deep
+                continue;
+            }
+            if (kid < nodeSlots) seen[kid] = 1;
+            ctx->nTreeDepth += 1;
+            PDFTreeLevel& child = ctx->aTreeLevels[ctx->nTreeDepth];
+            child.nNodeObj = kid;
+            child.nKidIndex = 0;
+            char* kids = CPDFStrStr("/Kids", 0, &obj);
+            PDFStringBuffer text{};
+            if (PDFStringAssign(ctx, &text, kids, obj.pData + obj.nLength - kids) == 0) return finish(0);
+            r = XPDFPagesProcess(ctx, text.pData, text.nLength);
+            CPDFStringMemFree(ctx, &text);
+            if (r == 0) return finish(0);
+            if (r != 1) {
+                if (child.pKids) memset(child.pKids, 0, child.nKidCap * sizeof(uint32_t));
+                ctx->nTreeDepth -= 1;
+                ctx->aTreeLevels[ctx->nTreeDepth].nKidIndex += 1;
+            }
+            continue;
+        }
+        PDFPageRecord& rec = ctx->pPages[ctx->nPagesFound];
+        rec.nPageIndex = static_cast<uint32_t>(ctx->nPagesFound + 1);
+        rec.nPageObj = kid;
+        XPDFGetMediaBoxInfo(ctx, 0);
+        XPDFGetCropBoxInfo(ctx, 0);
+        level.nKidIndex += 1;
+        ctx->nPagesFound += 1;
+    }
+    return finish(1);
+}

@@ -1,0 +1,335 @@
+#include "pdf/text/dict_access.h"
+
+#include <cstring>
+
+#include "pdf/context.h"
+#include "pdf/file/objects.h"
+#include "pdf/text/lexer.h"
+
+PDFTagRequest PDFMakeRequest(const char* key, const char* text, int64_t length) {
+    PDFTagRequest r{};
+    size_t n = strlen(key);
+    if (n <= PDF_TOKEN_MAX) memcpy(r.szKey, key, n + 1);
+    r.pText = text;
+    r.nLength = length > INT32_MAX ? INT32_MAX : static_cast<int32_t>(length < 0 ? 0 : length);
+    return r;
+}
+
+PDFTagRequest PDFMakeRequest(const char* key, const PDFStringBuffer& buf) {
+    return PDFMakeRequest(key, buf.pData, buf.nLength);
+}
+
+// Overwrites the contents of literal strings between from and to with NUL so
+// that a key written inside a string can never be found. An unclosed string
+// stops the blanking.
+static void BlankStrings(PDFContext* ctx, char* from, char* to) {
+    for (char* p = from; p < to; ++p) {
+        if (*p != '(') continue;
+        const char* q = p + 1;
+        if (CPDFGetParentheseContent(ctx, &q, to - 1) != 1) return;
+        char* close = const_cast<char*>(q) - 1;
+        if (close > p + 1) memset(p + 1, 0, close - p - 1);
+        p = close;
+    }
+}
+
+static bool KeyFollowerOk(unsigned char c) {
+    return c == 9 || c == 10 || c == 13 || c == 32 || c == '(' || c == '+' || c == '-' || c == '/' ||
+           c == '<' || c == '[';
+}
+
+int CPDFGetTagContent(PDFContext* ctx, PDFTagValue* value, const PDFTagRequest& request) {
+    PDFStringBuffer& work = ctx->text.strWork;
+    if (request.nLength < 1 || request.pText == nullptr) {
+        PDFStringClear(&work);
+        return -4;
+    }
+    *value = PDFTagValue{};
+    if (request.szKey[0] == '\0') return -3;
+    if (PDFStringAssign(ctx, &work, request.pText, request.nLength) == 0) return 0;
+    char* copy = work.pData;
+    int32_t len = work.nLength;
+    char* end = copy + len;
+    char* open = PDFStrStrText("<<", 0, copy, len);
+    char* stream = PDFStrStrText("stream", 0, copy, len);
+    char* percent = PDFStrStrText("%", 0, copy, len);
+    char* close = PDFStrStrText(">>", 0, copy, len);
+    if (open != nullptr && (close == nullptr || close < open)) return -4;
+    if (percent && stream && open && percent < stream && stream < open) {
+        stream = PDFStrStrText("stream", 0, open, end - open);
+    }
+    char* regionEnd = end;
+    if (stream != nullptr && stream - copy >= 2) {
+        if ((stream[-2] == '>' && stream[-1] == '>') || (stream[-2] == '>' && stream[-1] == '\r')) regionEnd = stream;
+    }
+    if (open != nullptr && open < regionEnd) {
+        BlankStrings(ctx, open + 2, regionEnd);
+        char* pos = open + 2;
+        while (pos < regionEnd) {
+            char* inner = PDFStrStrText("<<", 0, pos, regionEnd - pos);
+            if (inner == nullptr) break;
+            char* nextClose = PDFStrStrText(">>", 0, pos, end - pos);
+            if (nextClose == nullptr || nextClose < inner) break;
+            PDFStringBuffer view{copy, inner, static_cast<int32_t>(end - inner), static_cast<int32_t>(len)};
+            const char* innerEnd = nullptr;
+            int r = CPDFGetDictEnd(ctx, &innerEnd, &view);
+            if (r == 0) return 0;
+            if (r != 1) break;
+            if (innerEnd > inner + 2) memset(inner + 2, 0, innerEnd - inner - 2);
+            pos = const_cast<char*>(innerEnd) + 2;
+        }
+    }
+    // The key, at a token boundary first, then anywhere with an acceptable follower.
+    char* key = PDFStrStrText(request.szKey, 1, copy, len);
+    if (key != nullptr && key >= regionEnd) key = nullptr;
+    if (key == nullptr) {
+        size_t klen = strlen(request.szKey);
+        char* from = copy;
+        while (from < regionEnd) {
+            char* hit = PDFStrStrText(request.szKey, 0, from, end - from);
+            if (hit == nullptr || hit >= regionEnd) break;
+            if (hit + klen < end && KeyFollowerOk(static_cast<unsigned char>(hit[klen]))) {
+                key = hit;
+                break;
+            }
+            from = hit + 1;
+        }
+    }
+    if (key == nullptr) return -3;
+    char token[PDF_TOKEN_BUF];
+    const char* next = nullptr;
+    if (CPDFGetNextToken(key, &next, token, static_cast<int32_t>(end - key)) != 1) return -3;
+    // A key token may run on into its value ("/Key/Name"): the value starts
+    // right after the key's own characters.
+    const char* valueFrom = key + strlen(request.szKey);
+    if (next < valueFrom) valueFrom = next;
+    if (strcmp(token, request.szKey) == 0) valueFrom = next;
+    const char* afterValue = nullptr;
+    if (CPDFGetNextToken(valueFrom, &afterValue, value->szToken, static_cast<int32_t>(end - valueFrom)) != 1) {
+        value->szToken[0] = '\0';
+        return -3;
+    }
+    if (strcmp(value->szToken, "null") == 0) return -3;
+    const char* valueStart = valueFrom;
+    while (valueStart < end && PDFIsWhite(static_cast<unsigned char>(*valueStart))) ++valueStart;
+    int64_t offset = valueStart - copy;
+    value->pText = request.pText + offset;
+    value->nLength = static_cast<int32_t>(request.nLength - offset);
+    if (strcmp(value->szToken, "<<") == 0) {
+        value->bIsRef = 0;
+        return 1;
+    }
+    char t2[PDF_TOKEN_BUF], t3[PDF_TOKEN_BUF];
+    const char* n2 = nullptr;
+    const char* n3 = nullptr;
+    value->bIsRef = 0;
+    if (CPDFGetNextToken(afterValue, &n2, t2, static_cast<int32_t>(end - afterValue)) == 1 &&
+        CPDFGetNextToken(n2, &n3, t3, static_cast<int32_t>(end - n2)) == 1 && t3[0] == 'R') {
+        value->bIsRef = 1;
+    }
+    return 1;
+}
+
+int CPDFGetArrayContent(PDFContext* ctx, PDFStringBuffer* out, const PDFTagRequest& request) {
+    if (request.nLength < 1 || request.pText == nullptr) return 0;
+    PDFStringBuffer& work = ctx->text.strWork;
+    if (PDFStringAssign(ctx, &work, request.pText, request.nLength) == 0) return 0;
+    char* copy = work.pData;
+    char* end = copy + work.nLength;
+    char* open = PDFStrStrText("[", 1, copy, work.nLength);
+    if (open != copy) open = PDFStrStrText("[", 0, copy, work.nLength);
+    if (open == nullptr) {
+        PDFStringClear(&work);
+        return -3;
+    }
+    char* p = open + 1;
+    while (p < end && PDFIsWhite(static_cast<unsigned char>(*p))) ++p;
+    if (p >= end) {
+        PDFStringClear(&work);
+        return -4;
+    }
+    char* first = p;
+    int depth = 1;
+    while (p < end) {
+        if (*p == '[') {
+            ++depth;
+        } else if (*p == ']') {
+            if (--depth == 0) break;
+        } else if (*p == '(') {
+            const char* q = p + 1;
+            if (CPDFGetParentheseContent(ctx, &q, end - 1) != 1) {
+                PDFStringClear(&work);
+                return -4;
+            }
+            p = const_cast<char*>(q);
+            continue;
+        }
+        ++p;
+    }
+    if (depth != 0) {
+        PDFStringClear(&work);
+        return -4;
+    }
+    int r = PDFStringAssign(ctx, out, first, p - first);
+    PDFStringClear(&work);
+    return r;
+}
+
+int CPDFGetDictContent(PDFContext* ctx, PDFStringBuffer* out, const PDFTagRequest& request) {
+    if (request.nLength < 1 || request.pText == nullptr) return -4;
+    PDFStringBuffer& work = ctx->text.strWork;
+    if (PDFStringAssign(ctx, &work, request.pText, request.nLength) == 0) return 0;
+    char* copy = work.pData;
+    char* end = copy + work.nLength;
+    char* open = PDFStrStrText("<<", 1, copy, work.nLength);
+    if (open != copy) open = PDFStrStrText("<<", 0, copy, work.nLength);
+    if (open == nullptr) {
+        PDFStringClear(&work);
+        return -3;
+    }
+    char* p = open + 2;
+    int depth = 1;
+    while (p + 1 < end) {
+        if (*p == '(' && end - p > 2) {
+            const char* q = p + 1;
+            if (CPDFGetParentheseContent(ctx, &q, end - 1) != 1) {
+                PDFStringClear(&work);
+                return -4;
+            }
+            p = const_cast<char*>(q);
+            continue;
+        }
+        if (p[0] == '<' && p[1] == '<') {
+            ++depth;
+            p += 2;
+            continue;
+        }
+        if (p[0] == '>' && p[1] == '>') {
+            if (--depth == 0) {
+                int r = PDFStringAssign(ctx, out, open, p + 2 - open);
+                PDFStringClear(&work);
+                return r;
+            }
+            p += 2;
+            continue;
+        }
+        ++p;
+    }
+    PDFStringClear(&work);
+    return -4;
+}
+
+// Loads object `num` and reports, through `slot`, the first number of its
+// array value (or keeps the object number); strObject is restored after.
+static int FollowReference(PDFContext* ctx, int32_t* slot) {
+    PDFStringBuffer saved{};
+    PDFStringBuffer& obj = ctx->objs.strObject;
+    if (obj.nLength > 0) {
+        if (CPDFStringMemAlloc(ctx, &saved, 1024) == 0) return 0;
+        if (PDFStringAssign(ctx, &saved, obj.pData, obj.nLength) == 0) return 0;
+    }
+    auto restore = [&](int result) {
+        if (saved.pBase != nullptr) {
+            if (PDFStringAssign(ctx, &obj, saved.pData, saved.nLength) == 0) result = 0;
+            CPDFStringMemFree(ctx, &saved);
+        }
+        return result;
+    };
+    int r = CPDFGetObjInfo(ctx, *slot);
+    if (r == -4 || r == 0) return restore(r);
+    if (r != 1) return restore(r);
+    char token[PDF_TOKEN_BUF];
+    const char* next = nullptr;
+    if (ctx->objs.bObjHasHeader == 1) {
+        char* o = CPDFStrStr("obj", 1, &obj);
+        if (o == nullptr) o = CPDFStrStr("obj", 0, &obj);
+        if (o == nullptr) return restore(-4);
+        const char* end = obj.pData + obj.nLength;
+        if (CPDFGetNextToken(o, &next, token, static_cast<int32_t>(end - o)) != 1) return restore(-4);
+        if (CPDFGetNextToken(next, &next, token, static_cast<int32_t>(end - next)) != 1) return restore(-4);
+        if (strcmp(token, "[") == 0 &&
+            CPDFGetNextToken(next, &next, token, static_cast<int32_t>(end - next)) == 1 &&
+            CPDFIsNumericString(token)) {
+            *slot = static_cast<int32_t>(PDFTokenToInt(token));
+        }
+    } else {
+        if (CPDFGetNextToken(obj.pData, &next, token, obj.nLength) != 1) return restore(-4);
+        if (CPDFIsNumericString(token)) *slot = static_cast<int32_t>(PDFTokenToInt(token));
+    }
+    return restore(1);
+}
+
+int CPDFStoreTagContent(PDFContext* ctx, PDFStringBuffer* out, int32_t* objnum, const PDFTagRequest& request) {
+    if (request.nLength < 1) return 0;
+    PDFTagValue v;
+    int r = CPDFGetTagContent(ctx, &v, request);
+    if (r != 1) return r;
+    int stepResult = 1;
+    const char* vend = v.pText + v.nLength;
+    if (v.bIsRef && CPDFIsNumericString(v.szToken)) {
+        *objnum = static_cast<int32_t>(PDFTokenToInt(v.szToken));
+    } else if (v.szToken[0] == '[') {
+        char token[PDF_TOKEN_BUF];
+        const char* next = nullptr;
+        if (CPDFGetNextToken(v.pText, &next, token, v.nLength) != 1) return -4;
+        if (CPDFGetNextToken(next, &next, token, static_cast<int32_t>(vend - next)) != 1) return -4;
+        if (CPDFIsNumericString(token)) {
+            *objnum = static_cast<int32_t>(PDFTokenToInt(token));
+        } else {
+            return CPDFGetArrayContent(ctx, out, PDFMakeRequest("", v.pText, v.nLength));
+        }
+    } else if (strcmp(v.szToken, "<<") == 0) {
+        stepResult = CPDFGetDictContent(ctx, out, PDFMakeRequest("", v.pText, v.nLength));
+        if (stepResult == -4 || stepResult == 0) return stepResult;
+    } else {
+        if (PDFStringAssign(ctx, out, v.szToken, strlen(v.szToken)) == 0) return 0;
+    }
+    if (*objnum <= 0) return stepResult;
+    return FollowReference(ctx, objnum);
+}
+
+int CPDFStoreTagContent2(PDFContext* ctx, PDFStringBuffer* out, const PDFTagRequest& request) {
+    if (request.nLength < 1) return 0;
+    PDFTagValue v;
+    int r = CPDFGetTagContent(ctx, &v, request);
+    if (r != 1) return r;
+    if (v.bIsRef && CPDFIsNumericString(v.szToken)) {
+        int64_t num = PDFTokenToInt(v.szToken);
+        if (num < 1) return 1;
+        if (num > INT32_MAX) return -4;
+        r = CPDFGetObjInfo(ctx, static_cast<int32_t>(num));
+        if (r == -4 || r == 0) return r;
+        if (r != 1) return r;
+        PDFStringBuffer& obj = ctx->objs.strObject;
+        const char* end = obj.pData + obj.nLength;
+        if (ctx->objs.bObjHasHeader == 1) {
+            char* o = CPDFStrStr("obj", 1, &obj);
+            if (o == nullptr) o = CPDFStrStr("obj", 0, &obj);
+            if (o == nullptr) return -4;
+            char token[PDF_TOKEN_BUF];
+            const char* next = nullptr;
+            if (CPDFGetNextToken(o, &next, token, static_cast<int32_t>(end - o)) != 1) return -4;
+            const char* at = next;
+            if (CPDFGetNextToken(next, &next, token, static_cast<int32_t>(end - next)) != 1) return -4;
+            if (strcmp(token, "[") == 0) return CPDFGetArrayContent(ctx, out, PDFMakeRequest("", at, end - at));
+            return PDFStringAssign(ctx, out, obj.pData, obj.nLength);
+        }
+        if (obj.nLength > 0 && obj.pData[0] == '[') return CPDFGetArrayContent(ctx, out, PDFMakeRequest("", obj));
+        return PDFStringAssign(ctx, out, obj.pData, obj.nLength);
+    }
+    if (v.szToken[0] == '[') return CPDFGetArrayContent(ctx, out, PDFMakeRequest("", v.pText, v.nLength));
+    if (strcmp(v.szToken, "<<") == 0) return CPDFGetDictContent(ctx, out, PDFMakeRequest("", v.pText, v.nLength));
+    size_t n = strlen(v.szToken);
+    if (PDFStringAssign(ctx, out, v.szToken, n) == 0) return 0;
+    out->nLength = static_cast<int32_t>(n + 1);  // the count includes the NUL
+    return 1;
+}
+
+int PDFGetIntValue(PDFContext* ctx, const char* key, const char* text, int64_t length, int64_t* out) {
+    PDFTagValue v;
+    int r = CPDFGetTagContent(ctx, &v, PDFMakeRequest(key, text, length));
+    if (r != 1) return r;
+    if (!CPDFIsNumericString(v.szToken) || v.szToken[0] == '\0') return -4;
+    *out = PDFTokenToInt(v.szToken);
+    return 1;
+}

@@ -1,0 +1,235 @@
+#include "pdf/text/lexer.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "pdf/context.h"
+
+int CPDFGetNextToken(const char* text, const char** next, char* token, int32_t length) {
+    token[0] = '\0';
+    if (text == nullptr || length < 1) {
+        if (next) *next = text;
+        return -3;
+    }
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    int32_t i = 0;
+    while (i < length && PDFIsWhite(p[i])) ++i;
+    if (i >= length) {
+        *next = text + length;
+        return -3;
+    }
+    unsigned char c = p[i];
+    int32_t end;
+    bool last = (i == length - 1);
+    if (!last) {
+        if (c == '(' || c == ')' || c == '[' || c == ']') {
+            end = i + 1;
+        } else if (c == '<') {
+            end = (p[i + 1] == '<') ? i + 2 : i + 1;
+        } else if (c == '>' && p[i + 1] == '>') {
+            end = i + 2;
+        } else {
+            end = i + 1;
+            while (end < length && !PDFIsDelimiter(p[end]) && !PDFIsWhite(p[end]) && p[end] != '/') ++end;
+        }
+    } else {
+        end = i + 1;
+    }
+    int32_t n = end - i;
+    if (n > PDF_TOKEN_MAX) {
+        *next = text + end;
+        return -4;
+    }
+    memcpy(token, text + i, n);
+    token[n] = '\0';
+    while (end < length && PDFIsWhite(p[end])) ++end;
+    *next = text + end;
+    return 1;
+}
+
+int CPDFGetPreToken(const char* position, const char** start, char* token, const char* lower) {
+    token[0] = '\0';
+    *start = lower;
+    if (position - 1 <= lower) return -3;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(position - 1);
+    const unsigned char* lo = reinterpret_cast<const unsigned char*>(lower);
+    while (p > lo && PDFIsWhite(*p)) --p;
+    if (p <= lo && PDFIsWhite(*p)) return -3;
+    const unsigned char* first;
+    unsigned char b = *p;
+    if (b == ')' || b == ']') {
+        first = p;
+    } else if (b == '>') {
+        first = (p > lo && p[-1] == '>') ? p - 1 : p;
+    } else {
+        first = p;
+        while (first > lo && !PDFIsDelimiter(first[-1]) && !PDFIsWhite(first[-1])) --first;
+    }
+    long n = p - first + 1;
+    if (n > PDF_TOKEN_MAX) return -4;
+    memcpy(token, first, n);
+    token[n] = '\0';
+    *start = reinterpret_cast<const char*>(first);
+    return 1;
+}
+
+int CPDFSkipSeperator(const char* text, int32_t* position, int32_t length) {
+    while (*position < length && PDFIsWhite(static_cast<unsigned char>(text[*position]))) ++*position;
+    return 1;
+}
+
+static bool BeforeOk(unsigned char c) {
+    return PDFIsWhite(c) || c == ')' || c == '/' || c == '<' || c == '>' || c == ']';
+}
+static bool AfterOk(unsigned char c) {
+    return PDFIsWhite(c) || c == '(' || c == '/' || c == '<' || c == '>' || c == '[';
+}
+static bool InlineImageNeighbour(unsigned char c) { return c == ' ' || c == 9 || c == 10 || c == 13; }
+
+char* PDFStrStrText(const char* keyword, int mode, const char* text, int64_t length) {
+    size_t klen = keyword ? strlen(keyword) : 0;
+    if (klen == 0 || text == nullptr || length <= 0 || static_cast<int64_t>(klen) > length) return nullptr;
+    bool inlineImage = (strcmp(keyword, "BI") == 0 || strcmp(keyword, "EI") == 0);
+    unsigned char lastOwn = static_cast<unsigned char>(keyword[klen - 1]);
+    const char* end = text + length;
+    const char* from = text;
+    while (from + klen <= end) {
+        const char* hit = static_cast<const char*>(memmem(from, end - from, keyword, klen));
+        if (hit == nullptr) return nullptr;
+        if (mode == 0) return const_cast<char*>(hit);
+        const unsigned char* h = reinterpret_cast<const unsigned char*>(hit);
+        bool startOk, endOk;
+        if (inlineImage) {
+            startOk = (hit == text) || InlineImageNeighbour(h[-1]);
+            endOk = (hit + klen == end) || InlineImageNeighbour(h[klen]);
+        } else {
+            startOk = (hit == text) || BeforeOk(h[-1]);
+            endOk = (hit + klen == end) || AfterOk(h[klen]) || AfterOk(lastOwn);
+        }
+        if (startOk && endOk) return const_cast<char*>(hit);
+        from = hit + 1;
+    }
+    return nullptr;
+}
+
+char* CPDFStrStr(const char* keyword, int mode, const PDFStringBuffer* buf) {
+    return PDFStrStrText(keyword, mode, buf->pData, buf->nLength);
+}
+
+char* CPDFStrStr2(const char* pattern, int32_t patternLength, const char* text, int32_t length) {
+    if (patternLength < 1 || patternLength > length || text == nullptr) return nullptr;
+    bool allZero = true;
+    for (int32_t i = 0; i < patternLength; ++i) allZero = allZero && pattern[i] == 0;
+    if (allZero) return nullptr;
+    return static_cast<char*>(memmem(text, length, pattern, patternLength));
+}
+
+int CPDFIsNumericString(const char* text) {
+    for (const char* p = text; *p; ++p) {
+        if (!((*p >= '0' && *p <= '9') || *p == '-' || *p == '.')) return 0;
+    }
+    return 1;
+}
+
+int CPDFGetParentheseContent(PDFContext*, const char** position, const char* last) {
+    if (position == nullptr || *position == nullptr) return -4;
+    const char* p = *position;
+    int depth = 1;
+    int backslashes = 0;
+    while (p <= last) {
+        char c = *p;
+        if (c == '\\') {
+            ++backslashes;
+        } else {
+            bool escaped = (backslashes & 1) != 0;
+            backslashes = 0;
+            if (!escaped) {
+                if (c == '(') ++depth;
+                else if (c == ')' && --depth == 0) {
+                    *position = p + 1;
+                    return 1;
+                }
+            }
+        }
+        ++p;
+    }
+    return -4;
+}
+
+int CPDFGetDictEnd(PDFContext* ctx, const char** end, const PDFStringBuffer* buf) {
+    if (buf->nLength <= 0 || buf->pData == nullptr) return 0;
+    const char* text = buf->pData;
+    const char* last = text + buf->nLength - 1;
+    const char* open = PDFStrStrText("<<", 0, text, buf->nLength);
+    if (open == nullptr) {
+        *end = last;
+        return -3;
+    }
+    const char* p = open + 2;
+    int depth = 1;
+    while (p < last) {
+        if (*p == '(' && last - p >= 2) {
+            const char* q = p + 1;
+            if (CPDFGetParentheseContent(ctx, &q, last) != 1) {
+                *end = last;
+                return -3;
+            }
+            p = q;
+            continue;
+        }
+        if (p[0] == '<' && p[1] == '<') {
+            ++depth;
+            p += 2;
+            continue;
+        }
+        if (p[0] == '>' && p[1] == '>') {
+            if (--depth == 0) {
+                *end = p;
+                return 1;
+            }
+            p += 2;
+            continue;
+        }
+        ++p;
+    }
+    return -4;
+}
+
+uint32_t CPDFByteToInt(PDFContext*, int32_t count, const unsigned char* bytes) {
+    uint32_t v = 0;
+    for (int32_t i = 0; i < count; ++i) v = (v << 8) | bytes[i];
+    return v;
+}
+
+double CPDFNormalizeAngle(double angle) {
+    if (!std::isfinite(angle)) return 0;
+    // Bring negative angles up in one step: a huge value must not loop.
+    if (angle < 0) {
+        double turns = std::ceil(-angle / 360.0);
+        angle += turns * 360.0;
+        if (angle < 0) angle = 0;
+    }
+    if (angle >= 360) angle = std::fmod(std::trunc(angle), 360.0);
+    return angle;
+}
+
+double CPDFRound2(double value) {
+    char text[100];
+    snprintf(text, sizeof text, "%.2f", value);
+    return atof(text);
+}
+
+int64_t PDFTokenToInt(const char* token) {
+    const char* p = token;
+    bool neg = false;
+    while (*p == '-') { neg = !neg; ++p; }
+    int64_t v = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        if (v > (INT64_MAX - 9) / 10) { v = INT64_MAX; break; }
+        v = v * 10 + (*p - '0');
+    }
+    return neg ? -v : v;
+}

@@ -1,0 +1,37 @@
+// Tokenizer, keyword search and small numeric helpers over object text.
+#pragma once
+#include <cstdint>
+
+#include "pdf/text/string_buffer.h"
+
+struct PDFContext;
+
+constexpr int PDF_TOKEN_MAX = 98;   // longest token; token buffers hold 100 bytes
+constexpr int PDF_TOKEN_BUF = 100;
+
+inline bool PDFIsWhite(unsigned char c) { return c == 0 || c == 9 || c == 10 || c == 13 || c == 32; }
+inline bool PDFIsDelimiter(unsigned char c) {
+    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']';
+}
+
+int CPDFGetNextToken(const char* text, const char** next, char* token, int32_t length);
+int CPDFGetPreToken(const char* position, const char** start, char* token, const char* lower);
+int CPDFSkipSeperator(const char* text, int32_t* position, int32_t length);
+
+// Searches buffer data for keyword; mode 1 keeps only matches at token boundaries.
+char* CPDFStrStr(const char* keyword, int mode, const PDFStringBuffer* buf);
+// The same over plain text.
+char* PDFStrStrText(const char* keyword, int mode, const char* text, int64_t length);
+char* CPDFStrStr2(const char* pattern, int32_t patternLength, const char* text, int32_t length);
+
+int CPDFIsNumericString(const char* text);
+int CPDFGetParentheseContent(PDFContext* ctx, const char** position, const char* last);
+int CPDFGetDictEnd(PDFContext* ctx, const char** end, const PDFStringBuffer* buf);
+
+uint32_t CPDFByteToInt(PDFContext* ctx, int32_t count, const unsigned char* bytes);
+double CPDFNormalizeAngle(double angle);
+double CPDFRound2(double value);
+
+// Integer value of a numeric token (digits, "-", "."), truncated; 64-bit and
+// saturated so that huge numbers in hostile files stay harmless.
+int64_t PDFTokenToInt(const char* token);

@@ -1,0 +1,169 @@
+#include "pdf/text/lexer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pdf/testing/context_fixture.h"
+
+namespace {
+
+std::vector<std::string> Tokens(const std::string& text) {
+    std::vector<std::string> out;
+    const char* p = text.data();
+    const char* end = p + text.size();
+    char token[PDF_TOKEN_BUF];
+    while (p < end) {
+        const char* next = nullptr;
+        int r = CPDFGetNextToken(p, &next, token, static_cast<int32_t>(end - p));
+        if (r != 1) break;
+        out.push_back(token);
+        p = next;
+    }
+    return out;
+}
+
+TEST(Lexer, TokenTable) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> tokens;
+    } cases[] = {
+        {"abc/def", {"abc", "/def"}},
+        {"<<", {"<<"}},
+        {"<a", {"<", "a"}},
+        {"[", {"["}},
+        {"(", {"("}},
+        {"<", {"<"}},
+        {"<</Type/Page>>", {"<<", "/Type", "/Page", ">>"}},
+        {"(a b)", {"(", "a", "b", ")"}},
+        {"<4142>", {"<", "4142", ">"}},
+        {"  12 0 R  ", {"12", "0", "R"}},
+        {"a\fb", {"a\fb"}},
+        {"x%y", {"x%y"}},
+        {"[1 2]", {"[", "1", "2", "]"}},
+        {std::string("a\0b", 3).c_str(), {"a"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Tokens(c.text), c.tokens) << c.text;
+}
+
+TEST(Lexer, TokenLengthLimit) {
+    std::string t98(98, 'x');
+    std::string t99(99, 'x');
+    char token[PDF_TOKEN_BUF];
+    const char* next = nullptr;
+    EXPECT_EQ(CPDFGetNextToken(t98.data(), &next, token, 98), 1);
+    EXPECT_EQ(std::string(token), t98);
+    EXPECT_EQ(CPDFGetNextToken(t99.data(), &next, token, 99), -4);
+    EXPECT_EQ(token[0], '\0');
+    EXPECT_EQ(CPDFGetNextToken("   ", &next, token, 3), -3);
+    EXPECT_EQ(CPDFGetNextToken("x", &next, token, 0), -3);
+}
+
+TEST(Lexer, PreToken) {
+    struct Case {
+        const char* text;
+        const char* token;
+        int result;
+    } cases[] = {
+        {"1 0 obj", "obj", 1}, {"x >>", ">>", 1}, {"a ]", "]", 1}, {"/Type/Page", "/Type/Page", 1}, {"   ", "", -3},
+    };
+    for (const Case& c : cases) {
+        std::string s = c.text;
+        char token[PDF_TOKEN_BUF];
+        const char* start = nullptr;
+        EXPECT_EQ(CPDFGetPreToken(s.data() + s.size(), &start, token, s.data() - 1), c.result) << c.text;
+        if (c.result == 1) { EXPECT_STREQ(token, c.token); }
+    }
+}
+
+TEST(Lexer, KeywordSearchModes) {
+    std::string text = "endobj 12 0 obj /Length1 5 /Length 7";
+    PDFStringBuffer b{text.data(), text.data(), static_cast<int32_t>(text.size()), static_cast<int32_t>(text.size())};
+    EXPECT_EQ(CPDFStrStr("obj", 0, &b), text.data() + 3);
+    EXPECT_EQ(CPDFStrStr("obj", 1, &b), text.data() + 12);
+    EXPECT_EQ(CPDFStrStr("/Length", 1, &b), text.data() + 27);
+    EXPECT_EQ(CPDFStrStr("/Length", 0, &b), text.data() + 16);
+    EXPECT_EQ(CPDFStrStr("", 0, &b), nullptr);
+    std::string img = "q BI /W 1 ID x EI Q";
+    EXPECT_EQ(PDFStrStrText("EI", 1, img.data(), img.size()), img.data() + 15);
+    std::string glued = "xEI EI";
+    EXPECT_EQ(PDFStrStrText("EI", 1, glued.data(), glued.size()), glued.data() + 4);
+}
+
+TEST(Lexer, Numbers) {
+    EXPECT_EQ(CPDFIsNumericString("-1.5"), 1);
+    EXPECT_EQ(CPDFIsNumericString(""), 1);
+    EXPECT_EQ(CPDFIsNumericString("+1"), 0);
+    EXPECT_EQ(CPDFIsNumericString("1e5"), 0);
+    const unsigned char bytes[] = {1, 2, 3};
+    EXPECT_EQ(CPDFByteToInt(nullptr, 3, bytes), 66051u);
+    EXPECT_EQ(CPDFByteToInt(nullptr, 0, bytes), 0u);
+    EXPECT_DOUBLE_EQ(CPDFRound2(1.005001), 1.01);
+    EXPECT_EQ(PDFTokenToInt("99999999999999999999999"), INT64_MAX);
+}
+
+TEST(Lexer, NormalizeAngle) {
+    struct Case {
+        double in, out;
+    } cases[] = {{-90, 270}, {720, 0}, {359.9, 359.9}, {370.5, 10}, {-349.5, 10.5}, {0, 0}, {90, 90}};
+    for (const Case& c : cases) EXPECT_NEAR(CPDFNormalizeAngle(c.in), c.out, 1e-9) << c.in;
+    // A huge angle ends at once and stays in range.
+    for (double v : {-1e300, 1e300, -1e18, 1e18}) {
+        double a = CPDFNormalizeAngle(v);
+        EXPECT_GE(a, 0);
+        EXPECT_LT(a, 360);
+    }
+}
+
+TEST(Lexer, ParenthesesAndDictEnd) {
+    pdftest::ContextFixture f;
+    std::string s = "a\\)b(c)d) tail";
+    const char* p = s.data();
+    EXPECT_EQ(CPDFGetParentheseContent(f.ctx, &p, s.data() + s.size() - 1), 1);
+    EXPECT_EQ(p, s.data() + 9);
+    std::string open = "abc";
+    const char* q = open.data();
+    EXPECT_EQ(CPDFGetParentheseContent(f.ctx, &q, open.data() + 2), -4);
+
+    struct Case {
+        const char* text;
+        int result;
+        int endAt;
+    } cases[] = {
+        {"<< /A << /B 1 >> /C (>>) >> rest", 1, 25},
+        {"no dict", -3, -1},
+        {"<< /A 1 ", -4, -1},
+    };
+    for (const Case& c : cases) {
+        std::string t = c.text;
+        PDFStringBuffer b{t.data(), t.data(), static_cast<int32_t>(t.size()), static_cast<int32_t>(t.size())};
+        const char* end = nullptr;
+        EXPECT_EQ(CPDFGetDictEnd(f.ctx, &end, &b), c.result) << c.text;
+        if (c.endAt >= 0) { EXPECT_EQ(end - t.data(), c.endAt) << c.text; }
+    }
+}
+
+TEST(StringBuffer, GrowthRule) {
+    EXPECT_EQ(PDFGrowthSize(100), 200);
+    EXPECT_EQ(PDFGrowthSize(16383), 32766);
+    EXPECT_EQ(PDFGrowthSize(16384), 20480);
+    EXPECT_EQ(PDFGrowthSize(0), 0);
+    EXPECT_EQ(PDFGrowthSize(INT32_MAX), 0);
+    pdftest::ContextFixture f;
+    PDFStringBuffer b{};
+    EXPECT_EQ(CPDFStringMemAlloc(f.ctx, &b, 0), 0);
+    ASSERT_EQ(CPDFStringMemAlloc(f.ctx, &b, 4), 1);
+    memcpy(b.pBase, "abcd", 4);
+    b.nLength = 4;
+    ASSERT_EQ(CPDFStringReAlloc(f.ctx, &b, 100), 1);
+    EXPECT_EQ(b.nCapacity, 200);
+    EXPECT_EQ(std::string(b.pData, 4), "abcd");
+    PDFStringBuffer empty{};
+    EXPECT_EQ(CPDFStringCpy(f.ctx, &b, &empty), 0);
+    EXPECT_EQ(b.nLength, 4);
+    CPDFStringMemFree(f.ctx, &b);
+    EXPECT_EQ(b.pBase, nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,29 @@
+// String values of dictionaries, literal-string escapes, and text strings
+// turned into UTF-16 big-endian.
+#pragma once
+#include <cstdint>
+
+#include "pdf/text/dict_access.h"
+#include "pdf/text/string_buffer.h"
+
+struct PDFContext;
+
+// The string value of a key into strWork, unescaped and decrypted with the
+// object number when the document is encrypted (objnum 0: not decrypted).
+int CPDFGetContentString(PDFContext* ctx, int32_t objnum, const PDFTagRequest& request);
+int CPDFPrepareString(PDFContext* ctx, const PDFStringBuffer* source);
+int CPDFPrepareStringForAnnot(PDFContext* ctx, const PDFStringBuffer* source);
+int CPDFPreProcTextString(PDFContext* ctx, const PDFStringBuffer* source, int32_t objnum);
+int CPDFProcTextString(PDFContext* ctx);
+int CPDFGetTextString(PDFContext* ctx, int32_t objnum, const PDFTagRequest& request);
+int CPDFEscTextString(PDFContext* ctx, PDFStringBuffer* text);
+
+// Decodes the literal or hexadecimal string that starts at text (after white
+// space) into strWork, not decrypted. 1, -3 empty or no string, -4, 0.
+int PDFDecodeStringAt(PDFContext* ctx, const char* text, int64_t length);
+// Decrypts the bytes in strWork as a string of object objnum (when the
+// document is decrypted and the object is not inside an object stream).
+void PDFDecryptWorkString(PDFContext* ctx, int32_t objnum);
+
+// PDFDocEncoding code to UTF-16; 0x003F marks an unmapped code.
+uint16_t PDFDocEncodingToUnicode(uint8_t code);
