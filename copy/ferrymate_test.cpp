@@ -142,11 +142,14 @@ TEST_F(Ferrymate, RecursiveCopyMatchesCpPreserve)
 TEST_F(Ferrymate, SubdirectoryNamedLikeThePattern)
 {
     write_file(tmp / "a/bx", "1");
-    write_file(tmp / "a/b/inner", "2");
+    write_file(tmp / "a/b/by", "2");
+    write_file(tmp / "a/b/other", "3");
     RunResult r = run({"-r", "a/b*", "dst"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(read_file(tmp / "dst/bx"), "1");
-    EXPECT_FALSE(exists(tmp / "dst/inner"));
+    EXPECT_EQ(read_file(tmp / "dst/b/by"), "2");
+    EXPECT_FALSE(exists(tmp / "dst/by"));
+    EXPECT_FALSE(exists(tmp / "dst/b/other"));
 }
 
 TEST_F(Ferrymate, NopListsButWritesNothing)
@@ -240,9 +243,18 @@ TEST_F(Ferrymate, MissingSourceEndsNonZero)
 
 TEST_F(Ferrymate, CopyOntoItselfIsRefused)
 {
-    RunResult r = run({"src/a.txt", "src"});
+    chmod((tmp / "src/a.txt").c_str(), 0444);
+    for (const char* option : {"-i", "-k", "-I"}) {
+        RunResult r = run({option, "src/a.txt", "src"});
+        EXPECT_EQ(r.status, 1) << option;
+        EXPECT_EQ(r.err, "### source and destination are the same file, not copied\n") << option;
+        EXPECT_EQ(read_file(tmp / "src/a.txt"), "alpha");
+        struct stat st {};
+        stat((tmp / "src/a.txt").c_str(), &st);
+        EXPECT_EQ(st.st_mode & 07777, 0444u) << option;
+    }
+    RunResult r = run({"-c", "unixtopc", "src/a.txt", "./src/"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "### source and destination are the same file, not copied\n");
     EXPECT_EQ(read_file(tmp / "src/a.txt"), "alpha");
 }
 

@@ -105,6 +105,8 @@ int copy_attempt(const std::string& fn, const std::string& pathname, bool toNull
         return 0;
     if (toNull)
         return copytonull(fn.c_str());
+    if (same_file(NativePath(fn).c_str(), NativePath(pathname).c_str()))
+        return kErrorSameFile;  // before -k could change the source's permissions
     if (settings.KillFile)
         ClearReadOnly(pathname.c_str());
     int result = settings.Convert ? convertfile(settings.Convert, fn.c_str(), pathname.c_str(), settings.ForceConvert)
