@@ -132,6 +132,7 @@ struct EMFtTarget {
     uint32_t nTextAlign;
     int32_t rcTextClip[4];
     uint32_t bTextClip;
+    int32_t nPictureDepth;  // picture fills drawn from inside a picture fill's objects
 };
 
 static_assert(offsetof(EMFtTarget, hdr) == 0);

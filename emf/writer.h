@@ -182,9 +182,15 @@ int32_t EMFtJustifyText(EMFtTarget* t, _GFTPobject* o);
 // record: the text block information of an escape; nBytes: its size.
 int32_t EMFtTextBlockInfo(EMFtTarget* t, const void* record, uint32_t nBytes);
 
-// ---- gradient_fill.cpp: gradient and picture painters, texture callback -----
+// ---- gradient_fill.cpp and texture_fill.cpp: fill painters, texture callback
 int32_t EMFtGradientBands(EMFtTarget* t, const _GFTPpoint* maxCorner, const _GFTPpoint* minCorner);
 int32_t EMFtGradientRects(EMFtTarget* t, const _GFTPpoint* maxCorner, const _GFTPpoint* minCorner);
 int32_t EMFtGradientEllipses(EMFtTarget* t, const _GFTPpoint* maxCorner, const _GFTPpoint* minCorner);
 int32_t EMFtTextureFill(EMFtTarget* t, const _GFTPpoint* maxCorner, const _GFTPpoint* minCorner);
 int EMFtSetTextureAttr(void* target, void* description, void* out);
+// Stop colours as red, green, blue triplets (at most 32 stops; the count used is returned).
+int32_t EMFtGradientColors(const EMFtTarget* t, const _GFTPgradient* g, uint8_t colors[32][3]);
+// Number of bands or rings for extents e1 (x) and e2 (y) in page units.
+int32_t EMFtGradientSteps(const EMFtTarget* t, const _GFTPgradient* g, const uint8_t colors[32][3], int64_t e1, int64_t e2);
+// The colour at a position in percent; stop: the remembered stop index. 0 past the last stop.
+int32_t EMFtGradientColorAt(const _GFTPgradient* g, const uint8_t colors[32][3], int32_t* stop, int32_t position, uint8_t out[3]);
