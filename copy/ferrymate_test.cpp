@@ -463,7 +463,7 @@ TEST_F(Ferrymate, Banner)
 
 // Runs the program on a pseudo-terminal, typing the answers one per prompt.
 std::string run_on_terminal(const std::string& cwd, const std::vector<std::string>& args,
-                            const std::vector<std::string>& answers)
+                            const std::vector<std::string>& answers, int* exitStatus = nullptr)
 {
     int master = -1;
     pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
@@ -510,6 +510,8 @@ std::string run_on_terminal(const std::string& cwd, const std::vector<std::strin
     close(master);
     int status = 0;
     waitpid(pid, &status, 0);
+    if (exitStatus != nullptr)
+        *exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return output;
 }
 
@@ -530,15 +532,27 @@ TEST_F(Ferrymate, PromptsOnTheTerminal)
     EXPECT_TRUE(exists(tmp / "all/sub/deep/d.c"));
 }
 
-TEST_F(Ferrymate, MissingDirectoryQuestion)
+TEST_F(Ferrymate, DoesNotExistQuestion)
 {
-    // -x leaves directories alone, so the copy into a missing one fails with
-    // "does not exist"; the question ends the run when answered no.
-    write_file(tmp / "dst/placeholder", "");
-    std::string out = run_on_terminal(tmp.path(), {"-p", "src/a.txt", "dst"}, {"y\n"});
-    EXPECT_TRUE(exists(tmp / "dst/a.txt"));
-    out = run_on_terminal(tmp.path(), {"src/a.txt", "dst"}, {});
-    EXPECT_EQ(out.find("Copy?"), std::string::npos);
+    // A destination that is a link into a missing directory cannot be
+    // created, and making the destination's directories does not help.
+    std::filesystem::create_directories(tmp / "dst");
+    ASSERT_EQ(symlink("missing/x", (tmp / "dst/a.txt").c_str()), 0);
+    int status = -1;
+    std::string out = run_on_terminal(tmp.path(), {"src/a.txt", "dst"}, {"y\n"}, &status);
+    EXPECT_NE(out.find("  src/a.txt -> dst/a.txt (5 bytes) does not exist - CONTINUE? (Y/N) "), std::string::npos);
+    EXPECT_EQ(status, 1);
+    out = run_on_terminal(tmp.path(), {"src/a.txt", "dst"}, {"n\n"}, &status);
+    EXPECT_NE(out.find("*** ABORTED ***"), std::string::npos);
+    EXPECT_EQ(status, 255);
+    RunResult r = run({"src/a.txt", "dst"});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_NE(r.out.find("does not exist - CONTINUE? (Y/N) Cannot prompt to console (errno = 25)\n"),
+              std::string::npos);
+    EXPECT_EQ(r.err, "*** ABORTED ***\n");
+    r = run({"-d", "src/a.txt", "dst"});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err, "source file does not exist\n");
 }
 
 TEST_F(Ferrymate, EndOfInputAtThePromptDoesNotHang)
