@@ -38,10 +38,34 @@ void checkRegion(const Record& r, size_t at, uint32_t cb, std::vector<std::strin
         errors.push_back(fmt("record %zu: region header (count %llu, size %llu) disagrees with its data", i, count, rgn));
 }
 
+// A BITMAPINFO and its bits inside a record: the header's colour table and
+// lines must fit what the record declares.
+void checkBitmap(const Record& r, uint64_t offBmi, uint64_t cbBmi, uint64_t offBits, uint64_t cbBits, uint64_t minOff,
+                 std::vector<std::string>& errors, size_t i) {
+    if (offBmi < minOff || cbBmi < 40 || offBits < offBmi + cbBmi) {
+        errors.push_back(fmt("record %zu: bitmap header at %llu of %llu bytes misplaced", i, offBmi, cbBmi));
+        return;
+    }
+    uint32_t biSize = r.u32(offBmi), bits = r.u32(offBmi + 12) >> 16, used = r.u32(offBmi + 32);
+    int32_t w = r.i32(offBmi + 4), h = r.i32(offBmi + 8);
+    if (biSize != 40 || w <= 0 || h == 0 || (r.u32(offBmi + 12) & 0xFFFF) != 1) {
+        errors.push_back(fmt("record %zu: bitmap header %llu x %llu is malformed", i, uint64_t(w), uint64_t(h)));
+        return;
+    }
+    uint64_t colours = used ? used : (bits <= 8 ? (1ull << bits) : 0);
+    if (40 + 4 * colours > cbBmi)
+        errors.push_back(fmt("record %zu: %llu colours do not fit a header of %llu bytes", i, colours, cbBmi));
+    uint64_t stride = (uint64_t(w) * bits + 31) / 32 * 4;
+    uint64_t need = stride * uint64_t(h < 0 ? -int64_t(h) : h);
+    if (cbBits < need) errors.push_back(fmt("record %zu: %llu bytes of bits, the header needs %llu", i, cbBits, need));
+}
+
 void checkRecordBody(const Record& r, size_t i, std::vector<std::string>& errors) {
     if (pointRecord(r.type)) {
         uint64_t want = 28 + 8 * uint64_t(r.u32(24));
         if (r.size != want) errors.push_back(fmt("record %zu: %llu points need %llu bytes", i, r.u32(24), want));
+        if (r.type == EMR_POLYBEZIER && r.u32(24) % 3 != 1)
+            errors.push_back(fmt("record %zu: %llu Bezier points are not 1 + 3k", i, r.u32(24)));
     } else if (r.type == EMR_EXTSELECTCLIPRGN) {
         uint32_t cb = r.u32(8);
         if (cb) checkRegion(r, 16, cb, errors, i);
@@ -51,14 +75,68 @@ void checkRecordBody(const Record& r, size_t i, std::vector<std::string>& errors
         uint64_t offBmi = r.u32(16), cbBmi = r.u32(20), offBits = r.u32(24), cbBits = r.u32(28);
         if (offBmi + cbBmi > r.size || offBits + cbBits > r.size)
             errors.push_back(fmt("record %zu: pattern bitmap outside the record of %llu bytes", i, r.size));
+        else
+            checkBitmap(r, offBmi, cbBmi, offBits, cbBits, 32, errors, i);
     } else if (r.type == EMR_STRETCHDIBITS) {
         uint64_t offBmi = r.u32(48), cbBmi = r.u32(52), offBits = r.u32(56), cbBits = r.u32(60);
         if (offBmi + cbBmi > r.size || offBits + cbBits > r.size)
             errors.push_back(fmt("record %zu: bitmap outside the record of %llu bytes", i, r.size));
+        else
+            checkBitmap(r, offBmi, cbBmi, offBits, cbBits, 80, errors, i);
+    } else if (r.type == EMR_EXTTEXTOUTW) {
+        uint64_t chars = r.u32(44), offString = r.u32(48), offDx = r.u32(72);
+        if (offString < 76 || offString + 2 * chars > r.size)
+            errors.push_back(fmt("record %zu: %llu characters at %llu outside the record", i, chars, offString));
+        if (offDx && offDx + 4 * chars > r.size) errors.push_back(fmt("record %zu: spacing array outside the record", i));
+    } else if (r.type == EMR_SMALLTEXTOUT) {
+        uint64_t chars = r.u32(16), options = r.u32(20);
+        uint64_t at = 36 + ((options & 0x100) ? 0 : 16);
+        uint64_t bytes = (options & 0x200) ? chars : 2 * chars;
+        if (at + bytes > r.size) errors.push_back(fmt("record %zu: %llu characters outside the record of %llu", i, chars, r.size));
+    } else if (r.type == EMR_EXTCREATEFONTINDIRECTW) {
+        if (r.size < 12 + 92) {
+            errors.push_back(fmt("record %zu: font record of %llu bytes is too short", i, r.size));
+        } else {
+            bool terminated = false;
+            for (size_t k = 0; k < 32 && !terminated; ++k) terminated = (r.data[12 + 28 + 2 * k] | r.data[12 + 28 + 2 * k + 1]) == 0;
+            if (!terminated) errors.push_back(fmt("record %zu: face name without a zero unit", i));
+        }
+    } else if (r.type == EMR_NAMEDESCAPE) {
+        if (20 + uint64_t(r.u32(12)) + r.u32(16) > r.size) errors.push_back(fmt("record %zu: escape data outside the record", i));
+    }
+}
+
+// Path records: a path is begun, ended, then used up by one fill or stroke.
+void checkPath(const Record& r, size_t i, int& state, std::vector<std::string>& errors) {
+    enum { kNone, kOpen, kClosed };
+    if (r.type == EMR_BEGINPATH) {
+        if (state == kOpen) errors.push_back(fmt("record %zu: BEGINPATH inside an open path", i));
+        state = kOpen;
+    } else if (r.type == EMR_ENDPATH) {
+        if (state != kOpen) errors.push_back(fmt("record %zu: ENDPATH without an open path", i));
+        state = kClosed;
+    } else if (r.type == EMR_FILLPATH || r.type == EMR_STROKEPATH || r.type == EMR_STROKEANDFILLPATH) {
+        if (state != kClosed) errors.push_back(fmt("record %zu: path drawn without a closed path", i));
+        state = kNone;
     }
 }
 
 }  // namespace
+
+std::u16string textOf(const Record& r) {
+    uint64_t chars = 0, at = 0;
+    if (r.type == EMR_EXTTEXTOUTW) {
+        chars = r.u32(44);
+        at = r.u32(48);
+    } else if (r.type == EMR_SMALLTEXTOUT) {
+        chars = r.u32(16);
+        at = 36 + ((r.u32(20) & 0x100) ? 0 : 16);
+    }
+    std::u16string s;
+    for (uint64_t k = 0; k < chars && at + 2 * k + 2 <= r.size; ++k)
+        s.push_back(char16_t(r.data[at + 2 * k] | r.data[at + 2 * k + 1] << 8));
+    return s;
+}
 
 uint32_t Record::u32(size_t off) const { return off + 4 <= size ? rd32(data + off) : 0; }
 
@@ -145,11 +223,13 @@ Walk walk(const std::vector<uint8_t>& bytes) {
     }
 
     std::set<uint32_t> live;
+    int pathState = 0;
     for (size_t i = 1; i < w.records.size(); ++i) {
         const Record& r = w.records[i];
         if (r.type == EMR_HEADER) errors.push_back(fmt("record %zu: a second EMR_HEADER", i));
         if (r.type == EMR_EOF && i + 1 != w.records.size()) errors.push_back(fmt("record %zu: EMR_EOF before the end", i));
         checkRecordBody(r, i, errors);
+        checkPath(r, i, pathState, errors);
         if (createsObject(r.type)) {
             uint32_t ih = r.u32(8);
             if (ih == 0 || ih >= hd.handles) errors.push_back(fmt("record %zu: object index %llu outside 1 to Handles %llu", i, ih, hd.handles));

@@ -47,6 +47,8 @@ struct Walk {
 
 // Walks and checks; the bytes must outlive the result (records point into them).
 Walk walk(const std::vector<uint8_t>& bytes);
+// The characters of an EMR_EXTTEXTOUTW or EMR_SMALLTEXTOUT record.
+std::u16string textOf(const Record& r);
 
 // Record type numbers the tests name.
 enum : uint32_t {
@@ -57,7 +59,9 @@ enum : uint32_t {
     EMR_ARC = 45, EMR_CHORD = 46, EMR_PIE = 47, EMR_CREATEPALETTE = 49, EMR_FILLRGN = 71, EMR_FRAMERGN = 72,
     EMR_INVERTRGN = 73, EMR_PAINTRGN = 74, EMR_EXTSELECTCLIPRGN = 75, EMR_STRETCHDIBITS = 81,
     EMR_EXTCREATEFONTINDIRECTW = 82, EMR_EXTTEXTOUTW = 84, EMR_CREATEMONOBRUSH = 93,
-    EMR_CREATEDIBPATTERNBRUSHPT = 94, EMR_EXTCREATEPEN = 95,
+    EMR_CREATEDIBPATTERNBRUSHPT = 94, EMR_EXTCREATEPEN = 95, EMR_BEGINPATH = 59, EMR_ENDPATH = 60, EMR_FILLPATH = 62,
+    EMR_STROKEANDFILLPATH = 63, EMR_STROKEPATH = 64, EMR_SMALLTEXTOUT = 108, EMR_NAMEDESCAPE = 110,
+    EMR_SETTEXTJUSTIFICATION = 120,
 };
 
 }  // namespace emfwalk

@@ -2,7 +2,8 @@
 // preparation calls, hands back 8 x 8 two-colour pictures for picture and host
 // patterns (palette entry 0 takes the brush colour, entry 1 the background),
 // notes texture objects and announces them to the target's texture callback.
-// It decodes no texture pictures: a texture picture request finds none.
+// It decodes no texture streams: a texture picture request finds the pictures
+// given to it with gfhostDrawContextSetPicture, and none for other numbers.
 #include "platform/host/draw_context.h"
 
 #include <cstdlib>
@@ -65,6 +66,7 @@ struct DrawContext {
     GFhostDrawContextInfo info{};
     std::map<std::tuple<int, int64_t>, std::unique_ptr<Picture>> pictures;  // by (request kind, value)
     std::map<uint64_t, Texture> textures;                                  // by picture number
+    std::map<uint64_t, GFdcPicture*> given;                                // fill pictures by picture number
 };
 
 GFdrawContext* slotOf(void* target) {
@@ -183,10 +185,12 @@ void* dcPatternPicture(GFdrawContext dc, void* request, int32_t, int32_t) {
     return pictureFor(dcOf(dc), -1, key, r->nKind - 13);
 }
 
-void* dcTexturePicture(GFdrawContext dc, int64_t, void*, void*) {
+// The fill picture given for the number, handed out as it stands.
+void* dcTexturePicture(GFdrawContext dc, int64_t picture, void*, void*) {
     if (!dc) return nullptr;
     dcOf(dc)->info.nTextureRequests++;
-    return nullptr;
+    auto it = dcOf(dc)->given.find(uint64_t(picture));
+    return it == dcOf(dc)->given.end() ? nullptr : it->second;
 }
 
 // Attributes of a texture for a picture fill: 2 when the texture is a raster
@@ -214,6 +218,16 @@ int gfhostDrawContextObject(void* target, _GFTPobject* object) {
         dc->textureCallback(target, &desc, &out);
         dc->info.nTextureCallbackCalls++;
     }
+    return 1;
+}
+
+int gfhostDrawContextSetPicture(void* target, uint64_t picture, GFdcPicture* record) {
+    DrawContext* dc = contextOf(target);
+    if (!dc) return 0;
+    if (record)
+        dc->given[picture] = record;
+    else
+        dc->given.erase(picture);
     return 1;
 }
 

@@ -14,6 +14,10 @@ void gfhostInstallDrawContext(_GFTPgfifServices* t);
 // announced to the target's texture callback. 1 when the context took note.
 int gfhostDrawContextObject(void* target, _GFTPobject* object);
 
+// Gives the drawing context the fill picture for a picture number (the record
+// stays the caller's and must outlive the target); 0 without a context.
+int gfhostDrawContextSetPicture(void* target, uint64_t picture, GFdcPicture* record);
+
 // What a drawing context has been told, for tests and diagnostics.
 struct GFhostDrawContextInfo {
     int32_t nSetupWhat;

@@ -1,0 +1,120 @@
+// The operation loop, the /Contents list and the interpreter's blocks.
+#include <cstring>
+
+#include "pdf/content/colour.h"
+#include "pdf/content/interpreter.h"
+#include "pdf/content/paths.h"
+#include "pdf/content/resources.h"
+#include "pdf/context.h"
+#include "pdf/text/lexer.h"
+
+namespace {
+
+bool Continues(int r) { return r == 1 || r == -3 || r == -4 || r == -5 || r == -6; }
+
+}  // namespace
+
+int PDFRunOperations(PDFContext* ctx, bool compact) {
+    PDFContentState& cs = ctx->content;
+    PDFStringBuffer& rd = ctx->text.strRead;
+    int r = 1;
+    cs.nLastOpResult = 1;
+    while (Continues(r)) {
+        if (rd.nLength <= 0) {
+            rd.nLength = 0;
+            if (compact) rd.pData = rd.pBase;
+            return -2;
+        }
+        r = CPDFProcessOperation(ctx);
+        cs.nLastOpResult = r;
+        if (r == 0) return 0;
+    }
+    if (rd.nLength > 0 && compact) {
+        if (rd.pData == rd.pBase) return -2;
+        memmove(rd.pBase, rd.pData, static_cast<size_t>(rd.nLength));
+        rd.pData = rd.pBase;
+        return r;
+    }
+    if (compact) rd.pData = rd.pBase;
+    return -2;
+}
+
+int CPDFGetContentInfo(PDFContext* ctx, const char* text, int32_t length) {
+    PDFContentState& cs = ctx->content;
+    if (length <= 0 || text == nullptr) return 0;
+    if (cs.pContentObjs == nullptr || cs.nContentCap < 2) {
+        int32_t* list = static_cast<int32_t*>(PDFCalloc(ctx, 30, sizeof(int32_t)));
+        if (list == nullptr) return 0;
+        PDFFree(ctx, cs.pContentObjs);
+        cs.pContentObjs = list;
+        cs.nContentCap = 30;
+    }
+    const char* end = text + length;
+    const char* next = text;
+    char tok[PDF_TOKEN_BUF];
+    if (CPDFGetNextToken(next, &next, tok, static_cast<int32_t>(end - next)) != 1) return -4;
+    if (tok[0] == ']') return 1;
+    for (int32_t i = 0;; ++i) {
+        if (CPDFGetNextToken(next, &next, tok, static_cast<int32_t>(end - next)) != 1) return -4;
+        if (tok[0] == ']') return 1;
+        if (!CPDFIsNumericString(tok) || tok[0] == '\0') return -4;
+        int64_t num = PDFTokenToInt(tok);
+        cs.pContentObjs[i] = (num > 0 && num <= INT32_MAX) ? static_cast<int32_t>(num) : -1;
+        if (CPDFGetNextToken(next, &next, tok, static_cast<int32_t>(end - next)) != 1) return -4;
+        if (CPDFGetNextToken(next, &next, tok, static_cast<int32_t>(end - next)) != 1) return -4;
+        if (i + 1 < cs.nContentCap) {
+            cs.pContentObjs[i + 1] = 0;
+        } else {
+            int64_t cap = int64_t(cs.nContentCap) * 2;
+            if (cap > INT32_MAX / 8) return 0;
+            auto* grown = static_cast<int32_t*>(PDFRealloc(ctx, cs.pContentObjs, cap * int64_t(sizeof(int32_t))));
+            if (grown == nullptr) return 0;
+            memset(grown + cs.nContentCap, 0, sizeof(int32_t) * static_cast<size_t>(cap - cs.nContentCap));
+            cs.pContentObjs = grown;
+            cs.nContentCap = static_cast<int32_t>(cap);
+        }
+    }
+}
+
+int PDFContentStateInit(PDFContext* ctx) {
+    PDFContentState& cs = ctx->content;
+    cs.nResScope = 1;
+    cs.nFormLevel = -1;
+    cs.nFormDone = -1;
+    cs.bInlineImage = 0;
+    cs.bCarryPending = 0;
+    if (cs.pContentObjs == nullptr) {
+        cs.pContentObjs = static_cast<int32_t*>(PDFCalloc(ctx, 30, sizeof(int32_t)));
+        if (cs.pContentObjs == nullptr) return 0;
+        cs.nContentCap = 30;
+    }
+    if (cs.strOperand.pBase == nullptr && CPDFStringMemAlloc(ctx, &cs.strOperand, 1024) == 0) return 0;
+    if (cs.strCarry.pBase == nullptr && CPDFStringMemAlloc(ctx, &cs.strCarry, 1024) == 0) return 0;
+    if (cs.strFormWork.pBase == nullptr && CPDFStringMemAlloc(ctx, &cs.strFormWork, 1024) == 0) return 0;
+    if (cs.aOpBuckets[0] == nullptr && CPDFCreateHashTable(ctx, PDF_OP_COUNT) == 0) return 0;
+    if (cs.resPage.fonts.pEntries == nullptr && CPDFInitResource(ctx, &cs.resPage) == 0) return 0;
+    if (PDFPathInit(ctx) == 0) return 0;
+    PDFColourInit(ctx);
+    if (ctx->gstate.strPalette.pBase == nullptr && CPDFStringMemAlloc(ctx, &ctx->gstate.strPalette, 1024) == 0)
+        return 0;
+    PDFGraphicsStateInit(ctx);
+    return 1;
+}
+
+void PDFContentStateFree(PDFContext* ctx) {
+    PDFContentState& cs = ctx->content;
+    CPDFFreeHashTable(ctx);
+    PDFFree(ctx, cs.pOpTable);
+    cs.pOpTable = nullptr;
+    CPDFFreeResource(ctx, &cs.resPage);
+    CPDFFreeFormTree(ctx);
+    PDFFree(ctx, cs.pContentObjs);
+    cs.pContentObjs = nullptr;
+    cs.nContentCap = 0;
+    CPDFStringMemFree(ctx, &cs.strOperand);
+    CPDFStringMemFree(ctx, &cs.strCarry);
+    CPDFStringMemFree(ctx, &cs.strFormWork);
+    CPDFCleanGraphicStateStack(ctx);
+    PDFPathFree(ctx);
+    CPDFStringMemFree(ctx, &ctx->gstate.strPalette);
+}

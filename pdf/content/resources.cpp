@@ -1,0 +1,214 @@
+// Resource tables of the page and of form XObjects, and the scope rule by
+// which handlers find the table that applies.
+#include "pdf/content/resources.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "pdf/content/interpreter.h"
+
+#include "pdf/context.h"
+#include "pdf/text/dict_access.h"
+#include "pdf/text/lexer.h"
+
+namespace {
+
+constexpr int32_t kCaps[4] = {100, 20, 5, 5};
+constexpr const char* kKeys[4] = {"/Font", "/XObject", "/ColorSpace", "/ExtGState"};
+// Entries one table may hold.
+constexpr int32_t kMaxEntries = 1 << 16;
+
+PDFResTable& Table(PDFResources* res, int kind) {
+    switch (kind) {
+        case PDF_RES_FONT: return res->fonts;
+        case PDF_RES_XOBJECT: return res->xobjects;
+        case PDF_RES_COLORSPACE: return res->colorSpaces;
+        default: return res->extGStates;
+    }
+}
+
+// A fresh entry at the end of the table (grown by doubling); null on failure.
+PDFResEntry* NewEntry(PDFContext* ctx, PDFResTable& t) {
+    if (t.nCount >= kMaxEntries) return nullptr;
+    if (t.nCount >= t.nCap || t.pEntries == nullptr) {
+        int64_t cap = t.nCap > 0 ? int64_t(t.nCap) * 2 : 5;
+        auto* grown = static_cast<PDFResEntry*>(PDFRealloc(ctx, t.pEntries, cap * int64_t(sizeof(PDFResEntry))));
+        if (grown == nullptr) return nullptr;
+        memset(grown + t.nCap, 0, sizeof(PDFResEntry) * static_cast<size_t>(cap - t.nCap));
+        t.pEntries = grown;
+        t.nCap = static_cast<int32_t>(cap);
+    }
+    PDFResEntry* e = &t.pEntries[t.nCount];
+    memset(e, 0, sizeof(*e));
+    return e;
+}
+
+int ReadTable(PDFContext* ctx, PDFResources* res, int kind, uint32_t owner, const PDFStringBuffer* text) {
+    if (text == nullptr || text->nLength <= 0) return -3;
+    PDFStringBuffer value{};
+    if (CPDFStringMemAlloc(ctx, &value, 1024) == 0) return 0;
+    auto done = [&](int r) {
+        CPDFStringMemFree(ctx, &value);
+        return r;
+    };
+    // The value of the key: a dictionary in place, or a reference to one.
+    PDFTagValue v;
+    int r = CPDFGetTagContent(ctx, &v, PDFMakeRequest(kKeys[kind], *text));
+    if (r != 1) return done(r);
+    if (v.bIsRef && CPDFIsNumericString(v.szToken)) {
+        int64_t num = PDFTokenToInt(v.szToken);
+        if (num < 1 || num > INT32_MAX) return done(-4);
+        r = CPDFGetObjInfo(ctx, static_cast<int32_t>(num));
+        if (r != 1) return done(r == 0 ? 0 : -4);
+        r = CPDFGetDictContent(ctx, &value, PDFMakeRequest("", ctx->objs.strObject));
+        if (r != 1) return done(r == 0 ? 0 : -4);
+    } else if (strcmp(v.szToken, "<<") == 0) {
+        r = CPDFGetDictContent(ctx, &value, PDFMakeRequest("", v.pText, v.nLength));
+        if (r != 1) return done(r == 0 ? 0 : -4);
+    } else {
+        return done(-4);
+    }
+    PDFResTable& table = Table(res, kind);
+    const char* end = value.pData + value.nLength;
+    const char* next = value.pData;
+    char tok[PDF_TOKEN_BUF];
+    if (CPDFGetNextToken(next, &next, tok, static_cast<int32_t>(end - next)) != 1) return done(-4);  // "<<"
+    while (true) {
+        if (CPDFGetNextToken(next, &next, tok, static_cast<int32_t>(end - next)) != 1) return done(-4);
+        if (tok[0] == '>') return done(1);
+        if (tok[0] != '/') return done(-4);
+        char name[100];
+        snprintf(name, sizeof(name), "%s", tok + 1);
+        if (kind == PDF_RES_COLORSPACE) name[98] = '\0';
+        const char* valueStart = next;
+        if (CPDFGetNextToken(next, &next, tok, static_cast<int32_t>(end - next)) != 1) return done(-4);
+        if (kind == PDF_RES_FONT && strcmp(tok, "<<") == 0) {
+            // A font dictionary written in place: entry with object number 0;
+            // reading goes on after the dictionary.
+            PDFResEntry* e = NewEntry(ctx, table);
+            if (e == nullptr) return done(0);
+            memcpy(e->szName, name, sizeof(e->szName));
+            e->nObj = 0;
+            e->nOwner = owner;
+            ++table.nCount;
+            int depth = 0;
+            const char* p = valueStart;
+            while (p + 1 < end) {
+                if (p[0] == '<' && p[1] == '<') { ++depth; p += 2; continue; }
+                if (p[0] == '>' && p[1] == '>') { p += 2; if (--depth == 0) break; continue; }
+                ++p;
+            }
+            if (depth != 0) return done(-4);
+            next = p;
+            continue;
+        }
+        if (!CPDFIsNumericString(tok) || tok[0] == '\0') return done(kind == PDF_RES_FONT ? 1 : -4);
+        int64_t num = PDFTokenToInt(tok);
+        char gen[PDF_TOKEN_BUF], R[PDF_TOKEN_BUF];
+        if (CPDFGetNextToken(next, &next, gen, static_cast<int32_t>(end - next)) != 1 ||
+            CPDFGetNextToken(next, &next, R, static_cast<int32_t>(end - next)) != 1)
+            return done(-4);
+        PDFResEntry* e = NewEntry(ctx, table);
+        if (e == nullptr) return done(0);
+        memcpy(e->szName, name, sizeof(e->szName));
+        e->nObj = (num > 0 && num <= INT32_MAX) ? static_cast<uint32_t>(num) : 0;
+        e->nOwner = owner;
+        ++table.nCount;
+    }
+}
+
+}  // namespace
+
+int CPDFInitResource(PDFContext* ctx, PDFResources* res) {
+    for (int k = 0; k < 4; ++k) {
+        PDFResTable& t = Table(res, k);
+        if (t.pEntries == nullptr) {
+            t.pEntries = static_cast<PDFResEntry*>(PDFCalloc(ctx, kCaps[k], sizeof(PDFResEntry)));
+            if (t.pEntries == nullptr) return 0;
+            t.nCap = kCaps[k];
+        }
+        t.nCount = 0;
+    }
+    return 1;
+}
+
+int CPDFResetResource(PDFContext*, PDFResources* res) {
+    for (int k = 0; k < 4; ++k) Table(res, k).nCount = 0;
+    return 1;
+}
+
+void CPDFFreeResource(PDFContext* ctx, PDFResources* res) {
+    for (int k = 0; k < 4; ++k) {
+        PDFResTable& t = Table(res, k);
+        PDFFree(ctx, t.pEntries);
+        t = PDFResTable{};
+    }
+}
+
+int CPDFExtraFontInfo(PDFContext* ctx, PDFResources* res, uint32_t owner, const PDFStringBuffer* text) {
+    return ReadTable(ctx, res, PDF_RES_FONT, owner, text);
+}
+int CPDFExtraXObjInfo(PDFContext* ctx, PDFResources* res, uint32_t owner, const PDFStringBuffer* text) {
+    return ReadTable(ctx, res, PDF_RES_XOBJECT, owner, text);
+}
+int CPDFExtraCSInfo(PDFContext* ctx, PDFResources* res, uint32_t owner, const PDFStringBuffer* text) {
+    return ReadTable(ctx, res, PDF_RES_COLORSPACE, owner, text);
+}
+int CPDFExtraGSInfo(PDFContext* ctx, PDFResources* res, uint32_t owner, const PDFStringBuffer* text) {
+    return ReadTable(ctx, res, PDF_RES_EXTGSTATE, owner, text);
+}
+
+int CPDFResourcePro(PDFContext* ctx, PDFResources* res, uint32_t owner, const PDFStringBuffer* text) {
+    if (res->fonts.pEntries == nullptr && CPDFInitResource(ctx, res) == 0) return 0;
+    CPDFResetResource(ctx, res);
+    // The tables are read from a copy: each lookup replaces the loaded object.
+    PDFStringBuffer copy{};
+    if (CPDFStringMemAlloc(ctx, &copy, text->nLength + 1) == 0) return 0;
+    if (PDFStringAssign(ctx, &copy, text->pData, text->nLength) == 0) {
+        CPDFStringMemFree(ctx, &copy);
+        return 0;
+    }
+    int (*readers[4])(PDFContext*, PDFResources*, uint32_t, const PDFStringBuffer*) = {
+        CPDFExtraFontInfo, CPDFExtraXObjInfo, CPDFExtraCSInfo, CPDFExtraGSInfo};
+    for (auto* reader : readers) {
+        if (reader(ctx, res, owner, &copy) == 0) {
+            CPDFStringMemFree(ctx, &copy);
+            return 0;
+        }
+    }
+    CPDFStringMemFree(ctx, &copy);
+    return 1;
+}
+
+PDFResources* PDFCurrentResources(PDFContext* ctx) {
+    PDFContentState& cs = ctx->content;
+    if (cs.nResScope == 2 && cs.nFormLevel == -1) cs.nResScope = 1;
+    if (cs.nResScope == 1) return &cs.resPage;
+    if (cs.nResScope != 2 || cs.nFormLevel < 0 || cs.pFormTree == nullptr || cs.nFormLevel > cs.nFormLevelMax)
+        return nullptr;
+    return cs.pFormTree[cs.nFormLevel].pResources;
+}
+
+int PDFFindResource(PDFContext* ctx, PDFResKind kind, const char* name, const PDFResEntry** entry) {
+    PDFResources* res = PDFCurrentResources(ctx);
+    if (res == nullptr) return -4;
+    if (name[0] == '/') ++name;
+    const PDFResTable& t = Table(res, kind);
+    for (int32_t i = 0; i < t.nCount; ++i) {
+        if (strcmp(t.pEntries[i].szName, name) == 0) {
+            *entry = &t.pEntries[i];
+            return 1;
+        }
+    }
+    return -4;
+}
+
+int CPDFInitResource(PDFContext* ctx) { return CPDFInitResource(ctx, &ctx->content.resPage); }
+
+void CPDFFreeResource(PDFContext* ctx) { CPDFFreeResource(ctx, &ctx->content.resPage); }
+
+int CPDFResourcePro(PDFContext* ctx, int32_t scope, const char* text, int32_t length) {
+    if (text == nullptr || length <= 0) return 1;
+    PDFStringBuffer view{const_cast<char*>(text), const_cast<char*>(text), length, length};
+    return CPDFResourcePro(ctx, &ctx->content.resPage, static_cast<uint32_t>(scope), &view);
+}
