@@ -159,6 +159,7 @@ void GFPDFFreeContext(PDFContext* ctx) {
     CPDFFreeResource(ctx);
     CPDFFreeFormTree(ctx);
     PDFContentStateFree(ctx);
+    PDFFontStateFree(ctx);
     PDFXrefState& x = ctx->xref;
     PDFFree(ctx, x.pXrefTable);
     x.pXrefTable = nullptr;

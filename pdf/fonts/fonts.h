@@ -75,3 +75,7 @@ const PDFUniMapEntry* PDFFindUniMap(const PDFFontRecord* font, uint32_t code);
 int CPDFLoadMapFile(PDFContext* ctx, const char* cmapName);
 int32_t CPDFGetCmapLen(PDFContext* ctx, uint32_t firstByte);
 uint32_t CPDFConvertCmap(PDFContext* ctx, uint32_t code);
+
+// Makes the font of object objnum (or, for a font written in place, of
+// resource name `name`) current, reading it into the cache when needed.
+int CPDFGetFontInfo(PDFContext* ctx, int32_t objnum, const char* name);

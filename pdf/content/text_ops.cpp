@@ -1,0 +1,452 @@
+// The text operators: text parameters, positioning, font selection and the
+// string-showing operators Tj and TJ.
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "pdf/content/colour.h"
+#include "pdf/content/matrix.h"
+#include "pdf/content/operators.h"
+#include "pdf/content/resources.h"
+#include "pdf/context.h"
+#include "pdf/fonts/fonts.h"
+#include "pdf/fonts/text_output.h"
+#include "pdf/text/lexer.h"
+#include "pdf/text/string_values.h"
+
+namespace {
+
+bool NumberOk(const char* s) {
+    return (s[0] >= '0' && s[0] <= '9') || s[0] == '-' || s[0] == '.';
+}
+const char* Operand(PDFContext* ctx, int i) { return ctx->content.aOperands[i]; }
+
+double Theta(PDFContext* ctx) { return ctx->gstate.tmText.dRotation * M_PI / 180.0; }
+
+void SavePosition(PDFTextRunState& t) {
+    t.dPrevTextX = t.dTextX;
+    t.dPrevTextY = t.dTextY;
+}
+
+void Advance(PDFContext* ctx, double a) {
+    PDFTextRunState& t = ctx->textRun;
+    SavePosition(t);
+    double th = Theta(ctx);
+    t.dTextX += a * std::cos(th);
+    t.dTextY += a * std::sin(th);
+}
+
+void Rotate(PDFContext* ctx, double tx, double ty, double* dx, double* dy) {
+    double th = Theta(ctx);
+    *dx = tx * std::cos(th) - ty * std::sin(th);
+    *dy = tx * std::sin(th) + ty * std::cos(th);
+}
+
+int SetNumber(PDFContext* ctx, double* field, double factor = 1.0) {
+    if (!NumberOk(Operand(ctx, 0))) return -4;
+    *field = std::atof(Operand(ctx, 0)) * factor;
+    return 1;
+}
+
+// Puts bytes into strWork, unescaped when they are literal-string content.
+int ToWork(PDFContext* ctx, const char* bytes, int32_t n, bool literal) {
+    PDFStringBuffer& w = ctx->text.strWork;
+    if (!literal || n == 0) return PDFStringAssign(ctx, &w, bytes, n) == 0 ? 0 : 1;
+    PDFStringBuffer src{const_cast<char*>(bytes), const_cast<char*>(bytes), n, n};
+    int r = CPDFPrepareString(ctx, &src);
+    return r == 0 ? 0 : 1;
+}
+
+int Convert(PDFContext* ctx, const char* bytes, int32_t n, bool literal, int isHex) {
+    if (ToWork(ctx, bytes, n, literal) == 0) return 0;
+    if (ctx->text.strWork.nLength <= 0) return 1;
+    return XPDFConvertString(ctx, isHex);
+}
+
+int Emit(PDFContext* ctx) {
+    ctx->textRun.nRunCharSet = ctx->fonts.curFont.nFontCharSet;
+    return GFPDFOutputTextObj(ctx);
+}
+
+// Byte i of s starts a space that splits words: the font maps code 32 to a
+// blank and its codes are one byte long (a byte 0x20 inside a two-byte code
+// is no space).
+bool IsSpace(PDFContext* ctx, uint8_t c) {
+    const PDFFontRecord& f = ctx->fonts.curFont;
+    bool oneByte = f.nCodeKind == PDF_KIND_SIMPLE || f.nCodeKind == PDF_KIND_MAP1;
+    return oneByte && c == 0x20 && f.aCodes[32].nUnicode == 0x20;
+}
+
+double SpaceAdvance(PDFContext* ctx) {
+    const PDFTextRunState& t = ctx->textRun;
+    const PDFFontRecord& f = ctx->fonts.curFont;
+    return (f.dSpaceWidth * f.dScaleX * t.dFontSize + t.dCharSpacing + t.dWordSpacing) * t.dTextScaleX * t.dHorizScale;
+}
+
+// Splits raw literal content into words at runs of spaces: every word but
+// the last is converted, emitted and followed by one blank; the last word is
+// converted and left pending. Spaces at the end are dropped. *lastLen gets
+// the length of the last word; *result the last emission result.
+int Words(PDFContext* ctx, const char* s, int32_t n, int32_t* lastLen, int* result) {
+    int32_t end = n;
+    while (end > 0 && IsSpace(ctx, static_cast<uint8_t>(s[end - 1]))) --end;
+    int32_t wordStart = 0;
+    for (int32_t i = 0; i < end;) {
+        if (!IsSpace(ctx, static_cast<uint8_t>(s[i]))) {
+            ++i;
+            continue;
+        }
+        int32_t k = 0;
+        while (i + k < end && IsSpace(ctx, static_cast<uint8_t>(s[i + k]))) ++k;
+        if (Convert(ctx, s + wordStart, i - wordStart, true, 0) == 0) return 0;
+        Advance(ctx, k * SpaceAdvance(ctx));
+        *result = Emit(ctx);
+        if (*result == 0) return 0;
+        if (GFPDFOutputSpaceTextObj(ctx) == 0) return 0;
+        i += k;
+        wordStart = i;
+    }
+    if (Convert(ctx, s + wordStart, end - wordStart, true, 0) == 0) return 0;
+    *lastLen = end - wordStart;
+    return 1;
+}
+
+// Steps shared by Tj and TJ before their operand: 1 to go on, or the result to return.
+int ShowPrologue(PDFContext* ctx, bool* proceed) {
+    PDFTextRunState& t = ctx->textRun;
+    const PDFFontRecord& f = ctx->fonts.curFont;
+    *proceed = false;
+    if (XPDFTjValidate(ctx) == -3) {
+        t.strPendingText.nLength = 0;
+        PDFStringClear(&ctx->content.strOperand);
+        return 1;
+    }
+    if (!t.bTextPositioned) {
+        t.dPrevTextX = t.dTextX;
+        t.dTextX += t.dPrevCharSpacing * f.dScaleX * t.dFontSize * t.dTextScaleX * t.dHorizScale;
+    }
+    if ((f.bEmbedded || (t.pTextAttrCache != nullptr && t.pTextAttrCache->nEscapement > 0)) &&
+        XPDFSetQualityLevel(ctx) == 0)
+        return 0;
+    if (XPDFTextOutput(ctx) == 0) return 0;
+    int r = XPDFUpdateState(ctx);
+    if (r == 0) return 0;
+    *proceed = true;
+    return r;
+}
+
+void Finish(PDFContext* ctx) {
+    PDFStringClear(&ctx->content.strOperand);
+    ctx->textRun.bTextPositioned = 0;
+}
+
+}  // namespace
+
+int XPDFTc(PDFContext* ctx) {
+    PDFTextRunState& t = ctx->textRun;
+    if (!NumberOk(Operand(ctx, 0))) return -4;
+    t.dPrevCharSpacing = t.dCharSpacing;
+    t.dCharSpacing = std::atof(Operand(ctx, 0));
+    return 1;
+}
+int XPDFTw(PDFContext* ctx) { return SetNumber(ctx, &ctx->textRun.dWordSpacing); }
+int XPDFTz(PDFContext* ctx) { return SetNumber(ctx, &ctx->textRun.dHorizScale, 0.01); }
+int XPDFTL(PDFContext* ctx) { return SetNumber(ctx, &ctx->textRun.dLeading); }
+int XPDFTs(PDFContext* ctx) { return SetNumber(ctx, &ctx->textRun.dRise); }
+int XPDFTr(PDFContext* ctx) {
+    if (!NumberOk(Operand(ctx, 0))) return -4;
+    ctx->textRun.nRenderMode = std::atoi(Operand(ctx, 0));
+    return 1;
+}
+
+int XPDFTf(PDFContext* ctx) {
+    const char* name = Operand(ctx, 0);
+    if (name[0] == '\0' || name[1] == '\0') return -4;
+    PDFResources* res = PDFCurrentResources(ctx);
+    if (res == nullptr) return -4;
+    int result = 1;
+    if (res->fonts.nCount <= 0) {
+        PDFMakeDefaultFont(ctx);
+    } else {
+        const PDFResEntry* entry = nullptr;
+        if (PDFFindResource(ctx, PDF_RES_FONT, name, &entry) != 1 || entry == nullptr) {
+            // An unknown font name: the default font, not whichever font was read last.
+            PDFMakeDefaultFont(ctx);
+        } else {
+            result = CPDFGetFontInfo(ctx, static_cast<int32_t>(entry->nObj), entry->szName);
+            if (result == 0 || result == -4) return result;
+        }
+    }
+    PDFTextRunState& t = ctx->textRun;
+    if (!NumberOk(Operand(ctx, 1))) return -4;
+    double size = std::atof(Operand(ctx, 1));
+    t.dPrevFontSize = t.dFontSize;
+    if (size != t.dFontSize && t.dFontSize != 0) t.bFontChanged = 1;
+    t.dFontSize = size;
+    return result;
+}
+
+int XPDFTd(PDFContext* ctx) {
+    PDFTextRunState& t = ctx->textRun;
+    if (!NumberOk(Operand(ctx, 0)) || !NumberOk(Operand(ctx, 1))) return -4;
+    double tx = std::atof(Operand(ctx, 0)), ty = std::atof(Operand(ctx, 1));
+    if (tx == 0 && ty == 0) {
+        t.dTextX = t.dLineX;
+        t.dTextY = t.dLineY;
+        return 1;
+    }
+    SavePosition(t);
+    double dx, dy;
+    Rotate(ctx, tx, ty, &dx, &dy);
+    const TransformRecord& ctm = ctx->gstate.tmCTM;
+    if (ctm.m[0][0] < 0 || ctm.nMirror == 1) t.dLineX -= dx * t.dTextScaleX;
+    else t.dLineX += dx * t.dTextScaleX;
+    if (ctm.m[1][1] < 0 || ctm.nMirror == 2) t.dLineY -= dy * t.dTextScaleY;
+    else t.dLineY += dy * t.dTextScaleY;
+    t.dTextX = t.dLineX;
+    t.dTextY = t.dLineY;
+    t.bTextPositioned = 1;
+    return 1;
+}
+
+int XPDFTD(PDFContext* ctx) {
+    PDFTextRunState& t = ctx->textRun;
+    if (!NumberOk(Operand(ctx, 0)) || !NumberOk(Operand(ctx, 1))) return -4;
+    double tx = std::atof(Operand(ctx, 0)), ty = std::atof(Operand(ctx, 1));
+    if (tx == 0 && ty == 0) {
+        t.dLeading = -ty;
+        t.dTextX = t.dLineX;
+        t.dTextY = t.dLineY;
+        return 1;
+    }
+    if (ty != 0) t.dLeading = -ty;
+    SavePosition(t);
+    double dx, dy;
+    Rotate(ctx, tx, ty, &dx, &dy);
+    t.dLineX += dx * t.dTextScaleX;
+    t.dLineY += dy * t.dTextScaleY;
+    t.dTextX = t.dLineX;
+    t.dTextY = t.dLineY;
+    t.bTextPositioned = 1;
+    return 1;
+}
+
+int XPDFTStar(PDFContext* ctx) {
+    PDFTextRunState& t = ctx->textRun;
+    SavePosition(t);
+    double dx, dy;
+    Rotate(ctx, 0, -t.dLeading, &dx, &dy);
+    t.dLineX += dx * t.dTextScaleX;
+    t.dLineY += dy * t.dTextScaleY;
+    t.dTextX = t.dLineX;
+    t.dTextY = t.dLineY;
+    t.bTextPositioned = 1;
+    return 1;
+}
+
+int XPDFTm(PDFContext* ctx) {
+    double v[6];
+    for (int i = 0; i < 6; ++i) {
+        if (!NumberOk(Operand(ctx, i))) return -4;
+        v[i] = std::atof(Operand(ctx, i));
+    }
+    PDFTextRunState& t = ctx->textRun;
+    PDFIdentity(ctx, &ctx->gstate.tmText);
+    TransformRecord m;
+    PDFHostMatrix(ctx, &m, v[0], v[1], v[2], v[3], v[4], v[5]);
+    TransformRecord ctm = ctx->gstate.tmCTM;
+    GFPDFExtractTransformInfo(ctx, &ctx->gstate.tmText, &m, &ctm);
+    t.dPrevTextScaleY = t.dTextScaleY;
+    XPDFExtractMatrixInfo(ctx, &m, &t.dTextScaleX, &t.dTextScaleY, &t.nTextMirror);
+    SavePosition(t);
+    t.dLineX = t.dTextX = v[4];
+    t.dLineY = t.dTextY = v[5];
+    t.bTextPositioned = 1;
+    return 1;
+}
+
+int XPDFBT(PDFContext* ctx) {
+    PDFTextRunState& t = ctx->textRun;
+    t.bTextPositioned = 0;
+    ctx->gstate.tmText = ctx->gstate.tmCTM;
+    t.dLineX = t.dLineY = 0;
+    return 1;
+}
+
+int XPDFET(PDFContext*) { return 1; }
+
+int XPDFTj(PDFContext* ctx) {
+    bool proceed;
+    int r = ShowPrologue(ctx, &proceed);
+    if (!proceed) return r;
+    PDFStringBuffer& op = ctx->content.strOperand;
+    if (op.nLength < 1 || op.pData == nullptr) return -4;
+    const char* text = op.pData;
+    const char* end = text + op.nLength;
+    const char* open = text;
+    while (open < end && *open != '(' && *open != '<') ++open;
+    if (open >= end) return r;
+    PDFTextRunState& t = ctx->textRun;
+    const PDFFontRecord& f = ctx->fonts.curFont;
+    int last = -3;
+    if (*open == '<') {
+        const char* close = static_cast<const char*>(std::memchr(open + 1, '>', end - open - 1));
+        if (close == nullptr) return -4;
+        if (Convert(ctx, open + 1, static_cast<int32_t>(close - open - 1), false, 1) == 0) return 0;
+        last = Emit(ctx);
+        if (last == 0) return 0;
+        Finish(ctx);
+        return last;
+    }
+    const char* body = open + 1;
+    const char* close = body;
+    if (CPDFGetParentheseContent(ctx, &close, end - 1) != 1) return -4;
+    // close is just past the closing parenthesis.
+    int32_t n = static_cast<int32_t>(close - body - 1);
+    if (n < 0) return -4;
+    double V = f.dSpaceWidth * f.dScaleX * t.dFontSize * t.dTextScaleX * t.dHorizScale;
+    if (t.dCharSpacing * t.dTextScaleX * t.dHorizScale >= V && n > 0) {
+        // Letter-spaced text: one run per character.
+        if (ToWork(ctx, body, n, true) == 0) return 0;
+        PDFStringBuffer bytes{};
+        if (PDFStringAssign(ctx, &bytes, ctx->text.strWork.pData, ctx->text.strWork.nLength) == 0) return 0;
+        last = 1;
+        for (int32_t i = 0; i < bytes.nLength; ++i) {
+            if (Convert(ctx, bytes.pData + i, 1, false, 0) == 0) {
+                CPDFStringMemFree(ctx, &bytes);
+                return 0;
+            }
+            if (i + 1 == bytes.nLength) break;
+            Advance(ctx, (t.dCharSpacing + t.dWordSpacing) * t.dTextScaleX * t.dHorizScale);
+            last = Emit(ctx);
+            if (last == 0) {
+                CPDFStringMemFree(ctx, &bytes);
+                return 0;
+            }
+        }
+        CPDFStringMemFree(ctx, &bytes);
+        Finish(ctx);
+        return last;
+    }
+    int32_t lastLen = 0;
+    if (Words(ctx, body, n, &lastLen, &last) == 0) return 0;
+    last = Emit(ctx);
+    if (last == 0) return 0;
+    Finish(ctx);
+    return last;
+}
+
+int XPDFTJ(PDFContext* ctx) {
+    bool proceed;
+    int r = ShowPrologue(ctx, &proceed);
+    if (!proceed) return r;
+    PDFStringBuffer& op = ctx->content.strOperand;
+    if (op.nLength < 1 || op.pData == nullptr) return -4;
+    // The operand is copied: conversions reuse the interpreter's buffers.
+    PDFStringBuffer local{};
+    if (PDFStringAssign(ctx, &local, op.pData, op.nLength) == 0) return 0;
+    struct Free {
+        PDFContext* c;
+        PDFStringBuffer* b;
+        ~Free() { CPDFStringMemFree(c, b); }
+    } freeLocal{ctx, &local};
+    const char* p = static_cast<const char*>(std::memchr(local.pData, '[', local.nLength));
+    const char* end = local.pData + local.nLength;
+    if (p == nullptr) return r;
+    ++p;
+    PDFStringClear(&ctx->text.strWork);
+    PDFTextRunState& t = ctx->textRun;
+    const PDFFontRecord& f = ctx->fonts.curFont;
+    double G = PDFGapFactor(t.dFontSize * t.dTextScaleX * t.dHorizScale) * f.dSpaceWidth * f.dScaleX * t.dFontSize *
+               t.dTextScaleX * t.dHorizScale;
+    int last = 1;
+    int32_t L = 0;
+    while (p < end && (last == 1 || last == -3 || last == -5)) {
+        char c = *p;
+        if (c == ']') break;
+        if (c == '-' || c == '.' || (c >= '0' && c <= '9')) {
+            char num[16];
+            int k = 0;
+            while (p < end && k < 10 && *p != ' ' && *p != '(' && *p != '<' && *p != ']' && *p != '\n' && *p != '\r')
+                num[k++] = *p++;
+            num[k] = '\0';
+            double adj = (-std::atof(num) * 0.001 * t.dFontSize + t.dCharSpacing) * t.dTextScaleX * t.dHorizScale;
+            if (L > 0 && adj >= G) {
+                last = Emit(ctx);
+                if (last == 0) return 0;
+                Advance(ctx, adj);
+                t.dRunX = t.dTextX;
+                t.dRunY = t.dTextY + t.dRise * t.dTextScaleY;
+            }
+            while (p < end && *p != '(' && *p != '<' && *p != ']') ++p;
+            continue;
+        }
+        if (c == '<') {
+            const char* close = static_cast<const char*>(std::memchr(p + 1, '>', end - p - 1));
+            if (close == nullptr) return -4;
+            if (Convert(ctx, p + 1, static_cast<int32_t>(close - p - 1), false, 1) == 0) return 0;
+            L = static_cast<int32_t>(close - p - 1);
+            p = close + 1;
+            continue;
+        }
+        if (c == '(') {
+            const char* body = p + 1;
+            const char* close = body;
+            if (CPDFGetParentheseContent(ctx, &close, end - 1) != 1) return -4;
+            int32_t n = static_cast<int32_t>(close - body - 1);
+            if (n < 0) return -4;
+            if (ToWork(ctx, body, n, true) == 0) return 0;
+            PDFStringBuffer bytes{};
+            if (PDFStringAssign(ctx, &bytes, ctx->text.strWork.pData, ctx->text.strWork.nLength) == 0) return 0;
+            Free freeBytes{ctx, &bytes};
+            const char* s = bytes.pData;
+            int32_t m = bytes.nLength;
+            if (t.dCharSpacing * t.dTextScaleX * t.dHorizScale >= G && m >= 2) {
+                for (int32_t i = 0; i < m; ++i) {
+                    if (Convert(ctx, s + i, 1, false, 0) == 0) return 0;
+                    if (i + 1 == m) break;
+                    Advance(ctx, t.dCharSpacing * t.dTextScaleX * t.dHorizScale);
+                    last = Emit(ctx);
+                    if (last == 0) return 0;
+                }
+                L = 1;
+            } else if (m == 1 && IsSpace(ctx, static_cast<uint8_t>(s[0]))) {
+                Advance(ctx, SpaceAdvance(ctx));
+                last = Emit(ctx);
+                if (last == 0) return 0;
+                L = 0;
+            } else {
+                // The unescaped bytes are split into words as they stand.
+                int32_t end2 = m;
+                while (end2 > 0 && IsSpace(ctx, static_cast<uint8_t>(s[end2 - 1]))) --end2;
+                int32_t wordStart = 0;
+                for (int32_t i = 0; i < end2;) {
+                    if (!IsSpace(ctx, static_cast<uint8_t>(s[i]))) {
+                        ++i;
+                        continue;
+                    }
+                    int32_t k = 0;
+                    while (i + k < end2 && IsSpace(ctx, static_cast<uint8_t>(s[i + k]))) ++k;
+                    if (Convert(ctx, s + wordStart, i - wordStart, false, 0) == 0) return 0;
+                    Advance(ctx, k * SpaceAdvance(ctx));
+                    last = Emit(ctx);
+                    if (last == 0) return 0;
+                    if (GFPDFOutputSpaceTextObj(ctx) == 0) return 0;
+                    i += k;
+                    wordStart = i;
+                }
+                if (Convert(ctx, s + wordStart, end2 - wordStart, false, 0) == 0) return 0;
+                L = end2 - wordStart;
+            }
+            p = close;
+            continue;
+        }
+        ++p;
+    }
+    if (t.strPendingText.nLength > 0) {
+        last = Emit(ctx);
+        if (last == 0) return 0;
+    }
+    Finish(ctx);
+    return last;
+}

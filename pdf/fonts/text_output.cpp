@@ -1,0 +1,270 @@
+// Text runs towards the host: where a run starts and breaks, the text
+// attributes that go before it, the visibility test, and the text objects.
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "pdf/content/operators.h"
+#include "pdf/context.h"
+#include "pdf/fonts/font_util.h"
+#include "pdf/fonts/text_output.h"
+#include "pdf/content/resources.h"
+#include "pdf/content/object_queue.h"
+
+namespace {
+
+int32_t Milli(double v) {
+    double m = std::floor(v * 1000.0);
+    if (!(m == m)) return 0;
+    if (m > 2147483647.0) return INT32_MAX;
+    if (m < -2147483648.0) return INT32_MIN;
+    return static_cast<int32_t>(m);
+}
+
+int QueueText(PDFContext* ctx, double x, double y, const uint8_t* bytes, int64_t length, uint32_t charSet) {
+    _GFTPobject* o = PDFNewObject(ctx, textObjID);
+    if (o == nullptr) return 0;
+    auto* copy = static_cast<uint8_t*>(PDFMalloc(ctx, length));
+    if (copy == nullptr) {
+        ctx->pObjServices->GFdestroyObject(ctx->pObjServices, o);
+        return 0;
+    }
+    std::memcpy(copy, bytes, length);
+    GFtextPayload& t = o->u.text;
+    t.nKind = 1;
+    t.rcBox[0] = t.rcBox[2] = Milli(x);
+    t.rcBox[1] = t.rcBox[3] = Milli(y);
+    t.pText = copy;
+    t.llLength = length;
+    t.nCharSet = charSet;
+    return PDFQueueObject(ctx, o);
+}
+
+}  // namespace
+
+double PDFGapFactor(double effectiveSize) {
+    if (effectiveSize > 60) return 0.2;
+    if (effectiveSize > 40) return 0.3;
+    if (effectiveSize > 20) return 0.4;
+    return 0.5;
+}
+
+int GFPDFOutputTextObj(PDFContext* ctx) {
+    PDFTextRunState& t = ctx->textRun;
+    int result = -3;
+    if (t.strPendingText.nLength > 0) {
+        if (QueueText(ctx, t.dRunX, t.dRunY, reinterpret_cast<const uint8_t*>(t.strPendingText.pBase),
+                      t.strPendingText.nLength, t.nRunCharSet) == 0)
+            return 0;
+        t.strPendingText.nLength = 0;
+        t.strPendingText.pData = t.strPendingText.pBase;
+        result = -5;
+    }
+    t.bFontChanged = t.bCharsetChanged = 0;
+    t.dRunX = t.dTextX;
+    if (!(t.dTextY == t.dPrevTextY && t.dTextScaleY == t.dPrevTextScaleY)) t.dRunY = t.dTextY + t.dRise * t.dTextScaleY;
+    t.dLastRunX = t.dRunX;
+    t.dLastRunY = t.dRunY;
+    return result;
+}
+
+int GFPDFOutputSpaceTextObj(PDFContext* ctx) {
+    static const uint8_t kBlank[2] = {0x00, 0x20};
+    return QueueText(ctx, ctx->textRun.dLastRunX, ctx->textRun.dLastRunY, kBlank, 2, PDF_CS_UTF16);
+}
+
+int XPDFTextOutput(PDFContext* ctx) {
+    PDFTextRunState& t = ctx->textRun;
+    const PDFFontRecord& f = ctx->fonts.curFont;
+    double size = t.dFontSize, sx = t.dTextScaleX, sy = t.dTextScaleY, th = t.dHorizScale;
+    double factor = PDFGapFactor(size * sx * th);
+    double adv = f.dSpaceWidth * size * f.dScaleX + t.dCharSpacing + t.dWordSpacing;
+    if (t.dPrevFontSize != 0 && t.dPrevFontSize != size)
+        adv = (f.dSpaceWidth * size * f.dScaleX + t.dPrevFontSize * t.dPrevSpaceWidth * t.dPrevScaleX + t.dCharSpacing +
+               t.dWordSpacing) * 0.5;
+    double lineThreshold = std::fabs(f.nAscent * f.dScaleY * sy * size) * 0.25;
+    bool brk = std::fabs(t.dTextY - t.dPrevTextY) >= lineThreshold;
+    if (!brk) {
+        double gap = factor * adv * sx * th;
+        brk = (t.dPrevTextX - gap > t.dTextX) || (t.dTextX >= t.dPrevTextX + 3 * gap) || t.bFontChanged ||
+              t.bCharsetChanged;
+    }
+    if (brk) {
+        int r = GFPDFOutputTextObj(ctx);
+        if (r == 0) return 0;
+        t.dPrevTextX = t.dTextX;
+        t.dPrevTextY = t.dTextY;
+        return r;
+    }
+    t.dRunX = t.dTextX;
+    t.dRunY = t.dTextY + t.dRise * sy;
+    t.nRunCharSet = f.nFontCharSet;
+    t.dPrevTextX = t.dTextX;
+    t.dPrevTextY = t.dTextY;
+    return 1;
+}
+
+int XPDFRefreshState(PDFContext* ctx) {
+    PDFTextRunState& t = ctx->textRun;
+    const PDFFontRecord& f = ctx->fonts.curFont;
+    const PDFGraphicsState& g = ctx->gstate;
+    t.aPrevFill[0] = g.clrFill.nRed, t.aPrevFill[1] = g.clrFill.nGreen, t.aPrevFill[2] = g.clrFill.nBlue;
+    t.aPrevStroke[0] = g.clrStroke.nRed, t.aPrevStroke[1] = g.clrStroke.nGreen, t.aPrevStroke[2] = g.clrStroke.nBlue;
+    t.nPrevFontObj = f.nObjNum;
+    t.dPrevSpaceWidth = f.dSpaceWidth;
+    t.dPrevScaleX = f.dScaleX;
+    t.nRunCharSet = f.nFontCharSet;
+    t.dPrevFontSize = t.dFontSize;
+    PDFCopyName(t.szPrevFaceName, f.szFaceName, PDF_NAME_LEN);
+    PDFCopyName(t.szPrevBaseFont, f.szBaseFont, PDF_NAME_LEN);
+    std::memcpy(t.aPrevCodes, f.aCodes, sizeof t.aPrevCodes);
+    t.bPrevFilled = 1;
+    return 1;
+}
+
+const char* PDFMapFaceName(const char* baseFont) {
+    static const char* const kFaces[] = {"Courier", "Lucida", "Helvetica", "Times", "Symbol", "Arial"};
+    for (const char* face : kFaces)
+        if (PDFContains(baseFont, face)) return face;
+    return "Times";
+}
+
+int PDFSizeCorrection(double s, bool styled) {
+    int n = static_cast<int>(s);
+    if (s < 5) return styled ? 0 : 2;
+    if (s < 12) return 1;
+    if (s < 20) return styled ? 2 : 1;
+    if (s < 40) return styled ? n / 6 : n / 8;
+    if (s < 60) return styled ? n / 5 : n / 6;
+    return styled ? n / 4 : n / 5;
+}
+
+int XPDFUpdateState(PDFContext* ctx) {
+    PDFTextRunState& t = ctx->textRun;
+    PDFFontRecord& f = ctx->fonts.curFont;
+    GFtextAttPayload* cache = t.pTextAttrCache;
+    if (cache == nullptr) return 0;
+    const TransformRecord& tm = ctx->gstate.tmText;
+    const char* base = f.szBaseFont;
+    PDFCopyName(f.szFaceName, PDFMapFaceName(base), PDF_NAME_LEN);
+    double s = std::fmin(t.dFontSize * std::fabs(tm.dScaleX), t.dFontSize * std::fabs(tm.dScaleY));
+    bool styled = PDFContains(base, "Bold") || PDFContains(base, "Italic") || PDFContains(base, "Oblique");
+    int e = PDFSizeCorrection(s, styled);
+    if (PDFContains(base, "GillSans")) e = static_cast<int>(e * 1.6);
+    double T = ctx->nUnitsPerPoint > 0 ? ctx->nUnitsPerPoint : 20;
+    double w = f.dAvgWidth * f.dScaleX;
+    int32_t H = static_cast<int32_t>(std::fabs(s * T));
+    int e2 = w > 0.55 ? e + 2 : e;
+    uint32_t W = static_cast<uint32_t>(0.95 * std::fabs(w * s * t.dHorizScale * T - 0.9 * T * e2));
+    int32_t esc = 10 * static_cast<int32_t>(CPDFNormalizeAngle(ctx->nRotation + tm.dRotation));
+    bool bold = PDFContains(base, "Bold"), black = PDFContains(base, "Black");
+    bool italic = PDFContains(base, "Italic") || PDFContains(base, "Oblique");
+    const PDFColour& fill = ctx->gstate.clrFill;
+    uint32_t faceCharSet = PDFContains(f.szFaceName, "Symbol") ? 3 : 0;
+    bool changed = false;
+    if (cache->nHeight == 10000 || cache->pFont == nullptr) {
+        if (cache->pFont == nullptr) {
+            cache->pFont = static_cast<TextFontRecord*>(PDFCalloc(ctx, 1, sizeof(TextFontRecord)));
+            if (cache->pFont == nullptr) return 0;
+        }
+        TextFontRecord& r = *cache->pFont;
+        r.bBold = bold || black;
+        if (black && !bold) r.lfFull.lfWeight = 900;
+        r.bItalic = italic;
+        r.nFamily = 1;
+        r.nPitch = 2;
+        PDFCopyName(r.szFaceName, f.szFaceName, sizeof r.szFaceName);
+        r.nCharSet = faceCharSet;
+        cache->nHeight = H;
+        cache->nWidth = W;
+        cache->nEscapement = esc;
+        cache->nHorzAlign = 1;
+        cache->nVertAlign = 4;
+        if (fill.nModel == 3) cache->color = _GFTPcolor{0, 0, 0, 0};
+        else cache->color = _GFTPcolor{static_cast<uint8_t>(fill.nRed), static_cast<uint8_t>(fill.nGreen),
+                                       static_cast<uint8_t>(fill.nBlue), 0};
+        changed = true;
+    } else {
+        TextFontRecord& r = *cache->pFont;
+        if (cache->nHeight != H || cache->nWidth != W) {
+            cache->nHeight = H;
+            cache->nWidth = W;
+            changed = true;
+        }
+        if (cache->nEscapement != esc) {
+            cache->nEscapement = esc;
+            changed = true;
+        }
+        if (std::strncmp(r.szFaceName, f.szFaceName, sizeof r.szFaceName - 1) != 0) {
+            PDFCopyName(r.szFaceName, f.szFaceName, sizeof r.szFaceName);
+            r.nCharSet = faceCharSet;
+            changed = true;
+        }
+        uint32_t newBold = r.bBold;
+        if (bold) newBold = 1;
+        else if (black && !r.bBold) {
+            newBold = 1;
+            r.lfFull.lfWeight = 900;
+        } else if (!black) newBold = 0;
+        if (newBold != r.bBold) {
+            r.bBold = newBold;
+            changed = true;
+        }
+        if (r.bItalic != static_cast<uint32_t>(italic)) {
+            r.bItalic = italic;
+            changed = true;
+        }
+        uint8_t red = static_cast<uint8_t>(fill.nRed), green = static_cast<uint8_t>(fill.nGreen),
+                blue = static_cast<uint8_t>(fill.nBlue);
+        if (red != cache->color.r || green != cache->color.g || blue != cache->color.b) {
+            if (fill.nModel != 3) {
+                cache->color = _GFTPcolor{red, green, blue, 0};
+                changed = true;
+            } else if (red != 0 || green != 0 || blue != 0) {
+                cache->color = _GFTPcolor{0, 0, 0, 0};
+                changed = true;
+            }
+        }
+    }
+    if (!changed) return 1;
+    if (GFPDFOutputTextObj(ctx) == 0) return 0;
+    _GFTPobject* o = PDFNewObject(ctx, textAttObjID);
+    if (o == nullptr) return 0;
+    auto* font = static_cast<TextFontRecord*>(PDFCalloc(ctx, 1, sizeof(TextFontRecord)));
+    if (font == nullptr) {
+        ctx->pObjServices->GFdestroyObject(ctx->pObjServices, o);
+        return 0;
+    }
+    *font = *cache->pFont;
+    o->u.textAtt = *cache;
+    o->u.textAtt.pFont = font;
+    return PDFQueueObject(ctx, o);
+}
+
+int XPDFTjValidate(PDFContext* ctx) {
+    PDFTextRunState& t = ctx->textRun;
+    const PDFContentState& cs = ctx->content;
+    double box[4] = {0, 0, 0, 0};
+    if (cs.nResScope == 1) {
+        for (int i = 0; i < 4; ++i) box[i] = ctx->rcMediaCur[i];
+    } else if (cs.nResScope == 2) {
+        if (const PDFFormEntry* form = PDFCurrentForm(ctx))
+            for (int i = 0; i < 4; ++i) box[i] = form->rcBBox[i];
+    }
+    const TransformRecord& m = ctx->gstate.tmCTM;
+    double x = std::trunc(t.dTextX * 1000), y = std::trunc(t.dTextY * 1000);
+    double px = x * m.m[0][0] + y * m.m[1][0] + m.m[2][0] * 1000;
+    double py = x * m.m[0][1] + y * m.m[1][1] + m.m[2][1] * 1000;
+    px = std::trunc(px * 0.001);
+    py = std::trunc(py * 0.001);
+    uint32_t mirror = ctx->gstate.tmText.nMirror;
+    if ((t.nTextMirror & 1) && (mirror & 1)) px = -px;
+    if ((t.nTextMirror & 2) && (mirror & 2)) py = -py;
+    bool something = ctx->content.strOperand.nLength > 0 || t.strPendingText.nLength > 0;
+    bool zero = box[0] == 0 && box[1] == 0 && box[2] == 0 && box[3] == 0;
+    double x0 = std::fmin(box[0], box[2]), x1 = std::fmax(box[0], box[2]);
+    double y0 = std::fmin(box[1], box[3]), y1 = std::fmax(box[1], box[3]);
+    if (something && (zero || (px >= x0 && px <= x1 && py >= y0 && py <= y1))) return 1;
+    t.dRunX = t.dRunY = -1.0;
+    return -3;
+}
