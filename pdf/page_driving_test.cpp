@@ -18,7 +18,9 @@ using pdftest::PdfBuilder;
 using pdftest::ReaderSession;
 
 std::vector<uint32_t> PageIds(bool last) {
-    std::vector<uint32_t> ids = {matrixAttObjID, filledAreaAttObjID, rectangleObjID, matrixAttObjID};
+    // The start objects, the stroke of the built pages' content, the end.
+    std::vector<uint32_t> ids = {matrixAttObjID, filledAreaAttObjID, rectangleObjID,
+                                 polylineAttObjID, polylineObjID, matrixAttObjID};
     if (last) ids.push_back(clipAreaObjID);
     ids.push_back(nxtPageObjID);
     return ids;
@@ -48,7 +50,7 @@ TEST(PageDriving, GotoPageAndNames) {
     ASSERT_EQ(gotoPDFPage(s.handle, 1), 1);
     s.host.objServices()->GFdestroyObject(s.host.objServices(), first);
     std::vector<uint32_t> rest = s.DrainIds();
-    EXPECT_EQ(rest.size(), 2u + 5 + 5 + 6);  // rest of page 2's start, then pages 1 to 3
+    EXPECT_EQ(rest.size(), 4u + 7 + 7 + 8);  // rest of page 2's start, then pages 1 to 3
     uint32_t count = 0;
     char** names = nullptr;
     ASSERT_EQ(getPDFPageNames(s.handle, &count, &names), 1);
@@ -166,7 +168,9 @@ TEST(PageDriving, CountLargerThanTree) {
     ReaderSession s(b.Bytes());
     ASSERT_NE(s.handle, nullptr);
     EXPECT_EQ(s.profile.nPages, 1);
-    EXPECT_EQ(s.DrainIds(), PageIds(true));
+    // The page has no content: start and end objects only.
+    EXPECT_EQ(s.DrainIds(), (std::vector<uint32_t>{matrixAttObjID, filledAreaAttObjID, rectangleObjID,
+                                                   matrixAttObjID, clipAreaObjID, nxtPageObjID}));
 }
 
 TEST(PageDriving, MissingInputsGiveNone) {

@@ -198,7 +198,9 @@ int GFPDFGetGSInfo(PDFContext* ctx, int32_t objnum) {
     const char* end = v.pText + v.nLength;
     const char* next = v.pText;
     char tok[PDF_TOKEN_BUF];
-    if (CPDFGetNextToken(next, &next, tok, static_cast<int32_t>(end - next)) != 1) return -4;
+    if (CPDFGetNextToken(next, &next, tok, static_cast<int32_t>(end - next)) != 1) return -4;  // outer [
+    const char* inner = next;
+    if (CPDFGetNextToken(inner, &inner, tok, static_cast<int32_t>(end - inner)) == 1 && tok[0] == '[') next = inner;
     strcpy(ops[0], "0");
     strcpy(ops[1], "0");
     ops[2][0] = '\0';
