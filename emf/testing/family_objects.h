@@ -1,6 +1,7 @@
 // Drawing objects of the curve, raster, text and gradient families, built in
 // code for the writer's tests. Payload blocks come from the test host's heap.
 #pragma once
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -31,7 +32,7 @@ inline _GFTPobject* textAtt(TestHost& h, int32_t height, uint32_t width, uint32_
                             const char* face = "Helvetica") {
     _GFTPobject* o = h.create(textAttObjID);
     auto* f = static_cast<TextFontRecord*>(h.alloc(sizeof(TextFontRecord), true));
-    strncpy(f->szFaceName, face, sizeof(f->szFaceName));
+    memcpy(f->szFaceName, face, std::min(strlen(face), sizeof(f->szFaceName)));
     o->u.textAtt = {TestHost::rgb(0x102030), height, width, hAlign, vAlign, 0, f};
     return o;
 }
