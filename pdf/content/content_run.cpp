@@ -54,6 +54,7 @@ int CPDFGetContentInfo(PDFContext* ctx, const char* text, int32_t length) {
     char tok[PDF_TOKEN_BUF];
     if (CPDFGetNextToken(next, &next, tok, static_cast<int32_t>(end - next)) != 1) return -4;
     if (tok[0] == ']') return 1;
+    if (tok[0] != '[') next = text;  // the text may start after the bracket
     for (int32_t i = 0;; ++i) {
         if (CPDFGetNextToken(next, &next, tok, static_cast<int32_t>(end - next)) != 1) return -4;
         if (tok[0] == ']') return 1;
