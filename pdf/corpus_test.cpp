@@ -104,7 +104,9 @@ TEST(Corpus, EveryFileOpensAsTheReferenceSays) {
             if (facts.encrypted) {
                 EXPECT_EQ(err, 8u) << name;
             } else {
-                EXPECT_FALSE(facts.hasPages) << name << " did not open (error " << err << ")";
+                // A document without pages is refused as malformed.
+                bool noPages = facts.hasPages && facts.pages == 0;
+                EXPECT_TRUE(!facts.hasPages || noPages) << name << " did not open (error " << err << ")";
                 EXPECT_EQ(err, 4u) << name;
             }
             gfhost::Host::releaseStream(stream);

@@ -20,6 +20,7 @@ struct PDFObjStmSlot {
     PDFObjPair* pPairs;
     int32_t nPairsCap;
     PDFStringBuffer strData;
+    int32_t* pByNumber;  // pair indices ordered by object number, made at the first wrong index
 };
 
 // Object streams that are being loaded at once (a stream whose own data or

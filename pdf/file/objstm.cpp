@@ -1,4 +1,5 @@
 // Objects stored inside compressed object streams, through three cache slots.
+#include <algorithm>
 #include <cstring>
 
 #include "pdf/context.h"
@@ -21,6 +22,8 @@ void PDFFreeObjStmCache(PDFContext* ctx) {
         CPDFStringMemFree(ctx, &s.strData);
         PDFFree(ctx, s.pPairs);
         s.pPairs = nullptr;
+        PDFFree(ctx, s.pByNumber);
+        s.pByNumber = nullptr;
         s.nPairsCap = 0;
         s.nStmObj = UINT32_MAX;
     }
@@ -43,6 +46,8 @@ int CPDFGetObjStmContent(PDFContext* ctx, uint32_t stmobj, int32_t* slotOut) {
     o.nObjStmNext = (index + 1) % 3;
     PDFObjStmSlot& slot = o.aObjStmCache[index];
     slot.nStmObj = UINT32_MAX;  // empty while it is being refilled
+    PDFFree(ctx, slot.pByNumber);
+    slot.pByNumber = nullptr;
     if (slot.strData.pBase == nullptr && CPDFStringMemAlloc(ctx, &slot.strData, 4096) == 0) return 0;
     o.aObjStmLoading[o.nObjStmLoading++] = stmobj;
     auto finish = [&](int r) {
@@ -120,6 +125,30 @@ int CPDFGetObjStmContent(PDFContext* ctx, uint32_t stmobj, int32_t* slotOut) {
     return finish(1);
 }
 
+// Index of the pair naming objnum: -1 none, -2 heap failure. The ordered
+// index is made once per slot, so that a stream whose entries all carry
+// wrong indices costs a logarithmic search per object, not a linear one.
+static int32_t FindPair(PDFContext* ctx, PDFObjStmSlot& slot, int32_t objnum) {
+    if (slot.nObjects <= 0) return -1;
+    if (slot.pByNumber == nullptr) {
+        slot.pByNumber = static_cast<int32_t*>(PDFMalloc(ctx, static_cast<int64_t>(slot.nObjects) * sizeof(int32_t)));
+        if (slot.pByNumber == nullptr) return -2;
+        for (int32_t i = 0; i < slot.nObjects; ++i) slot.pByNumber[i] = i;
+        const PDFObjPair* pairs = slot.pPairs;
+        std::sort(slot.pByNumber, slot.pByNumber + slot.nObjects,
+                  [pairs](int32_t x, int32_t y) { return pairs[x].nObjNum < pairs[y].nObjNum; });
+    }
+    int32_t lo = 0, hi = slot.nObjects - 1;
+    while (lo <= hi) {
+        int32_t mid = lo + (hi - lo) / 2;
+        int32_t n = slot.pPairs[slot.pByNumber[mid]].nObjNum;
+        if (n == objnum) return slot.pByNumber[mid];
+        if (n < objnum) lo = mid + 1;
+        else hi = mid - 1;
+    }
+    return -1;
+}
+
 int CPDFGetStmObj(PDFContext* ctx, PDFStmXrefRecord* entry, int32_t objnum) {
     PDFObjectState& o = ctx->objs;
     uint64_t stm64 = entry->nField2;
@@ -141,25 +170,24 @@ int CPDFGetStmObj(PDFContext* ctx, PDFStmXrefRecord* entry, int32_t objnum) {
         if (r != 1) return -4;
     }
     PDFObjStmSlot& slot = o.aObjStmCache[slotIndex];
+    if (index >= static_cast<uint32_t>(slot.nObjects) || slot.pPairs[index].nObjNum != objnum) {
+        // The entry's index is wrong: find the object by its number and keep
+        // the right index in the entry for later lookups.
+        int32_t found = FindPair(ctx, slot, objnum);
+        if (found == -2) return 0;
+        if (found < 0) return -4;
+        entry->nField3 = static_cast<uint32_t>(found);
+        index = static_cast<uint32_t>(found);
+    }
     int32_t dataLen = slot.strData.nLength;
-    if (index < static_cast<uint32_t>(slot.nObjects) && slot.pPairs[index].nObjNum == objnum) {
-        int32_t off = slot.pPairs[index].nOffset;
-        if (off < 0 || off >= dataLen) return -4;
-        int64_t stop = dataLen;
-        if (static_cast<int64_t>(index) < static_cast<int64_t>(slot.nObjects) - 1) {
-            int32_t nextOff = slot.pPairs[index + 1].nOffset;
-            if (nextOff >= 0 && nextOff < stop) stop = nextOff;
-        }
-        int64_t len = stop - off;
-        if (len < 1) return -4;
-        return PDFStringAssign(ctx, &o.strObject, slot.strData.pData + off, len) ? 1 : 0;
+    int32_t off = slot.pPairs[index].nOffset;
+    if (off < 0 || off >= dataLen) return -4;
+    int64_t stop = dataLen;
+    if (static_cast<int64_t>(index) < static_cast<int64_t>(slot.nObjects) - 1) {
+        int32_t nextOff = slot.pPairs[index + 1].nOffset;
+        if (nextOff >= 0 && nextOff < stop) stop = nextOff;
     }
-    // The index in the entry is wrong: remember the right one for next time.
-    for (int32_t i = 0; i < slot.nObjects; ++i) {
-        if (slot.pPairs[i].nObjNum == objnum) {
-            entry->nField3 = static_cast<uint32_t>(i);
-            break;
-        }
-    }
-    return -4;
+    int64_t len = stop - off;
+    if (len < 1) return -4;
+    return PDFStringAssign(ctx, &o.strObject, slot.strData.pData + off, len) ? 1 : 0;
 }

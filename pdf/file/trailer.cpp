@@ -7,6 +7,7 @@
 #include "pdf/file/encrypt_setup.h"
 #include "pdf/file/file_io.h"
 #include "pdf/file/objects.h"
+#include "pdf/file/recover.h"
 #include "pdf/file/xref.h"
 #include "pdf/text/dict_access.h"
 #include "pdf/text/lexer.h"
@@ -317,7 +318,8 @@ int CPDFSetTrailerInfo(PDFContext* ctx, const PDFTagRequest& request) {
     return 1;
 }
 
-int CPDFInitTrailerInfo(PDFContext* ctx) {
+// Steps 1 to 4: the newest section and the chain behind it.
+static int LoadSections(PDFContext* ctx) {
     PDFXrefState& x = ctx->xref;
     x.nXrefKind = 0;
     int r = CPDFFindLatestTrailer(ctx);
@@ -347,6 +349,18 @@ int CPDFInitTrailerInfo(PDFContext* ctx) {
         r = CPDFGetCrossStm(ctx, x.nXrefOffset);
         if (r == 0) return 0;
         if (r != 1) return -4;
+    }
+    return 1;
+}
+
+int CPDFInitTrailerInfo(PDFContext* ctx) {
+    PDFXrefState& x = ctx->xref;
+    int r = LoadSections(ctx);
+    if (r == 0) return 0;
+    if (r != 1) {
+        // Nothing readable: scan the file for what it still holds.
+        r = PDFRecoverFileStructure(ctx);
+        if (r != 1) return r;
     }
     if ((x.nXrefKind == 2 || x.nXrefKind == 3) && PDFAllocObjStmCache(ctx) == 0) return 0;
     if (PDFSortStreamEntries(ctx) == 0) return 0;

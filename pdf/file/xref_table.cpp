@@ -72,7 +72,9 @@ int64_t CPDFSetCrossRefTb(PDFContext* ctx, int64_t offset) {
         if (strcmp(token, "trailer") == 0) return keywordAt;
         if (token[0] == '\0' || !CPDFIsNumericString(token)) return -4;
         int64_t first = PDFTokenToInt(token);
-        if (first < 0 || first >= x.nSize) return -4;
+        // A subsection beyond /Size grows the table like one that runs past
+        // it: writers that get /Size wrong still list their objects.
+        if (first < 0 || first >= PDFMaxObjects(ctx)) return -4;
         int check = (first == 1) ? 1 : 0;
         if (w.token(token) != 1 || token[0] == '\0' || !CPDFIsNumericString(token)) return -4;
         int64_t count = PDFTokenToInt(token);

@@ -26,7 +26,7 @@ std::vector<std::string> Tokens(const std::string& text) {
 
 TEST(Lexer, TokenTable) {
     struct Case {
-        const char* text;
+        std::string text;
         std::vector<std::string> tokens;
     } cases[] = {
         {"abc/def", {"abc", "/def"}},
@@ -42,7 +42,7 @@ TEST(Lexer, TokenTable) {
         {"a\fb", {"a\fb"}},
         {"x%y", {"x%y"}},
         {"[1 2]", {"[", "1", "2", "]"}},
-        {std::string("a\0b", 3).c_str(), {"a"}},
+        {std::string("a\0b", 3), {"a", "b"}},
     };
     for (const Case& c : cases) EXPECT_EQ(Tokens(c.text), c.tokens) << c.text;
 }
