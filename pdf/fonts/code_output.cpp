@@ -1,5 +1,6 @@
 // The next code of a string, and one character written into UTF-16BE output
 // with the normalisation of control characters, blanks and ligatures.
+#include "pdf/context.h"
 #include "pdf/fonts/fonts.h"
 
 static int HexValue(uint8_t c) {
@@ -61,3 +62,5 @@ uint32_t CPDFReAssignUnicode(PDFContext*, uint8_t* out, int32_t* position, uint3
     }
     return PutUnit(out, position, c);
 }
+
+uint32_t PDFReplacementChar(const PDFContext* ctx) { return (ctx->nReplacementChar >> 8) & 0xFF; }

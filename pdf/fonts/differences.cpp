@@ -47,7 +47,7 @@ uint32_t GlyphValue(PDFContext* ctx, const char* bare, int32_t code, bool* keep)
     for (const auto& a : kAliases) {
         if (std::strcmp(bare, a[0]) == 0) return CPDFLookupGlyphTable(a[1], static_cast<int32_t>(std::strlen(a[1])))->nValue;
     }
-    return ctx->nReplacementChar;
+    return PDFReplacementChar(ctx);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ void PDFApplyBaseColumn(PDFContext* ctx, int column) {
     PDFFontRecord& f = ctx->fonts.curFont;
     for (int c = 0; c < 256; ++c) {
         uint32_t v = kBaseEncodings[c][column];
-        f.aCodes[c].nUnicode = (v == PDF_NO_CHAR && c != 63) ? ctx->nReplacementChar : v;
+        f.aCodes[c].nUnicode = (v == PDF_NO_CHAR && c != 63) ? PDFReplacementChar(ctx) : v;
     }
 }
 

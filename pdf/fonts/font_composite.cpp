@@ -22,8 +22,14 @@ int CPDFGetDescendant(PDFContext* ctx, PDFStringBuffer* out, int32_t* objOut, co
     const char* end = v.pText + v.nLength;
     if (v.szToken[0] == '[') {
         CPDFGetNextToken(v.pText, &next, token, v.nLength);
-        if (CPDFGetNextToken(next, &next, token, static_cast<int32_t>(end - next)) != 1 || !CPDFIsNumericString(token))
-            return -4;
+        const char* element = next;
+        if (CPDFGetNextToken(next, &next, token, static_cast<int32_t>(end - next)) != 1) return -4;
+        if (std::strcmp(token, "<<") == 0) {
+            // A descendant written in place inside the array.
+            r = CPDFGetDictContent(ctx, out, PDFMakeRequest("", element, end - element));
+            return r == 0 ? 0 : r == 1 ? 1 : -4;
+        }
+        if (!CPDFIsNumericString(token)) return -4;
         first = PDFTokenToInt(token);
     } else if (v.bIsRef) {
         r = CPDFGetObjInfo(ctx, static_cast<int32_t>(PDFTokenToInt(v.szToken)));
@@ -212,6 +218,9 @@ int CPDFCidCMap(PDFContext* ctx, int32_t, PDFStringBuffer* encodingOut, int32_t,
         PDFCopyName(f.szCMapName, name, PDF_NAME_LEN);
     }
     f.nCodeKind = PDF_KIND_CMAP;
+    // The character-map file holds Unicode characters: the text of such a
+    // font is UTF-16 whatever its character collection.
+    f.nFontCharSet = PDF_CS_UTF16;
     return result;
 }
 

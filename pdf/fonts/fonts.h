@@ -79,3 +79,7 @@ uint32_t CPDFConvertCmap(PDFContext* ctx, uint32_t code);
 // Makes the font of object objnum (or, for a font written in place, of
 // resource name `name`) current, reading it into the cache when needed.
 int CPDFGetFontInfo(PDFContext* ctx, int32_t objnum, const char* name);
+
+// The document's replacement character as a Unicode value (the context keeps
+// the host's replacement byte in the high byte of a 16-bit unit).
+uint32_t PDFReplacementChar(const PDFContext* ctx);

@@ -117,7 +117,7 @@ int XPDFConvertString(PDFContext* ctx, int isHex) {
                 if (code < 0) break;
                 if (code == 0) continue;
                 if (!out.reserve(2)) return 0;
-                out.put2(dings ? ctx->nReplacementChar : static_cast<uint32_t>(code));
+                out.put2(dings ? PDFReplacementChar(ctx) : static_cast<uint32_t>(code));
                 appended += 2;
             }
         }

@@ -121,7 +121,7 @@ struct MapParser {
     uint32_t Rule(uint32_t v, uint32_t source, bool first) {
         if (v >= 0xD7A4 && v <= 0xF8FF) {
             *privateOut = 1;
-            return (v >= 0xF700 && v <= 0xF71A) ? kThaiForms[v - 0xF700] : ctx->nReplacementChar;
+            return (v >= 0xF700 && v <= 0xF71A) ? kThaiForms[v - 0xF700] : PDFReplacementChar(ctx);
         }
         if (first && v == 0x20) ctx->fonts.nSpaceCode = static_cast<int32_t>(source);
         return v;
