@@ -454,7 +454,12 @@ int CPDFToUnicodeMapping(PDFContext* ctx, int32_t* hasMapOut, int32_t* privateOu
     r = CPDFParseToUnicodeMap(ctx, text, length, privateOut);
     if (r == -4 || r == 0) return fail(r);
     PDFFontRecord& f = ctx->fonts.curFont;
-    f.nCodeKind = oneByte ? PDF_KIND_MAP1 : PDF_KIND_MAP2;
+    // A simple font's codes are one byte long, however many digits its map
+    // writes them with; only composite fonts have two-byte codes.
+    PDFTagValue type;
+    int composite = PDFFontTag(ctx, "/DescendantFonts", fontText, &type);
+    if (composite == 0) return fail(0);
+    f.nCodeKind = (oneByte || composite != 1) ? PDF_KIND_MAP1 : PDF_KIND_MAP2;
     f.nFontCharSet = PDF_CS_UTF16;
     return r;
 }
