@@ -160,6 +160,7 @@ void GFPDFFreeContext(PDFContext* ctx) {
     CPDFFreeFormTree(ctx);
     PDFContentStateFree(ctx);
     PDFFontStateFree(ctx);
+    PDFImageStateFree(ctx);
     PDFXrefState& x = ctx->xref;
     PDFFree(ctx, x.pXrefTable);
     x.pXrefTable = nullptr;

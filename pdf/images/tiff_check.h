@@ -67,9 +67,10 @@ inline File parse(const std::vector<uint8_t>& b) {
     return f;
 }
 
-// Runs tiffinfo -D over the bytes; returns its output when libtiff reported
-// an error (or could not run), an empty string when it read the file cleanly.
-inline std::string libtiffErrors(const std::vector<uint8_t>& bytes) {
+// Runs tiffinfo -D over the bytes (without decode: tiffinfo, for data no TIFF
+// codec decodes); returns its output when libtiff reported an error (or could
+// not run), an empty string when it read the file cleanly.
+inline std::string libtiffErrors(const std::vector<uint8_t>& bytes, bool decode = true) {
     char path[] = "/tmp/pdfimg_tiffXXXXXX";
     int fd = mkstemp(path);
     if (fd < 0) return "cannot create a temporary file";
@@ -79,7 +80,7 @@ inline std::string libtiffErrors(const std::vector<uint8_t>& bytes) {
         unlink(path);
         return "cannot write the temporary file";
     }
-    std::string cmd = std::string("tiffinfo -D ") + path + " 2>&1 >/dev/null";
+    std::string cmd = std::string(decode ? "tiffinfo -D " : "tiffinfo ") + path + " 2>&1 >/dev/null";
     FILE* p = popen(cmd.c_str(), "r");
     std::string out;
     if (p) {

@@ -12,7 +12,7 @@ constexpr int32_t kTypeSize[13] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8};
 constexpr uint16_t kTagWidth = 256, kTagLength = 257, kTagBits = 258, kTagCompression = 259,
                    kTagPhotometric = 262, kTagStripOffsets = 273, kTagOrientation = 274, kTagSamples = 277,
                    kTagRowsPerStrip = 278, kTagStripByteCounts = 279, kTagXRes = 282, kTagYRes = 283,
-                   kTagResUnit = 296, kTagColorMap = 320, kTagByteAlign = 0xFEFE;
+                   kTagResUnit = 296, kTagColorMap = 320, kTagYCbCrSubsampling = 530, kTagByteAlign = 0xFEFE;
 
 bool isCcitt(int32_t k) { return k == kTiffCcittHuffman || k == kTiffCcittG3 || k == kTiffCcittG4; }
 bool isCompressed(int32_t k) { return isCcitt(k) || k == kTiffLzw || k == kTiffJpeg || k == kTiffJbig2; }
@@ -21,6 +21,7 @@ int32_t samplesFor(int32_t photometric) {
     switch (photometric) {
         case 2: return 3;  // RGB
         case 5: return 4;  // CMYK
+        case 6: return 3;  // YCbCr
         case 8: return 3;  // CIELab carries three components
         default: return 1;
     }
@@ -53,6 +54,10 @@ int32_t buildEntries(const PDFTiffParams& p, const PDFTiffLayout& l, Entry* e) {
     add(kTagYRes, kRational, 1, 0);
     add(kTagResUnit, kShort, 1, 2);
     if (l.nColorMapValues > 0) add(kTagColorMap, kShort, uint32_t(l.nColorMapValues), 0);
+    if (l.nPhotometric == 6) {
+        add(kTagYCbCrSubsampling, kShort, 2,
+            uint32_t(p.nYCbCrSubsampling[0]) << 16 | uint32_t(p.nYCbCrSubsampling[1]));
+    }
     if (p.bEncodedByteAlign) add(kTagByteAlign, kShort, 1, 1);
     return n;
 }
@@ -121,6 +126,11 @@ int PDFTiffPlan(const PDFTiffParams& p, int64_t dataLength, PDFTiffLayout* out) 
     if (p.nWidth < 1 || p.nWidth > 0xFFFF || p.nHeight < 1 || p.nHeight > 0xFFFF) return -4;
     if (p.nBits != 1 && p.nBits != 2 && p.nBits != 4 && p.nBits != 8 && p.nBits != 16) return -4;
     if (p.nOrientation < 0 || p.nOrientation > 8) return -4;
+    if (p.nPhotometric == 6 && (p.nCompression != kTiffJpeg || p.nYCbCrSubsampling[0] < 1 ||
+                                p.nYCbCrSubsampling[0] > 4 || p.nYCbCrSubsampling[1] < 1 ||
+                                p.nYCbCrSubsampling[1] > 4)) {
+        return -4;
+    }
     if (dataLength < 1) return -4;
     l.nPhotometric = PDFTiffPhotometric(p.nPhotometric, p.nCompression, p.pPalette, p.nPaletteEntries, p.nPaletteBytes);
     l.nSamples = samplesFor(l.nPhotometric);
@@ -133,11 +143,19 @@ int PDFTiffPlan(const PDFTiffParams& p, int64_t dataLength, PDFTiffLayout* out) 
         l.nStripBytes = dataLength;
     } else if (p.nCompression == kTiffNone) {
         l.nRowBytes = (int64_t(p.nWidth) * l.nSamples * p.nBits + 7) / 8;
-        // Whole rows only: extra bytes are dropped, and data short of the
-        // announced rows gives a picture of the rows that are there.
-        int64_t rows = dataLength / l.nRowBytes;
-        if (rows < 1) return -4;
-        if (rows < l.nHeight) l.nHeight = int32_t(rows);
+        // Extra bytes are dropped. Data a little short of the announced rows
+        // (at least half of them there) are completed with zero bytes, so that
+        // the picture keeps its proportions; data further short give a
+        // picture of the whole rows that are there, so that a huge announced
+        // size never makes a huge picture.
+        const int64_t announced = l.nRowBytes * l.nHeight;
+        if (dataLength < announced && announced <= 2 * dataLength) {
+            l.nPadBytes = announced - dataLength;
+        } else if (dataLength < announced) {
+            int64_t rows = dataLength / l.nRowBytes;
+            if (rows < 1) return -4;
+            l.nHeight = int32_t(rows);
+        }
         l.nDataBytes = l.nRowBytes * l.nHeight;
         if (l.nDataBytes <= kTiffStripBytes) {
             l.nRowsPerStrip = l.nHeight;
@@ -197,6 +215,8 @@ void PDFTiffWrite(const PDFTiffParams& p, const PDFTiffLayout& l, const uint8_t*
             next += int64_t(kTypeSize[e.type]) * e.count;
         } else if (e.tag == kTagStripOffsets) {
             w.u32(uint32_t(dataStart));
+        } else if (e.type == kShort && e.count == 2) {
+            w.u32(e.value);  // two SHORT values packed high first
         } else if (e.type == kShort) {
             w.u16(uint16_t(e.value));
             w.u16(0);
@@ -240,5 +260,7 @@ void PDFTiffWrite(const PDFTiffParams& p, const PDFTiffLayout& l, const uint8_t*
             default: break;
         }
     }
-    if (l.nDataBytes > 0) std::memcpy(w.p, data, size_t(l.nDataBytes));
+    const int64_t copied = l.nDataBytes - l.nPadBytes;
+    if (copied > 0) std::memcpy(w.p, data, size_t(copied));
+    if (l.nPadBytes > 0) std::memset(w.p + copied, 0, size_t(l.nPadBytes));
 }

@@ -38,6 +38,8 @@ struct PDFTiffParams {
     const uint8_t* pPalette;
     int32_t nPaletteEntries;
     int64_t nPaletteBytes;
+    // YCbCr JPEG data (photometric 6): the luma sampling factors.
+    int32_t nYCbCrSubsampling[2];
 };
 
 struct PDFTiffLayout {
@@ -47,6 +49,7 @@ struct PDFTiffLayout {
     int32_t nHeight;          // rows written (fewer than asked when data is short)
     int64_t nRowBytes;        // uncompressed: bytes per row; 0 for compressed data
     int64_t nDataBytes;       // image bytes written
+    int64_t nPadBytes;        // zero bytes after the data that complete the last rows
     int32_t nRowsPerStrip;
     int32_t nStrips;
     int64_t nStripBytes;      // bytes of every strip but the last

@@ -192,8 +192,21 @@ TEST(TiffWriter, ShortPaletteRepeatsItsLastColour) {
 }
 
 TEST(TiffWriter, DataLengthIsCutToWholeRows) {
-    // Extra bytes are dropped; data short of the rows gives fewer rows.
+    // Extra bytes are dropped; data at least half there are completed with
+    // zeros; data further short give fewer rows.
     PDFTiffLayout l{};
+    ASSERT_EQ(PDFTiffPlan(params(10, 10, 8, 1), 61, &l), 1);
+    EXPECT_EQ(l.nHeight, 10);
+    EXPECT_EQ(l.nDataBytes, 100);
+    EXPECT_EQ(l.nPadBytes, 39);
+    std::vector<uint8_t> padded = build(params(10, 10, 8, 1), pattern(61));
+    tiffcheck::File pf = tiffcheck::parse(padded);
+    EXPECT_EQ(pf.first(257), 10u);
+    EXPECT_EQ(pf.first(279), 100u);
+    std::vector<uint8_t> expected = pattern(61);
+    expected.resize(100, 0);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), padded.end() - 100));
+    EXPECT_EQ(tiffcheck::libtiffErrors(padded), "");
     ASSERT_EQ(PDFTiffPlan(params(10, 10, 8, 1), 150, &l), 1);
     EXPECT_EQ(l.nDataBytes, 100);
     EXPECT_EQ(l.nHeight, 10);
