@@ -13,3 +13,18 @@ if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
 fi
+# --render (or DOCSUITE_RENDER=1): what scripts/compare-render.sh needs as well,
+# LibreOffice Draw to render EMF files, numpy and PIL to compare the pictures,
+# metric-compatible fonts for both renderers. Without recommends: they are large.
+if [ "${1:-}" = "--render" ] || [ -n "${DOCSUITE_RENDER:-}" ]; then
+  render=()
+  for p in libreoffice-draw python3-numpy python3-pil fonts-liberation2; do
+    dpkg -s "$p" >/dev/null 2>&1 || render+=("$p")
+  done
+  if [ ${#render[@]} -gt 0 ]; then
+    SUDO=""
+    [ "$(id -u)" -ne 0 ] && SUDO=sudo
+    $SUDO apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${render[@]}"
+  fi
+fi

@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Renders the EMF pages `filterhost convert` writes with LibreOffice and
+# compares each with the same PDF page rendered by pdftoppm at 96 dpi: one
+# line per page with file, page, ink F1, page class and details (the method is
+# described in scripts/compare_render.py).
+#
+# Usage:
+#   scripts/compare-render.sh [options] PDF[:PAGES]...   report only
+#   scripts/compare-render.sh [options] --gate PDF[:PAGES]...
+#       fail when a page without text or images scores below 0.85, or a page
+#       with text below 0.7
+#   scripts/compare-render.sh [options] --ci
+#       the self-check, then the project's sample and the path-only corpus
+#       pages, gated as above (what .ci/run runs)
+#   scripts/compare-render.sh [options] --corpus
+#       every other corpus PDF that opens (the text and image pages), report only
+# Options: --build DIR (where bin/filterhost is; default build), --work DIR
+# (keep the renderings there). Needs LibreOffice: scripts/setup.sh --render.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+corpus=${DOCSUITE_CORPUS:-/work/shared/corpus}/pdf
+# Corpus pages that hold paths only (no text, no images) and draw something
+# from their content stream, not only from annotations.
+path_only=(
+  itext-cover.pdf
+  pdfium-dashed_lines.pdf
+  pdfium-docmdp.pdf
+  pdfium-multiple_graphics_states.pdf
+  pdfium-pixel-bug_332462378.pdf
+  pdfium-rectangles_multi_page_xfa.pdf
+  pdfjs-issue2177.pdf
+  qpdf-fax-decode-parms.pdf:2
+)
+
+build=build
+work=
+mode=report
+specs=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --build) build=$2; shift 2 ;;
+    --work) work=$2; shift 2 ;;
+    --gate) mode=gate; shift ;;
+    --ci) mode=ci; shift ;;
+    --corpus) mode=corpus; shift ;;
+    -h|--help) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -*) echo "compare-render: unknown option $1" >&2; exit 2 ;;
+    *) specs+=("$1"); shift ;;
+  esac
+done
+
+# Debian's interpreter: numpy and PIL come from python3-numpy / python3-pil.
+py=/usr/bin/python3
+[ -x "$py" ] || py=python3
+args=(--filterhost "$build/bin/filterhost")
+[ -n "$work" ] && args+=(--work "$work")
+
+case "$mode" in
+  report)
+    [ ${#specs[@]} -gt 0 ] || { echo "compare-render: no PDF given" >&2; exit 2; }
+    exec "$py" scripts/compare_render.py "${args[@]}" "${specs[@]}" ;;
+  gate)
+    [ ${#specs[@]} -gt 0 ] || { echo "compare-render: no PDF given" >&2; exit 2; }
+    gated=()
+    for s in "${specs[@]}"; do gated+=(--gate "$s"); done
+    exec "$py" scripts/compare_render.py "${args[@]}" "${gated[@]}" ;;
+  ci)
+    "$py" scripts/render_selftest.py ${work:+"$work/selftest"}
+    gated=()
+    if [ -f samples/sample.pdf ]; then
+      gated+=(--gate samples/sample.pdf)
+    else
+      echo "compare-render: samples/sample.pdf not there yet; corpus pages only" >&2
+    fi
+    for s in "${path_only[@]}"; do gated+=(--gate "$corpus/$s"); done
+    exec "$py" scripts/compare_render.py "${args[@]}" "${gated[@]}" ;;
+  corpus)
+    listed=" ${path_only[*]} "
+    all=()
+    for f in "$corpus"/*.pdf; do
+      n=$(basename "$f")
+      case "$listed" in *" $n "*) continue ;; esac
+      # Files pdfinfo cannot open without a password have no reference page.
+      pdfinfo "$f" >/dev/null 2>&1 || { echo "$f	-	-	-	pdfinfo cannot open it: skipped"; continue; }
+      all+=("$f")
+    done
+    exec "$py" scripts/compare_render.py "${args[@]}" "${all[@]}" ;;
+esac
