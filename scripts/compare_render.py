@@ -40,6 +40,7 @@ import math
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -143,11 +144,20 @@ def agreement(ref_png, emf_png):
 # ----------------------------------------------------------------- tools
 
 def run(cmd, timeout, **kw):
+    """Runs `cmd` in a process group of its own; None when it timed out (the
+    whole group is then killed: soffice leaves its worker process behind)."""
+    proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                            start_new_session=True, **kw)
     try:
-        return subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                              timeout=timeout, **kw)
+        out, err = proc.communicate(timeout=timeout)
     except subprocess.TimeoutExpired:
+        try:
+            os.killpg(proc.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        proc.communicate()
         return None
+    return subprocess.CompletedProcess(cmd, proc.returncode, out, err)
 
 
 def pdf_pages(pdf):
@@ -304,8 +314,11 @@ def compare_file(pdf, pages, emf_dir, work, lo, filterhost=None, timeout=600):
             todo[p] = e
     pngs = lo.convert(list(todo.values()), os.path.join(base, "lo"), (lw * factor, lh * factor)) \
         if todo else {}
-    for e, png in pngs.items():            # a batch stops at a page LibreOffice fails on
-        if not os.path.exists(png):
+    # A batch stops at a page LibreOffice fails on: the few pages left are
+    # tried one by one.
+    missing = [e for e, png in pngs.items() if not os.path.exists(png)]
+    if len(missing) <= 8:
+        for e in missing:
             lo.convert([e], os.path.join(base, "lo"), (lw * factor, lh * factor))
     for p in wanted:
         res = {"file": pdf, "page": p, "f1": 0.0, "note": ""}
