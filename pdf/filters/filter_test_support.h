@@ -69,7 +69,7 @@ inline void heapFree(void* heap, void* block) {
 // The inflate library of the build tree, as the host would find it by name.
 inline std::string rastermillPath() {
     const char* build = std::getenv("DOCSUITE_BUILD");
-    return std::string(build ? build : ".") + "/platform/rastermill/librastermill.so";
+    return std::string(build ? build : ".") + "/bin/librastermill.so";
 }
 
 inline int loadLibrary(const char* name, void** handle) {
