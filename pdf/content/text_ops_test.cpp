@@ -1,0 +1,174 @@
+// The text operators on pages built in code: runs, word gaps, TJ
+// adjustments, invisible text, the page box, fonts and their maps.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pdf/content/content_fixture.h"
+#include "pdf/context.h"
+
+namespace {
+
+struct Run {
+    std::string text;  // UTF-16BE reduced to ASCII (other characters as '?')
+    int32_t x, y;
+    uint32_t charSet;
+};
+
+std::vector<Run> TextOf(const contenttest::Page& p) {
+    pdftest::ReaderSession s(contenttest::Build(p));
+    std::vector<Run> runs;
+    if (s.handle == nullptr) return runs;
+    _GFTPgfifServices* t = s.host.objServices();
+    while (_GFTPobject* o = getPDFobject(s.handle)) {
+        if (o->objectID == textObjID) {
+            Run r{"", o->u.text.rcBox[0], o->u.text.rcBox[1], o->u.text.nCharSet};
+            for (int64_t i = 0; i + 1 < o->u.text.llLength; i += 2) {
+                uint32_t u = (o->u.text.pText[i] << 8) | o->u.text.pText[i + 1];
+                r.text += u < 128 ? static_cast<char>(u) : '?';
+            }
+            runs.push_back(r);
+        }
+        t->GFdestroyObject(t, o);
+    }
+    return runs;
+}
+
+std::string Joined(const std::vector<Run>& runs) {
+    std::string s;
+    for (auto& r : runs) s += r.text + "|";
+    return s;
+}
+
+contenttest::Page NoFonts(const std::string& content) {
+    contenttest::Page p;
+    p.resources = "<< /Font << >> >>";
+    p.content = content;
+    return p;
+}
+
+TEST(TextOps, WordsSplitAtSpacesWithDefaultFont) {
+    auto runs = TextOf(NoFonts("BT /F1 10 Tf 100 700 Td (Hello   World) Tj ET"));
+    ASSERT_EQ(Joined(runs), "Hello| |World|");
+    EXPECT_EQ(runs[0].x, 100000);
+    EXPECT_EQ(runs[0].y, 700000);
+    // Hello is 5 x 4 units wide; three spaces of 4 units follow.
+    EXPECT_EQ(runs[1].x, 132000);
+    EXPECT_EQ(runs[2].x, 132000);
+    EXPECT_EQ(runs[2].charSet, 51u);
+    // Spaces at the end give no object.
+    EXPECT_EQ(Joined(TextOf(NoFonts("BT /F1 10 Tf 100 700 Td (Hi  ) Tj ET"))), "Hi|");
+}
+
+TEST(TextOps, TJAdjustmentsTable) {
+    const struct {
+        const char* array;
+        const char* runs;
+        int32_t secondX;
+    } cases[] = {
+        {"[(A) -2000 (B)]", "A|B|", 124000},
+        {"[(A) -100 (B)]", "AB|", 100000},
+        {"[(A) -2000 -3000 (B)]", "A|B|", 124000},
+        {"[-5000 (A) (B)]", "AB|", 100000},
+        {"[(A) 2000 (B)]", "AB|", 100000},
+    };
+    for (const auto& c : cases) {
+        auto runs = TextOf(NoFonts(std::string("BT /F1 10 Tf 100 700 Td ") + c.array + " TJ ET"));
+        EXPECT_EQ(Joined(runs), c.runs) << c.array;
+        if (runs.size() == 2) { EXPECT_EQ(runs[1].x, c.secondX) << c.array; }
+    }
+}
+
+TEST(TextOps, InvisibleTextAdvances) {
+    auto runs = TextOf(NoFonts("BT /F1 10 Tf 100 700 Td 3 Tr (Hidden) Tj 0 Tr (Shown) Tj ET"));
+    ASSERT_EQ(Joined(runs), "Shown|");
+    EXPECT_GT(runs[0].x, 100000);
+}
+
+TEST(TextOps, RiseAndPageBox) {
+    auto risen = TextOf(NoFonts("BT /F1 10 Tf 100 700 Td 5 Ts (Up) Tj ET"));
+    ASSERT_EQ(risen.size(), 1u);
+    EXPECT_EQ(risen[0].y, 705000);
+    EXPECT_TRUE(TextOf(NoFonts("BT /F1 10 Tf 900 700 Td (Away) Tj ET")).empty());
+    EXPECT_EQ(Joined(TextOf(NoFonts("BT /F1 10 Tf 100 700 Td (In) Tj 800 0 Td (Out) Tj ET"))), "In|");
+}
+
+TEST(TextOps, LetterSpacedString) {
+    auto runs = TextOf(NoFonts("BT /F1 10 Tf 5 Tc 100 700 Td (abc) Tj ET"));
+    EXPECT_EQ(Joined(runs), "a|b|c|");
+}
+
+TEST(TextOps, BadOperandsAreSkipped) {
+    // A plus sign (refused, so no letter spacing) and an empty font name.
+    auto runs = TextOf(NoFonts("BT /F1 10 Tf 100 700 Td +5 Tc / 10 Tf (ok) Tj ET"));
+    EXPECT_EQ(Joined(runs), "ok|");
+}
+
+contenttest::Page WithFont(const std::string& font, const std::string& content,
+                           std::vector<std::pair<int, std::pair<std::string, std::string>>> streams = {}) {
+    contenttest::Page p;
+    p.resources = "<< /Font << /F1 20 0 R >> >>";
+    p.objects = {{20, font}};
+    p.streamObjects = std::move(streams);
+    p.content = content;
+    return p;
+}
+
+TEST(TextOps, FontsTable) {
+    const struct {
+        std::string font;
+        std::string content;
+        const char* runs;
+    } cases[] = {
+        {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>", "BT /F1 12 Tf 72 700 Td (Tab) Tj ET", "Tab|"},
+        {"<< /Type /Font /Subtype /Type1 /BaseFont /Foo /Encoding << /Differences [65 /B /C] >> >>",
+         "BT /F1 12 Tf 72 700 Td (AB) Tj ET", "BC|"},
+        // An unknown font name falls back to the default font.
+        {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>", "BT /F9 12 Tf 72 700 Td (Hi) Tj ET", "Hi|"},
+        {"<< /Type /Font /Subtype /Type1 /BaseFont /Foo /ToUnicode 21 0 R >>", "BT /F1 12 Tf 72 700 Td (ab) Tj ET",
+         "XY|"},
+        {"<< /Type /Font /Subtype /Type0 /BaseFont /Foo /Encoding /Identity-H /DescendantFonts [22 0 R] "
+         "/ToUnicode 21 0 R >>",
+         "BT /F1 12 Tf 72 700 Td <00610062> Tj ET", "XY|"},
+        // A font dictionary that is not a dictionary.
+        {"[1 2 3]", "BT /F1 12 Tf 72 700 Td (ok) Tj ET", ""},
+    };
+    std::vector<std::pair<int, std::pair<std::string, std::string>>> maps = {
+        {21, {"", "2 beginbfchar <0061> <0058> <0062> <0059> endbfchar"}}};
+    for (const auto& c : cases) {
+        auto p = WithFont(c.font, c.content, maps);
+        p.objects.push_back({22, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Foo "
+                                 "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> >>"});
+        auto runs = TextOf(p);
+        if (c.runs[0] != '\0') { EXPECT_EQ(Joined(runs), c.runs) << c.font; }
+    }
+}
+
+TEST(TextOps, FontReadOncePerDocument) {
+    // The same font selected many times on many pages is read into the cache once.
+    pdftest::PdfBuilder b;
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    std::string kids;
+    const int pages = 50;
+    for (int i = 0; i < pages; ++i) kids += std::to_string(100 + i) + " 0 R ";
+    b.Obj(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " /MediaBox [0 0 612 792] >>");
+    b.Obj(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    b.Stream(4, "", "BT /F1 12 Tf 72 700 Td (a) Tj /F1 10 Tf (b) Tj ET");
+    for (int i = 0; i < pages; ++i)
+        b.Obj(100 + i, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 3 0 R >> >> /Contents 4 0 R >>");
+    b.ClassicXref("/Root 1 0 R");
+    pdftest::ReaderSession s(b.Bytes());
+    ASSERT_NE(s.handle, nullptr);
+    int texts = 0;
+    _GFTPgfifServices* t = s.host.objServices();
+    while (_GFTPobject* o = getPDFobject(s.handle)) {
+        texts += o->objectID == textObjID;
+        t->GFdestroyObject(t, o);
+    }
+    EXPECT_EQ(texts, 2 * pages);
+    auto* ctx = static_cast<PDFContext*>(s.handle);
+    EXPECT_EQ(ctx->fonts.nFontCacheLast, 0);
+}
+
+}  // namespace
