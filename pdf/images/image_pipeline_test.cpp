@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "pdf/images/image_fixtures.h"
 #include "pdf/images/picture_probe.h"
 #include "pdf/images/tiff_check.h"
 #include "pdf/testing/pdf_builder.h"
@@ -380,3 +381,22 @@ TEST(ImagePipeline, InlineStencilMaskOfOnePixel) {
 
 }  // namespace
 
+
+namespace {
+
+TEST(ImagePipeline, SeedFixturesGiveReadablePictures) {
+    for (const auto& [name, bytes] : pdftest::ImageFixtures()) {
+        SCOPED_TRACE(name);
+        picprobe::Run run = picprobe::RunPlugin("", &bytes);
+        ASSERT_TRUE(run.started);
+        EXPECT_EQ(run.ids.back(), uint32_t(nxtPageObjID));
+        for (const Picture& p : run.pictures) {
+            EXPECT_EQ(p.size, int64_t(p.bytes.size()));
+            if (!p.bytes.empty() && p.format == 19) {
+                EXPECT_EQ(tiffcheck::libtiffErrors(p.bytes), "");
+            }
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,115 @@
+// Producing the picture of a 4000 x 4000 RGB Flate image through the
+// leafwright plug-in: the stream is opened as a host opens it, which decodes
+// the image and writes its TIFF file, and the file is read out.
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "common/gf_objects.h"
+#include "common/gf_services.h"
+#include "platform/host/host.h"
+
+namespace {
+
+constexpr int kSide = 4000;
+
+std::string MakeDocument() {
+    // A smooth gradient with some noise: compresses like a photograph would
+    // not, but keeps the file small enough to build quickly.
+    std::string pixels(size_t(kSide) * kSide * 3, '\0');
+    uint32_t seed = 12345;
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        seed = seed * 1103515245 + 12345;
+        pixels[i] = char(((i / 3) % kSide) / 16 + ((seed >> 16) & 7));
+    }
+    uLongf size = compressBound(pixels.size());
+    std::string packed(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(&packed[0]), &size, reinterpret_cast<const Bytef*>(pixels.data()),
+              pixels.size(), 6);
+    packed.resize(size);
+
+    std::string out = "%PDF-1.4\n";
+    std::vector<size_t> offsets(7, 0);
+    auto obj = [&](int num, const std::string& body) {
+        offsets[num] = out.size();
+        out += std::to_string(num) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Resources << /XObject << /Im1 5 0 R >> >> "
+           "/Contents 4 0 R >>");
+    const std::string content = "q 400 0 0 400 0 0 cm /Im1 Do Q";
+    obj(4, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+    obj(5, "<< /Type /XObject /Subtype /Image /Width 4000 /Height 4000 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+           "/Filter /FlateDecode /Length " + std::to_string(packed.size()) + " >>\nstream\n" + packed + "\nendstream");
+    size_t xref = out.size();
+    out += "xref\n0 6\n0000000000 65535 f \n";
+    char line[32];
+    for (int n = 1; n <= 5; ++n) {
+        snprintf(line, sizeof line, "%010zu 00000 n \n", offsets[n]);
+        out += line;
+    }
+    out += "trailer\n<< /Size 6 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return out;
+}
+
+using StartFn = void* (*)(_GFTPIOobj*, _GFTPprofile*);
+using GetFn = _GFTPobject* (*)(void*);
+using ShutFn = void (*)(void*);
+
+void BM_PictureOfLargeFlateImage(benchmark::State& state) {
+    const std::string doc = MakeDocument();
+    gfhost::HostOptions opts;
+    opts.pluginDir = gfhost::executableDir() + "/../bin";
+    gfhost::Host host(opts);
+    gfhost::Library lib;
+    std::string err;
+    if (!lib.open(host.libraryPath("leafwright"), &err)) {
+        state.SkipWithError(err.c_str());
+        return;
+    }
+    auto start = reinterpret_cast<StartFn>(lib.symbol("startSrcPDF"));
+    auto get = reinterpret_cast<GetFn>(lib.symbol("getPDFobject"));
+    auto shut = reinterpret_cast<ShutFn>(lib.symbol("shutDownPDFsrc"));
+    _GFTPgfifServices* t = host.objServices();
+    std::vector<char> buf(1 << 20);
+    int64_t pictureBytes = 0;
+    for (auto _ : state) {
+        _GFTPprofile profile = host.makeProfile(0);
+        _GFTPIOobj* stream = host.memoryStream(doc.data(), doc.size());
+        void* h = start(stream, &profile);
+        if (h == nullptr) {
+            state.SkipWithError("the document did not open");
+            gfhost::Host::releaseStream(stream);
+            return;
+        }
+        int64_t read = 0;
+        while (_GFTPobject* o = get(h)) {
+            if (o->objectID == textureObjID && o->u.texture.pStream) {
+                _GFTPIOobj* s = o->u.texture.pStream;
+                if (s->qnOpenFunc(s)) {
+                    int n;
+                    while ((n = s->qnReadFunc(s, buf.data(), int(buf.size()))) > 0) read += n;
+                    s->qnCloseFunc(s);
+                }
+            }
+            t->GFdestroyObject(t, o);
+        }
+        shut(h);
+        gfhost::Host::releaseStream(stream);
+        if (read < int64_t(kSide) * kSide * 3) {
+            state.SkipWithError("the picture was not produced");
+            return;
+        }
+        pictureBytes += read;
+    }
+    // Bytes of decoded image per second (the TIFF file is as large plus its header).
+    state.SetBytesProcessed(pictureBytes);
+}
+
+BENCHMARK(BM_PictureOfLargeFlateImage)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace

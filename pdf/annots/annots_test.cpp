@@ -1,0 +1,212 @@
+// Annotations of documents built in code, through the plug-in on the
+// stand-in host, and the annotated files of the corpus.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "pdf/images/picture_probe.h"
+#include "pdf/testing/pdf_builder.h"
+
+namespace {
+
+// A one-page document whose page lists the annotations given (objects from
+// 10 on) and whose content draws nothing. Appearance forms draw a 10 x 10
+// rectangle fill, which shows as a polygon or rectangle object.
+struct AnnotDoc {
+    std::string annots;                                // the /Annots value
+    std::vector<std::pair<int, std::string>> objects;  // numbered bodies
+    std::string pageExtra;
+};
+
+std::string Build(const AnnotDoc& d) {
+    pdftest::PdfBuilder b;
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.Obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Resources << /Font << /Helv 5 0 R >> >> "
+             "/Contents 4 0 R /Annots " + d.annots + " " + d.pageExtra + " >>");
+    b.Stream(4, "", "");
+    b.Obj(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    for (auto& [num, body] : d.objects) b.Obj(num, body);
+    b.ClassicXref("/Root 1 0 R");
+    return b.Bytes();
+}
+
+std::string Form(const std::string& content, const std::string& extra = "/Subtype /Form") {
+    return "<< /Type /XObject " + extra + " /BBox [0 0 10 10] /Length " + std::to_string(content.size()) +
+           " >>\nstream\n" + content + "\nendstream";
+}
+
+const char* kBox = "0 0 10 10 re f";
+
+picprobe::Run RunDoc(const AnnotDoc& d) {
+    std::string bytes = Build(d);
+    return picprobe::RunPlugin("", &bytes);
+}
+
+// Closed shapes drawn: rectangles and polygons.
+int Shapes(const picprobe::Run& r) {
+    return int(std::count(r.ids.begin(), r.ids.end(), uint32_t(rectangleObjID)) +
+               std::count(r.ids.begin(), r.ids.end(), uint32_t(polygonObjID)));
+}
+
+// The shapes of the same page without annotations (the page background).
+int BaseShapes() {
+    static int n = -1;
+    if (n < 0) n = Shapes(RunDoc(AnnotDoc{"[]", {}, ""}));
+    return n;
+}
+
+TEST(Annotations, SkippedSubtypesProduceNothing) {
+    AnnotDoc d{"[10 0 R 11 0 R 12 0 R]",
+               {{10, "<< /Type /Annot /Subtype /Link /Rect [0 0 10 10] /AP << /N 20 0 R >> >>"},
+                {11, "<< /Type /Annot /Subtype /Text /Rect [0 0 10 10] /AP << /N 20 0 R >> >>"},
+                {12, "<< /Type /Annot /Subtype /Square /Rect [0 0 10 10] /AP << /N 20 0 R >> >>"},
+                {20, Form(kBox)}},
+               ""};
+    picprobe::Run with = RunDoc(d);
+    picprobe::Run without = RunDoc(AnnotDoc{"[]", {}, ""});
+    ASSERT_TRUE(with.started);
+    EXPECT_EQ(with.ids, without.ids);
+}
+
+TEST(Annotations, FreeTextAndStampDrawTheirNormalAppearance) {
+    AnnotDoc d{"[10 0 R 11 0 R 12 0 R 13 0 R]",
+               {{10, "<< /Type /Annot /Subtype /FreeText /Rect [10 20 110 220] /AP << /N 20 0 R >> >>"},
+                {11, "<< /Type /Annot /Subtype /FreeText /Rect [10 20 110 220] >>"},  // no /AP: nothing
+                {12, "<< /Type /Annot /Subtype /Stamp /Rect [50 50 60 60] /AP 14 0 R >>"},
+                {13, "<< /Type /Annot /Subtype /FreeText /Rect [1 1 2 2] /AP << /N 21 0 R >> >>"},  // not a form
+                {14, "<< /N 20 0 R /D 21 0 R >>"},
+                {20, Form(kBox)},
+                {21, Form(kBox, "/Subtype /PS")}},
+               ""};
+    picprobe::Run r = RunDoc(d);
+    ASSERT_TRUE(r.started);
+    EXPECT_EQ(Shapes(r), BaseShapes() + 2);
+    EXPECT_EQ(r.ids.back(), uint32_t(nxtPageObjID));
+}
+
+TEST(Annotations, DictionariesGivenDirectlyInTheArray) {
+    AnnotDoc d{"[<< /Subtype /FreeText /Rect [0 0 5 5] /AP << /N 20 0 R >> >> "
+               "<< /Subtype /Link /Rect [0 0 5 5] >> << /Subtype /Stamp /Rect [9 9 20 20] /AP << /N 20 0 R >> >>]",
+               {{20, Form(kBox)}},
+               ""};
+    EXPECT_EQ(Shapes(RunDoc(d)), BaseShapes() + 2);
+    // An unclosed dictionary ends the list; what came before is drawn.
+    AnnotDoc open{"[<< /Subtype /Stamp /Rect [0 0 5 5] /AP << /N 20 0 R >> >> << /Subtype /Stamp /Rect [0 0 5 5]]",
+                  {{20, Form(kBox)}},
+                  ""};
+    picprobe::Run r = RunDoc(open);
+    ASSERT_TRUE(r.started);
+    EXPECT_EQ(Shapes(r), BaseShapes() + 1);
+}
+
+TEST(Annotations, WidgetWithAnAppearanceStreamOrStates) {
+    AnnotDoc d{"[10 0 R 11 0 R 12 0 R]",
+               {{10, "<< /Type /Annot /Subtype /Widget /FT /Tx /Rect [0 0 50 20] /AP << /N 20 0 R >> /V (ignored) "
+                     "/DA (/Helv 12 Tf 0 g) >>"},
+                {11, "<< /Type /Annot /Subtype /Widget /FT /Btn /Rect [0 0 20 20] /AP << /N << /Yes 20 0 R /Off 20 0 R "
+                     ">> >> /AS /Yes >>"},  // a check box: states, nothing drawn
+                {12, "<< /Type /Annot /Subtype /Widget /FT /Tx /Rect [5 5 5 5] /AP << /N 20 0 R >> >>"},  // empty
+                {20, Form(kBox, "")}},  // a widget's form may omit /Subtype
+               ""};
+    picprobe::Run r = RunDoc(d);
+    EXPECT_EQ(Shapes(r), BaseShapes() + 1);
+    EXPECT_TRUE(r.texts.empty());
+}
+
+bool HasText(const picprobe::Run& r, const std::string& ascii) {
+    const std::string want = picprobe::Utf16(ascii);
+    for (const std::string& t : r.texts) {
+        if (t == want) return true;
+    }
+    return false;
+}
+
+TEST(Annotations, WidgetValuesInTheirDefaultAppearance) {
+    AnnotDoc d{"[10 0 R 11 0 R 12 0 R 13 0 R]",
+               {{10, "<< /Type /Annot /Subtype /Widget /FT /Tx /Rect [10 10 100 30] /DA (/Helv 12 Tf 0 g) /V (Hello) >>"},
+                {11, "<< /Type /Annot /Subtype /Widget /FT /Ch /Rect [10 40 100 60] /DA (/Helv 10 Tf 0 g) "
+                     "/Opt [[(1) (One)] [(2) (Two)]] /V (2) >>"},
+                {12, "<< /Type /Annot /Subtype /Widget /FT /Ch /Rect [10 70 100 90] /DA (/Helv 10 Tf 0 g) "
+                     "/Opt [(Red) (Green)] /V (Green) >>"},
+                {13, "<< /Type /Annot /Subtype /Widget /FT /Tx /Rect [10 100 100 120] /DA (/Helv 10 Tf 0 g) "
+                     "/V /NotAString >>"}},
+               ""};
+    picprobe::Run r = RunDoc(d);
+    ASSERT_TRUE(r.started);
+    EXPECT_TRUE(HasText(r, "Hello"));
+    EXPECT_TRUE(HasText(r, "Two"));
+    EXPECT_FALSE(HasText(r, "2"));
+    EXPECT_TRUE(HasText(r, "Green"));
+    EXPECT_EQ(r.texts.size(), 3u);
+}
+
+TEST(Annotations, MalformedWidgetsAreSkippedAndTheOthersDrawn) {
+    AnnotDoc d{"[10 0 R 11 0 R 12 0 R 13 0 R 14 0 R]",
+               {{10, "<< /Subtype /Widget /FT /Tx /Rect [0 0 10 10] /V (NoDA) >>"},
+                {11, "<< /Subtype /Widget /FT /Tx /Rect [0 0 10 10] /DA (/Helv 12 Tf 0 g) >>"},
+                {12, "<< /Subtype /Widget /FT /Ch /Rect [0 0 10 10] /DA (/Helv 12 Tf) /Opt [[(1) (One] ] /V (1) >>"},
+                {13, "<< /Subtype /Widget /FT /Tx /Rect [0 0 x 10] /DA (/Helv 12 Tf) /V (BadRect) >>"},
+                {14, "<< /Subtype /Widget /FT /Tx /Rect [0 0 10 10] /DA (/Helv 12 Tf 0 g) /V (Last) >>"}},
+               ""};
+    picprobe::Run r = RunDoc(d);
+    ASSERT_TRUE(r.started);
+    EXPECT_EQ(r.texts.size(), 1u);
+    EXPECT_TRUE(HasText(r, "Last"));
+}
+
+TEST(Annotations, AtMost1023ReferencesArePassedOver) {
+    AnnotDoc d;
+    d.annots = "[";
+    for (int i = 0; i < 1100; ++i) d.annots += "10 0 R ";
+    d.annots += "]";
+    d.objects = {{10, "<< /Subtype /Stamp /Rect [0 0 5 5] /AP << /N 20 0 R >> >>"}, {20, Form(kBox)}};
+    picprobe::Run r = RunDoc(d);
+    EXPECT_EQ(Shapes(r), BaseShapes() + 1023);
+    AnnotDoc bad{"[10 0 R x 0 R 10 0 R]", d.objects, ""};
+    picprobe::Run rb = RunDoc(bad);
+    ASSERT_TRUE(rb.started);
+    EXPECT_EQ(Shapes(rb), BaseShapes());  // a malformed reference list draws nothing
+}
+
+TEST(Annotations, GraphicsStateIsRestoredAfterEachAnnotation) {
+    // Two stamps at the same rectangle: the second must be placed exactly as
+    // the first, so each one's translation starts from the page.
+    AnnotDoc d{"[10 0 R 11 0 R 10 0 R]",
+               {{10, "<< /Subtype /Stamp /Rect [100 100 110 110] /AP << /N 20 0 R >> >>"},
+                {11, "<< /Subtype /Widget /FT /Tx /Rect [30 30 60 60] /DA (/Helv 9 Tf 0 g) /V (x) >>"},
+                {20, Form(kBox)}},
+               ""};
+    picprobe::Run r = RunDoc(d);
+    ASSERT_TRUE(r.started);
+    std::vector<TransformRecord> placements;
+    for (const TransformRecord& m : r.matrices) {
+        if (m.m[2][0] != 0 || m.m[2][1] != 0) placements.push_back(m);
+    }
+    ASSERT_GE(placements.size(), 2u);
+    const TransformRecord& first = placements.front();
+    const TransformRecord& last = placements.back();
+    EXPECT_DOUBLE_EQ(first.m[2][0], last.m[2][0]);
+    EXPECT_DOUBLE_EQ(first.m[2][1], last.m[2][1]);
+}
+
+std::string Corpus(const std::string& name) { return "/work/shared/corpus/pdf/" + name; }
+
+TEST(Annotations, CorpusFilesWithAnnotationsAndForms) {
+    const char* files[] = {"mupdf-annots.pdf",         "incremental-annots-gropdf-2p.pdf", "libreoffice-acroform-en.pdf",
+                           "reportlab-acroform.pdf",   "pdfium-text_form.pdf",             "pdfium-multiple_form_types.pdf",
+                           "pdfjs-rotated_freetexts.pdf", "pdfjs-firefox_stamp.pdf",      "pdfjs-bug886717.pdf",
+                           "pdfium-click_form.pdf"};
+    for (const char* f : files) {
+        SCOPED_TRACE(f);
+        picprobe::Run r = picprobe::RunPlugin(Corpus(f));
+        ASSERT_TRUE(r.started);
+        ASSERT_FALSE(r.ids.empty());
+        EXPECT_EQ(r.ids.back(), uint32_t(nxtPageObjID));
+    }
+    // The form fields of the LibreOffice form show their values or appearances.
+    picprobe::Run form = picprobe::RunPlugin(Corpus("libreoffice-acroform-en.pdf"));
+    EXPECT_GT(form.ids.size(), 20u);
+}
+
+}  // namespace
