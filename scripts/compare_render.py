@@ -35,9 +35,11 @@ Standard library plus numpy and PIL (Debian's python3-numpy and python3-pil).
 """
 
 import argparse
+import concurrent.futures
 import json
 import math
 import os
+import queue
 import re
 import shutil
 import signal
@@ -199,9 +201,9 @@ class LibreOffice:
     """Runs soffice headless with a private profile (so it neither meets a
     running instance nor the user's settings) and a fixed paper locale."""
 
-    def __init__(self, work):
+    def __init__(self, work, name="lo-profile"):
         self.work = work
-        self.profile = os.path.join(work, "lo-profile")
+        self.profile = os.path.join(work, name)
         self.page_px = None
         self.env = dict(os.environ, LC_ALL="C.UTF-8", LANG="C.UTF-8", SAL_USE_VCLPLUGIN="svp")
 
@@ -218,10 +220,13 @@ class LibreOffice:
         return {e: os.path.join(outdir, os.path.splitext(os.path.basename(e))[0] + ".png")
                 for e in emfs}
 
-    def default_page(self, probe_emf):
+    def default_page(self):
         """Pixel size of LibreOffice's own page at its default resolution."""
         if self.page_px is None:
-            out = self.convert([probe_emf], os.path.join(self.work, "lo-probe"))[probe_emf]
+            probe = os.path.join(self.work, "lo-probe", "probe.emf")
+            os.makedirs(os.path.dirname(probe), exist_ok=True)
+            probe_emf(probe)
+            out = self.convert([probe], os.path.dirname(probe))[probe]
             if not os.path.exists(out):
                 raise RuntimeError("LibreOffice did not convert the probe EMF")
             self.page_px = Image.open(out).size
@@ -262,9 +267,10 @@ def parse_spec(spec):
     return m.group(1), sorted(pages)
 
 
-def file_dir(work, pdf):
+def file_dir(work, pdf, index=None):
     """The folder under `work` for one PDF's renderings."""
-    return os.path.join(work, re.sub(r"[^A-Za-z0-9._-]", "_", os.path.basename(pdf)) + ".render")
+    name = re.sub(r"[^A-Za-z0-9._-]", "_", os.path.basename(pdf)) + ".render"
+    return os.path.join(work, name if index is None else "%03d-%s" % (index, name))
 
 
 def threshold(cls):
@@ -275,10 +281,10 @@ def threshold(cls):
     return None
 
 
-def compare_file(pdf, pages, emf_dir, work, lo, filterhost=None, timeout=600):
-    """Yields one result dict per page of `pdf`. When `filterhost` is given the
-    EMF files are made into `emf_dir` first; otherwise they must be there."""
-    base = file_dir(work, pdf)
+def compare_file(pdf, pages, emf_dir, base, lo, filterhost=None, timeout=600):
+    """Yields one result dict per page of `pdf`, keeping renderings in `base`.
+    When `filterhost` is given the EMF files are made into `emf_dir` first;
+    otherwise they must be there."""
     os.makedirs(base, exist_ok=True)
     convert_note = ""
     if filterhost:
@@ -299,10 +305,7 @@ def compare_file(pdf, pages, emf_dir, work, lo, filterhost=None, timeout=600):
     # Ask LibreOffice for at least twice the pixels its page has at 96 dpi;
     # more when our page is much larger than its paper, since it then shrinks
     # the picture to fit.
-    probe = os.path.join(work, "probe.emf")
-    if not os.path.exists(probe):
-        probe_emf(probe)
-    lw, lh = lo.default_page(probe)
+    lw, lh = lo.default_page()
     factor = 2
     if sizes:
         big = max(max(w / 72 * REF_DPI / lw, h / 72 * REF_DPI / lh) for w, h in sizes)
@@ -358,6 +361,8 @@ def main(argv):
     ap.add_argument("--emf-dir", help="use the EMF files in this folder (one PDF only) "
                     "instead of running filterhost")
     ap.add_argument("--work", help="keep renderings in this folder")
+    ap.add_argument("--jobs", type=int, default=min(4, os.cpu_count() or 1),
+                    help="files compared at the same time (one LibreOffice each)")
     a = ap.parse_args(argv)
     jobs = [(s, False) for s in a.specs] + [(s, True) for s in a.gate]
     if not jobs:
@@ -372,27 +377,51 @@ def main(argv):
     if not a.emf_dir and not os.access(a.filterhost, os.X_OK):
         print("compare-render: %s not found (build first)" % a.filterhost, file=sys.stderr)
         return 2
-    work = a.work or tempfile.mkdtemp(prefix="compare-render-")
+    work = os.path.abspath(a.work or tempfile.mkdtemp(prefix="compare-render-"))
     os.makedirs(work, exist_ok=True)
-    lo = LibreOffice(os.path.abspath(work))
-    failures = []
+    offices = queue.Queue()
+    first = LibreOffice(work, "lo-profile-0")
     try:
-        for spec, gated in jobs:
-            pdf, pages = parse_spec(spec)
-            if not os.path.exists(pdf):
-                print("%s\t-\t0.000\t-\tfile not found" % pdf)
-                if gated:
-                    failures.append("%s: not found" % pdf)
-                continue
-            emf_dir = a.emf_dir or os.path.join(file_dir(work, pdf), "emf")
-            for res in compare_file(pdf, pages, emf_dir, work, lo,
+        first.default_page()
+    except RuntimeError as e:
+        print("compare-render: %s" % e, file=sys.stderr)
+        return 2
+    offices.put(first)
+    for k in range(1, max(1, a.jobs)):
+        lo = LibreOffice(work, "lo-profile-%d" % k)
+        lo.page_px = first.page_px
+        offices.put(lo)
+
+    def one(index, spec, gated):
+        pdf, pages = parse_spec(spec)
+        if not os.path.exists(pdf):
+            return ["%s\t-\t0.000\t-\tfile not found" % pdf], ["%s: not found" % pdf] if gated else []
+        base = file_dir(work, pdf, index)
+        emf_dir = a.emf_dir or os.path.join(base, "emf")
+        lo = offices.get()
+        lines, failed = [], []
+        try:
+            for res in compare_file(pdf, pages, emf_dir, base, lo,
                                     None if a.emf_dir else a.filterhost):
                 line = format_result(res)
                 need = threshold(res["class"]) if gated else None
                 if need is not None and res["f1"] < need:
                     line += "\tBELOW %.2f" % need
-                    failures.append("%s page %d: %.3f < %.2f" % (pdf, res["page"], res["f1"], need))
-                print(line, flush=True)
+                    failed.append("%s page %d: %.3f < %.2f" % (pdf, res["page"], res["f1"], need))
+                lines.append(line)
+        finally:
+            offices.put(lo)
+        return lines, failed
+
+    failures = []
+    try:
+        with concurrent.futures.ThreadPoolExecutor(max(1, a.jobs)) as pool:
+            futures = [pool.submit(one, i, s, g) for i, (s, g) in enumerate(jobs)]
+            for f in futures:                      # in the order given
+                lines, failed = f.result()
+                for line in lines:
+                    print(line, flush=True)
+                failures += failed
     finally:
         if not a.work:
             shutil.rmtree(work, ignore_errors=True)

@@ -233,7 +233,7 @@ def main(argv):
     write_pdf(pdf, pdf_pages)
     lo = cr.LibreOffice(os.path.abspath(work))
     ok = True
-    for res in cr.compare_file(pdf, None, emf_dir, work, lo):
+    for res in cr.compare_file(pdf, None, emf_dir, os.path.join(work, "render"), lo):
         line = cr.format_result(res)
         if res["page"] == 1 and res["f1"] < 0.95:
             ok, line = False, line + "\tFAIL: same drawing must reach 0.95"
