@@ -135,9 +135,12 @@ int32_t runChain(PDFFilterContext* fc, uint32_t objnum, const PDFStreamFilterSpe
 
     int32_t run = count;
     if (fc->bPictureMode) {
-        fc->nPictCompression = count > 0 ? pictureCompression(fc, chain[count - 1]) : 1;
-        if (count > 0 && (chain[count - 1] == kFilterLZW || chain[count - 1] == kFilterDCT ||
-                          chain[count - 1] == kFilterCCITTFax)) {
+        const int32_t last = count > 0 ? chain[count - 1] : -1;
+        // A predictor can only be undone over decoded samples, and the TIFF
+        // carries none: LZW data with a predictor are decoded here.
+        const bool lzwWithPredictor = last == kFilterLZW && fc->parms.nDPPredictor >= 2;
+        fc->nPictCompression = count > 0 && !lzwWithPredictor ? pictureCompression(fc, last) : 1;
+        if ((last == kFilterLZW && !lzwWithPredictor) || last == kFilterDCT || last == kFilterCCITTFax) {
             run = count - 1;  // its compressed data goes to the TIFF writer
         }
     }
@@ -162,7 +165,9 @@ int32_t runChain(PDFFilterContext* fc, uint32_t objnum, const PDFStreamFilterSpe
         if (r < 0) return -4;
     }
 
-    if (fc->parms.nDPPredictor >= 2) {
+    // Data left encoded for the TIFF writer keep their predictor for the
+    // decoder that owns them.
+    if (run == count && fc->parms.nDPPredictor >= 2) {
         r = CPDFPredictor(fc, buffer);
         if (r != 1) return r;
     }

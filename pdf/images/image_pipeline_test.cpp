@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <map>
 
 #include "pdf/images/image_fixtures.h"
 #include "pdf/images/picture_probe.h"
@@ -397,6 +398,86 @@ TEST(ImagePipeline, SeedFixturesGiveReadablePictures) {
             }
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// LZW with early change, codes from 9 to 12 bits, a clear code first.
+std::string Lzw(const std::string& data) {
+    std::map<std::string, int> dict;
+    auto reset = [&] {
+        dict.clear();
+        for (int i = 0; i < 256; ++i) dict[std::string(1, char(i))] = i;
+    };
+    reset();
+    int next = 258, width = 9;
+    uint32_t acc = 0;
+    int bits = 0;
+    std::string out;
+    auto put = [&](int code) {
+        acc = (acc << width) | uint32_t(code);
+        bits += width;
+        while (bits >= 8) {
+            out += char((acc >> (bits - 8)) & 0xFF);
+            bits -= 8;
+        }
+    };
+    put(256);
+    std::string w;
+    for (char c : data) {
+        std::string wc = w + c;
+        if (dict.count(wc)) {
+            w = wc;
+            continue;
+        }
+        put(dict[w]);
+        dict[wc] = next++;
+        if (next + 1 > (1 << width) && width < 12) ++width;
+        if (next >= 4094) {
+            put(256);
+            reset();
+            next = 258;
+            width = 9;
+        }
+        w = std::string(1, c);
+    }
+    if (!w.empty()) put(dict[w]);
+    put(257);
+    if (bits > 0) out += char((acc << (8 - bits)) & 0xFF);
+    return out;
+}
+
+TEST(ImagePipeline, PredictorsStayWithTheDataTheyBelongTo) {
+    // A gray ramp under the TIFF predictor: each sample is the difference to its left.
+    std::string pixels = Pixels(16 * 4);
+    std::string differenced = pixels;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 15; x > 0; --x) differenced[y * 16 + x] = char(pixels[y * 16 + x] - pixels[y * 16 + x - 1]);
+    const std::string dict = "/Width 16 /Height 4 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /LZWDecode "
+                             "/DecodeParms << /Predictor 2 /Columns 16 /Colors 1 >>";
+    picprobe::Run run = RunDoc(OneImage(dict, Lzw(differenced)));
+    ASSERT_EQ(run.pictures.size(), 1u);
+    tiffcheck::File f = tiffcheck::parse(run.pictures[0].bytes);
+    EXPECT_EQ(f.first(259), 1u);  // decoded, predictor undone
+    EXPECT_EQ(StripData(run.pictures[0]), std::vector<uint8_t>(pixels.begin(), pixels.end()));
+
+    // Without a predictor the LZW data go into the TIFF as they are.
+    const std::string lzw = Lzw(pixels);
+    picprobe::Run plain = RunDoc(OneImage("/Width 16 /Height 4 /ColorSpace /DeviceGray /Filter /LZWDecode", lzw));
+    ASSERT_EQ(plain.pictures.size(), 1u);
+    EXPECT_EQ(tiffcheck::parse(plain.pictures[0].bytes).first(259), 5u);
+    EXPECT_EQ(StripData(plain.pictures[0]), std::vector<uint8_t>(lzw.begin(), lzw.end()));
+    EXPECT_EQ(tiffcheck::libtiffErrors(plain.pictures[0].bytes), "");
+
+    // Fax data keep their bytes whatever predictor the parameters name.
+    const std::string g4 = WhiteG4(8);
+    picprobe::Run fax = RunDoc(OneImage("/Width 64 /Height 8 /BitsPerComponent 1 /ColorSpace /DeviceGray "
+                                        "/Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns 64 /Predictor 2 >>",
+                                        g4));
+    ASSERT_EQ(fax.pictures.size(), 1u);
+    EXPECT_EQ(StripData(fax.pictures[0]), std::vector<uint8_t>(g4.begin(), g4.end()));
 }
 
 }  // namespace
