@@ -8,8 +8,10 @@ cMap/<Registry-Ordering>/<CMap> hold the predefined CJK CMaps (codes to CIDs),
 cidToUnicode/<Registry-Ordering> the CID-to-Unicode tables (one hexadecimal
 value per line, line n for CID n).
 
-Each CMap whose codes are one or two bytes long, and whose code-space ranges
-fit six first-byte ranges, is written as one entry: codes -> CID -> Unicode.
+Each CMap with codes one or two bytes long whose code-space ranges fit six
+first-byte ranges is written as one entry: codes -> CID -> Unicode. Longer
+codes (the surrogate pairs of UTF-16 CMaps, UTF-8 and UTF-32 CMaps) do not
+fit the file's two-byte pages and are left out.
 File layout (numbers little-endian, characters UTF-16 big-endian):
   29 bytes   "Tolvane character map Headers"
   directory  {u16 length; name + ".map"; u32 offset} ..., ended by length 0
@@ -72,9 +74,10 @@ def parse_cmap(folder, name, depth=0):
 def ranges_of(space):
     """Six first-byte ranges {digits, low, high}, or None when they do not fit."""
     out = []
-    for n, lo, hi in space:
-        if n not in (1, 2):
-            return None
+    short = [r for r in space if r[0] in (1, 2)]
+    if not short:
+        return None
+    for n, lo, hi in short:
         first_lo, first_hi = (lo, hi) if n == 1 else (lo >> 8, hi >> 8)
         if out and out[-1][0] == n * 2 and out[-1][2] + 1 >= first_lo:
             out[-1] = (n * 2, out[-1][1], max(out[-1][2], first_hi))
