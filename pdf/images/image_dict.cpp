@@ -91,7 +91,12 @@ int CPDFGetImageInfo(PDFContext* ctx, const char* text, int32_t length, uint32_t
     if (isInline) {
         if (PDFStringAssign(ctx, &dict.b, text, length) == 0) return 0;
     } else {
-        int r = CPDFGetDictContent(ctx, &dict.b, PDFMakeRequest("", text, length));
+        // The dictionary ends before the stream data: only that part is copied.
+        // (When the keyword stands inside the dictionary, the whole text is used.)
+        const char* data = PDFStrStrText("stream", 1, text, length);
+        const int32_t dictLength = data != nullptr ? int32_t(data - text) : length;
+        int r = CPDFGetDictContent(ctx, &dict.b, PDFMakeRequest("", text, dictLength));
+        if (r == -4 && dictLength < length) r = CPDFGetDictContent(ctx, &dict.b, PDFMakeRequest("", text, length));
         if (r != 1) return r == 0 ? 0 : -4;
     }
 

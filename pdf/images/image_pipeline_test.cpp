@@ -481,3 +481,15 @@ TEST(ImagePipeline, PredictorsStayWithTheDataTheyBelongTo) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ImagePipeline, KeywordsInsideTheImageDictionary) {
+    const std::string pixels = Pixels(16);
+    picprobe::Run run = RunDoc(OneImage("/Note (a stream of >> and endstream) /Width 4 /Height 4 /ColorSpace /DeviceGray",
+                                        pixels));
+    ASSERT_EQ(run.pictures.size(), 1u);
+    EXPECT_EQ(StripData(run.pictures[0]), std::vector<uint8_t>(pixels.begin(), pixels.end()));
+}
+
+}  // namespace
