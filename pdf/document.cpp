@@ -5,6 +5,7 @@
 
 #include "pdf/content/interpreter.h"
 #include "pdf/context.h"
+#include "pdf/file/file_io.h"
 #include "pdf/file/stream_decode.h"
 #include "pdf/file/xref.h"
 #include "pdf/page_setup.h"
@@ -168,6 +169,7 @@ void GFPDFFreeContext(PDFContext* ctx) {
     x.pStmXref = nullptr;
     CPDFStringMemFree(ctx, &x.strInfoDict);
     PDFFreeObjStmCache(ctx);
+    PDFReadCacheFree(ctx);
     PDFStringBuffer* buffers[] = {&ctx->objs.strObject, &ctx->text.strRead, &ctx->text.strAux,
                                   &ctx->text.strWork, &ctx->textRun.strPendingText, &ctx->objs.strWindowCache};
     for (PDFStringBuffer* b : buffers) CPDFStringMemFree(ctx, b);

@@ -197,6 +197,15 @@ TEST(Hostile, ManyRepairedSections) {
     ExpectCleanOpen(b.Bytes(), 1, "many repairs");
 }
 
+TEST(Hostile, TrailerSizeBeyondScannedTable) {
+    // No table: the scan makes a small one, then the trailer claims 500
+    // objects and names an information dictionary beyond the scanned ones.
+    std::string bytes = pdftest::SimplePdf(1);
+    bytes.resize(bytes.rfind("xref\n"));
+    bytes += "trailer\n<< /Size 500 /Root 1 0 R /Info 400 0 R >>\nstartxref\n9\n%%EOF\n";
+    ExpectCleanOpen(bytes, 1, "size beyond table");
+}
+
 TEST(Hostile, TruncatedAndGarbage) {
     std::string bytes = pdftest::SimplePdf(3);
     for (size_t cut : {size_t{0}, size_t{5}, bytes.size() / 3, bytes.size() / 2, bytes.size() - 30}) {

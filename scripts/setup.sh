@@ -2,7 +2,8 @@
 # Installs the Debian packages the build, the tests and the checks need.
 set -euo pipefail
 pkgs=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
-      libtiff-tools poppler-data poppler-utils python3 dos2unix)
+      libtiff-tools libtiff-dev libopenjp2-7-dev poppler-data poppler-utils python3 dos2unix
+      clang qpdf)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

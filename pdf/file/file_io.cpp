@@ -1,12 +1,13 @@
 #include "pdf/file/file_io.h"
 
-#include "pdf/context.h"
+#include <cstring>
 
-int64_t PDFReadRaw(PDFContext* ctx, int64_t offset, void* out, int64_t count) {
+#include "pdf/context.h"
+#include "pdf/heap.h"
+
+// Reads straight from the stream.
+static int64_t ReadStream(PDFContext* ctx, int64_t offset, void* out, int64_t count) {
     _GFTPIOobj* io = ctx->hdr.pIOobj;
-    if (offset < 0) offset = 0;
-    if (count <= 0 || offset >= ctx->nFileSize) return 0;
-    if (count > ctx->nFileSize - offset) count = ctx->nFileSize - offset;
     io->qnSeekFunc(io, offset, GFSEEK_SET);
     int64_t got = 0;
     char* p = static_cast<char*>(out);
@@ -18,6 +19,36 @@ int64_t PDFReadRaw(PDFContext* ctx, int64_t offset, void* out, int64_t count) {
         got += n;
     }
     return got;
+}
+
+void PDFReadCacheFree(PDFContext* ctx) {
+    PDFReadCache& c = ctx->objs.readCache;
+    PDFFree(ctx, c.pBlock);
+    c = PDFReadCache{};
+}
+
+int64_t PDFReadRaw(PDFContext* ctx, int64_t offset, void* out, int64_t count) {
+    if (offset < 0) offset = 0;
+    if (count <= 0 || offset >= ctx->nFileSize) return 0;
+    if (count > ctx->nFileSize - offset) count = ctx->nFileSize - offset;
+    if (count > PDF_READ_BLOCK) return ReadStream(ctx, offset, out, count);
+    PDFReadCache& c = ctx->objs.readCache;
+    bool inside = c.nLength > 0 && offset >= c.nOffset && offset + count <= c.nOffset + c.nLength;
+    if (!inside) {
+        if (c.pBlock == nullptr) {
+            c.pBlock = static_cast<char*>(PDFMalloc(ctx, PDF_READ_BLOCK));
+            if (c.pBlock == nullptr) return ReadStream(ctx, offset, out, count);
+        }
+        int64_t got = ReadStream(ctx, offset, c.pBlock, PDF_READ_BLOCK);
+        c.nOffset = offset;
+        c.nLength = got > 0 ? static_cast<int32_t>(got) : 0;
+        if (got < count) {
+            if (got > 0) memcpy(out, c.pBlock, got);
+            return got;
+        }
+    }
+    memcpy(out, c.pBlock + (offset - c.nOffset), count);
+    return count;
 }
 
 int64_t PDFReadAt(PDFContext* ctx, int64_t offset, PDFStringBuffer* buf, int64_t count) {

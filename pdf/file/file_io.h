@@ -13,3 +13,5 @@ int64_t PDFReadAt(PDFContext* ctx, int64_t offset, PDFStringBuffer* buf, int64_t
 // Reads into plain memory; the bytes read, 0 or less on failure.
 int64_t PDFReadRaw(PDFContext* ctx, int64_t offset, void* out, int64_t count);
 constexpr int64_t PDF_READ_NO_MEMORY = INT64_MIN;
+// Releases the read-ahead block.
+void PDFReadCacheFree(PDFContext* ctx);

@@ -58,10 +58,11 @@ int CPDFGetObjInfo2(PDFContext* ctx, int32_t objnum, int64_t length) {
         int64_t candidate = -1;
         bool rebuild = false;
         if (x.nXrefKind != 2) {
-            if (x.pXrefTable == nullptr || objnum >= x.nSize) {
+            PDFXrefRecord* rec = objnum < x.nSize ? PDFXrefEntry(ctx, objnum) : nullptr;
+            if (rec == nullptr) {
                 if (x.nXrefKind == 0 || x.nXrefKind == 1 || x.pStmXref == nullptr) return -4;
-            } else if (x.pXrefTable[objnum].nOffset > 0) {
-                candidate = x.pXrefTable[objnum].nOffset;
+            } else if (rec->nOffset > 0) {
+                candidate = rec->nOffset;
             } else {
                 rebuild = CountFailure(ctx);
             }
@@ -198,10 +199,9 @@ int64_t CPDFSearchObjInfo(PDFContext* ctx, int32_t objnum) {
     int64_t got = PDFReadAt(ctx, hit, &ctx->text.strWork, 4096);
     if (got == PDF_READ_NO_MEMORY) return 0;
     if (got <= 0) return -4;
-    PDFXrefState& x = ctx->xref;
-    if (x.pXrefTable != nullptr && objnum < x.nSize) {
-        x.pXrefTable[objnum].nOffset = hit;
-        x.pXrefTable[objnum].nGeneration = 0;
+    if (PDFXrefRecord* rec = PDFXrefEntry(ctx, objnum)) {
+        rec->nOffset = hit;
+        rec->nGeneration = 0;
     }
     return hit;
 }

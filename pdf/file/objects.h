@@ -27,7 +27,17 @@ struct PDFObjStmSlot {
 // /Length lives in another object stream); more nesting is refused.
 constexpr int PDF_MAX_OBJSTM_NESTING = 2;
 
+// Read-ahead over the input: object lookups read small windows near each
+// other, and one block read serves many of them.
+constexpr int32_t PDF_READ_BLOCK = 65536;
+struct PDFReadCache {
+    char* pBlock;      // PDF_READ_BLOCK bytes, allocated at the first read
+    int64_t nOffset;   // file offset of the block's first byte
+    int32_t nLength;   // bytes held; 0 = empty
+};
+
 struct PDFObjectState {
+    PDFReadCache readCache;
     PDFStringBuffer strObject;
     int32_t bObjHasHeader;
     int64_t nObjShift;

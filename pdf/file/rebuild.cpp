@@ -30,13 +30,13 @@ static int ScanLine(PDFContext* ctx, const char* line, int32_t len, int64_t line
     int64_t g = PDFTokenToInt(t2);
     if (n < 0 || g < 0 || g > INT32_MAX) return 1;
     if (n >= PDFMaxObjects(ctx)) return 1;  // beyond what the file can hold
-    if (x.nSize == 0 || x.pXrefTable == nullptr) {
+    if (x.pXrefTable == nullptr) {
         int64_t initial = ctx->nFileSize / 175;
         if (initial < 1) initial = 1;
         x.nSize = 0;
         if (PDFGrowXrefTable(ctx, initial) == 0) return 0;
     }
-    if (n >= x.nSize) {
+    if (n >= x.nXrefRecords) {
         int64_t want = n + 256;
         if (want > PDFMaxObjects(ctx)) want = PDFMaxObjects(ctx);
         if (PDFGrowXrefTable(ctx, want) == 0) return 0;
@@ -61,7 +61,7 @@ int CPDFCreateCrossRef(PDFContext* ctx) {
     // Records made before the scan (from damaged tables) are dropped: the scan
     // is the new truth.
     if (x.pXrefTable != nullptr) {
-        for (int32_t i = 0; i < x.nSize; ++i) x.pXrefTable[i] = PDFXrefRecord{-1, -1, 0};
+        for (int32_t i = 0; i < x.nXrefRecords; ++i) x.pXrefTable[i] = PDFXrefRecord{-1, -1, 0};
     }
     int64_t pos = 0;
     char line[kLineMax + 1];

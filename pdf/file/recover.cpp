@@ -81,7 +81,7 @@ bool IsCatalog(PDFContext* ctx, int32_t num) {
 // The last object of the scanned table that is a catalog.
 int FindCatalog(PDFContext* ctx) {
     PDFXrefState& x = ctx->xref;
-    for (int32_t n = x.nSize - 1; n > 0; --n) {
+    for (int32_t n = x.nXrefRecords - 1; n > 0; --n) {
         if (x.pXrefTable[n].nOffset <= 0) continue;
         if (IsCatalog(ctx, n)) {
             x.nRootObj = n;

@@ -16,8 +16,8 @@ static PDFFilterBuffer* AsFilterBuffer(PDFStringBuffer* b) { return reinterpret_
 
 int32_t PDFObjectGeneration(PDFContext* ctx, int32_t objnum) {
     PDFXrefState& x = ctx->xref;
-    if (x.pXrefTable != nullptr && objnum > 0 && objnum < x.nSize && x.pXrefTable[objnum].nOffset > 0)
-        return x.pXrefTable[objnum].nGeneration < 0 ? 0 : x.pXrefTable[objnum].nGeneration;
+    PDFXrefRecord* rec = objnum > 0 ? PDFXrefEntry(ctx, objnum) : nullptr;
+    if (rec != nullptr && rec->nOffset > 0) return rec->nGeneration < 0 ? 0 : rec->nGeneration;
     if (x.pStmXref != nullptr && x.nStmXrefUsed > 0) {
         PDFStmXrefRecord key{};
         key.nObjNum = static_cast<uint32_t>(objnum);

@@ -21,14 +21,22 @@ int64_t PDFMaxObjects(const PDFContext* ctx) {
 int PDFGrowXrefTable(PDFContext* ctx, int64_t count) {
     PDFXrefState& x = ctx->xref;
     if (count > PDFMaxObjects(ctx) || count < 1) return 0;
-    int64_t old = x.pXrefTable ? x.nSize : 0;
-    if (x.pXrefTable != nullptr && count <= old) return 1;
-    auto* grown = static_cast<PDFXrefRecord*>(PDFRealloc(ctx, x.pXrefTable, count * sizeof(PDFXrefRecord)));
-    if (grown == nullptr) return 0;
-    for (int64_t i = old; i < count; ++i) grown[i] = PDFXrefRecord{-1, -1, 0};
-    x.pXrefTable = grown;
-    x.nSize = static_cast<int32_t>(count);
+    int64_t old = x.pXrefTable ? x.nXrefRecords : 0;
+    if (x.pXrefTable == nullptr || count > old) {
+        auto* grown = static_cast<PDFXrefRecord*>(PDFRealloc(ctx, x.pXrefTable, count * sizeof(PDFXrefRecord)));
+        if (grown == nullptr) return 0;
+        for (int64_t i = old; i < count; ++i) grown[i] = PDFXrefRecord{-1, -1, 0};
+        x.pXrefTable = grown;
+        x.nXrefRecords = static_cast<int32_t>(count);
+    }
+    if (count > x.nSize) x.nSize = static_cast<int32_t>(count);
     return 1;
+}
+
+PDFXrefRecord* PDFXrefEntry(PDFContext* ctx, int64_t objnum) {
+    PDFXrefState& x = ctx->xref;
+    if (x.pXrefTable == nullptr || objnum < 0 || objnum >= x.nXrefRecords) return nullptr;
+    return &x.pXrefTable[objnum];
 }
 
 int PDFMarkSectionRead(PDFContext* ctx, int64_t offset) {

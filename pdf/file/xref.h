@@ -38,6 +38,7 @@ struct PDFXrefState {
     int32_t bNeedTrailer;
     int32_t nRebuildState;  // failed lookups counted; -1 after a rebuild
     PDFXrefRecord* pXrefTable;
+    int32_t nXrefRecords;   // records allocated in pXrefTable (at least nSize once it exists)
     int32_t nSize;
     PDFStmXrefRecord* pStmXref;
     int32_t nStmXrefUsed;
@@ -71,8 +72,11 @@ int CPDFInitPagesInfo(PDFContext* ctx);
 
 // Largest object count accepted for this file (see PDF_MAX_OBJECTS).
 int64_t PDFMaxObjects(const PDFContext* ctx);
-// Grows pXrefTable to `count` records (new ones unset) and sets nSize. 1 or 0.
+// Grows pXrefTable to at least `count` records (new ones unset) and raises
+// nSize to count. 1 or 0.
 int PDFGrowXrefTable(PDFContext* ctx, int64_t count);
+// The classic record of an object, or null when the table has none for it.
+PDFXrefRecord* PDFXrefEntry(PDFContext* ctx, int64_t objnum);
 // Records a section offset as read; 0 when it was read before (a loop).
 int PDFMarkSectionRead(PDFContext* ctx, int64_t offset);
 // Orders and de-duplicates the stream entries (newest wins). 1 or 0.

@@ -81,7 +81,8 @@ int64_t CPDFSetCrossRefTb(PDFContext* ctx, int64_t offset) {
         if (count < 0) return -4;
         // A subsection can never hold more entries than the file has bytes.
         if (count > PDFMaxObjects(ctx) - first) return -4;
-        if (first + count > x.nSize && PDFGrowXrefTable(ctx, first + count) == 0) return 0;
+        if ((first + count > x.nSize || first + count > x.nXrefRecords) && PDFGrowXrefTable(ctx, first + count) == 0)
+            return 0;
         int64_t num = first;
         for (int64_t i = 0; i < count; ++i, ++num) {
             r = w.refill();

@@ -1,0 +1,85 @@
+// Named PDF fixtures covering the file structures and the hostile cases the
+// reader handles; the fuzz target's seed corpus is made of them.
+#pragma once
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "pdf/images/image_fixtures.h"
+#include "pdf/testing/pdf_builder.h"
+
+namespace pdftest {
+
+inline std::vector<std::pair<std::string, std::string>> AllFixtures() {
+    std::vector<std::pair<std::string, std::string>> out;
+    out.emplace_back("classic-3p", SimplePdf(3));
+    {
+        PdfBuilder b("1.5");
+        b.ObjStm(10, {{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 200 300] >>"},
+                      {3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << >> /Rotate 90 >>"}});
+        b.Stream(4, "", "0 0 m 1 1 l S", true);
+        b.XrefStream(11, "/Root 1 0 R", -1, true, 7);
+        out.emplace_back("xrefstream-objstm-predictor", b.Bytes());
+    }
+    {
+        PdfBuilder b;
+        AddPages(b, 1, "[0 0 100 100]");
+        size_t first = b.ClassicXref("/Root 1 0 R");
+        b.Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 500 400] >>");
+        b.ClassicXref("/Root 1 0 R", static_cast<long>(first));
+        out.emplace_back("incremental", b.Bytes());
+        std::string cut = b.Bytes();
+        cut.resize(cut.size() - 3);
+        out.emplace_back("incremental-cut-eof", cut);
+    }
+    {
+        std::string bytes = SimplePdf(4);
+        size_t x = bytes.rfind("xref\n");
+        size_t t = bytes.rfind("trailer");
+        for (size_t p = x + 5; p < t; ++p)
+            if (bytes[p] != '\n') bytes[p] = '0';
+        out.emplace_back("blanked-table", bytes);
+        std::string noTable = SimplePdf(2);
+        noTable.resize(noTable.rfind("xref\n"));
+        out.emplace_back("no-table", noTable + "trailer\n<< /Root 1 0 R /Size 7 >>\n%%EOF\n");
+    }
+    {
+        PdfBuilder b("1.5");
+        AddPages(b, 1);
+        size_t at = b.Size();
+        b.XrefStream(9, "/Root 1 0 R", static_cast<long>(at));
+        out.emplace_back("stream-prev-loop", b.Bytes());
+    }
+    {
+        PdfBuilder b("1.5");
+        b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        b.ObjStm(10, {{2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"}, {11, "<< >>"}});
+        b.ObjStm(11, {{3, "<< /Type /Page /Parent 2 0 R >>"}, {10, "<< >>"}});
+        b.XrefStream(12, "/Root 1 0 R");
+        out.emplace_back("objstm-nested", b.Bytes());
+    }
+    {
+        PdfBuilder b;
+        b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        b.Obj(2, "<< /Type /Pages /Kids [2 0 R 3 0 R] /Count 2147483647 /MediaBox [0 0 10 10] >>");
+        b.Obj(3, "<< /Type /Page /Parent 5 0 R /Contents 4 0 R >>");
+        b.Obj(4, "<< /Length 2147483647 /Filter [/AHx /AHx /AHx] >>\nstream\n0 0 m\nendstream");
+        b.Obj(5, "<< /Type /Pages /Parent 3 0 R /Kids [] >>");
+        b.ClassicXref("/Root 1 0 R");
+        out.emplace_back("cycles-and-huge-values", b.Bytes());
+    }
+    {
+        PdfBuilder b;
+        b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        b.Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 10 10] >>");
+        b.Obj(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << >> >>");
+        b.Stream(4, "/Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 0 >>", Deflate("0 0 m 1 1 l S"));
+        b.ClassicXref("/Root 1 0 R");
+        out.emplace_back("bad-predictor", b.Bytes());
+    }
+    for (auto& fixture : ImageFixtures()) out.push_back(std::move(fixture));
+    return out;
+}
+
+}  // namespace pdftest
