@@ -314,7 +314,7 @@ TEST(ImagePipeline, HostileImageDictionaries) {
         {"bad CCITT codes",
          "/Width 64 /Height 16 /BitsPerComponent 1 /ColorSpace /DeviceGray /Filter /CCITTFaxDecode "
          "/DecodeParms << /K -1 /Columns 64 >>",
-         std::string(40, '\0'), true},
+         std::string(40, '\x02'), true},
         {"no data", "/Width 4 /Height 4 /ColorSpace /DeviceGray", "", true},
     };
     for (const Row& r : rows) {
@@ -327,13 +327,17 @@ TEST(ImagePipeline, HostileImageDictionaries) {
         for (const Picture& p : run.pictures) {
             // Whatever is handed out is a file libtiff reads, or nothing.
             EXPECT_EQ(p.size, int64_t(p.bytes.size()));
-            if (!p.bytes.empty() && std::string(r.name) != "bad CCITT codes") {
+            if (!p.bytes.empty()) {
                 EXPECT_EQ(tiffcheck::libtiffErrors(p.bytes), "");
             }
         }
         if (std::string(r.name) == "soft mask of another size") {
             ASSERT_EQ(run.pictures.size(), 1u);
             EXPECT_FALSE(run.pictures[0].bytes.empty());
+        }
+        if (std::string(r.name) == "bad CCITT codes") {
+            ASSERT_EQ(run.pictures.size(), 1u);
+            EXPECT_TRUE(run.pictures[0].bytes.empty());  // no fax decoder could read it
         }
         if (std::string(r.name) == "size far beyond the data") {
             ASSERT_EQ(run.pictures.size(), 1u);

@@ -3,6 +3,7 @@
 #include "pdf/context.h"
 #include "pdf/file/objects.h"
 #include "pdf/images/image_entries.h"
+#include "pdf/images/ccitt_check.h"
 #include "pdf/images/images.h"
 #include "pdf/images/jpeg_info.h"
 #include "pdf/images/tiff_writer.h"
@@ -54,6 +55,12 @@ int CPDFGenerateTif(PDFContext* ctx, const PDFStringBuffer* data, PDFStringBuffe
     p.nPaletteEntries = g.nPaletteEntries;
     p.nPaletteBytes = g.strPalette.pData ? g.strPalette.nLength : 0;
     if (p.nCompression == kTiffJpeg) describeJpeg(data, &p);
+    if (p.nCompression == kTiffCcittHuffman || p.nCompression == kTiffCcittG3 || p.nCompression == kTiffCcittG4) {
+        // Fax data go into the file undecoded: data that no fax decoder can
+        // read give no picture.
+        const PDFCcittLayout fax{p.nWidth, p.nHeight, ctx->filt.parms.nDPK, p.bEncodedByteAlign};
+        if (PDFCheckCcitt(reinterpret_cast<const uint8_t*>(data->pData), data->nLength, fax) != 1) return -4;
+    }
     PDFTiffLayout layout{};
     if (PDFTiffPlan(p, data->nLength, &layout) != 1) return -4;
     if (PDFStringReserve(ctx, out, layout.nFileBytes + 1) == 0) return 0;
