@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/host/draw_context.h"
+
 namespace filterhost {
 
 namespace {
@@ -106,6 +108,11 @@ bool EmfTarget::open(_GFTPIOobj* firstOutput, int (*progress)(void*), std::strin
     return true;
 }
 
-int EmfTarget::put(_GFTPobject* o) { return handle_->fpPutObject(handle_, o); }
+// The writer's drawing context sees each object first (it keeps the pictures
+// of texture objects for the fills that follow).
+int EmfTarget::put(_GFTPobject* o) {
+    gfhostDrawContextObject(handle_, o);
+    return handle_->fpPutObject(handle_, o);
+}
 
 }  // namespace filterhost

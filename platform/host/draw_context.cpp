@@ -1,9 +1,10 @@
 // The host's drawing context as a target plug-in uses it. It records the
 // preparation calls, hands back 8 x 8 two-colour pictures for picture and host
 // patterns (palette entry 0 takes the brush colour, entry 1 the background),
-// notes texture objects and announces them to the target's texture callback.
-// It decodes no texture streams: a texture picture request finds the pictures
-// given to it with gfhostDrawContextSetPicture, and none for other numbers.
+// keeps the pictures of texture objects and announces them to the target's
+// texture callback. A texture picture request finds a picture given with
+// gfhostDrawContextSetPicture, or else decodes the texture's bytes (a TIFF
+// file or JPEG 2000 data) into a raster picture.
 #include "platform/host/draw_context.h"
 
 #include <cstdlib>
@@ -11,7 +12,11 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <string>
 #include <tuple>
+#include <vector>
+
+#include "platform/host/raster_picture.h"
 
 namespace {
 
@@ -54,10 +59,42 @@ uint32_t patternScanLine(_GFTPrasterImage* image, uint8_t* line) {
     return 1;
 }
 
+constexpr uint32_t kFormatTiff = 19;
+constexpr uint32_t kFormatJpeg2000 = 60;
+constexpr int64_t kMaxTextureBytes = int64_t(1) << 30;  // one picture file; larger ones are not read
+
 struct Texture {
-    uint32_t nKind;
-    uint32_t nFormat;
+    uint32_t nKind = 0;
+    uint32_t nFormat = 0;
+    std::vector<uint8_t> bytes;  // the picture file, read when the texture object arrives
 };
+
+// The bytes behind a texture's stream. The stream belongs to the object, which
+// the target destroys right after, so they are read at once. Empty when the
+// stream cannot be opened or holds more than kMaxTextureBytes.
+std::vector<uint8_t> readTextureStream(_GFTPIOobj* s) {
+    std::vector<uint8_t> bytes;
+    if (!s || !s->qnReadFunc) return bytes;
+    if (s->qnOpenFunc && !s->qnOpenFunc(s)) return bytes;
+    if (s->qnSeekFunc) s->qnSeekFunc(s, 0, GFSEEK_SET);
+    try {
+        if (s->llSize > 0 && s->llSize <= kMaxTextureBytes) bytes.reserve(size_t(s->llSize));
+        uint8_t buf[1 << 16];
+        int n;
+        while ((n = s->qnReadFunc(s, buf, int(sizeof buf))) > 0) {
+            if (int64_t(bytes.size()) + n > kMaxTextureBytes) {
+                bytes.clear();
+                break;
+            }
+            bytes.insert(bytes.end(), buf, buf + n);
+        }
+    } catch (const std::bad_alloc&) {
+        bytes.clear();
+    }
+    if (s->qnCloseFunc) s->qnCloseFunc(s);
+    bytes.shrink_to_fit();
+    return bytes;
+}
 
 struct DrawContext {
     _GFTPgfifServices* table = nullptr;
@@ -67,7 +104,42 @@ struct DrawContext {
     std::map<std::tuple<int, int64_t>, std::unique_ptr<Picture>> pictures;  // by (request kind, value)
     std::map<uint64_t, Texture> textures;                                  // by picture number
     std::map<uint64_t, GFdcPicture*> given;                                // fill pictures by picture number
+    // The texture picture decoded last; one is held at a time.
+    uint64_t decodedNumber = 0;
+    std::unique_ptr<gfhost::RasterPicture> decoded;
+    std::string lastDecodeError;
 };
+
+// The raster picture of a texture, decoded on the first request and rewound
+// for later ones; nullptr when the texture's bytes give no picture.
+GFdcPicture* texturePicture(DrawContext* dc, uint64_t number) {
+    if (dc->decoded && dc->decodedNumber == number) {
+        dc->decoded->rewind();
+        return &dc->decoded->record;
+    }
+    auto it = dc->textures.find(number);
+    if (it == dc->textures.end() || it->second.bytes.empty()) return nullptr;
+    dc->decoded.reset();
+    gfhost::DecodedPixels pixels;
+    const Texture& tx = it->second;
+    bool ok = false;
+    if (tx.nFormat == kFormatTiff)
+        ok = gfhost::decodeTiff(tx.bytes.data(), tx.bytes.size(), &pixels, &dc->lastDecodeError);
+    else if (tx.nFormat == kFormatJpeg2000)
+        ok = gfhost::decodeJpeg2000(tx.bytes.data(), tx.bytes.size(), &pixels, &dc->lastDecodeError);
+    else
+        dc->lastDecodeError = "texture format " + std::to_string(tx.nFormat) + " is not a picture format";
+    if (!ok) return nullptr;
+    dc->decoded = gfhost::makeRasterPicture(std::move(pixels));
+    if (!dc->decoded) {
+        dc->lastDecodeError = "decoded picture cannot be laid out";
+        return nullptr;
+    }
+    dc->decodedNumber = number;
+    dc->lastDecodeError.clear();
+    dc->info.nTexturesDecoded++;
+    return &dc->decoded->record;
+}
 
 GFdrawContext* slotOf(void* target) {
     return reinterpret_cast<GFdrawContext*>(static_cast<uint8_t*>(target) + GF_TARGET_DRAW_CONTEXT_OFFSET);
@@ -185,12 +257,14 @@ void* dcPatternPicture(GFdrawContext dc, void* request, int32_t, int32_t) {
     return pictureFor(dcOf(dc), -1, key, r->nKind - 13);
 }
 
-// The fill picture given for the number, handed out as it stands.
+// The fill picture given for the number, handed out as it stands, or else the
+// picture of the texture object of that number.
 void* dcTexturePicture(GFdrawContext dc, int64_t picture, void*, void*) {
     if (!dc) return nullptr;
     dcOf(dc)->info.nTextureRequests++;
     auto it = dcOf(dc)->given.find(uint64_t(picture));
-    return it == dcOf(dc)->given.end() ? nullptr : it->second;
+    if (it != dcOf(dc)->given.end()) return it->second;
+    return texturePicture(dcOf(dc), uint64_t(picture));
 }
 
 // Attributes of a texture for a picture fill: 2 when the texture is a raster
@@ -205,9 +279,21 @@ int textureAttr(_GFTPgfifServices*, void* attributes, void* out, _GFTPobject*) {
 
 int gfhostDrawContextObject(void* target, _GFTPobject* object) {
     DrawContext* dc = contextOf(target);
-    if (!dc || !object || object->objectID != textureObjID) return 0;
+    if (!dc || !object) return 0;
+    if (object->objectID == nxtPageObjID || object->objectID == theEndObjID) {
+        // Picture numbers are used on the page that brings them: a page's
+        // pictures are let go when it ends.
+        dc->textures.clear();
+        dc->decoded.reset();
+        return 0;
+    }
+    if (object->objectID != textureObjID) return 0;
     const GFtexturePayload& tx = object->u.texture;
-    dc->textures[tx.nPicture] = {tx.nKind, tx.nFormat};
+    Texture& kept = dc->textures[tx.nPicture];
+    kept.nKind = tx.nKind;
+    kept.nFormat = tx.nFormat;
+    kept.bytes = readTextureStream(tx.pStream);
+    if (dc->decoded && dc->decodedNumber == tx.nPicture) dc->decoded.reset();
     dc->info.nTexturesSeen++;
     if (dc->textureCallback) {
         GFtextureDescription desc{};
@@ -229,6 +315,11 @@ int gfhostDrawContextSetPicture(void* target, uint64_t picture, GFdcPicture* rec
     else
         dc->given.erase(picture);
     return 1;
+}
+
+std::string gfhostDrawContextDecodeError(void* target) {
+    DrawContext* dc = contextOf(target);
+    return dc ? dc->lastDecodeError : std::string();
 }
 
 int gfhostDrawContextInfo(void* target, GFhostDrawContextInfo* out) {

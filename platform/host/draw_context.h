@@ -3,6 +3,7 @@
 // told about texture objects, and destroyed with the target.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "common/gf_services.h"
 
@@ -10,8 +11,10 @@
 void gfhostInstallDrawContext(_GFTPgfifServices* t);
 
 // The host hands each object to the target's drawing context before the
-// target gets it. A texture object is noted (picture number and format) and
-// announced to the target's texture callback. 1 when the context took note.
+// target gets it. A texture object is noted (picture number, format and the
+// bytes of its stream, read at once) and announced to the target's texture
+// callback; the end of a page lets the page's textures go. 1 when the context
+// took note of a texture.
 int gfhostDrawContextObject(void* target, _GFTPobject* object);
 
 // Gives the drawing context the fill picture for a picture number (the record
@@ -35,6 +38,9 @@ struct GFhostDrawContextInfo {
     int32_t nTextureRequests;
     int32_t nTexturesSeen;
     int32_t nTextureCallbackCalls;
+    int32_t nTexturesDecoded;
 };
+// Why the texture picture decoded last gave no picture (empty when it did).
+std::string gfhostDrawContextDecodeError(void* target);
 // 1 with the record filled when the target has a drawing context.
 int gfhostDrawContextInfo(void* target, GFhostDrawContextInfo* out);
