@@ -382,6 +382,20 @@ TEST(ImagePipeline, InlineStencilMaskOfOnePixel) {
     tiffcheck::File f = tiffcheck::parse(run.pictures[0].bytes);
     EXPECT_EQ(f.first(262), 0u);  // painted white: the mask's 0 samples are the painted ones
     EXPECT_EQ(tiffcheck::libtiffErrors(run.pictures[0].bytes), "");
+
+    // An inline mask's /D decides as an image mask's /Decode does: [0 1] is
+    // the usual sense, [1 0] the inverted one.
+    const struct {
+        const char* decode;
+        uint32_t photometric;
+    } rows[] = {{"", 1}, {"/D [0 1]", 1}, {"/D [1 0]", 0}};
+    for (const auto& r : rows) {
+        Doc m;
+        m.content = std::string("0 g q 8 0 0 8 0 0 cm BI /IM true /W 8 /H 1 ") + r.decode + " ID \x01 EI Q";
+        picprobe::Run mr = RunDoc(m);
+        ASSERT_EQ(mr.pictures.size(), 1u) << r.decode;
+        EXPECT_EQ(tiffcheck::parse(mr.pictures[0].bytes).first(262), r.photometric) << r.decode;
+    }
 }
 
 }  // namespace
