@@ -201,7 +201,7 @@ TEST(Hostile, TrailerSizeBeyondScannedTable) {
     // No table: the scan makes a small one, then the trailer claims 500
     // objects and names an information dictionary beyond the scanned ones.
     std::string bytes = pdftest::SimplePdf(1);
-    bytes.resize(bytes.rfind("xref\n"));
+    bytes.resize(bytes.rfind("\nxref\n") + 1);
     bytes += "trailer\n<< /Size 500 /Root 1 0 R /Info 400 0 R >>\nstartxref\n9\n%%EOF\n";
     ExpectCleanOpen(bytes, 1, "size beyond table");
 }

@@ -96,7 +96,7 @@ TEST(Xref, ShiftedOffsetsAreFound) {
     pdftest::AddPages(b, 3);
     b.ClassicXref("/Root 1 0 R");
     std::string bytes = b.Bytes();
-    size_t x = bytes.rfind("xref\n");
+    size_t x = bytes.rfind("\nxref\n") + 1;
     size_t line = bytes.find('\n', x + 5) + 1;  // the entry of object 0
     for (size_t p = line + 20; p + 20 < bytes.size() && bytes[p + 17] == 'n'; p += 20) {
         long off = std::stol(bytes.substr(p, 10)) - 3;
@@ -109,7 +109,7 @@ TEST(Xref, ShiftedOffsetsAreFound) {
 
 TEST(Xref, BlankedTableIsRebuilt) {
     std::string bytes = pdftest::SimplePdf(4);
-    size_t x = bytes.rfind("xref\n");
+    size_t x = bytes.rfind("\nxref\n") + 1;
     size_t t = bytes.rfind("trailer");
     for (size_t p = x + 5; p < t; ++p)
         if (bytes[p] != '\n') bytes[p] = '0';
@@ -118,7 +118,7 @@ TEST(Xref, BlankedTableIsRebuilt) {
 
 TEST(Xref, NoTableAtAll) {
     std::string bytes = pdftest::SimplePdf(2);
-    bytes.resize(bytes.rfind("xref\n"));
+    bytes.resize(bytes.rfind("\nxref\n") + 1);
     bytes += "trailer\n<< /Root 1 0 R /Size 7 >>\n%%EOF\n";
     EXPECT_EQ(PagesOf(bytes), 2);
 }

@@ -35,13 +35,13 @@ inline std::vector<std::pair<std::string, std::string>> AllFixtures() {
     }
     {
         std::string bytes = SimplePdf(4);
-        size_t x = bytes.rfind("xref\n");
+        size_t x = bytes.rfind("\nxref\n") + 1;
         size_t t = bytes.rfind("trailer");
         for (size_t p = x + 5; p < t; ++p)
             if (bytes[p] != '\n') bytes[p] = '0';
         out.emplace_back("blanked-table", bytes);
         std::string noTable = SimplePdf(2);
-        noTable.resize(noTable.rfind("xref\n"));
+        noTable.resize(noTable.rfind("\nxref\n") + 1);
         out.emplace_back("no-table", noTable + "trailer\n<< /Root 1 0 R /Size 7 >>\n%%EOF\n");
     }
     {
