@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "pdf/content/lookup_index.h"
 #include "pdf/text/string_buffer.h"
 
 struct PDFContext;
@@ -51,6 +52,7 @@ struct PDFResTable {
     PDFResEntry* pEntries;
     int32_t nCap;
     int32_t nCount;
+    PDFLookupIndex index;  // by name, for large tables
 };
 
 // The four tables of one resource dictionary, in this order.
@@ -83,6 +85,7 @@ struct PDFFormLevel {
     PDFResources* pResources;     // tables of the form being run at this level, or null
     int32_t nParent;              // index of the level above; -1 for level 0
     PDFFormEntry* pEntries;
+    PDFLookupIndex index;         // entries by object number, for many forms
 };
 
 struct PDFContentState {

@@ -41,6 +41,7 @@ int InitLevel(PDFContext* ctx, PDFFormLevel& lv, int32_t parent, uint32_t number
 void ResetLevel(PDFContext* ctx, PDFFormLevel& lv, int32_t parent) {
     for (uint32_t i = 0; i < lv.nCount; ++i) FreeEntry(ctx, lv.pEntries[i]);
     lv.nCount = 0;
+    PDFIndexReset(ctx, lv.index);
     lv.nCurrent = 0;
     lv.nParent = parent;
     lv.pResources = nullptr;
@@ -76,11 +77,14 @@ int PrepareLevel(PDFContext* ctx, int32_t L) {
 
 // The entry for objnum at level L (found, or a new one). -1 on failure.
 int64_t ChooseEntry(PDFContext* ctx, PDFFormLevel& lv, int32_t objnum, bool* cached) {
-    for (uint32_t i = 0; i < lv.nCount; ++i) {
-        if (lv.pEntries[i].nObj == objnum) {
-            *cached = true;
-            return i;
-        }
+    const PDFFormEntry* entries = lv.pEntries;
+    int32_t found = PDFIndexFind(
+        ctx, lv.index, static_cast<int32_t>(lv.nCount), PDFHashNumber(objnum),
+        [entries](int32_t j) { return PDFHashNumber(entries[j].nObj); },
+        [entries, objnum](int32_t j) { return entries[j].nObj == objnum; });
+    if (found >= 0) {
+        *cached = true;
+        return found;
     }
     *cached = false;
     if (lv.nCount >= lv.nCap) {
@@ -194,6 +198,7 @@ void CPDFFreeFormTree(PDFContext* ctx) {
             PDFFormLevel& lv = cs.pFormTree[i];
             for (uint32_t j = 0; j < lv.nCount; ++j) FreeEntry(ctx, lv.pEntries[j]);
             PDFFree(ctx, lv.pEntries);
+            PDFIndexFree(ctx, lv.index);
         }
         PDFFree(ctx, cs.pFormTree);
     }

@@ -15,7 +15,7 @@ namespace {
 
 constexpr int32_t kCaps[4] = {100, 20, 5, 5};
 constexpr const char* kKeys[4] = {"/Font", "/XObject", "/ColorSpace", "/ExtGState"};
-// Entries one table may hold.
+// Entries one table may hold; names beyond them are not read.
 constexpr int32_t kMaxEntries = 1 << 16;
 
 PDFResTable& Table(PDFResources* res, int kind) {
@@ -27,9 +27,9 @@ PDFResTable& Table(PDFResources* res, int kind) {
     }
 }
 
-// A fresh entry at the end of the table (grown by doubling); null on failure.
+// A fresh entry at the end of the table (grown by doubling); null on
+// failure. The caller checks the table's bound first.
 PDFResEntry* NewEntry(PDFContext* ctx, PDFResTable& t) {
-    if (t.nCount >= kMaxEntries) return nullptr;
     if (t.nCount >= t.nCap || t.pEntries == nullptr) {
         int64_t cap = t.nCap > 0 ? int64_t(t.nCap) * 2 : 5;
         auto* grown = static_cast<PDFResEntry*>(PDFRealloc(ctx, t.pEntries, cap * int64_t(sizeof(PDFResEntry))));
@@ -82,6 +82,8 @@ int ReadTable(PDFContext* ctx, PDFResources* res, int kind, uint32_t owner, cons
         if (kind == PDF_RES_COLORSPACE) name[98] = '\0';
         const char* valueStart = next;
         if (CPDFGetNextToken(next, &next, tok, static_cast<int32_t>(end - next)) != 1) return done(-4);
+        // A full table keeps the names read so far.
+        if (table.nCount >= kMaxEntries) return done(1);
         if (kind == PDF_RES_FONT && strcmp(tok, "<<") == 0) {
             // A font dictionary written in place: entry with object number 0;
             // reading goes on after the dictionary.
@@ -128,12 +130,16 @@ int CPDFInitResource(PDFContext* ctx, PDFResources* res) {
             t.nCap = kCaps[k];
         }
         t.nCount = 0;
+        PDFIndexReset(ctx, t.index);
     }
     return 1;
 }
 
-int CPDFResetResource(PDFContext*, PDFResources* res) {
-    for (int k = 0; k < 4; ++k) Table(res, k).nCount = 0;
+int CPDFResetResource(PDFContext* ctx, PDFResources* res) {
+    for (int k = 0; k < 4; ++k) {
+        Table(res, k).nCount = 0;
+        PDFIndexReset(ctx, Table(res, k).index);
+    }
     return 1;
 }
 
@@ -141,6 +147,7 @@ void CPDFFreeResource(PDFContext* ctx, PDFResources* res) {
     for (int k = 0; k < 4; ++k) {
         PDFResTable& t = Table(res, k);
         PDFFree(ctx, t.pEntries);
+        PDFIndexFree(ctx, t.index);
         t = PDFResTable{};
     }
 }
@@ -193,14 +200,14 @@ int PDFFindResource(PDFContext* ctx, PDFResKind kind, const char* name, const PD
     PDFResources* res = PDFCurrentResources(ctx);
     if (res == nullptr) return -4;
     if (name[0] == '/') ++name;
-    const PDFResTable& t = Table(res, kind);
-    for (int32_t i = 0; i < t.nCount; ++i) {
-        if (strcmp(t.pEntries[i].szName, name) == 0) {
-            *entry = &t.pEntries[i];
-            return 1;
-        }
-    }
-    return -4;
+    PDFResTable& t = Table(res, kind);
+    const PDFResEntry* entries = t.pEntries;
+    int32_t i = PDFIndexFind(
+        ctx, t.index, t.nCount, PDFHashName(name), [entries](int32_t j) { return PDFHashName(entries[j].szName); },
+        [entries, name](int32_t j) { return strcmp(entries[j].szName, name) == 0; });
+    if (i < 0) return -4;
+    *entry = &t.pEntries[i];
+    return 1;
 }
 
 int CPDFInitResource(PDFContext* ctx) { return CPDFInitResource(ctx, &ctx->content.resPage); }
