@@ -127,7 +127,8 @@ int32_t readParms(PDFFilterContext* fc, const ParmsText& p, int32_t invert) {
         PDFFilterBufferFree(fc, &fc->strJbig2Globals);
     }
 
-    if (fc->bPictureMode) return 1;
+    // The predictor's own bit depth (8 unless given), also for pictures:
+    // the image's depth is the picture code's to keep.
     r = valueToken(p, "/BitsPerComponent", &tok, nullptr);
     if (r == -3) return 1;
     if (r != 1 || !PDFFilterParseInt(tok.szText, &dp.nDPBitsPerComponent)) return -4;

@@ -58,12 +58,13 @@ TEST(DecodeParms, DefaultsAndRules) {
     }
 }
 
-TEST(DecodeParms, BitsPerComponentKeptInPictureMode) {
+TEST(DecodeParms, PredictorBitsReadInPictureModeToo) {
+    // The predictor's depth is its own; the image's depth is kept by the picture code.
     Fixture f;
     f.fc.bPictureMode = 1;
     f.fc.parms.nDPBitsPerComponent = 1;
     EXPECT_EQ(read(f, "<< /BitsPerComponent 8 >>"), 1);
-    EXPECT_EQ(f.fc.parms.nDPBitsPerComponent, 1);
+    EXPECT_EQ(f.fc.parms.nDPBitsPerComponent, 8);
 }
 
 TEST(DecodeParms, ReferencedColumnsAndJbig2GlobalsMustBeAReference) {

@@ -180,7 +180,7 @@ void resetParms(PDFFilterContext* fc) {
     p.nDPColors = 1;
     p.nDPEarlyChange = 1;
     p.bDPEncodedByteAlign = 0;
-    if (!fc->bPictureMode) p.nDPBitsPerComponent = 8;
+    p.nDPBitsPerComponent = 8;
 }
 
 void emptyBuffer(PDFFilterBuffer* b) {

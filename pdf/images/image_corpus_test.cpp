@@ -211,6 +211,7 @@ INSTANTIATE_TEST_SUITE_P(Corpus, CorpusPictures,
                                            CorpusCase{"pdfjs-bitmap-template3.pdf", 0},
                                            CorpusCase{"qpdf-nested-form-xobjects-inline-images-ii-all.pdf", 0},
                                            CorpusCase{"reportlab-userguide-134p.pdf", 0},
+                                           CorpusCase{"gs10-pdf17-17p.pdf", 0},
                                            CorpusCase{"distiller4-ccitt-type1c-31p.pdf", 0},
                                            CorpusCase{"tex-pdfetex-jpeg-textannot-42p.pdf", 0}));
 

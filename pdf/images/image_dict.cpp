@@ -172,6 +172,9 @@ int CPDFGetImageInfo(PDFContext* ctx, const char* text, int32_t length, uint32_t
         if (ctx->filt.parms.nPhotometric != 0) ctx->gstate.nPhotometric = ctx->filt.parms.nPhotometric;
     }
 
+    // The image's depth, for the TIFF writer; the decode parameters' field
+    // carries it for the colour code until the filters read the predictor's own.
+    s.nImgBits = bits;
     ctx->filt.parms.nDPBitsPerComponent = bits;
     return 1;
 }

@@ -511,3 +511,34 @@ TEST(ImagePipeline, KeywordsInsideTheImageDictionary) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ImagePipeline, PredictorRowsFollowTheDecodeParameters) {
+    // A 2 x 2 RGB image of 4 bits: 3 bytes a row. PNG predictor rows with the
+    // "none" tag; their length comes from /DecodeParms (8 bits unless given),
+    // not from the image.
+    const std::string samples = "\x12\x34\x56\x78\x9A\xBC";
+    struct Row {
+        const char* parms;
+        std::string encoded;
+    } rows[] = {
+        {"/Predictor 15 /Columns 2 /Colors 3", std::string("\0", 1) + samples},
+        {"/Predictor 15 /Columns 2 /Colors 3 /BitsPerComponent 4",
+         std::string("\0", 1) + samples.substr(0, 3) + std::string("\0", 1) + samples.substr(3)},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.parms);
+        picprobe::Run run = RunDoc(OneImage(std::string("/Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 4 "
+                                                        "/DecodeParms << ") +
+                                                r.parms + " >>",
+                                            r.encoded, true));
+        ASSERT_EQ(run.pictures.size(), 1u);
+        tiffcheck::File f = tiffcheck::parse(run.pictures[0].bytes);
+        EXPECT_EQ(f.fields[258].values, (std::vector<uint32_t>{4, 4, 4}));
+        EXPECT_EQ(StripData(run.pictures[0]), std::vector<uint8_t>(samples.begin(), samples.end()));
+        EXPECT_EQ(tiffcheck::libtiffErrors(run.pictures[0].bytes), "");
+    }
+}
+
+}  // namespace

@@ -35,6 +35,7 @@ struct PDFImageState {
     int32_t nPictureCount;  // picture numbers handed out
     int32_t nImgWidth;      // /Width and /Height of the image being prepared
     int32_t nImgHeight;
+    int32_t nImgBits;       // /BitsPerComponent of the image being prepared
     // Page rotation for the orientation of the picture being produced.
     int32_t nPictureRotation;
     // The CTM of the interpreter while a picture stream is open.

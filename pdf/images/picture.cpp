@@ -46,7 +46,7 @@ int CPDFGenerateTif(PDFContext* ctx, const PDFStringBuffer* data, PDFStringBuffe
     PDFTiffParams p{};
     p.nWidth = ctx->images.nImgWidth;
     p.nHeight = ctx->images.nImgHeight;
-    p.nBits = ctx->filt.parms.nDPBitsPerComponent;
+    p.nBits = ctx->images.nImgBits;
     p.nPhotometric = g.nPhotometric;
     p.nCompression = ctx->filt.nPictCompression;
     p.nOrientation = PDFTiffOrientation(ctm.dRotation, ctm.nMirror, ctx->images.nPictureRotation);
