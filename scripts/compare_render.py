@@ -174,27 +174,57 @@ def pdf_pages(pdf):
     return (int(m.group(1)) if m else None), sizes
 
 
-def page_class(pdf, page, ref_png):
-    r = run(["pdftotext", "-q", "-f", str(page), "-l", str(page), pdf, "-"], 120)
-    text = r is not None and r.returncode == 0 and bool(re.sub(rb"\s", b"", r.stdout))
-    r = run(["pdfimages", "-q", "-list", "-f", str(page), "-l", str(page), pdf], 120)
-    images = r is not None and r.returncode == 0 and len(r.stdout.splitlines()) > 2
-    if text and images:
-        return "text+images"
-    if text:
-        return "text"
-    if images:
-        return "images"
-    if ref_png and ink_box(ink_mask(ref_png)) is None:
-        return "blank"
-    return "paths"
+def runs(pages):
+    """Sorted page numbers as (first, last) runs of consecutive pages."""
+    out = []
+    for p in pages:
+        if out and p == out[-1][1] + 1:
+            out[-1][1] = p
+        else:
+            out.append([p, p])
+    return out
 
 
-def render_pdf_page(pdf, page, out_stem):
-    r = run(["pdftoppm", "-q", "-r", str(REF_DPI), "-png", "-f", str(page), "-l", str(page),
-             "-singlefile", pdf, out_stem], 300)
-    png = out_stem + ".png"
-    return png if r is not None and os.path.exists(png) else None
+class PdfPages:
+    """pdftoppm renderings and the text and image facts of the wanted pages,
+    one tool run per run of consecutive pages (a tool run per page would
+    parse a large file over and over)."""
+
+    def __init__(self, pdf, pages, base):
+        self.png, self.text, self.images = {}, set(), set()
+        for first, last in runs(pages):
+            rng = ["-f", str(first), "-l", str(last)]
+            stem = os.path.join(base, "ref-%d" % first)
+            run(["pdftoppm", "-q", "-r", str(REF_DPI), "-png"] + rng + [pdf, stem],
+                120 + 10 * (last - first + 1))
+            for f in os.listdir(base):
+                m = re.match(re.escape("ref-%d" % first) + r"-0*(\d+)\.png$", f)
+                if m and first <= int(m.group(1)) <= last:
+                    self.png[int(m.group(1))] = os.path.join(base, f)
+            r = run(["pdftotext", "-q"] + rng + [pdf, "-"], 300)
+            if r is not None and r.returncode == 0:
+                for k, chunk in enumerate(r.stdout.split(b"\f")):
+                    if re.sub(rb"\s", b"", chunk):
+                        self.text.add(first + k)
+            r = run(["pdfimages", "-q", "-list"] + rng + [pdf], 300)
+            if r is not None and r.returncode == 0:
+                for row in r.stdout.decode("latin-1").splitlines()[2:]:
+                    cols = row.split()
+                    if cols and cols[0].isdigit():
+                        self.images.add(int(cols[0]))
+
+    def page_class(self, page):
+        text, images = page in self.text, page in self.images
+        if text and images:
+            return "text+images"
+        if text:
+            return "text"
+        if images:
+            return "images"
+        ref = self.png.get(page)
+        if ref and ink_box(ink_mask(ref)) is None:
+            return "blank"
+        return "paths"
 
 
 class LibreOffice:
@@ -323,10 +353,11 @@ def compare_file(pdf, pages, emf_dir, base, lo, filterhost=None, timeout=600):
     if len(missing) <= 8:
         for e in missing:
             lo.convert([e], os.path.join(base, "lo"), (lw * factor, lh * factor))
+    facts = PdfPages(pdf, wanted, base)
     for p in wanted:
         res = {"file": pdf, "page": p, "f1": 0.0, "note": ""}
-        ref = render_pdf_page(pdf, p, os.path.join(base, "ref-%04d" % p))
-        res["class"] = page_class(pdf, p, ref)
+        ref = facts.png.get(p)
+        res["class"] = facts.page_class(p)
         if ref is None:
             res["note"] = "pdftoppm failed"
         elif p not in todo:
