@@ -119,7 +119,6 @@ struct PDFFontState {
     int32_t bRegistryFlag;
     int32_t bCJKFlag;
     int32_t bPrivateTargets;
-    int32_t nFontReadDepth;  // font readings in progress (a glyph procedure may need a font)
 };
 
 // Allocates the cache (30 slots) at document start; frees every block of the
