@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/filterhost/describe.h"
+#include "platform/host/object_transform.h"
 
 namespace filterhost {
 
@@ -185,23 +186,37 @@ int runConvert(gfhost::Host& host, const CommandOptions& o) {
         snprintf(name, sizeof name, "/page-%04d.emf", n);
         return o.outDir + name;
     };
-    _GFTPIOobj* first = host.fileStream(pagePath(1), "wb");
+    // The writer closes each page's stream; the stream objects stay the host's
+    // and are released once the writer is shut down.
+    std::vector<_GFTPIOobj*> outputs{host.fileStream(pagePath(1), "wb")};
     std::string err;
     int status = 0;
     {
         EmfTarget target(s);
-        if (!target.open(first, nullptr, &err)) {
+        if (!target.open(outputs[0], nullptr, &err)) {
             fail(o, err);
-            gfhost::Host::releaseStream(first);
+            gfhost::Host::releaseStream(outputs[0]);
             return 1;
         }
+        // Readers send coordinates with matrix objects; the host maps them to
+        // the page's logical units before the writer sees them.
+        gfhost::ObjectTransformer transform(host.objServices());
         bool tty = isatty(2);
         int page = 1;
         while (_GFTPobject* obj = s.next()) {
             keepPicture(o, obj);
+            obj = transform.apply(obj);
+            if (!obj) {
+                fail(o, "out of memory on page " + std::to_string(page));
+                status = 1;
+                break;
+            }
             bool pageEnd = obj->objectID == nxtPageObjID;
             bool last = pageEnd && page >= pages;
-            if (pageEnd && !last) obj->u.nextPage.pNextStream = host.fileStream(pagePath(page + 1), "wb");
+            if (pageEnd && !last) {
+                outputs.push_back(host.fileStream(pagePath(page + 1), "wb"));
+                obj->u.nextPage.pNextStream = outputs.back();
+            }
             int r = target.put(obj);
             if (pageEnd && tty) fprintf(stderr, "page %d of %d written\n", page, pages);
             if (r == 0) {
@@ -212,7 +227,7 @@ int runConvert(gfhost::Host& host, const CommandOptions& o) {
             if (pageEnd) ++page;
         }
     }
-    gfhost::Host::releaseStream(first);
+    for (_GFTPIOobj* out : outputs) gfhost::Host::releaseStream(out);
     return status;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <vector>
@@ -214,6 +215,73 @@ TEST(HostLists, AppendInsertAndRemoveKeepOrder) {
     }
     EXPECT_EQ(order, (std::vector<int>{1, 2, 9, 3, 4, 5}));
     EXPECT_EQ(t->GFremoveObjList(t, &head, 0), nullptr);
+}
+
+}  // namespace
+
+#include "platform/host/object_transform.h"
+
+namespace {
+
+TEST(HostTransform, MatrixInForceMapsFollowingObjects) {
+    gfhost::Host host(gfhost::HostOptions{});
+    _GFTPgfifServices* t = host.objServices();
+    gfhost::ObjectTransformer tr(t);
+    _GFTPobject* m = t->GFcreateObject(t, matrixAttObjID);
+    t->GFmatrixSet(&m->u.matrix, 0.02, 0, 0, 0.02, 100, 200);  // thousandths of a point to twips, moved
+    EXPECT_EQ(tr.apply(m), m);
+    t->GFdestroyObject(t, m);
+
+    _GFTPobject* r = t->GFcreateObject(t, rectangleObjID);
+    int32_t box[4] = {0, 792000, 612000, 0};
+    memcpy(r->u.rect.rcBox, box, sizeof box);
+    r = tr.apply(r);
+    ASSERT_EQ(r->objectID, uint32_t(rectangleObjID));
+    EXPECT_EQ(r->u.rect.rcBox[0], 100);
+    EXPECT_EQ(r->u.rect.rcBox[1], 15840 + 200);
+    EXPECT_EQ(r->u.rect.rcBox[2], 12240 + 100);
+    EXPECT_EQ(r->u.rect.rcBox[3], 200);
+    t->GFdestroyObject(t, r);
+
+    _GFTPobject* x = t->GFcreateObject(t, textObjID);
+    x->u.text.rcBox[0] = 72000;
+    x->u.text.rcBox[1] = 720000;
+    x = tr.apply(x);
+    EXPECT_EQ(x->u.text.rcBox[0], 1440 + 100);
+    EXPECT_EQ(x->u.text.rcBox[1], 14400 + 200);
+    t->GFdestroyObject(t, x);
+}
+
+TEST(HostTransform, RotationTurnsShapesIntoTheirGeneralForm) {
+    gfhost::Host host(gfhost::HostOptions{});
+    _GFTPgfifServices* t = host.objServices();
+    gfhost::ObjectTransformer tr(t);
+    const double s = std::sqrt(0.5);
+    _GFTPobject* m = t->GFcreateObject(t, matrixAttObjID);
+    t->GFmatrixSet(&m->u.matrix, s, s, -s, s, 0, 0);  // 45 degrees
+    tr.apply(m);
+    t->GFdestroyObject(t, m);
+
+    _GFTPobject* r = t->GFcreateObject(t, rectangleObjID);
+    int32_t box[4] = {0, 0, 1000, 1000};
+    memcpy(r->u.rect.rcBox, box, sizeof box);
+    int64_t before = host.liveObjects();
+    r = tr.apply(r);
+    ASSERT_EQ(r->objectID, uint32_t(polygonObjID));
+    EXPECT_EQ(host.liveObjects(), before) << "the rectangle is replaced, not leaked";
+    ASSERT_EQ(r->u.polygon.pPoints->nCount, 5u);
+    EXPECT_EQ(r->u.polygon.pPoints->pts[1].x, 707);  // (1000, 0) turned by 45 degrees
+    EXPECT_EQ(r->u.polygon.pPoints->pts[1].y, 707);
+    EXPECT_EQ(r->u.polygon.pPoints->pts[3].x, -707);
+    t->GFdestroyObject(t, r);
+
+    _GFTPobject* c = t->GFcreateObject(t, circleObjID);
+    c->u.circle = {{0, 0}, 1000};
+    c = tr.apply(c);
+    ASSERT_EQ(c->objectID, uint32_t(ellipseObjID));
+    EXPECT_EQ(c->u.ellipse.ptAxis1.x, 707);
+    EXPECT_EQ(c->u.ellipse.ptAxis2.x, -707);
+    t->GFdestroyObject(t, c);
 }
 
 }  // namespace
