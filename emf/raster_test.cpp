@@ -161,8 +161,21 @@ TEST(Raster, IndexMaskLeavesThePaletteAsItWas) {
         memcpy(c, p, 4 + 3 * size_t(n));
         return c;
     };
+    // The writer destroys the object when it is done: look at the palette
+    // just before it goes.
+    static std::vector<uint8_t> after;
+    static void (*destroy)(_GFTPgfifServices*, _GFTPobject*) = nullptr;
+    after.clear();
+    destroy = s.host.obj()->GFdestroyObject;
+    s.host.obj()->GFdestroyObject = [](_GFTPgfifServices* t, _GFTPobject* obj) {
+        if (obj && obj->objectID == rasterObjID && obj->u.raster.pPalette) {
+            auto* p = static_cast<uint8_t*>(obj->u.raster.pPalette);
+            after.assign(p, p + 16);
+        }
+        destroy(t, obj);
+    };
     EXPECT_EQ(s.put(o), 1);
-    std::vector<uint8_t> after(static_cast<uint8_t*>(img.pPalette), static_cast<uint8_t*>(img.pPalette) + 16);
+    s.host.obj()->GFdestroyObject = destroy;
     EXPECT_EQ(before, after);
     Walk w = s.finish();
     ASSERT_TRUE(w.ok()) << w.errorText();
