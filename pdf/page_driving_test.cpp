@@ -173,6 +173,22 @@ TEST(PageDriving, CountLargerThanTree) {
                                                    matrixAttObjID, clipAreaObjID, nxtPageObjID}));
 }
 
+TEST(PageDriving, PageWithoutResourcesIsSetUp) {
+    PdfBuilder b;
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 10 10] >>");
+    b.Obj(3, "<< /Type /Page /Parent 2 0 R >>");
+    b.ClassicXref("/Root 1 0 R");
+    ReaderSession s(b.Bytes());
+    ASSERT_NE(s.handle, nullptr);
+    std::vector<uint32_t> ids = s.DrainIds();
+    ASSERT_GE(ids.size(), 3u);
+    EXPECT_EQ(ids[1], filledAreaAttObjID);
+    EXPECT_EQ(ids[2], rectangleObjID);
+    auto* ctx = static_cast<PDFContext*>(s.handle);
+    EXPECT_EQ(ctx->mtxPage.m[0][0], 0.02);  // the page matrix was made
+}
+
 TEST(PageDriving, MissingInputsGiveNone) {
     gfhost::Host host(pdftest::TestHostOptions());
     _GFTPprofile profile = host.makeProfile(0);

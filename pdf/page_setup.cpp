@@ -104,6 +104,9 @@ static int ReadContents(PDFContext* ctx) {
 }
 
 // The page's resources, inherited through /Parent when the page has none.
+// A page whose chain of parents holds no /Resources at all has empty
+// resources: refusing its set-up would leave it without its start objects
+// and under no page matrix.
 static int ReadResources(PDFContext* ctx, int32_t pageObj) {
     PDFStringBuffer& obj = ctx->objs.strObject;
     PDFTagValue v;
@@ -112,12 +115,12 @@ static int ReadResources(PDFContext* ctx, int32_t pageObj) {
         int r = CPDFGetTagContent(ctx, &v, PDFMakeRequest("/Resources", obj));
         if (r == 0) return 0;
         if (r == 1) break;
-        if (step >= kMaxParentSteps) return -4;  // a /Parent chain without end
+        if (step >= kMaxParentSteps) return 1;  // a /Parent chain without end
         r = CPDFGetTagContent(ctx, &v, PDFMakeRequest("/Parent", obj));
         if (r == 0) return 0;
-        if (r != 1 || !CPDFIsNumericString(v.szToken)) return -4;
+        if (r != 1 || !CPDFIsNumericString(v.szToken)) return 1;
         int64_t parent = PDFTokenToInt(v.szToken);
-        if (parent < 1 || parent > INT32_MAX || parent == current) return -4;
+        if (parent < 1 || parent > INT32_MAX || parent == current) return 1;
         current = static_cast<int32_t>(parent);
         r = CPDFGetObjInfo(ctx, current);
         if (r == 0) return 0;

@@ -213,24 +213,8 @@ struct KnownFailure {
     const char* file;
     const char* reason;
 };
-// A page without /Resources on it or its parents: its set-up is refused as
-// malformed, so neither the start objects nor the page matrix are made and
-// the page is drawn under a zero matrix.
-constexpr const char* kNoResources = "no /Resources: set-up refused, page drawn under a zero matrix";
 constexpr KnownFailure kKnownFailures[] = {
     {"pdfjs-issue7665.pdf", "revision-6 file with an empty user password is refused (error 8)"},
-    {"pdfium-363015187.pdf", kNoResources},
-    {"pdfium-bug_1206.pdf", kNoResources},
-    {"pdfium-bug_972518.pdf", kNoResources},
-    {"pdfium-dashed_lines.pdf", kNoResources},
-    {"pdfium-docmdp.pdf", kNoResources},
-    {"pdfium-pixel-bug_332462378.pdf", kNoResources},
-    {"pdfium-rectangles_multi_page_xfa.pdf", kNoResources},
-    {"pdfium-redact_annot.pdf", kNoResources},
-    {"pdfium-simple_xfa.pdf", kNoResources},
-    {"pdfium-thumbnail_with_empty_stream.pdf", kNoResources},
-    {"pdfjs-bug1980958.pdf", kNoResources},
-    {"pdfjs-issue4461.pdf", kNoResources},
 };
 
 const KnownFailure* Known(const std::string& name) {
