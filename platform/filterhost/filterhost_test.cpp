@@ -71,3 +71,36 @@ TEST(Filterhost, JsonErrorCarriesErrorWord) {
 }
 
 }  // namespace
+
+namespace {
+
+const std::string kCorpus = "/work/shared/corpus/pdf/";
+
+TEST(Filterhost, PasswordReachesTheReader) {
+    std::string file = kCorpus + "enc-r4-aes128-userpw.pdf";
+    if (!std::ifstream(file)) GTEST_SKIP() << "corpus file not present";
+    CmdResult wrong = run("info --password wrong " + file);
+    EXPECT_EQ(wrong.status, 1);
+    EXPECT_NE(wrong.out.find("password does not open it (error 8)"), std::string::npos) << wrong.out;
+    CmdResult none = run("info " + file);
+    EXPECT_NE(none.out.find("(error 8)"), std::string::npos) << none.out;
+    CmdResult right = run("info --json --password user " + file);
+    EXPECT_EQ(right.status, 0) << right.out;
+    EXPECT_NE(right.out.find("\"pages\":8"), std::string::npos) << right.out;
+}
+
+TEST(Filterhost, ConvertWritesOneEmfPerPage) {
+    std::string out = testing::TempDir() + "/fh-convert";
+    CmdResult r = run("convert " + std::string(DOCSUITE_SOURCE_DIR) + "/samples/sample.pdf " + out);
+    ASSERT_EQ(r.status, 0) << r.out;
+    for (const char* name : {"/page-0001.emf", "/page-0002.emf", "/page-0003.emf"}) {
+        std::ifstream f(out + name, std::ios::binary);
+        ASSERT_TRUE(f) << name;
+        char head[4] = {};
+        f.read(head, 4);
+        EXPECT_EQ(head[0], 1) << "EMR_HEADER first";
+    }
+    EXPECT_FALSE(std::ifstream(out + "/page-0004.emf"));
+}
+
+}  // namespace

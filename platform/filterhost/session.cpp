@@ -55,8 +55,13 @@ bool ReaderSession::open(const ReaderKind& kind, const std::string& path, std::s
     host_.genServices()->nLastError = 0;
     handle_ = static_cast<SourceHandle*>(start(input_, &profile_));
     if (!handle_) {
-        char buf[64];
-        snprintf(buf, sizeof buf, "reader refused the document (error %u)", host_.genServices()->nLastError);
+        uint32_t word = host_.genServices()->nLastError;
+        const char* why = word == GFERR_NOT_OPENABLE ? "the document is encrypted and the password does not open it"
+                          : word == GFERR_MALFORMED  ? "the document is malformed"
+                          : word == GFERR_INTERNAL   ? "the document could not be opened"
+                                                     : "the reader refused the document";
+        char buf[160];
+        snprintf(buf, sizeof buf, "%s (error %u)", why, word);
         *error = buf;
         return false;
     }
