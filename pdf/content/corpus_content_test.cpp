@@ -213,9 +213,8 @@ struct KnownFailure {
     const char* file;
     const char* reason;
 };
-constexpr KnownFailure kKnownFailures[] = {
-    {"pdfjs-issue7665.pdf", "revision-6 file with an empty user password is refused (error 8)"},
-};
+// None at present; entries are {"file.pdf", "reason"}.
+const std::vector<KnownFailure> kKnownFailures = {};
 
 const KnownFailure* Known(const std::string& name) {
     for (const KnownFailure& k : kKnownFailures)

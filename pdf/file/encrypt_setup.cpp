@@ -21,9 +21,48 @@ struct Names {
     char cfName[kMaxFilters][PDF_TOKEN_BUF], cfm[kMaxFilters][PDF_TOKEN_BUF], auth[kMaxFilters][PDF_TOKEN_BUF];
 };
 
+// Replaces a reference value by the value of the object it names: holder
+// receives that object's value text and v describes it. 1, -4 when the object
+// cannot be loaded, 0 fatal.
+int Deref(PDFContext* ctx, PDFTagValue* v, PDFStringBuffer* holder) {
+    if (!v->bIsRef) return 1;
+    int64_t num = CPDFIsNumericString(v->szToken) ? PDFTokenToInt(v->szToken) : 0;
+    if (num < 1 || num > INT32_MAX) return -4;
+    int r = CPDFGetObjInfo(ctx, static_cast<int32_t>(num));
+    if (r == 0) return 0;
+    if (r != 1) return -4;
+    PDFStringBuffer& obj = ctx->objs.strObject;
+    const char* text = obj.pData;
+    const char* end = obj.pData + obj.nLength;
+    if (ctx->objs.bObjHasHeader) {
+        const char* o = PDFStrStrText("obj", 1, obj.pData, obj.nLength);
+        if (o == nullptr) return -4;
+        text = o + 3;
+    }
+    if (const char* e = PDFStrStrText("endobj", 1, text, end - text)) end = e;
+    if (PDFStringAssign(ctx, holder, text, end - text) == 0) return 0;
+    const char* next = nullptr;
+    if (CPDFGetNextToken(holder->pData, &next, v->szToken, holder->nLength) != 1) return -4;
+    const char* start = holder->pData;
+    while (start < holder->pData + holder->nLength && PDFIsWhite(static_cast<unsigned char>(*start))) ++start;
+    v->pText = start;
+    v->nLength = static_cast<int32_t>(holder->pData + holder->nLength - start);
+    v->bIsRef = 0;
+    return 1;
+}
+
+// Looks a key up and follows a reference value. 1, -3 absent, -4, 0.
+int LookUp(PDFContext* ctx, const char* key, const char* text, int32_t len, PDFTagValue* v, PDFStringBuffer* holder) {
+    int r = CPDFGetTagContent(ctx, v, PDFMakeRequest(key, text, len));
+    if (r != 1) return r;
+    return Deref(ctx, v, holder);
+}
+
 int ReadName(PDFContext* ctx, const char* key, const char* text, int32_t len, PDFNameValue* out, char* store) {
     PDFTagValue v;
-    int r = CPDFGetTagContent(ctx, &v, PDFMakeRequest(key, text, len));
+    PDFStringBuffer holder{};
+    int r = LookUp(ctx, key, text, len, &v, &holder);
+    CPDFStringMemFree(ctx, &holder);
     if (r == 0) return 0;
     if (r != 1) {
         out->nState = kPDFValueAbsent;
@@ -41,7 +80,9 @@ int ReadName(PDFContext* ctx, const char* key, const char* text, int32_t len, PD
 
 int ReadNumber(PDFContext* ctx, const char* key, const char* text, int32_t len, PDFNumberValue* out) {
     PDFTagValue v;
-    int r = CPDFGetTagContent(ctx, &v, PDFMakeRequest(key, text, len));
+    PDFStringBuffer holder{};
+    int r = LookUp(ctx, key, text, len, &v, &holder);
+    CPDFStringMemFree(ctx, &holder);
     if (r == 0) return 0;
     out->nState = kPDFValueAbsent;
     if (r != 1) return 1;
@@ -57,42 +98,54 @@ int ReadNumber(PDFContext* ctx, const char* key, const char* text, int32_t len, 
 int ReadString(PDFContext* ctx, const char* key, const char* text, int32_t len, PDFStringValue* out,
                PDFStringBuffer* store) {
     PDFTagValue v;
-    int r = CPDFGetTagContent(ctx, &v, PDFMakeRequest(key, text, len));
-    if (r == 0) return 0;
+    PDFStringBuffer holder{};
+    int r = LookUp(ctx, key, text, len, &v, &holder);
+    auto done = [&](int code) {
+        CPDFStringMemFree(ctx, &holder);
+        return code;
+    };
+    if (r == 0) return done(0);
     out->nState = kPDFValueAbsent;
-    if (r != 1) return 1;
+    if (r == -4) out->nState = kPDFValueWrongType;
+    if (r != 1) return done(1);
     if (v.szToken[0] != '(' && v.szToken[0] != '<') {
         out->nState = kPDFValueWrongType;
-        return 1;
+        return done(1);
     }
     r = PDFDecodeStringAt(ctx, v.pText, v.nLength);
-    if (r == 0) return 0;
+    if (r == 0) return done(0);
     if (r == -4) {
         out->nState = kPDFValueWrongType;
-        return 1;
+        return done(1);
     }
     PDFStringBuffer& w = ctx->text.strWork;
-    if (PDFStringAssign(ctx, store, w.pData, r == 1 ? w.nLength : 0) == 0) return 0;
+    if (PDFStringAssign(ctx, store, w.pData, r == 1 ? w.nLength : 0) == 0) return done(0);
     out->nState = kPDFValueGiven;
     out->pData = reinterpret_cast<const uint8_t*>(store->pData);
     out->nLength = static_cast<uint32_t>(store->nLength);
-    return 1;
+    return done(1);
 }
 
-// The entries of /CF: name followed by a dictionary.
+// The entries of /CF: each a name followed by a dictionary, given directly
+// or by reference (as is /CF itself).
 int ReadCryptFilters(PDFContext* ctx, const char* text, int32_t len, PDFCryptFilterValues* cf, uint32_t* count,
                      Names* names) {
     *count = 0;
     PDFTagValue v;
-    int r = CPDFGetTagContent(ctx, &v, PDFMakeRequest("/CF", text, len));
-    if (r == 0) return 0;
-    if (r != 1 || strcmp(v.szToken, "<<") != 0) return 1;
+    PDFStringBuffer holder{};
     PDFStringBuffer cfText{};
-    r = CPDFGetDictContent(ctx, &cfText, PDFMakeRequest("", v.pText, v.nLength));
-    if (r != 1) {
+    PDFStringBuffer sub{};
+    auto done = [&](int code) {
+        CPDFStringMemFree(ctx, &holder);
         CPDFStringMemFree(ctx, &cfText);
-        return r == 0 ? 0 : 1;
-    }
+        CPDFStringMemFree(ctx, &sub);
+        return code;
+    };
+    int r = LookUp(ctx, "/CF", text, len, &v, &holder);
+    if (r == 0) return done(0);
+    if (r != 1 || strcmp(v.szToken, "<<") != 0) return done(1);
+    r = CPDFGetDictContent(ctx, &cfText, PDFMakeRequest("", v.pText, v.nLength));
+    if (r != 1) return done(r == 0 ? 0 : 1);
     const char* p = cfText.pData + 2;
     const char* end = cfText.pData + cfText.nLength - 2;
     char token[PDF_TOKEN_BUF];
@@ -105,18 +158,32 @@ int ReadCryptFilters(PDFContext* ctx, const char* text, int32_t len, PDFCryptFil
         }
         char name[PDF_TOKEN_BUF];
         strcpy(name, token + 1);
-        const char* dictAt = next;
+        const char* valueAt = next;
+        char t2[PDF_TOKEN_BUF], t3[PDF_TOKEN_BUF];
+        const char* n2 = nullptr;
+        const char* n3 = nullptr;
         if (CPDFGetNextToken(next, &next, token, static_cast<int32_t>(end - next)) != 1) break;
+        const char* entryText = valueAt;
+        int64_t entryLen = end + 2 - valueAt;
         if (strcmp(token, "<<") != 0) {
-            p = next;
-            continue;
+            // "n g R": the entry's dictionary is another object.
+            if (CPDFGetNextToken(next, &n2, t2, static_cast<int32_t>(end - next)) != 1 ||
+                CPDFGetNextToken(n2, &n3, t3, static_cast<int32_t>(end - n2)) != 1 || strcmp(t3, "R") != 0) {
+                p = next;
+                continue;
+            }
+            PDFTagValue ref{};
+            strcpy(ref.szToken, token);
+            ref.bIsRef = 1;
+            r = Deref(ctx, &ref, &holder);
+            if (r == 0) return done(0);
+            p = n3;
+            if (r != 1 || strcmp(ref.szToken, "<<") != 0) continue;
+            entryText = ref.pText;
+            entryLen = ref.nLength;
         }
-        PDFStringBuffer sub{};
-        r = CPDFGetDictContent(ctx, &sub, PDFMakeRequest("", dictAt, end + 2 - dictAt));
-        if (r != 1) {
-            CPDFStringMemFree(ctx, &sub);
-            break;
-        }
+        r = CPDFGetDictContent(ctx, &sub, PDFMakeRequest("", entryText, entryLen));
+        if (r != 1) break;
         uint32_t i = *count;
         PDFCryptFilterValues& f = cf[i];
         f = PDFCryptFilterValues{};
@@ -124,17 +191,12 @@ int ReadCryptFilters(PDFContext* ctx, const char* text, int32_t len, PDFCryptFil
         f.pszName = names->cfName[i];
         if (!ReadName(ctx, "/CFM", sub.pData, sub.nLength, &f.cfm, names->cfm[i]) ||
             !ReadName(ctx, "/AuthEvent", sub.pData, sub.nLength, &f.authEvent, names->auth[i]) ||
-            !ReadNumber(ctx, "/Length", sub.pData, sub.nLength, &f.length)) {
-            CPDFStringMemFree(ctx, &sub);
-            CPDFStringMemFree(ctx, &cfText);
-            return 0;
-        }
+            !ReadNumber(ctx, "/Length", sub.pData, sub.nLength, &f.length))
+            return done(0);
         ++*count;
-        p = dictAt + sub.nLength;
-        CPDFStringMemFree(ctx, &sub);
+        if (entryText == valueAt) p = valueAt + sub.nLength;
     }
-    CPDFStringMemFree(ctx, &cfText);
-    return 1;
+    return done(1);
 }
 
 }  // namespace
