@@ -250,6 +250,24 @@ class LibreOffice:
         return {e: os.path.join(outdir, os.path.splitext(os.path.basename(e))[0] + ".png")
                 for e in emfs}
 
+    def convert_all(self, emfs, outdir, size, batch=40):
+        """Converts in batches of `batch` files. A batch ends early when
+        LibreOffice fails on a file (or quits part way): the rest is taken up
+        again, and a file that fails on its own is left out."""
+        pngs = {}
+        left = list(emfs)
+        while left:
+            chunk, left = left[:batch], left[batch:]
+            done = self.convert(chunk, outdir, size)
+            pngs.update(done)
+            unmade = [e for e in chunk if not os.path.exists(done[e])]
+            if unmade:
+                # Tried alone once more, then left out; the files after it
+                # go back into the queue.
+                pngs.update(self.convert(unmade[:1], outdir, size))
+                left = unmade[1:] + left
+        return pngs
+
     def default_page(self):
         """Pixel size of LibreOffice's own page at its default resolution."""
         if self.page_px is None:
@@ -345,14 +363,8 @@ def compare_file(pdf, pages, emf_dir, base, lo, filterhost=None, timeout=600):
         e = os.path.join(emf_dir, "page-%04d.emf" % p)
         if os.path.exists(e):
             todo[p] = e
-    pngs = lo.convert(list(todo.values()), os.path.join(base, "lo"), (lw * factor, lh * factor)) \
-        if todo else {}
-    # A batch stops at a page LibreOffice fails on: the few pages left are
-    # tried one by one.
-    missing = [e for e, png in pngs.items() if not os.path.exists(png)]
-    if len(missing) <= 8:
-        for e in missing:
-            lo.convert([e], os.path.join(base, "lo"), (lw * factor, lh * factor))
+    pngs = lo.convert_all(list(todo.values()), os.path.join(base, "lo"),
+                          (lw * factor, lh * factor))
     facts = PdfPages(pdf, wanted, base)
     for p in wanted:
         res = {"file": pdf, "page": p, "f1": 0.0, "note": ""}
