@@ -27,6 +27,13 @@ struct ContextFixture {
         PDFAllocContextBuffers(ctx);
     }
     ~ContextFixture() {
+        // Objects the functions under test queued go back to the host.
+        _GFTPgfifServices* t = ctx->pObjServices;
+        while (ctx->pPending != nullptr) {
+            _GFTPobject* o = t->GFremoveObjList(t, &ctx->pPending, 0);
+            if (o == nullptr) break;
+            t->GFdestroyObject(t, o);
+        }
         GFPDFFreeContext(ctx);
         delete ctx;
         if (stream) gfhost::Host::releaseStream(stream);
