@@ -2,6 +2,7 @@
 // with libtiff (and a JPEG 2000 codestream with openjpeg) are handed over as
 // texture objects, asked for through slot 106 and read back line by line.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <openjpeg.h>
 #include <tiffio.h>
 
@@ -29,7 +30,8 @@ struct TiffSpec {
 
 // Writes a TIFF whose stored sample (x, y) is px(x, y); returns its bytes.
 std::vector<uint8_t> writeTiff(const TiffSpec& s, const Pixel& px) {
-    std::string path = testing::TempDir() + "/texture_picture_test.tif";
+    // Tests run in parallel processes: one file per process.
+    std::string path = testing::TempDir() + "/texture_picture_test." + std::to_string(getpid()) + ".tif";
     TIFF* t = TIFFOpen(path.c_str(), "w");
     EXPECT_NE(t, nullptr);
     if (!t) return {};
