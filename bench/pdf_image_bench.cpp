@@ -5,6 +5,8 @@
 #include <zlib.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,32 @@ std::string MakeDocument() {
     return out;
 }
 
+// Resident-set figures of this process in bytes, from /proc/self/status:
+// "VmRSS" (now) or "VmHWM" (the peak since the last reset). -1 when unknown.
+int64_t StatusBytes(const char* key) {
+    FILE* f = fopen("/proc/self/status", "r");
+    if (f == nullptr) return -1;
+    char line[256];
+    int64_t kb = -1;
+    const size_t n = strlen(key);
+    while (fgets(line, sizeof line, f) != nullptr) {
+        if (strncmp(line, key, n) == 0 && line[n] == ':') {
+            kb = strtoll(line + n + 1, nullptr, 10);
+            break;
+        }
+    }
+    fclose(f);
+    return kb < 0 ? -1 : kb * 1024;
+}
+
+// Starts a new peak: the kernel sets VmHWM back to the current VmRSS.
+bool ResetPeak() {
+    FILE* f = fopen("/proc/self/clear_refs", "w");
+    if (f == nullptr) return false;
+    bool ok = fputs("5", f) >= 0;
+    return fclose(f) == 0 && ok;
+}
+
 using StartFn = void* (*)(_GFTPIOobj*, _GFTPprofile*);
 using GetFn = _GFTPobject* (*)(void*);
 using ShutFn = void (*)(void*);
@@ -77,9 +105,15 @@ void BM_PictureOfLargeFlateImage(benchmark::State& state) {
     _GFTPgfifServices* t = host.objServices();
     std::vector<char> buf(1 << 20);
     int64_t pictureBytes = 0;
+    int64_t peakGrowth = -1;
     for (auto _ : state) {
         _GFTPprofile profile = host.makeProfile(0);
         _GFTPIOobj* stream = host.memoryStream(doc.data(), doc.size());
+        // The memory the plug-in adds while it opens, decodes and hands out
+        // the picture: the peak resident set over the resident set before.
+        state.PauseTiming();
+        const int64_t before = ResetPeak() ? StatusBytes("VmRSS") : -1;
+        state.ResumeTiming();
         void* h = start(stream, &profile);
         if (h == nullptr) {
             state.SkipWithError("the document did not open");
@@ -98,6 +132,10 @@ void BM_PictureOfLargeFlateImage(benchmark::State& state) {
             }
             t->GFdestroyObject(t, o);
         }
+        state.PauseTiming();
+        const int64_t peak = before >= 0 ? StatusBytes("VmHWM") : -1;
+        if (peak >= 0 && peak - before > peakGrowth) peakGrowth = peak - before;
+        state.ResumeTiming();
         shut(h);
         gfhost::Host::releaseStream(stream);
         if (read < int64_t(kSide) * kSide * 3) {
@@ -108,6 +146,14 @@ void BM_PictureOfLargeFlateImage(benchmark::State& state) {
     }
     // Bytes of decoded image per second (the TIFF file is as large plus its header).
     state.SetBytesProcessed(pictureBytes);
+    // The most any iteration added, in MB and in decoded images (48 MB each):
+    // the goal is no more than two.
+    const double image = double(kSide) * kSide * 3;
+    if (peakGrowth >= 0) {
+        state.counters["peak_MB"] = double(peakGrowth) / 1e6;
+        state.counters["peak_images"] = double(peakGrowth) / image;
+    }
+    state.counters["compressed_MB"] = double(doc.size()) / 1e6;
 }
 
 BENCHMARK(BM_PictureOfLargeFlateImage)->Unit(benchmark::kMillisecond)->MinTime(2.0);

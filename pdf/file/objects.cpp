@@ -29,6 +29,21 @@ static bool CountFailure(PDFContext* ctx) {
     return false;
 }
 
+// A large object's text (an image, a long content stream) moves from the
+// work buffer into strObject instead of being copied, and the work buffer
+// goes back to a window's size, so that the text is held once.
+constexpr int32_t kLargeObjectBytes = 65536;
+constexpr int32_t kWorkBlockBytes = 4096;
+
+static int TakeWorkBlock(PDFContext* ctx) {
+    PDFStringBuffer& w = ctx->text.strWork;
+    PDFStringBuffer& obj = ctx->objs.strObject;
+    CPDFStringMemFree(ctx, &obj);
+    obj = w;
+    obj.pBase[obj.nLength] = '\0';
+    return CPDFStringMemAlloc(ctx, &w, kWorkBlockBytes) ? 1 : 0;
+}
+
 // Reads the object whose header starts at `start` into strObject.
 static int ReadObjectAt(PDFContext* ctx, int64_t start, int64_t candidate, int64_t length) {
     PDFObjectState& o = ctx->objs;
@@ -45,6 +60,7 @@ static int ReadObjectAt(PDFContext* ctx, int64_t start, int64_t candidate, int64
     int64_t end = CPDFFindObjEnd(ctx, start);
     if (end == 0) return 0;
     if (end < 1) return -4;
+    if (w.nLength > kLargeObjectBytes && w.pData == w.pBase && w.nLength < w.nCapacity) return TakeWorkBlock(ctx);
     return PDFStringAssign(ctx, &o.strObject, w.pData, w.nLength) ? 1 : 0;
 }
 

@@ -31,12 +31,30 @@ int32_t PDFObjectGeneration(PDFContext* ctx, int32_t objnum) {
     return 0;
 }
 
+// The text of a large stream object is handed to the filters rather than
+// copied (strObject gets an empty block): it is then held once while the
+// stream is decoded. Both buffers live on the general services heap.
+constexpr int32_t kHandOverBytes = 65536;
+constexpr int32_t kObjectBlockBytes = 4096;
+
+static int32_t HandOverObject(PDFContext* ctx, PDFFilterBuffer* out) {
+    PDFStringBuffer& o = ctx->objs.strObject;
+    PDFFilterBufferFree(&ctx->filt, out);
+    out->pBase = o.pBase;
+    out->pData = o.pData;
+    out->nLength = o.nLength;
+    out->nCapacity = o.nCapacity;
+    o = PDFStringBuffer{};
+    return CPDFStringMemAlloc(ctx, &o, kObjectBlockBytes) ? 1 : 0;
+}
+
 static int32_t HookLoadObject(void* user, uint32_t objnum, PDFFilterBuffer* out) {
     auto* ctx = static_cast<PDFContext*>(user);
     if (objnum > INT32_MAX) return -4;
     int r = CPDFGetObjInfo(ctx, static_cast<int32_t>(objnum));
     if (r != 1) return r == 0 ? 0 : -4;
     PDFStringBuffer& o = ctx->objs.strObject;
+    if (o.nLength > kHandOverBytes && o.nCapacity > 0) return HandOverObject(ctx, out);
     return PDFFilterBufferAssign(&ctx->filt, out, o.pData, o.nLength) ? 1 : 0;
 }
 

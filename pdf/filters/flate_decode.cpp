@@ -1,6 +1,8 @@
 // FlateDecode through the outside inflate routine. The output block starts at
 // eight times the input and is doubled, up to the decompression limit, for as
-// long as the routine fills it completely.
+// long as the routine fills it completely. The routine reads the buffer's own
+// bytes, and the block it fills becomes the buffer, cut to its size: a stream
+// is held once compressed and once decoded, never copied on the way.
 #include <cstring>
 
 #include "decoders.h"
@@ -27,17 +29,34 @@ int64_t inflateOnce(PDFFilterContext* fc, const uint8_t* data, int32_t count, in
     return size;
 }
 
+// Makes block (capacity bytes on the general services heap, size < capacity
+// of them decoded) the buffer's storage in place of its old block, cut to the
+// data and its NUL when the heap can shrink it.
+void adoptBlock(PDFFilterContext* fc, PDFFilterBuffer* buffer, void* block, int64_t size, int64_t capacity) {
+    tag_TPZAPIServices* gen = fc->pGenServices;
+    if (size + 1 < capacity && gen->fpSafeRealloc) {
+        if (void* cut = gen->fpSafeRealloc(&gen->pHeapCtx, block, size + 1)) {
+            block = cut;
+            capacity = size + 1;
+        }
+    }
+    PDFFilterBufferFree(fc, buffer);
+    buffer->pBase = buffer->pData = static_cast<char*>(block);
+    buffer->nLength = static_cast<int32_t>(size);
+    buffer->nCapacity = static_cast<int32_t>(capacity);
+    buffer->pBase[size] = 0;
+}
+
 }  // namespace
 
 int32_t CPDFFlateDecoding(PDFFilterContext* fc, PDFFilterBuffer* buffer) {
-    if (buffer->nLength < 1) return -4;
-    if (!PDFFilterTakeInput(fc, buffer)) return 0;
+    if (buffer->nLength < 1 || !buffer->pData) return -4;
     int32_t bound = PDFInflateBind(fc);
     if (bound != 1) return bound;
 
     tag_TPZAPIServices* gen = fc->pGenServices;
-    const uint8_t* data = reinterpret_cast<const uint8_t*>(fc->strInput.pData);
-    int32_t count = fc->strInput.nLength;
+    const uint8_t* data = reinterpret_cast<const uint8_t*>(buffer->pData);
+    int32_t count = buffer->nLength;
     int64_t limit = fc->nDecodeLimit;
     int64_t capacity = int64_t(count) * 8;
     if (capacity < 4096) capacity = 4096;
@@ -53,13 +72,12 @@ int32_t CPDFFlateDecoding(PDFFilterContext* fc, PDFFilterBuffer* buffer) {
             capacity = capacity > limit / 2 ? limit : capacity * 2;
             continue;
         }
-        if (size == 0 || size == limit) {
+        if (size == 0 || size == limit || !block) {
             // Failure, or output reaching the decompression limit.
             if (block) gen->fpFree(&gen->pHeapCtx, block);
             return -4;
         }
-        int32_t ok = PDFFilterBufferAssign(fc, buffer, block, size);
-        gen->fpFree(&gen->pHeapCtx, block);
-        return ok ? static_cast<int32_t>(size) : 0;
+        adoptBlock(fc, buffer, block, size, capacity);
+        return static_cast<int32_t>(size);
     }
 }

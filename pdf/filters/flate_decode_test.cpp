@@ -106,8 +106,27 @@ TEST(FlateDecode, LibraryWithoutTheRoutine) {
 TEST(FlateDecode, HeapFailureIsFatal) {
     ASSERT_TRUE(haveRastermill());
     Fixture f;
-    f.set(deflate(bytes("abcabcabc")));
-    f.services.failAfter = 2;  // the input copy and the cell; the output block fails
-    EXPECT_EQ(CPDFFlateDecoding(&f.fc, &f.buf), 0);
-    f.services.failAfter = -1;
+    // The cell fails, or the output block after it.
+    for (int failAfter : {0, 1}) {
+        f.set(deflate(bytes("abcabcabc")));
+        f.services.failAfter = failAfter;
+        EXPECT_EQ(CPDFFlateDecoding(&f.fc, &f.buf), 0) << failAfter;
+        f.services.failAfter = -1;
+    }
+}
+
+TEST(FlateDecode, OutputBlockBecomesTheBufferCutToItsSize) {
+    ASSERT_TRUE(haveRastermill());
+    // The routine's block is handed over, not copied: the buffer ends up
+    // holding exactly the data and its NUL, and no block is left behind.
+    Fixture f;
+    std::vector<uint8_t> data(300000);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(i % 251);
+    f.set(deflate(data));
+    const long live = f.services.live;
+    ASSERT_EQ(CPDFFlateDecoding(&f.fc, &f.buf), int32_t(data.size()));
+    EXPECT_EQ(f.out(), data);
+    EXPECT_EQ(f.buf.nCapacity, int32_t(data.size()) + 1);
+    EXPECT_EQ(f.buf.pData, f.buf.pBase);
+    EXPECT_EQ(f.services.live, live);
 }

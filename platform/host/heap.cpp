@@ -40,9 +40,14 @@ void* heapAlloc(int64_t size) {
 void* heapCalloc(int64_t count, int64_t size) {
     if (count < 0 || size < 0) return nullptr;
     if (size != 0 && count > kMaxBlock / size) return nullptr;
-    void* p = heapAlloc(count * size);
-    if (p) memset(p, 0, size_t(count * size));
-    return p;
+    // calloc rather than malloc and memset: the pages of a large block come
+    // zeroed from the system and stay untouched (not resident) until written.
+    auto* h = static_cast<BlockHeader*>(calloc(1, sizeof(BlockHeader) + size_t(count * size)));
+    if (!h) return nullptr;
+    h->size = count * size;
+    h->magic = kMagic;
+    ++g_live;
+    return h + 1;
 }
 
 void* heapResize(void* block, int64_t size) {
