@@ -8,6 +8,8 @@
 #include "pdf/annots/annots.h"
 #include "pdf/content/interpreter.h"
 #include "pdf/content/matrix.h"
+#include "pdf/content/page_state.h"
+#include "pdf/content/resources.h"
 #include "pdf/context.h"
 #include "pdf/file/objects.h"
 #include "pdf/content/object_queue.h"
@@ -106,8 +108,10 @@ static int ReadContents(PDFContext* ctx) {
 // The page's resources, inherited through /Parent when the page has none.
 // A page whose chain of parents holds no /Resources at all has empty
 // resources: refusing its set-up would leave it without its start objects
-// and under no page matrix.
+// and under no page matrix. The previous page's tables are emptied first, so
+// that such a page does not draw with them.
 static int ReadResources(PDFContext* ctx, int32_t pageObj) {
+    CPDFResetResource(ctx, &ctx->content.resPage);
     PDFStringBuffer& obj = ctx->objs.strObject;
     PDFTagValue v;
     int32_t current = pageObj;
@@ -158,15 +162,8 @@ int XPDFPageProcess(PDFContext* ctx, int32_t pageObj) {
     const PDFPageRecord& rec = ctx->pPages[ctx->nCurPage - 1];
     memcpy(ctx->rcMediaCur, rec.rcMedia, sizeof ctx->rcMediaCur);
     memcpy(ctx->rcCropCur, rec.rcCrop, sizeof ctx->rcCropCur);
-    PDFTextRunState& t = ctx->textRun;
-    t.dHorizScale = 1.0;
-    t.dLeading = -1.0;
-    t.dRise = t.dWordSpacing = t.dCharSpacing = 0;
-    t.dFontSize = t.dTextScaleX = t.dTextScaleY = 1.0;
-    t.dTextX = t.dTextY = 0;
-    ctx->gstate.nSubpathCur = -1;
-    PDFMatrixIdentity(ctx, &ctx->gstate.tmText);
-    PDFMatrixIdentity(ctx, &ctx->gstate.tmCTM);
+    // Every page starts from the default state, whatever the previous one did.
+    PDFResetPageState(ctx);
     // Rotation.
     PDFMatrixIdentity(ctx, &ctx->mtxPageRotation);
     ctx->nRotation = 0;
