@@ -125,7 +125,11 @@ TEST(Paths, BadOperandsSkipTheOperator) {
 
 TEST(Paths, LongSubpathsAreThinnedToEveryFifthPoint) {
     std::string c = "0 0 m";
-    for (int i = 1; i < 20000; ++i) c += " " + std::to_string(i) + " 0 l";
+    for (int i = 1; i < 20000; ++i) {
+        c += ' ';
+        c += std::to_string(i);
+        c += " 0 l";
+    }
     auto objs = ContentOf(c + " S");
     ASSERT_EQ(Ids(objs), (std::vector<uint32_t>{LA, L}));
     EXPECT_EQ(objs[1].pts.size(), 4001u);

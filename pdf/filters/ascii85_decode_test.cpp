@@ -64,8 +64,8 @@ TEST(Ascii85Decode, Cases) {
 
 TEST(Ascii85Decode, RoundTripsEveryTailLength) {
     for (size_t n = 1; n <= 13; ++n) {
-        std::vector<uint8_t> data(n);
-        for (size_t i = 0; i < n; ++i) data[i] = uint8_t(255 - i * 37);
+        std::vector<uint8_t> data;
+        for (size_t i = 0; i < n; ++i) data.push_back(uint8_t(255 - i * 37));
         Fixture f;
         f.set(bytes(encode85(data)));
         EXPECT_EQ(CPDFAscii85DecodingNEW(&f.fc, &f.buf), int32_t(n));
