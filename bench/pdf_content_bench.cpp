@@ -13,37 +13,13 @@
 #include <vector>
 
 #include "common/gf_services.h"
+#include "bench/pdf_plugin.h"
 #include "platform/host/host.h"
 
 namespace {
 
-using StartFn = void* (*)(_GFTPIOobj*, _GFTPprofile*);
-using GetFn = _GFTPobject* (*)(void*);
-using ShutFn = void (*)(void*);
-
 // The plug-in, loaded once for every benchmark.
-struct Plugin {
-    gfhost::Host host;
-    gfhost::Library lib;
-    StartFn start = nullptr;
-    GetFn get = nullptr;
-    ShutFn shut = nullptr;
-    std::string error;
-
-    static gfhost::HostOptions Options() {
-        gfhost::HostOptions o;
-        o.pluginDir = gfhost::executableDir() + "/../bin";
-        return o;
-    }
-    Plugin() : host(Options()) {
-        if (!lib.open(host.libraryPath("leafwright"), &error)) return;
-        start = reinterpret_cast<StartFn>(lib.symbol("startSrcPDF"));
-        get = reinterpret_cast<GetFn>(lib.symbol("getPDFobject"));
-        shut = reinterpret_cast<ShutFn>(lib.symbol("shutDownPDFsrc"));
-        if (!start || !get || !shut) error = "entry points missing";
-    }
-    bool ok() const { return error.empty(); }
-
+struct Plugin : bench::PdfPlugin {
     // Opens the bytes, drains every object; the object count, -1 when the
     // document did not open.
     int64_t Drain(const std::string& bytes) {

@@ -12,6 +12,7 @@
 
 #include "common/gf_objects.h"
 #include "common/gf_services.h"
+#include "bench/pdf_plugin.h"
 #include "platform/host/host.h"
 
 namespace {
@@ -84,24 +85,17 @@ bool ResetPeak() {
     return fclose(f) == 0 && ok;
 }
 
-using StartFn = void* (*)(_GFTPIOobj*, _GFTPprofile*);
-using GetFn = _GFTPobject* (*)(void*);
-using ShutFn = void (*)(void*);
-
 void BM_PictureOfLargeFlateImage(benchmark::State& state) {
     const std::string doc = MakeDocument();
-    gfhost::HostOptions opts;
-    opts.pluginDir = gfhost::executableDir() + "/../bin";
-    gfhost::Host host(opts);
-    gfhost::Library lib;
-    std::string err;
-    if (!lib.open(host.libraryPath("leafwright"), &err)) {
-        state.SkipWithError(err.c_str());
+    bench::PdfPlugin plugin;
+    if (!plugin.ok()) {
+        state.SkipWithError(plugin.error.c_str());
         return;
     }
-    auto start = reinterpret_cast<StartFn>(lib.symbol("startSrcPDF"));
-    auto get = reinterpret_cast<GetFn>(lib.symbol("getPDFobject"));
-    auto shut = reinterpret_cast<ShutFn>(lib.symbol("shutDownPDFsrc"));
+    gfhost::Host& host = plugin.host;
+    auto start = plugin.start;
+    auto get = plugin.get;
+    auto shut = plugin.shut;
     _GFTPgfifServices* t = host.objServices();
     std::vector<char> buf(1 << 20);
     int64_t pictureBytes = 0;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/gf_services.h"
+#include "bench/pdf_plugin.h"
 #include "platform/host/host.h"
 
 namespace {
@@ -75,25 +76,18 @@ std::string DocumentPath(int pages) {
     return path;
 }
 
-using StartFn = void* (*)(_GFTPIOobj*, _GFTPprofile*);
-using GetFn = _GFTPobject* (*)(void*);
-using ShutFn = void (*)(void*);
-
 void BM_OpenAndWalk(benchmark::State& state) {
     int pages = static_cast<int>(state.range(0));
     std::string path = DocumentPath(pages);
-    gfhost::HostOptions opts;
-    opts.pluginDir = gfhost::executableDir() + "/../bin";
-    gfhost::Host host(opts);
-    gfhost::Library lib;
-    std::string err;
-    if (!lib.open(host.libraryPath("leafwright"), &err)) {
-        state.SkipWithError(err.c_str());
+    bench::PdfPlugin plugin;
+    if (!plugin.ok()) {
+        state.SkipWithError(plugin.error.c_str());
         return;
     }
-    auto start = reinterpret_cast<StartFn>(lib.symbol("startSrcPDF"));
-    auto get = reinterpret_cast<GetFn>(lib.symbol("getPDFobject"));
-    auto shut = reinterpret_cast<ShutFn>(lib.symbol("shutDownPDFsrc"));
+    gfhost::Host& host = plugin.host;
+    auto start = plugin.start;
+    auto get = plugin.get;
+    auto shut = plugin.shut;
     _GFTPgfifServices* t = host.objServices();
     int64_t objects = 0;
     for (auto _ : state) {

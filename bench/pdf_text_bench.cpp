@@ -20,29 +20,13 @@
 
 #include "common/gf_objects.h"
 #include "common/gf_services.h"
+#include "bench/pdf_plugin.h"
 #include "platform/host/host.h"
 
 namespace {
 
-using StartFn = void* (*)(_GFTPIOobj*, _GFTPprofile*);
-using GetFn = _GFTPobject* (*)(void*);
-using ShutFn = void (*)(void*);
-
-struct Plugin {
-    gfhost::Host host;
-    gfhost::Library lib;
-    StartFn start = nullptr;
-    GetFn get = nullptr;
-    ShutFn shut = nullptr;
-    std::string error;
-
-    explicit Plugin(const gfhost::HostOptions& opts) : host(opts) {
-        if (!lib.open(host.libraryPath("leafwright"), &error)) return;
-        start = reinterpret_cast<StartFn>(lib.symbol("startSrcPDF"));
-        get = reinterpret_cast<GetFn>(lib.symbol("getPDFobject"));
-        shut = reinterpret_cast<ShutFn>(lib.symbol("shutDownPDFsrc"));
-        if (!start || !get || !shut) error = "the plug-in lacks its entry points";
-    }
+struct Plugin : bench::PdfPlugin {
+    using bench::PdfPlugin::PdfPlugin;
 
     // Opens path, walks every object of every page. Returns the page count
     // (-1 when the document does not open) and adds the text objects to *texts.
@@ -65,11 +49,7 @@ struct Plugin {
     }
 };
 
-gfhost::HostOptions Options() {
-    gfhost::HostOptions opts;
-    opts.pluginDir = gfhost::executableDir() + "/../bin";
-    return opts;
-}
+gfhost::HostOptions Options() { return bench::PluginHostOptions(); }
 
 std::string CorpusFile(const char* name) {
     const char* dir = getenv("DOCSUITE_CORPUS");
