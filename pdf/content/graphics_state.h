@@ -19,6 +19,9 @@ constexpr int32_t PDF_MAX_SUBPATHS = 1 << 17;
 // Above this many subpaths a fill paints every subpath as an outline (the
 // hole test compares every pair of subpaths).
 constexpr int32_t PDF_MAX_HOLE_TEST_SUBPATHS = 1024;
+// Edges the hole test of one fill looks at to tell whether a subpath lies
+// inside another's outline; beyond them bounding boxes alone decide.
+constexpr int64_t PDF_MAX_HOLE_TEST_STEPS = int64_t(1) << 26;
 // A subpath handed to the host holds at most this many points; longer ones
 // are thinned to every fifth point, and refused when still longer.
 constexpr int32_t PDF_MAX_HOST_POINTS = 8191;

@@ -64,6 +64,37 @@ bool Within(const int32_t in[4], const int32_t out[4]) {
     return in[0] >= out[0] && in[2] <= out[2] && in[1] >= out[1] && in[3] <= out[3];
 }
 
+// Whether (x, y) lies inside the outline of a subpath, taken as closed
+// (crossings of a ray to the right). *budget counts the edges looked at.
+bool Inside(const PDFSubpath& sp, double x, double y, int64_t* budget) {
+    bool in = false;
+    const int32_t* p = sp.pPoints;
+    *budget -= sp.nLast + 1;
+    for (int32_t a = 0, b = sp.nLast; a <= sp.nLast; b = a++) {
+        double xa = p[2 * a], ya = p[2 * a + 1], xb = p[2 * b], yb = p[2 * b + 1];
+        if ((ya > y) == (yb > y)) continue;
+        if (x < xa + (y - ya) * (xb - xa) / (yb - ya)) in = !in;
+    }
+    return in;
+}
+
+// Whether subpath `outer` (index o) encloses subpath `inner` (index i): the
+// inner's bounding box lies within the outer's, bounds included (of two equal
+// boxes the earlier subpath encloses the later), and the inner's first or
+// middle point lies inside the outer's outline, so that a shape merely overlapping
+// another's box is not taken for a hole in it. Once the budget of edges is
+// spent, the boxes alone decide.
+bool Encloses(const PDFSubpath& outer, const int32_t outerBox[4], int32_t o, const PDFSubpath& inner,
+              const int32_t innerBox[4], int32_t i, int64_t* budget) {
+    if (!Within(innerBox, outerBox)) return false;
+    if (o > i && Within(outerBox, innerBox)) return false;
+    if (*budget <= 0 || inner.nLast < 0) return true;
+    if (Inside(outer, inner.pPoints[0], inner.pPoints[1], budget)) return true;
+    // A first point on the outer's outline decides nothing: the middle one.
+    int32_t m = inner.nLast / 2;
+    return m > 0 && Inside(outer, inner.pPoints[2 * m], inner.pPoints[2 * m + 1], budget);
+}
+
 }  // namespace
 
 void GFPDFGetPathBound(PDFContext*, const PDFSubpath* sp, int32_t box[4]) {
@@ -172,21 +203,32 @@ int GFPDFFillPoly(PDFContext* ctx, int withEdge) {
         EndPath(ctx);
         return r;
     }
+    // Nesting: a subpath's depth is the number of others that enclose it.
+    // Even depths are outlines in the fill colour, odd depths holes in the
+    // hole colour, painted level by level from the outside in, so that a
+    // shape inside a hole (depth 2, say the inner of two rings) is painted
+    // over the hole again and a hole that encloses other subpaths stays a
+    // hole.
+    std::vector<int32_t> depth(static_cast<size_t>(cur + 1), 0);
     for (int32_t i = 0; i <= cur; ++i) g.pSubpaths[i].nEnclosing = PDF_NO_ENCLOSING;
     bool holes = cur < PDF_MAX_HOLE_TEST_SUBPATHS;
+    int32_t deepest = 0;
     if (holes) {
         std::vector<int32_t> boxes(4 * static_cast<size_t>(cur + 1));
         for (int32_t i = 0; i <= cur; ++i) GFPDFGetPathBound(ctx, &g.pSubpaths[i], &boxes[4 * i]);
+        int64_t budget = PDF_MAX_HOLE_TEST_STEPS;
         for (int32_t i = 0; i <= cur; ++i) {
             for (int32_t j = 0; j <= cur; ++j) {
-                if (i == j || !Within(&boxes[4 * i], &boxes[4 * j])) continue;
-                g.pSubpaths[j].nEnclosing = PDF_NO_ENCLOSING;
-                g.pSubpaths[i].nEnclosing = static_cast<uint32_t>(j);
+                if (i != j && Encloses(g.pSubpaths[j], &boxes[4 * j], j, g.pSubpaths[i], &boxes[4 * i], i, &budget)) {
+                    ++depth[i];
+                    g.pSubpaths[i].nEnclosing = static_cast<uint32_t>(j);
+                }
             }
+            if (depth[i] > deepest) deepest = depth[i];
         }
     }
     for (int32_t i = 0; i <= cur; ++i) {
-        if (g.pSubpaths[i].nEnclosing != PDF_NO_ENCLOSING) continue;
+        if (depth[i] != 0) continue;
         r = GFPDFPolygonObj(ctx, i);
         if (r == 0) return 0;
     }
@@ -194,7 +236,20 @@ int GFPDFFillPoly(PDFContext* ctx, int withEdge) {
         for (int32_t i = 0; i <= cur; ++i) {
             r = GFPDFPolygonAtt(ctx, withEdge, 1);
             if (r == 0) return 0;
-            if (g.pSubpaths[i].nEnclosing != PDF_NO_ENCLOSING) {
+            if (depth[i] == 1) {
+                r = GFPDFPolygonObj(ctx, i);
+                if (r == 0) return 0;
+            }
+        }
+        for (int32_t level = 2; level <= deepest; ++level) {
+            bool attQueued = false;
+            for (int32_t i = 0; i <= cur; ++i) {
+                if (depth[i] != level) continue;
+                if (!attQueued) {
+                    r = GFPDFPolygonAtt(ctx, withEdge, level % 2);
+                    if (r == 0) return 0;
+                    attQueued = true;
+                }
                 r = GFPDFPolygonObj(ctx, i);
                 if (r == 0) return 0;
             }

@@ -41,6 +41,35 @@ TEST(Paths, InnerSubpathIsPaintedAsAHole) {
     EXPECT_EQ(objs[2].fill.fillColor.r, 255);  // white holes on a black fill
 }
 
+TEST(Paths, NestedRingsAlternateOutlinesAndHoles) {
+    // Two rings, one inside the other: the inner ring is painted over the
+    // outer ring's hole, and its own hole over it.
+    auto objs = ContentOf("0 0 100 100 re 10 10 80 80 re 20 20 60 60 re 30 30 40 40 re f");
+    ASSERT_EQ(Ids(objs), (std::vector<uint32_t>{FA, P, FA, FA, P, FA, FA, FA, P, FA, P}));
+    const int32_t corner[] = {0, 10000, 20000, 30000};
+    const size_t polygon[] = {1, 4, 8, 10};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(objs[polygon[k]].pts[0].x, corner[k]) << k;
+        // The attributes in force: black for the rings, white for the holes.
+        EXPECT_EQ(objs[polygon[k] - 1].fill.fillColor.r, k % 2 ? 255 : 0) << k;
+    }
+}
+
+TEST(Paths, OnlyShapesInsideAnOutlineAreHoles) {
+    struct Case {
+        const char* path;
+        std::vector<uint32_t> ids;
+    } cases[] = {
+        // A square in the notch of an L: within the L's box, outside its outline.
+        {"0 0 m 100 0 l 100 20 l 20 20 l 20 100 l 0 100 l h 50 50 20 20 re f", {FA, P, P, FA, FA}},
+        // A hole whose first point lies on the outer outline.
+        {"0 0 100 100 re 100 25 m 50 25 l 50 75 l 100 75 l h f", {FA, P, FA, FA, P}},
+        // Two equal boxes: the later is the hole.
+        {"0 0 100 100 re 0 0 100 100 re f", {FA, P, FA, FA, P}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Ids(ContentOf(c.path)), c.ids) << c.path;
+}
+
 TEST(Paths, HoleColourFollowsTheFillColour) {
     struct Case { const char* colour; uint8_t hole; } cases[] = {{"0.7863 0.7863 0.7863 rg", 150}, {"0.7863 0.4 0.7863 rg", 255}};
     for (auto& c : cases) {
