@@ -1,0 +1,9 @@
+# Without libFuzzer (the normal gcc build, and its sanitizer build in CI) the
+# fuzz target's entry function is linked with a small driver that feeds it
+# every seed once, so the seeds replay in every test run.
+include(${CMAKE_CURRENT_SOURCE_DIR}/fuzz_seeds.cmake)
+add_executable(leafwright_fuzz_replay ${CMAKE_CURRENT_SOURCE_DIR}/entry_fuzz.cpp
+                                      ${CMAKE_CURRENT_SOURCE_DIR}/replay_main_fuzz.cpp)
+target_link_libraries(leafwright_fuzz_replay PRIVATE leafwright_core docsuite_host)
+add_dependencies(leafwright_fuzz_replay leafwright_fuzz_corpus rastermill)
+add_test(NAME leafwright_fuzz_seed_replay COMMAND leafwright_fuzz_replay ${LEAFWRIGHT_SEEDS})
