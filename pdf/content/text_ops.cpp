@@ -83,11 +83,13 @@ double SpaceAdvance(PDFContext* ctx) {
     return (f.dSpaceWidth * f.dScaleX * t.dFontSize + t.dCharSpacing + t.dWordSpacing) * t.dTextScaleX * t.dHorizScale;
 }
 
-// Splits raw literal content into words at runs of spaces: every word but
-// the last is converted, emitted and followed by one blank; the last word is
-// converted and left pending. Spaces at the end are dropped. *lastLen gets
-// the length of the last word; *result the last emission result.
-int Words(PDFContext* ctx, const char* s, int32_t n, int32_t* lastLen, int* result) {
+// Splits string content into words at runs of spaces: every word but the
+// last is converted, emitted and followed by one blank; the last word is
+// converted and left pending. Spaces at the end are dropped. raw says whether
+// the bytes still hold their escapes (Tj's literal) or are already unescaped
+// (TJ's pieces). *lastLen gets the length of the last word; *result the last
+// emission result.
+int Words(PDFContext* ctx, const char* s, int32_t n, bool raw, int32_t* lastLen, int* result) {
     int32_t end = n;
     while (end > 0 && IsSpace(ctx, static_cast<uint8_t>(s[end - 1]))) --end;
     int32_t wordStart = 0;
@@ -98,7 +100,7 @@ int Words(PDFContext* ctx, const char* s, int32_t n, int32_t* lastLen, int* resu
         }
         int32_t k = 0;
         while (i + k < end && IsSpace(ctx, static_cast<uint8_t>(s[i + k]))) ++k;
-        if (Convert(ctx, s + wordStart, i - wordStart, true, 0) == 0) return 0;
+        if (Convert(ctx, s + wordStart, i - wordStart, raw, 0) == 0) return 0;
         Advance(ctx, k * SpaceAdvance(ctx));
         *result = Emit(ctx);
         if (*result == 0) return 0;
@@ -106,7 +108,7 @@ int Words(PDFContext* ctx, const char* s, int32_t n, int32_t* lastLen, int* resu
         i += k;
         wordStart = i;
     }
-    if (Convert(ctx, s + wordStart, end - wordStart, true, 0) == 0) return 0;
+    if (Convert(ctx, s + wordStart, end - wordStart, raw, 0) == 0) return 0;
     *lastLen = end - wordStart;
     return 1;
 }
@@ -329,7 +331,7 @@ int XPDFTj(PDFContext* ctx) {
         return last;
     }
     int32_t lastLen = 0;
-    if (Words(ctx, body, n, &lastLen, &last) == 0) return 0;
+    if (Words(ctx, body, n, true, &lastLen, &last) == 0) return 0;
     last = Emit(ctx);
     if (last == 0) return 0;
     Finish(ctx);
@@ -417,26 +419,7 @@ int XPDFTJ(PDFContext* ctx) {
                 L = 0;
             } else {
                 // The unescaped bytes are split into words as they stand.
-                int32_t end2 = m;
-                while (end2 > 0 && IsSpace(ctx, static_cast<uint8_t>(s[end2 - 1]))) --end2;
-                int32_t wordStart = 0;
-                for (int32_t i = 0; i < end2;) {
-                    if (!IsSpace(ctx, static_cast<uint8_t>(s[i]))) {
-                        ++i;
-                        continue;
-                    }
-                    int32_t k = 0;
-                    while (i + k < end2 && IsSpace(ctx, static_cast<uint8_t>(s[i + k]))) ++k;
-                    if (Convert(ctx, s + wordStart, i - wordStart, false, 0) == 0) return 0;
-                    Advance(ctx, k * SpaceAdvance(ctx));
-                    last = Emit(ctx);
-                    if (last == 0) return 0;
-                    if (GFPDFOutputSpaceTextObj(ctx) == 0) return 0;
-                    i += k;
-                    wordStart = i;
-                }
-                if (Convert(ctx, s + wordStart, end2 - wordStart, false, 0) == 0) return 0;
-                L = end2 - wordStart;
+                if (Words(ctx, s, m, false, &L, &last) == 0) return 0;
             }
             p = close;
             continue;
