@@ -120,8 +120,9 @@ int CPDFGetObjInfo2(PDFContext* ctx, int32_t objnum, int64_t length) {
             if (foundNum == objnum) return ReadObjectAt(ctx, start, candidate, length);
             rebuild = CountFailure(ctx);
             if (rebuild) goto do_rebuild;
-            if (o.nObjShift != 0 && candidate + o.nObjShift > 0) {
-                int64_t shifted = candidate + o.nObjShift;
+            int64_t shifted = 0;
+            // A table offset near the 64-bit limit must not overflow here.
+            if (o.nObjShift != 0 && !__builtin_add_overflow(candidate, o.nObjShift, &shifted) && shifted > 0) {
                 start = CPDFFindObjStart(ctx, shifted, &foundNum);
                 if (start < 1) return -4;
                 if (foundNum == objnum) {
