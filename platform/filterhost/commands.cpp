@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -72,7 +73,8 @@ bool savePicture(const std::string& dir, _GFTPIOobj* s, std::string* error) {
     int n;
     while (s->qnReadFunc && (n = s->qnReadFunc(s, buf, sizeof buf)) > 0) bytes.insert(bytes.end(), buf, buf + n);
     if (s->qnSeekFunc) s->qnSeekFunc(s, 0, GFSEEK_SET);
-    mkdir(dir.c_str(), 0755);
+    std::error_code made;
+    std::filesystem::create_directories(dir, made);
     std::string path = dir + "/" + name;
     FILE* f = fopen(path.c_str(), "wb");
     if (!f || fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) {
@@ -176,7 +178,9 @@ int runText(gfhost::Host& host, const CommandOptions& o) {
 int runConvert(gfhost::Host& host, const CommandOptions& o) {
     ReaderSession s(host, 36);
     if (!openReader(s, o)) return 1;
-    if (mkdir(o.outDir.c_str(), 0755) != 0 && errno != EEXIST) {
+    std::error_code made;
+    std::filesystem::create_directories(o.outDir, made);
+    if (made || !std::filesystem::is_directory(o.outDir, made)) {
         fail(o, "cannot create output folder " + o.outDir);
         return 1;
     }

@@ -90,7 +90,7 @@ TEST(Filterhost, PasswordReachesTheReader) {
 }
 
 TEST(Filterhost, ConvertWritesOneEmfPerPage) {
-    std::string out = testing::TempDir() + "/fh-convert";
+    std::string out = testing::TempDir() + "/fh-convert/nested";  // folders are made as needed
     CmdResult r = run("convert " + std::string(DOCSUITE_SOURCE_DIR) + "/samples/sample.pdf " + out);
     ASSERT_EQ(r.status, 0) << r.out;
     for (const char* name : {"/page-0001.emf", "/page-0002.emf", "/page-0003.emf"}) {
