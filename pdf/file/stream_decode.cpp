@@ -51,9 +51,16 @@ static int32_t HandOverObject(PDFContext* ctx, PDFFilterBuffer* out) {
 static int32_t HookLoadObject(void* user, uint32_t objnum, PDFFilterBuffer* out) {
     auto* ctx = static_cast<PDFContext*>(user);
     if (objnum > INT32_MAX) return -4;
+    PDFStringBuffer& o = ctx->objs.strObject;
+    // The load replaces strObject's text anyway: a large one (often this very
+    // object, read for its dictionary) goes first, so that it is not held
+    // beside the new read.
+    if (o.nCapacity > kHandOverBytes) {
+        CPDFStringMemFree(ctx, &o);
+        if (!CPDFStringMemAlloc(ctx, &o, kObjectBlockBytes)) return 0;
+    }
     int r = CPDFGetObjInfo(ctx, static_cast<int32_t>(objnum));
     if (r != 1) return r == 0 ? 0 : -4;
-    PDFStringBuffer& o = ctx->objs.strObject;
     if (o.nLength > kHandOverBytes && o.nCapacity > 0) return HandOverObject(ctx, out);
     return PDFFilterBufferAssign(&ctx->filt, out, o.pData, o.nLength) ? 1 : 0;
 }
@@ -78,12 +85,17 @@ static int32_t HookDecrypt(void* user, uint8_t* data, int32_t* length, uint32_t 
     return r == -4 ? -4 : 1;
 }
 
+static int32_t HookDecrypts(void* user, int32_t) {
+    return static_cast<PDFContext*>(user)->sec.bDecrypt ? 1 : 0;
+}
+
 void PDFStreamDecodeInit(PDFContext* ctx) {
     PDFFilterHooks hooks{};
     hooks.pUser = ctx;
     hooks.fnLoadObject = HookLoadObject;
     hooks.fnLoadObjectBytes = HookLoadObjectBytes;
     hooks.fnDecrypt = HookDecrypt;
+    hooks.fnDecrypts = HookDecrypts;
     hooks.fnUnknownFilter = nullptr;
     PDFFilterInit(&ctx->filt, ctx->pGenServices, &hooks, ctx->nFileSize);
 }

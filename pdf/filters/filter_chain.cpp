@@ -111,6 +111,43 @@ int32_t loadData(PDFFilterContext* fc, uint32_t objnum, const PDFStreamFilterSpe
     return 1;
 }
 
+// Whether the first filter reads the stream data where they lie. Inflate
+// reads its input once and writes a block of its own, so a compressed stream
+// that needs no decryption is not copied first: it is held once while it is
+// decoded.
+bool readsInPlace(const PDFFilterContext* fc, const PDFStreamFilterSpec* spec, const int32_t* chain, int32_t run) {
+    if (run < 1 || chain[0] != kFilterFlate) return false;
+    if (!spec->bDecrypt || !fc->hooks.fnDecrypt) return true;
+    return fc->hooks.fnDecrypts && fc->hooks.fnDecrypts(fc->hooks.pUser, spec->bMetadata) == 0;
+}
+
+// Runs filter index over length bytes of data without copying them; its
+// output becomes buffer. Results as the decoders'.
+int32_t decodeInPlace(PDFFilterContext* fc, int32_t index, const uint8_t* data, int32_t length,
+                      PDFFilterBuffer* buffer) {
+    // Capacity 0: a view of the caller's bytes, which is never freed; the
+    // decoder only reads it.
+    char* bytes = const_cast<char*>(reinterpret_cast<const char*>(data));
+    PDFFilterBuffer view{bytes, bytes, length, 0};
+    int32_t r = PDFFilterTable[index].fnDecode(fc, &view);
+    if (r > 0 && view.nCapacity == 0) {
+        // The decoder kept the view as its output: the bytes become buffer's own.
+        return PDFFilterBufferAssign(fc, buffer, view.pData, view.nLength) ? r : 0;
+    }
+    if (r > 0) {
+        PDFFilterBufferFree(fc, buffer);
+        *buffer = view;
+        return r;
+    }
+    if (view.nCapacity > 0) PDFFilterBufferFree(fc, &view);
+    if (buffer->pBase) {
+        buffer->pData = buffer->pBase;
+        buffer->nLength = 0;
+        buffer->pBase[0] = 0;
+    }
+    return r;
+}
+
 bool isActive(const PDFFilterContext* fc, uint32_t objnum) {
     for (int32_t i = 0; i < fc->nActive; ++i) {
         if (fc->aActive[i] == objnum) return true;
@@ -145,21 +182,31 @@ int32_t runChain(PDFFilterContext* fc, uint32_t objnum, const PDFStreamFilterSpe
         }
     }
 
-    r = loadData(fc, objnum, spec, data, length, buffer);
-    if (r != 1) return r;
+    const bool inPlace = readsInPlace(fc, spec, chain, run);
+    if (!inPlace) {
+        r = loadData(fc, objnum, spec, data, length, buffer);
+        if (r != 1) return r;
+    }
+    // Filter k of the chain over the data taken as count bytes.
+    auto step = [&](int32_t k, int32_t count) {
+        return k == 0 && inPlace ? decodeInPlace(fc, chain[0], data, count, buffer)
+                                 : PDFFilterTable[chain[k]].fnDecode(fc, buffer);
+    };
 
     fc->bPictureDone = 0;
     bool retried = false;
     for (int32_t i = 0; i < run; ++i) {
-        r = PDFFilterTable[chain[i]].fnDecode(fc, buffer);
+        r = step(i, length);
         if (r == -4 && spec->nRetryByte && !retried) {
             // An end-of-line byte before "endstream" may have been data: run
             // the chain up to this filter once more with it.
             retried = true;
-            r = loadData(fc, objnum, spec, data, length + 1, buffer);
-            if (r != 1) return r;
-            for (int32_t k = 0; k < i && r > 0; ++k) r = PDFFilterTable[chain[k]].fnDecode(fc, buffer);
-            if (r > 0) r = PDFFilterTable[chain[i]].fnDecode(fc, buffer);
+            if (!inPlace) {
+                r = loadData(fc, objnum, spec, data, length + 1, buffer);
+                if (r != 1) return r;
+            }
+            r = 1;
+            for (int32_t k = 0; k <= i && r > 0; ++k) r = step(k, length + 1);
         }
         if (r == 0) return 0;
         if (r < 0) return -4;

@@ -17,6 +17,8 @@ struct Services {
     tag_TPZAPIServices gen{};
     long live = 0;         // heap blocks not yet freed
     long failAfter = -1;   // allocations left before the heap refuses; -1 never
+    int64_t bigSize = 0;   // blocks of at least this many bytes are counted (0: none)
+    int bigBlocks = 0;     // such blocks handed out
     int loads = 0;         // library loads asked for
     int frees = 0;         // library unloads
     bool loaderFails = false;
@@ -33,6 +35,10 @@ inline Services*& current() {
     return s;
 }
 
+inline void countBig(Services* s, int64_t size) {
+    if (s->bigSize > 0 && size >= s->bigSize) ++s->bigBlocks;
+}
+
 inline bool refuse(Services* s) {
     if (s->failAfter == 0) return true;
     if (s->failAfter > 0) --s->failAfter;
@@ -43,6 +49,7 @@ inline void* heapMalloc(void* heap, int64_t size) {
     Services* s = Services::of(heap);
     if (size <= 0 || refuse(s)) return nullptr;
     ++s->live;
+    countBig(s, size);
     return std::malloc(static_cast<size_t>(size));
 }
 
@@ -50,6 +57,7 @@ inline void* heapCalloc(void* heap, int64_t count, int64_t size) {
     Services* s = Services::of(heap);
     if (count <= 0 || size <= 0 || refuse(s)) return nullptr;
     ++s->live;
+    countBig(s, count * size);
     return std::calloc(static_cast<size_t>(count), static_cast<size_t>(size));
 }
 
@@ -57,6 +65,7 @@ inline void* heapRealloc(void* heap, void* block, int64_t size) {
     Services* s = Services::of(heap);
     if (size <= 0 || refuse(s)) return nullptr;
     if (!block) ++s->live;
+    countBig(s, size);
     return std::realloc(block, static_cast<size_t>(size));
 }
 

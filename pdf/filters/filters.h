@@ -90,6 +90,10 @@ struct PDFFilterHooks {
     // hook itself knows whether the document is encrypted and whether
     // metadata streams are. 1 success, 0 fatal, -4 malformed. Null: none.
     int32_t (*fnDecrypt)(void* user, uint8_t* data, int32_t* length, uint32_t objnum, int32_t isMetadata);
+    // Whether fnDecrypt changes stream data at all (nonzero: it may); 0 lets
+    // the first filter read the data where they lie instead of a copy.
+    // Null: fnDecrypt, when set, is taken to change them.
+    int32_t (*fnDecrypts)(void* user, int32_t isMetadata);
     // Tells the host that a stream uses a filter the reader does not know.
     // 1 when the host took note, 0 when that failed (fatal). Null: 1.
     int32_t (*fnUnknownFilter)(void* user);
@@ -155,7 +159,9 @@ struct PDFStreamFilterSpec {
 
 // Runs the filters, then the predictor, over data into buffer: reads the
 // decode parameters, copies and (with bDecrypt) decrypts the data, runs the
-// chain. data must hold length + nRetryByte bytes. Results as
+// chain. A first FlateDecode over data that need no decryption reads them
+// where they lie, without the copy. data must hold length + nRetryByte bytes
+// and stay unchanged, outside buffer, for the call. Results as
 // CPDFProcessFilter.
 int32_t CPDFRunFilters(PDFFilterContext* fc, uint32_t objnum, const PDFStreamFilterSpec* spec,
                        const uint8_t* data, int32_t length, PDFFilterBuffer* buffer);

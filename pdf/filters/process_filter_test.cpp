@@ -17,6 +17,7 @@ struct Doc {
     int unknownFilters = 0;
     int decrypted = 0;
     int lastMetadata = -1;
+    int32_t decrypts = 1;  // what fnDecrypts answers
 };
 
 int32_t loadObject(void* user, uint32_t objnum, PDFFilterBuffer* out) {
@@ -42,6 +43,10 @@ int32_t decrypt(void* user, uint8_t* data, int32_t* length, uint32_t, int32_t is
     return 1;
 }
 
+int32_t decrypts(void* user, int32_t) {
+    return static_cast<Doc*>(user)->decrypts;
+}
+
 int32_t unknownFilter(void* user) {
     ++static_cast<Doc*>(user)->unknownFilters;
     return 1;
@@ -52,9 +57,11 @@ struct Reader {
     filtertest::Services services;
     PDFFilterContext fc{};
     PDFFilterBuffer out{};
-    explicit Reader(bool withDecrypt = false) {
+    // withDecrypts: the fnDecrypts hook is set (answering doc.decrypts).
+    explicit Reader(bool withDecrypt = false, bool withDecrypts = false) {
         filtertest::install(&services);
-        PDFFilterHooks hooks{&doc, loadObject, loadBytes, withDecrypt ? decrypt : nullptr, unknownFilter};
+        PDFFilterHooks hooks{&doc,          loadObject, loadBytes, withDecrypt ? decrypt : nullptr,
+                             withDecrypts ? decrypts : nullptr, unknownFilter};
         PDFFilterInit(&fc, &services.gen, &hooks, 1 << 20);
         doc.fc = &fc;
     }
@@ -248,6 +255,76 @@ TEST(ProcessFilter, PictureModeLeavesTheLastFilterForTheTiffWriter) {
         EXPECT_EQ(r.fc.nPictCompression, c.compression) << c.filter;
         if (c.decoded) {
             EXPECT_EQ(r.text(), "ABC");
+        }
+    }
+}
+
+TEST(ProcessFilter, FlateReadsTheStreamDataWithoutACopy) {
+    // Data that barely compress, so that the compressed stream is large.
+    std::vector<uint8_t> plain(60000);
+    uint32_t seed = 7;
+    for (auto& b : plain) {
+        seed = seed * 1103515245 + 12345;
+        b = uint8_t(seed >> 16);
+    }
+    const std::vector<uint8_t> packed = deflate(plain);
+    std::vector<uint8_t> encrypted = packed;
+    for (auto& b : encrypted) b ^= 0x20;
+    const std::string expect(plain.begin(), plain.end());
+    struct Case {
+        const char* name;
+        bool withDecrypt;
+        bool withDecrypts;
+        int32_t decrypts;
+        const std::vector<uint8_t>* data;
+        int copies;  // blocks of the compressed size besides the object text
+        int decryptCalls;
+    } const cases[] = {
+        {"no decryption", false, false, 0, &packed, 0, 0},
+        {"a document that is not encrypted", true, true, 0, &packed, 0, 0},
+        {"an encrypted document", true, true, 1, &encrypted, 1, 1},
+        {"decryption without the question hook", true, false, 0, &encrypted, 1, 1},
+    };
+    for (const auto& c : cases) {
+        Reader r(c.withDecrypt, c.withDecrypts);
+        r.doc.decrypts = c.decrypts;
+        const std::string data(c.data->begin(), c.data->end());
+        r.doc.objects[1] = stream("<< /Length " + std::to_string(data.size()) + " /Filter /FlateDecode >>", data);
+        r.services.bigSize = int64_t(packed.size());
+        ASSERT_EQ(r.decode(1), 1) << c.name;
+        EXPECT_EQ(r.text(), expect) << c.name;
+        EXPECT_EQ(r.doc.decrypted, c.decryptCalls) << c.name;
+        // The object text, the inflate output, and the copy where one is needed.
+        EXPECT_EQ(r.services.bigBlocks, 2 + c.copies) << c.name;
+        EXPECT_EQ(r.out.pData[r.out.nLength], 0) << c.name;
+    }
+}
+
+TEST(ProcessFilter, FlateFirstInAChain) {
+    const std::vector<uint8_t> hex = deflate(bytes("414243>"));
+    // Two rows of three bytes, Up-predicted.
+    const std::vector<uint8_t> rows = deflate({2, 1, 2, 3, 2, 1, 1, 1});
+    struct Case {
+        std::string filter;
+        std::string data;
+        int32_t result;
+        std::string text;
+    } const cases[] = {
+        {"[/FlateDecode /AHx]", std::string(hex.begin(), hex.end()), 1, "ABC"},
+        {"/FlateDecode /DecodeParms << /Predictor 12 /Columns 3 >>", std::string(rows.begin(), rows.end()), 1,
+         std::string("\x01\x02\x03\x02\x03\x04", 6)},
+        {"/FlateDecode", "not deflate data", -4, ""},
+        // A stored block whose one data byte is the end-of-line byte before
+        // "endstream": taken on the retry.
+        {"/FlateDecode", std::string("\x78\x01\x01\x01\x00\xFE\xFF\x0A", 8), 1, "\n"},
+    };
+    for (const auto& c : cases) {
+        Reader r;
+        const char* eol = c.data.back() == '\n' ? "" : "\n";
+        std::string text = "1 0 obj << /Filter " + c.filter + " >> stream\n" + c.data + eol + "endstream endobj";
+        EXPECT_EQ(r.decodeText(text), c.result) << c.filter;
+        if (c.result == 1) {
+            EXPECT_EQ(r.text(), c.text) << c.filter;
         }
     }
 }
