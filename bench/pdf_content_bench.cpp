@@ -15,6 +15,7 @@
 #include "common/gf_services.h"
 #include "bench/pdf_plugin.h"
 #include "platform/host/host.h"
+#include "platform/testing/corpus_path.h"
 
 namespace {
 
@@ -196,8 +197,7 @@ void BM_CorpusFile(benchmark::State& state, const char* name) {
         state.SkipWithError(p.error.c_str());
         return;
     }
-    const char* src = getenv("DOCSUITE_SOURCE");
-    std::string path = std::string(src ? src : gfhost::executableDir() + "/../..") + "/../shared/corpus/pdf/" + name;
+    std::string path = docsuite::CorpusPdfDir() + name;
     FILE* f = fopen(path.c_str(), "rb");
     if (f == nullptr) {
         state.SkipWithError(("no corpus file " + path).c_str());

@@ -22,6 +22,7 @@
 #include "common/gf_services.h"
 #include "bench/pdf_plugin.h"
 #include "platform/host/host.h"
+#include "platform/testing/corpus_path.h"
 
 namespace {
 
@@ -52,8 +53,7 @@ struct Plugin : bench::PdfPlugin {
 gfhost::HostOptions Options() { return bench::PluginHostOptions(); }
 
 std::string CorpusFile(const char* name) {
-    const char* dir = getenv("DOCSUITE_CORPUS");
-    return std::string(dir && *dir ? dir : "/work/shared/corpus") + "/pdf/" + name;
+    return docsuite::CorpusPdfDir() + name;
 }
 
 void BM_TextOfCorpusFile(benchmark::State& state) {

@@ -19,7 +19,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-corpus=${DOCSUITE_CORPUS:-/work/shared/corpus}/pdf
+# The corpus: $DOCSUITE_CORPUS, else beside the source tree, else /work/shared.
+if [ -n "${DOCSUITE_CORPUS:-}" ]; then
+  corpus=$DOCSUITE_CORPUS/pdf
+elif [ -d ../shared/corpus/pdf ]; then
+  corpus=$(cd ../shared/corpus/pdf && pwd)
+else
+  corpus=/work/shared/corpus/pdf
+fi
 # Corpus pages that hold paths only (no text, no images) and draw something
 # from their content stream, not only from annotations. Pages whose ink comes
 # from tiling patterns (pdfjs-issue2177.pdf) are left out: the reader gives

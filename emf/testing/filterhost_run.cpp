@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include "platform/testing/corpus_path.h"
 
 namespace emftest {
 
@@ -36,7 +37,7 @@ std::string endToEndMissing() {
     return {};
 }
 
-std::string corpusPdf(const std::string& name) { return "/work/shared/corpus/pdf/" + name; }
+std::string corpusPdf(const std::string& name) { return docsuite::CorpusPdfDir() + name; }
 
 RunResult runFilterhost(const std::vector<std::string>& args) {
     RunResult r;

@@ -6,6 +6,7 @@
 
 #include "pdf/images/picture_probe.h"
 #include "pdf/testing/pdf_builder.h"
+#include "platform/testing/corpus_path.h"
 
 namespace {
 
@@ -190,7 +191,7 @@ TEST(Annotations, GraphicsStateIsRestoredAfterEachAnnotation) {
     EXPECT_DOUBLE_EQ(first.m[2][1], last.m[2][1]);
 }
 
-std::string Corpus(const std::string& name) { return "/work/shared/corpus/pdf/" + name; }
+std::string Corpus(const std::string& name) { return docsuite::CorpusPdfDir() + name; }
 
 TEST(Annotations, CorpusFilesWithAnnotationsAndForms) {
     const char* files[] = {"mupdf-annots.pdf",         "incremental-annots-gropdf-2p.pdf", "libreoffice-acroform-en.pdf",

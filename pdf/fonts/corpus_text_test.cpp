@@ -18,6 +18,7 @@
 #include "common/gf_objects.h"
 #include "common/gf_services.h"
 #include "platform/host/host.h"
+#include "platform/testing/corpus_path.h"
 
 namespace {
 
@@ -117,8 +118,7 @@ std::vector<uint32_t> PageOneText(const Reader& r, gfhost::Host& host, const std
 }
 
 TEST(CorpusText, PageOneMatchesReferences) {
-    const char* src = getenv("DOCSUITE_SOURCE");
-    std::string root = std::string(src ? src : ".") + "/../shared/corpus/pdf/";
+    std::string root = docsuite::CorpusPdfDir();
     DIR* dir = opendir(root.c_str());
     if (dir == nullptr) GTEST_SKIP() << "no corpus at " << root;
     std::vector<std::string> refs;

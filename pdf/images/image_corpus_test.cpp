@@ -15,15 +15,12 @@
 #include "pdf/images/picture_probe.h"
 #include "pdf/images/png_reader.h"
 #include "pdf/images/tiff_check.h"
+#include "platform/testing/corpus_path.h"
 
 namespace {
 
 std::string Corpus(const std::string& name) {
-    const char* src = getenv("DOCSUITE_SOURCE");
-    std::string root = src ? std::string(src) + "/../shared/corpus/pdf/" : "/work/shared/corpus/pdf/";
-    struct stat st;
-    if (stat(root.c_str(), &st) != 0) root = "/work/shared/corpus/pdf/";
-    return root + name;
+    return docsuite::CorpusPdfDir() + name;
 }
 
 std::string Shell(const std::string& cmd) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "security/security_handler.h"
+#include "platform/testing/corpus_path.h"
 
 namespace sectest {
 
@@ -41,11 +42,7 @@ struct Value {
   }
 };
 
-inline std::string CorpusDir() {
-  const char* src = std::getenv("DOCSUITE_SOURCE");
-  std::string base = src ? src : "/work/main";
-  return base + "/../shared/corpus/pdf/";
-}
+inline std::string CorpusDir() { return docsuite::CorpusPdfDir(); }
 
 inline std::vector<uint8_t> ReadAll(const std::string& path) {
   std::ifstream f(path, std::ios::binary);

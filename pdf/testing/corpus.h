@@ -14,6 +14,7 @@
 
 #include "common/gf_services.h"
 #include "platform/host/host.h"
+#include "platform/testing/corpus_path.h"
 
 namespace pdftest {
 
@@ -131,9 +132,8 @@ inline std::string PasswordBytes(const CorpusFacts& f) {
 }
 
 inline std::string CorpusDir() {
-    const char* src = getenv("DOCSUITE_SOURCE");
-    std::string base = src ? src : ".";
-    return base + "/../shared/corpus/pdf";
+    std::string d = docsuite::CorpusPdfDir();
+    return d.substr(0, d.size() - 1);
 }
 
 // The names of the corpus's PDF files, sorted.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include "platform/testing/corpus_path.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ TEST(Filterhost, JsonErrorCarriesErrorWord) {
 
 namespace {
 
-const std::string kCorpus = "/work/shared/corpus/pdf/";
+const std::string kCorpus = docsuite::CorpusPdfDir();
 
 TEST(Filterhost, PasswordReachesTheReader) {
     std::string file = kCorpus + "enc-r4-aes128-userpw.pdf";

@@ -1,0 +1,27 @@
+// Where the tests and benchmarks find the shared corpus of real files:
+// $DOCSUITE_CORPUS, else the corpus beside the source tree
+// ($DOCSUITE_SOURCE/../shared/corpus), else /work/shared/corpus.
+#pragma once
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace docsuite {
+
+inline std::string CorpusRoot() {
+    auto isDir = [](const std::string& p) {
+        struct stat st;
+        return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    };
+    const char* env = std::getenv("DOCSUITE_CORPUS");
+    if (env && *env) return env;
+    const char* src = std::getenv("DOCSUITE_SOURCE");
+    if (src && *src && isDir(std::string(src) + "/../shared/corpus")) return std::string(src) + "/../shared/corpus";
+    return "/work/shared/corpus";
+}
+
+// The folder of the corpus's PDF files, with a trailing slash.
+inline std::string CorpusPdfDir() { return CorpusRoot() + "/pdf/"; }
+
+}  // namespace docsuite
