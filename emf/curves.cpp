@@ -132,23 +132,6 @@ int32_t ellArcShape(EMFtTarget* t, const void* s) {
 
 int32_t circleShape(EMFtTarget* t, const void* s) { return EMFtCircleOut(t, static_cast<const GFcirclePayload*>(s)); }
 
-// A rotated arc through the host's conversion: the copy is handed over, the
-// object that comes back is written by `write` and destroyed.
-int32_t convertedOut(EMFtTarget* t, _GFTPobject* o, _GFTPobject* (*convert)(GFdrawContext, _GFTPobject*),
-                     EMFtEntry write) {
-    _GFTPgfifServices* T = t->pObjServices;
-    _GFTPobject* copy = o->fpCopy ? o->fpCopy(T, o) : nullptr;
-    if (!copy) return 0;
-    _GFTPobject* converted = convert ? convert(t->pDrawContext, copy) : nullptr;
-    if (!converted) {
-        T->GFdestroyObject(T, copy);
-        return 0;
-    }
-    int32_t r = write(t, converted);
-    T->GFdestroyObject(T, converted);
-    return r;
-}
-
 bool rotated(const _GFTPpoint& c, const _GFTPpoint& a1, const _GFTPpoint& a2) { return EMFtIsEllipseRotated(c, a1, a2) != 0; }
 
 int32_t bezierPathOut(EMFtTarget* t, const _GFTPbezier* b, const _GFTPpoint* mx, const _GFTPpoint* mn) {
@@ -227,7 +210,7 @@ int32_t EMFtClsCirArc(EMFtTarget* t, _GFTPobject* o) {
 int32_t EMFtEllArc(EMFtTarget* t, _GFTPobject* o) {
     const GFellArcPayload& a = o->u.ellArc;
     if (rotated(a.ptCenter, a.ptAxis1, a.ptAxis2))
-        return convertedOut(t, o, t->pObjServices->GFellArcToPolyline, EMFtPolyline);
+        return EMFtConvertedOut(t, o, t->pObjServices->GFellArcToPolyline, EMFtPolyline);
     int32_t rx, ry;
     EMFtEllipseRadii(a.ptCenter, a.ptAxis1, a.ptAxis2, &rx, &ry);
     if (t->line.bPending && !EMFtOutLineAtt(t)) return 0;
@@ -237,7 +220,7 @@ int32_t EMFtEllArc(EMFtTarget* t, _GFTPobject* o) {
 int32_t EMFtClsEllArc(EMFtTarget* t, _GFTPobject* o) {
     const GFellArcClosePayload& a = o->u.ellArcClose;
     if (rotated(a.ptCenter, a.ptAxis1, a.ptAxis2))
-        return convertedOut(t, o, t->pObjServices->GFclsEllArcToPolygon, EMFtPolygon);
+        return EMFtConvertedOut(t, o, t->pObjServices->GFclsEllArcToPolygon, EMFtPolygon);
     if (t->fill.bPending && !EMFtOutFillAtt(t)) return 0;
     const EllArcShape shape = {a.bChord ? EMR_CHORD : EMR_PIE, &a};
     return EMFtClosedShapeOut(t, ellArcShape, &shape);
@@ -246,7 +229,7 @@ int32_t EMFtClsEllArc(EMFtTarget* t, _GFTPobject* o) {
 int32_t EMFtClipClsEllArc(EMFtTarget* t, _GFTPobject* o) {
     const GFellArcClosePayload& a = o->u.ellArcClose;
     if (rotated(a.ptCenter, a.ptAxis1, a.ptAxis2))
-        return convertedOut(t, o, t->pObjServices->GFclsEllArcToPolygon, EMFtDrawClipObject);
+        return EMFtConvertedOut(t, o, t->pObjServices->GFclsEllArcToPolygon, EMFtDrawClipObject);
     return EMFtDrawClipObject(t, o);
 }
 

@@ -108,15 +108,5 @@ int32_t EMFtClipRoundRect(EMFtTarget* t, _GFTPobject* o) {
 int32_t EMFtClipEllipse(EMFtTarget* t, _GFTPobject* o) {
     const GFellipsePayload& e = o->u.ellipse;
     if (!EMFtIsEllipseRotated(e.ptCenter, e.ptAxis1, e.ptAxis2)) return EMFtDrawClipObject(t, o);
-    _GFTPgfifServices* T = t->pObjServices;
-    _GFTPobject* copy = o->fpCopy ? o->fpCopy(T, o) : nullptr;
-    if (!copy) return 0;
-    _GFTPobject* polygon = T->GFellipseToPolygon ? T->GFellipseToPolygon(t->pDrawContext, copy) : nullptr;
-    if (!polygon) {
-        T->GFdestroyObject(T, copy);
-        return 0;
-    }
-    int32_t r = EMFtDrawClipObject(t, polygon);
-    T->GFdestroyObject(T, polygon);
-    return r;
+    return EMFtConvertedOut(t, o, t->pObjServices->GFellipseToPolygon, EMFtDrawClipObject);
 }

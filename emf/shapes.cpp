@@ -104,15 +104,20 @@ int32_t EMFtEllipse(EMFtTarget* t, _GFTPobject* o) {
         const _GFTPpoint p[3] = {e.ptCenter, e.ptAxis1, e.ptAxis2};
         return filledShape(t, ellipseShape, p);
     }
+    return EMFtConvertedOut(t, o, t->pObjServices->GFellipseToPolygon, EMFtPolygon);
+}
+
+int32_t EMFtConvertedOut(EMFtTarget* t, _GFTPobject* o, _GFTPobject* (*convert)(GFdrawContext, _GFTPobject*),
+                         EMFtEntry write) {
     _GFTPgfifServices* T = t->pObjServices;
     _GFTPobject* copy = o->fpCopy ? o->fpCopy(T, o) : nullptr;
     if (!copy) return 0;
-    _GFTPobject* polygon = T->GFellipseToPolygon ? T->GFellipseToPolygon(t->pDrawContext, copy) : nullptr;
-    if (!polygon) {
+    _GFTPobject* converted = convert ? convert(t->pDrawContext, copy) : nullptr;
+    if (!converted) {
         T->GFdestroyObject(T, copy);
         return 0;
     }
-    int32_t r = EMFtPolygon(t, polygon);
-    T->GFdestroyObject(T, polygon);
+    int32_t r = write(t, converted);
+    T->GFdestroyObject(T, converted);
     return r;
 }

@@ -97,6 +97,11 @@ int32_t EMFtRoundRectOut(EMFtTarget* t, const int32_t* boxAndCorners);
 int32_t EMFtEllipseOut(EMFtTarget* t, const _GFTPpoint* threePoints);
 int32_t EMFtIsEllipseRotated(_GFTPpoint center, _GFTPpoint axis1, _GFTPpoint axis2);
 void EMFtEllipseRadii(_GFTPpoint center, _GFTPpoint axis1, _GFTPpoint axis2, int32_t* rx, int32_t* ry);
+// A rotated shape through the host's conversion: a copy of o is handed to
+// convert, the object that comes back is written by write and destroyed;
+// when the conversion fails the copy is destroyed and the result is 0.
+int32_t EMFtConvertedOut(EMFtTarget* t, _GFTPobject* o, _GFTPobject* (*convert)(GFdrawContext, _GFTPobject*),
+                         EMFtEntry write);
 int32_t EMFtPolygon(EMFtTarget* t, _GFTPobject* o);
 int32_t EMFtRect(EMFtTarget* t, _GFTPobject* o);
 int32_t EMFtRoundRect(EMFtTarget* t, _GFTPobject* o);
