@@ -14,12 +14,6 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr int kStepsPerCurve = 16;      // points per Bezier segment
 constexpr int kStepsPerTurn = 72;       // points per full ellipse
 
-int32_t clampRound(double v) {
-    if (!(v == v)) return 0;
-    v = std::floor(v + 0.5);
-    return int32_t(std::clamp(v, -2147483648.0, 2147483647.0));
-}
-
 _GFTPptsList* makeList(_GFTPgfifServices* t, const std::vector<_GFTPpoint>& pts) {
     _GFTPptsList* l = t->GFcreatePtsList(t, int32_t(pts.size()));
     if (l) std::copy(pts.begin(), pts.end(), l->pts);

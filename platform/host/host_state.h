@@ -1,6 +1,8 @@
 // Internal state shared by the stand-in host's service implementations.
 #pragma once
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -10,6 +12,12 @@
 #include "platform/host/host.h"
 
 namespace gfhost {
+
+// Nearest 32-bit integer, halves upwards, saturating; not-a-number gives 0.
+inline int32_t clampRound(double v) {
+    if (!(v == v)) return 0;
+    return int32_t(std::clamp(std::floor(v + 0.5), -2147483648.0, 2147483647.0));
+}
 
 struct Host::State {
     HostOptions options;

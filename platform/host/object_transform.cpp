@@ -1,21 +1,20 @@
 #include "platform/host/object_transform.h"
 
+#include "platform/host/host_state.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace gfhost {
 namespace {
 
-int32_t clampRound(double v) {
-    if (!(v == v)) return 0;
-    return int32_t(std::clamp(std::floor(v + 0.5), -2147483648.0, 2147483647.0));
-}
-
+// Maps points through the host's own point transformation.
 struct Mapper {
+    _GFTPgfifServices* t;
     const TransformRecord& m;
     _GFTPpoint operator()(_GFTPpoint p) const {
-        double x = p.x, y = p.y;
-        return {clampRound(x * m.m[0][0] + y * m.m[1][0] + m.m[2][0]), clampRound(x * m.m[0][1] + y * m.m[1][1] + m.m[2][1])};
+        t->GFtransformPoint(&p, &m);
+        return p;
     }
     // True when axis-parallel boxes stay axis-parallel.
     bool keepsAxes() const {
@@ -58,7 +57,7 @@ ObjectTransformer::ObjectTransformer(_GFTPgfifServices* t) : t_(t) { t_->GFmatri
 
 _GFTPobject* ObjectTransformer::apply(_GFTPobject* o) {
     if (!o) return o;
-    Mapper map{m_};
+    Mapper map{t_, m_};
     GFobjectPayload& u = o->u;
     switch (o->objectID) {
     case matrixAttObjID: m_ = u.matrix; break;
