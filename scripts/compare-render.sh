@@ -19,13 +19,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# The corpus: $DOCSUITE_CORPUS, else beside the source tree, else /work/shared.
+# The corpus: $DOCSUITE_CORPUS, else beside the source tree.
 if [ -n "${DOCSUITE_CORPUS:-}" ]; then
   corpus=$DOCSUITE_CORPUS/pdf
 elif [ -d ../shared/corpus/pdf ]; then
   corpus=$(cd ../shared/corpus/pdf && pwd)
 else
-  corpus=/work/shared/corpus/pdf
+  echo "compare-render: no corpus (set DOCSUITE_CORPUS or put shared/corpus beside the source tree)" >&2
+  exit 1
 fi
 # Corpus pages that hold paths only (no text, no images) and draw something
 # from their content stream, not only from annotations. Pages whose ink comes

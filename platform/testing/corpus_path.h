@@ -1,6 +1,6 @@
 // Where the tests and benchmarks find the shared corpus of real files:
 // $DOCSUITE_CORPUS, else the corpus beside the source tree
-// ($DOCSUITE_SOURCE/../shared/corpus), else /work/shared/corpus.
+// ($DOCSUITE_SOURCE/../shared/corpus); empty when neither is set.
 #pragma once
 #include <sys/stat.h>
 
@@ -18,7 +18,7 @@ inline std::string CorpusRoot() {
     if (env && *env) return env;
     const char* src = std::getenv("DOCSUITE_SOURCE");
     if (src && *src && isDir(std::string(src) + "/../shared/corpus")) return std::string(src) + "/../shared/corpus";
-    return "/work/shared/corpus";
+    return {};
 }
 
 // The folder of the corpus's PDF files, with a trailing slash.
