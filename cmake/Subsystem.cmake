@@ -41,8 +41,11 @@ function(docsuite_component)
       # Tests load the plug-in itself by file name, as a host does.
       add_dependencies(${C_NAME}_tests ${C_NAME})
     endif()
-    gtest_discover_tests(${C_NAME}_tests WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-      PROPERTIES ENVIRONMENT "DOCSUITE_BUILD=${PROJECT_BINARY_DIR};DOCSUITE_SOURCE=${PROJECT_SOURCE_DIR}"
-      DISCOVERY_TIMEOUT 60)
+    # The tests find the build and the source tree (and the corpus beside it)
+    # through the environment; a test property can carry only one variable
+    # through test discovery, so the tests are started through `cmake -E env`.
+    set_target_properties(${C_NAME}_tests PROPERTIES CROSSCOMPILING_EMULATOR
+      "${CMAKE_COMMAND};-E;env;DOCSUITE_BUILD=${PROJECT_BINARY_DIR};DOCSUITE_SOURCE=${PROJECT_SOURCE_DIR}")
+    gtest_discover_tests(${C_NAME}_tests WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} DISCOVERY_TIMEOUT 60)
   endif()
 endfunction()

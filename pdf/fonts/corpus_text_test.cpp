@@ -40,9 +40,6 @@ const std::map<std::string, std::string> kKnownShort = {
     {"pdfjs-issue19800.pdf", "the second line lives in an annotation without an appearance stream"},
     {"reportlab-acroform.pdf", "form-field values without appearance streams"},
     {"pdfjs-multiple-filters-length-zero.pdf", "the content stream's /Length 0 makes it empty for the reader"},
-    {"pdfium-encrypted_hello_world_r3.pdf",
-     "the host hands the password over as UTF-8, the revision 3 handler compares it byte for byte"},
-    {"pdfjs-saslprep-r6.pdf", "the revision 6 password is taken as given, without SASLprep"},
     {"pdfjs-issue7665.pdf", "the security handler refuses an /Encrypt dictionary whose values are indirect"},
     {"pdfium-vertical_text.pdf", "vertical text: each character is a run of its own on a new baseline"},
 };

@@ -119,14 +119,26 @@ int32_t CPDFInitEncryptInfo(PDFSecurity* security, const PDFEncryptDict* dict, c
   security->nCryptMethod = revision;
 
   const bool aes256 = revision >= 5;
-  const uint32_t ouBytes = aes256 ? 48 : 32;
-  if (!HasBytes(dict->o, ouBytes) || !HasBytes(dict->u, ouBytes)) return Refuse(security);
+  // Revisions 2 to 4 hash /O whole and check /U's first 16 bytes (all 32 for
+  // revision 2); a shorter value is completed with zeros, as other readers do.
+  // Revisions 5 and 6 need the hash and both salts of each.
+  const uint32_t uBytes = aes256 ? 48 : (revision == 2 ? 32 : 16);
+  const uint32_t oBytes = aes256 ? 48 : 1;
+  if (!HasBytes(dict->o, oBytes) || !HasBytes(dict->u, uBytes)) return Refuse(security);
   if (aes256 && (!HasBytes(dict->oe, 32) || !HasBytes(dict->ue, 32))) return Refuse(security);
   if (dict->p.nState != kPDFValueGiven) return Refuse(security);
 
+  uint8_t paddedO[32] = {};
+  uint8_t paddedU[32] = {};
   PDFKeyInputs in{};
   in.pO = dict->o.pData;
   in.pU = dict->u.pData;
+  if (!aes256) {
+    std::memcpy(paddedO, dict->o.pData, dict->o.nLength < 32 ? dict->o.nLength : 32);
+    std::memcpy(paddedU, dict->u.pData, dict->u.nLength < 32 ? dict->u.nLength : 32);
+    in.pO = paddedO;
+    in.pU = paddedU;
+  }
   in.pOE = aes256 ? dict->oe.pData : nullptr;
   in.pUE = aes256 ? dict->ue.pData : nullptr;
   in.nP = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(dict->p.nValue) & 0xFFFFFFFFu));

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "security/key_derivation.h"
+#include "security/password_forms.h"
 #include "security/secure_zero.h"
 
 int32_t CPDFMakeDecryptKey(PDFSecurity* security, const PDFKeyInputs* in, const uint8_t* candidate,
@@ -32,14 +33,19 @@ int32_t CPDFValidatePassword(PDFSecurity* security, const PDFKeyInputs* in, cons
   static const uint8_t kEmpty[1] = {0};
   if (CPDFMakeDecryptKey(security, in, kEmpty, 0) == 1) return 1;
   if (pszHostPassword == nullptr || pszHostPassword[0] == 0) return -4;
-  uint8_t candidate[kPDFMaxPasswordBytes + 1];
-  uint32_t length = 0;
-  while (length < kPDFMaxPasswordBytes && pszHostPassword[length] != 0) {
-    candidate[length] = static_cast<uint8_t>(pszHostPassword[length]);
-    ++length;
+  PDFPasswordForm form{};
+  while (form.nLength < kPDFMaxPasswordBytes && pszHostPassword[form.nLength] != 0) {
+    form.abBytes[form.nLength] = static_cast<uint8_t>(pszHostPassword[form.nLength]);
+    ++form.nLength;
   }
-  candidate[length] = 0;
-  const int32_t result = CPDFMakeDecryptKey(security, in, candidate, length);
-  SecureZero(candidate, sizeof candidate);
+  int32_t result = CPDFMakeDecryptKey(security, in, form.abBytes, form.nLength);
+  // The bytes as given first; then, for a UTF-8 password, the form the
+  // revision hashes.
+  if (result != 1) {
+    const bool converted = security->nCryptMethod >= 5 ? SECPasswordToSASLprep(pszHostPassword, &form)
+                                                       : SECPasswordToPDFDoc(pszHostPassword, &form);
+    if (converted) result = CPDFMakeDecryptKey(security, in, form.abBytes, form.nLength);
+  }
+  SecureZero(&form, sizeof form);
   return result == 1 ? 1 : -4;
 }

@@ -8,6 +8,7 @@
 
 #include "security/corpus_scan_test.h"
 #include "security/key_derivation.h"
+#include "security/password_forms.h"
 #include "security/test_hex.h"
 #include "security/security_handler.h"
 
@@ -162,13 +163,53 @@ std::string CaseName(const ::testing::TestParamInfo<CorpusCase>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Encrypted, CorpusFile, ::testing::ValuesIn(kCases), CaseName);
 
-TEST(CorpusPasswords, NoNormalisationIsApplied) {
-  // The raw UTF-8 form of the SASLprep test password is not its prepared form.
-  PdfScan scan(sectest::ReadAll(sectest::CorpusDir() + "pdfjs-saslprep-r6.pdf"));
-  EncryptFixture fixture;
-  ASSERT_TRUE(fixture.Load(scan));
-  PDFSecurity sec{};
-  EXPECT_EQ(CPDFInitEncryptInfo(&sec, &fixture.dict, "S\xC2\xAASL\xC2\xADprep"), kPDFErrorEncryption);
+TEST(CorpusPasswords, Utf8PasswordsAreTriedInTheRevisionsForm) {
+  // A host hands passwords over as UTF-8: revision 6 hashes the SASLprep form
+  // ("S\u00aaSL\u00adprep" prepares to "SaSLprep"), revision 3 the
+  // PDFDocEncoding form ("h\u00f4tel" is h F4 t e l).
+  struct Case {
+    const char* file;
+    const char* password;
+    int32_t result;
+  };
+  const Case cases[] = {
+      {"pdfjs-saslprep-r6.pdf", "S\xC2\xAASL\xC2\xADprep", 1},
+      {"pdfjs-saslprep-r6.pdf", "S\xC2\xAASL\xC2\xADpre", kPDFErrorEncryption},
+      {"pdfium-encrypted_hello_world_r3.pdf", "h\xC3\xB4tel", 1},
+      {"pdfium-encrypted_hello_world_r3.pdf", "h\xC3\xB4te", kPDFErrorEncryption},
+      // Not UTF-8: tried as given only.
+      {"pdfium-encrypted_hello_world_r3.pdf", "h\xC3tel", kPDFErrorEncryption},
+  };
+  for (const auto& c : cases) {
+    PdfScan scan(sectest::ReadAll(sectest::CorpusDir() + c.file));
+    EncryptFixture fixture;
+    ASSERT_TRUE(fixture.Load(scan)) << c.file;
+    PDFSecurity sec{};
+    EXPECT_EQ(CPDFInitEncryptInfo(&sec, &fixture.dict, c.password), c.result) << c.file << " " << c.password;
+  }
+}
+
+TEST(PasswordForms, Utf8ToPdfDocEncoding) {
+  struct Case {
+    const char* text;
+    bool converted;
+    const char* bytes;
+  };
+  const Case cases[] = {
+      {"h\xC3\xB4tel", true, "h\xF4tel"},
+      {"\xE2\x82\xAC\xE2\x80\xA2", true, "\xA0\x80"},  // euro sign, bullet
+      {"plain", false, ""},                             // the same bytes: no second try
+      {"\xE4\xB8\xAD", false, ""},                       // a character PDFDocEncoding lacks
+      {"\xC3", false, ""},                                // cut UTF-8
+      {"\xC0\xAF", false, ""},                            // overlong form
+  };
+  for (const auto& c : cases) {
+    PDFPasswordForm form{};
+    EXPECT_EQ(SECPasswordToPDFDoc(c.text, &form), c.converted) << c.text;
+    if (c.converted) {
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(form.abBytes), form.nLength), c.bytes);
+    }
+  }
 }
 
 // The /Encrypt values of a file as the derivations take them, once its

@@ -26,12 +26,13 @@ inline gfhost::HostOptions TestHostOptions() {
 
 // One document opened on a host of its own.
 struct ReaderSession {
-    gfhost::Host host{TestHostOptions()};
+    gfhost::Host host;
     _GFTPprofile profile{};
     _GFTPIOobj* stream = nullptr;
     void* handle = nullptr;
 
-    explicit ReaderSession(const std::string& bytes) {
+    explicit ReaderSession(const std::string& bytes, const gfhost::HostOptions& options = TestHostOptions())
+        : host(options) {
         profile = host.makeProfile(0);
         stream = host.memoryStream(bytes.data(), bytes.size());
         handle = startSrcPDF(stream, &profile);

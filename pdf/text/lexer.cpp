@@ -93,6 +93,9 @@ char* PDFStrStrText(const char* keyword, int mode, const char* text, int64_t len
     size_t klen = keyword ? strlen(keyword) : 0;
     if (klen == 0 || text == nullptr || length <= 0 || static_cast<int64_t>(klen) > length) return nullptr;
     bool inlineImage = (strcmp(keyword, "BI") == 0 || strcmp(keyword, "EI") == 0);
+    // A keyword that starts with a delimiter starts a new token whatever stands before it:
+    // "/Encrypt 5 0 R/ID" holds the key /ID.
+    bool opensToken = strchr("/<[(", keyword[0]) != nullptr;
     unsigned char lastOwn = static_cast<unsigned char>(keyword[klen - 1]);
     const char* end = text + length;
     const char* from = text;
@@ -106,7 +109,7 @@ char* PDFStrStrText(const char* keyword, int mode, const char* text, int64_t len
             startOk = (hit == text) || InlineImageNeighbour(h[-1]);
             endOk = (hit + klen == end) || InlineImageNeighbour(h[klen]);
         } else {
-            startOk = (hit == text) || BeforeOk(h[-1]);
+            startOk = (hit == text) || opensToken || BeforeOk(h[-1]);
             endOk = (hit + klen == end) || AfterOk(h[klen]) || AfterOk(lastOwn);
         }
         if (startOk && endOk) return const_cast<char*>(hit);

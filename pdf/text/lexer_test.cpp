@@ -85,6 +85,13 @@ TEST(Lexer, KeywordSearchModes) {
     EXPECT_EQ(CPDFStrStr("/Length", 1, &b), text.data() + 27);
     EXPECT_EQ(CPDFStrStr("/Length", 0, &b), text.data() + 16);
     EXPECT_EQ(CPDFStrStr("", 0, &b), nullptr);
+    // A key glued to the token before it: "/" always opens a token.
+    for (const char* glued : {"/Encrypt 5 0 R/ID [<01>]", "/FlateDecode/ID[<01>]", "/Size 3>>/ID [<01>]"}) {
+        std::string t = glued;
+        EXPECT_EQ(PDFStrStrText("/ID", 1, t.data(), t.size()), t.data() + t.find("/ID")) << glued;
+    }
+    std::string prefix = "/IDTree 1 /ID [<01>]";
+    EXPECT_EQ(PDFStrStrText("/ID", 1, prefix.data(), prefix.size()), prefix.data() + 10);
     std::string img = "q BI /W 1 ID x EI Q";
     EXPECT_EQ(PDFStrStrText("EI", 1, img.data(), img.size()), img.data() + 15);
     std::string glued = "xEI EI";

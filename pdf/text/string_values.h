@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "pdf/base/pdfdoc_encoding.h"
 #include "pdf/text/dict_access.h"
 #include "pdf/text/string_buffer.h"
 
@@ -25,5 +26,3 @@ int PDFDecodeStringAt(PDFContext* ctx, const char* text, int64_t length);
 // document is decrypted and the object is not inside an object stream).
 void PDFDecryptWorkString(PDFContext* ctx, int32_t objnum);
 
-// PDFDocEncoding code to UTF-16; 0x003F marks an unmapped code.
-uint16_t PDFDocEncodingToUnicode(uint8_t code);

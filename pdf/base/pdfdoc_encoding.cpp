@@ -2,7 +2,7 @@
 // byte-order mark.
 #include <cstdint>
 
-#include "pdf/text/string_values.h"
+#include "pdf/base/pdfdoc_encoding.h"
 
 uint16_t PDFDocEncodingToUnicode(uint8_t code) {
     static const uint16_t k18[8] = {0x02D8, 0x02C7, 0x02C6, 0x02D9, 0x02DD, 0x02DB, 0x02DA, 0x02DC};
@@ -15,4 +15,18 @@ uint16_t PDFDocEncodingToUnicode(uint8_t code) {
     if (code == 0x7F || code == 0xAD) return 0x003F;
     if (code == 0xA0) return 0x20AC;
     return code;
+}
+
+bool PDFDocEncodingFromUnicode(uint32_t unicode, uint8_t* code) {
+    if (unicode == 0x003F) {
+        *code = 0x3F;
+        return true;
+    }
+    for (uint32_t c = 0; c < 256; ++c) {
+        if (PDFDocEncodingToUnicode(static_cast<uint8_t>(c)) == unicode) {
+            *code = static_cast<uint8_t>(c);
+            return true;
+        }
+    }
+    return false;
 }
