@@ -3,7 +3,7 @@
 set -euo pipefail
 pkgs=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
       libtiff-tools libtiff-dev libopenjp2-7-dev poppler-data poppler-utils python3 dos2unix
-      clang qpdf libidn-dev)
+      clang qpdf libidn-dev nlohmann-json3-dev pkg-config libgmime-3.0-dev)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

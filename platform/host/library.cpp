@@ -2,6 +2,9 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <strings.h>
+
+#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -47,8 +50,12 @@ int loadLibrary(const char* name, void** handle) {
     std::string n = name;
     // Plug-ins name libraries as their original platform did ("rastermill.dll");
     // here a library is lib<stem>.so.
-    if (n.size() > 4 && n.compare(n.size() - 4, 4, ".dll") == 0) n.resize(n.size() - 4);
-    const std::string candidates[] = {dir + "/" + n, dir + "/lib" + n + ".so", dir + "/" + n + ".so", dir + "/lib" + n};
+    // The suffix and the stem are taken without regard to case ("Cellarfile.dll").
+    if (n.size() > 4 && strcasecmp(n.c_str() + n.size() - 4, ".dll") == 0) n.resize(n.size() - 4);
+    std::string lower = n;
+    for (char& c : lower) c = char(tolower(uint8_t(c)));
+    const std::string candidates[] = {dir + "/" + n, dir + "/lib" + n + ".so", dir + "/" + n + ".so", dir + "/lib" + n,
+                                      dir + "/lib" + lower + ".so"};
     for (const std::string& c : candidates) {
         if (!exists(c)) continue;
         void* h = dlopen(c.c_str(), RTLD_NOW | RTLD_LOCAL);

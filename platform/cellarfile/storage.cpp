@@ -1,0 +1,170 @@
+// The library's exported table: a storage opened from a stream object, one
+// selected stream at a time, and a stream object over the selected stream.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "common/ole_interface.h"
+#include "platform/cellarfile/compound_file.h"
+
+namespace cellarfile {
+namespace {
+
+// Input larger than this is refused rather than read into memory.
+constexpr int64_t kMaxStorageBytes = int64_t(1) << 31;
+constexpr int kReadChunk = 1 << 16;
+
+using Bytes = std::shared_ptr<const std::vector<uint8_t>>;
+
+// The stream object handed out: the public record first, then our state. It
+// keeps its own reference to the bytes, so a later selection cannot pull them
+// away from under a reader.
+struct StreamObject {
+    _GFTPIOobj io{};
+    Bytes data;
+    size_t pos = 0;
+};
+static_assert(offsetof(StreamObject, io) == 0);
+
+struct Storage {
+    CompoundFile file;
+    Bytes selected;  // the selected stream's bytes, or null
+    std::unique_ptr<StreamObject> stream;
+};
+
+StreamObject* self(_GFTPIOobj* io) { return reinterpret_cast<StreamObject*>(io); }
+const std::vector<uint8_t>& bytesOf(_GFTPIOobj* io) { return *self(io)->data; }
+
+int streamOpen(_GFTPIOobj* io) {
+    if (!io) return 0;
+    self(io)->pos = 0;
+    return 1;
+}
+int streamRead(_GFTPIOobj* io, void* buffer, int count) {
+    if (!io || !buffer || count <= 0) return 0;
+    const auto& d = bytesOf(io);
+    size_t& pos = self(io)->pos;
+    if (pos >= d.size()) return 0;
+    size_t n = std::min(size_t(count), d.size() - pos);
+    memcpy(buffer, d.data() + pos, n);
+    pos += n;
+    return int(n);
+}
+int streamSeek(_GFTPIOobj* io, int64_t offset, int origin) {
+    if (!io) return 0;
+    const auto& d = bytesOf(io);
+    int64_t base = origin == GFSEEK_END ? int64_t(d.size()) : origin == 1 ? int64_t(self(io)->pos) : 0;
+    if ((offset > 0 && base > INT64_MAX - offset)) return 0;
+    int64_t p = base + offset;
+    if (p < 0) return 0;
+    self(io)->pos = size_t(p);
+    return 1;
+}
+int64_t streamTell(_GFTPIOobj* io) { return io ? int64_t(self(io)->pos) : -1; }
+int streamClose(_GFTPIOobj* io) { return io ? 1 : 0; }
+int streamWrite(_GFTPIOobj*, const void*, int) { return 0; }  // read-only
+
+// Reads the caller's stream whole from offset 0. A stream that can already be
+// seeked is open and is left open; otherwise it is opened here and closed again.
+bool readWhole(_GFTPIOobj* in, std::vector<uint8_t>* out) {
+    if (!in || !in->qnReadFunc || !in->qnSeekFunc) return false;
+    bool openedHere = false;
+    if (!in->qnSeekFunc(in, 0, GFSEEK_SET)) {
+        if (!in->qnOpenFunc || !in->qnOpenFunc(in)) return false;
+        openedHere = true;
+        if (!in->qnSeekFunc(in, 0, GFSEEK_SET)) {
+            if (in->qnCloseFunc) in->qnCloseFunc(in);
+            return false;
+        }
+    }
+    bool ok = true;
+    if (in->llSize > 0 && in->llSize <= kMaxStorageBytes) out->reserve(size_t(in->llSize));
+    std::vector<uint8_t> chunk(kReadChunk);
+    while (true) {
+        int n = in->qnReadFunc(in, chunk.data(), kReadChunk);
+        if (n <= 0) break;
+        if (n > kReadChunk || int64_t(out->size()) + n > kMaxStorageBytes) {
+            ok = false;
+            break;
+        }
+        out->insert(out->end(), chunk.begin(), chunk.begin() + n);
+    }
+    if (openedHere && in->qnCloseFunc) in->qnCloseFunc(in);
+    return ok;
+}
+
+void* openStorage(_GFTPIOobj* stream, void* /*allocator*/) {
+    try {
+        std::vector<uint8_t> bytes;
+        if (!readWhole(stream, &bytes)) return nullptr;
+        auto s = std::make_unique<Storage>();
+        if (s->file.parse(std::move(bytes)) != CompoundStatus::Ok) return nullptr;
+        return s.release();
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void resetStorage(void* storage, int32_t) {
+    auto* s = static_cast<Storage*>(storage);
+    if (s) s->selected.reset();
+}
+
+int findStream(void* storage, const char* name) {
+    auto* s = static_cast<Storage*>(storage);
+    if (!s || !name) return 0;
+    try {
+        int64_t e = s->file.findRootStream(name);
+        if (e < 0) return 0;
+        auto data = std::make_shared<std::vector<uint8_t>>();
+        if (!s->file.readStream(uint32_t(e), data.get())) return 0;
+        s->selected = std::move(data);
+        return 1;
+    } catch (...) {
+        return 0;
+    }
+}
+
+_GFTPIOobj* getStreamIOobj(void* storage) {
+    auto* s = static_cast<Storage*>(storage);
+    if (!s || !s->selected) return nullptr;
+    // One stream object at a time: asked again for the same stream, the same
+    // object; for another stream, a new one replaces the previous one.
+    if (s->stream && s->stream->data == s->selected) return &s->stream->io;
+    auto* o = new (std::nothrow) StreamObject;
+    if (!o) return nullptr;
+    o->data = s->selected;
+    o->io.llSize = int64_t(o->data->size());
+    o->io.qnOpenFunc = streamOpen;
+    o->io.qnReadFunc = streamRead;
+    o->io.qnWriteFunc = streamWrite;
+    o->io.qnSeekFunc = streamSeek;
+    o->io.qnTellFunc = streamTell;
+    o->io.qnCloseFunc = streamClose;
+    s->stream.reset(o);
+    return &o->io;
+}
+
+void releaseStreamIOobj(void* storage) {
+    auto* s = static_cast<Storage*>(storage);
+    if (s) s->stream.reset();
+}
+
+void closeStorage(void* storage) { delete static_cast<Storage*>(storage); }
+
+}  // namespace
+}  // namespace cellarfile
+
+extern "C" __attribute__((visibility("default"))) void GetOLEInterface(OLEInterface* table) {
+    if (!table) return;
+    memset(static_cast<void*>(table), 0, sizeof(*table));
+    table->fpOpenStorage = cellarfile::openStorage;
+    table->fpFindStream = cellarfile::findStream;
+    table->fpCloseStorage = cellarfile::closeStorage;
+    table->fpResetStorage = cellarfile::resetStorage;
+    table->fpGetStreamIOobj = cellarfile::getStreamIOobj;
+    table->fpReleaseStreamIOobj = cellarfile::releaseStreamIOobj;
+}
