@@ -7,6 +7,7 @@
 
 #include "common/gf_objects.h"
 #include "common/gf_stream.h"
+#include "common/i18n.h"
 
 extern "C" {
 
@@ -147,6 +148,77 @@ struct GFHostSettings {
     uint8_t nReplacementChar;
 };
 
+// The export API's output stream record: a private word, then five operations
+// that each take the record's address first.
+struct OutputStream {
+    void* pPrivate;
+    int (*fpOpen)(OutputStream* stream, const char* mode);
+    uint32_t (*fpWrite)(OutputStream* stream, const void* bytes, uint32_t length);
+    int (*fpSeek)(OutputStream* stream, int64_t offset, int origin);
+    int64_t (*fpTell)(OutputStream* stream);
+    int (*fpClose)(OutputStream* stream);
+};
+
+// The file-format record of fpGetFileInfo and fpIdentifyIOObj (zeroed by the
+// caller, llFirst -1, the stream and the services set before the call).
+struct FileFormatInfo {
+    int64_t llFirst;
+    uint32_t nReserved8;
+    uint32_t nClass;            // 4: raster picture
+    uint32_t nFormatID;
+    uint32_t nVersion;
+    char szReaderName[32];
+    uint32_t nProtection;
+    uint32_t nRestriction;
+    uint8_t aReserved64[184];
+    _GFTPIOobj* pStream;        // 248
+    tag_TPZAPIServices* pServices;  // 256
+    uint64_t nReserved264;
+};
+
+// Classes and format identifiers the host's recognition reports.
+constexpr uint32_t GF_CLASS_DOCUMENT = 1;
+constexpr uint32_t GF_CLASS_VECTOR = 3;
+constexpr uint32_t GF_CLASS_RASTER = 4;
+constexpr uint32_t GF_FORMAT_PDF = 51;
+constexpr uint32_t GF_FORMAT_OLE = 217;
+constexpr uint32_t GF_FORMAT_PNG = 301;
+constexpr uint32_t GF_FORMAT_JPEG = 302;
+constexpr uint32_t GF_FORMAT_GIF = 303;
+constexpr uint32_t GF_FORMAT_BMP = 304;
+constexpr uint32_t GF_FORMAT_TIFF = 305;
+constexpr uint32_t GF_FORMAT_EMF = 306;
+
+// The record a host fills (converter callback 20) for fpCreateExtIOObj: the
+// path of the external file to write.
+struct GFExtIORecord {
+    char* pszPath;
+    uint32_t nKind;
+    uint32_t nReserved;
+    uint64_t nReserved2;
+};
+static_assert(sizeof(GFExtIORecord) == 24);
+
+// Search terms for highlighting (services' pSearchTerms).
+struct SearchTermRecord {
+    uint8_t aReserved[16];
+    char** ppTerms;             // 16
+    int32_t nTerms;             // 24
+    uint32_t nCharSet;          // 28
+    char* pszHighlightStart;    // 32
+    char* pszHighlightEnd;      // 40
+    uint32_t bCaseSensitive;    // 48: 0 compares without case
+    uint32_t nReserved52;
+};
+
+// A sub-allocator of fpCreatePool: its second slot allocates from the pool.
+struct GFPool {
+    void* pPrivate;
+    void* (*fpAlloc)(GFPool* pool, int64_t size);
+};
+
+struct RevisionMarkRecord;
+
 struct tag_TPZAPIServices {
     GFslot reserved0_2[3];
     int (*fpLoadLibrary)(const char* fileName, void** handle);                    // 3
@@ -160,7 +232,7 @@ struct tag_TPZAPIServices {
     GFslot reserved26_37[12];
     void* (*fpMalloc)(void* heap, int64_t size);                                  // 38
     void (*fpFree)(void* heap, void* block);                                      // 39
-    GFslot reserved40;
+    void* (*fpRealloc)(void* heap, void* block, int64_t size);                    // 40
     void* (*fpCalloc)(void* heap, int64_t count, int64_t size);                   // 41
     GFslot reserved42_47[6];
     void* (*fpSafeRealloc)(void* heap, void* block, int64_t size);                // 48
@@ -168,15 +240,58 @@ struct tag_TPZAPIServices {
     // Converts text to UTF-16: in (zero-terminated, in the document's code page),
     // out buffer, code 63, big-endian flag; returns out or 0.
     uint16_t* (*fpXtoUNICODE)(const char* in, uint16_t* out, int32_t code, int32_t bigEndian);  // 94
-    GFslot reserved95_268[174];
+    // Two-call conversions into nOutCharSet (a null out->pcString measures).
+    int (*fpUNICODEtoX)(tag_TPZAPIServices* t, tag_RQ_I18NSTR* in, tag_RQ_I18NSTR* out, uint32_t replacement,
+                        uint32_t bigEndian);                                      // 95
+    int (*fpYtoX)(tag_TPZAPIServices* t, uint32_t source, tag_RQ_I18NSTR* in, tag_RQ_I18NSTR* out,
+                  uint32_t replacement);                                          // 96
+    int (*fpIsLeadByte)(tag_TPZAPIServices* t, uint8_t byte, uint32_t charset);   // 97
+    GFslot reserved98_105[8];
+    uint32_t nOutCharSet;        // 106: the target of every conversion service
+    uint32_t bUnicodeBigEndian;  // two-byte Unicode input is big-endian
+    GFslot reserved107_130[24];
+    int (*fpFormatDateTime)(tag_TPZAPIServices* t, const void* time, uint32_t format, uint32_t charset,
+                            uint32_t locale, tag_RQ_I18NSTR* out);                // 131
+    GFslot reserved132_268[137];
     void (*fpTimeToFileTime)(int64_t timeValue, uint64_t* fileTime);              // 269
-    GFslot reserved270_457[188];
+    GFslot reserved270_299[30];
+    // fpSetOutputCharSet(t, 0) selects the host's default output set.
+    void (*fpSetOutputCharSet)(tag_TPZAPIServices* t, uint32_t charset);          // 300
+    // Escapes markup characters of 8-bit text into a new services-heap block
+    // (out->pcString null) or into the caller's block of capacity out->nLength.
+    int (*fpEscapeMarkup)(tag_TPZAPIServices* t, tag_RQ_I18NSTR* in, tag_RQ_I18NSTR* out, uint32_t flags);  // 301
+    void (*fpGetFontName)(tag_TPZAPIServices* t, int32_t font, char* out);        // 302: at most 32 characters
+    char* (*fpStrDup)(tag_TPZAPIServices* t, const char* text);                   // 303
+    char* (*fpStrLower)(tag_TPZAPIServices* t, char* text);                       // 304: in place
+    int (*fpGetTempFileName)(tag_TPZAPIServices* t, const char* prefix, char* out, uint32_t size);  // 305
+    int (*fpIsNameFree)(tag_TPZAPIServices* t, const char* path, uint32_t flags);  // 306
+    int (*fpGetFileInfo)(tag_TPZAPIServices* t, FileFormatInfo* info);            // 307
+    int (*fpIdentifyIOObj)(tag_TPZAPIServices* t, FileFormatInfo* info, uint32_t out[2]);  // 308
+    _GFTPIOobj* (*fpCreateExtIOObj)(tag_TPZAPIServices* t, void* record);          // 309
+    _GFTPIOobj* (*fpCreateTempIOObj)(tag_TPZAPIServices* t, const char* path, const char* mode);  // 310
+    _GFTPIOobj* (*fpCreateIOObjFromIOObj)(tag_TPZAPIServices* t, _GFTPIOobj* stream);  // 311
+    GFPool* (*fpCreatePool)(tag_TPZAPIServices* t, uint32_t blockSize, uint32_t flags, uint32_t* error);  // 312
+    void (*fpDestroyPool)(tag_TPZAPIServices* t, GFPool* pool);                   // 313
+    void (*fpLogMessage)(tag_TPZAPIServices* t, const char* text);                // 314
+    GFslot reserved315_457[143];
     int (*fpSetHostOption)(tag_TPZAPIServices* t, const HostOption* option);      // 458
     // Data fields after the numbered slots.
     void* pHeapCtx;
     GFHostSettings* pHostSettings;
     uint32_t nLastError;
     char szPassword[256];
+    // Shared state of the running conversion, set by the export driver's
+    // configuration and read by the converters.
+    SearchTermRecord* pSearchTerms;
+    uint32_t bRevisionMarks;
+    RevisionMarkRecord* pRevisionMarks;
+    OutputStream RevisionStream;  // a null fpWrite means no revision summary
+    uint32_t nRevisionSection;    // 1 document, 2 headers and footers, 3 notes, 0 none
+    uint32_t bHiddenTextShown;
+    uint32_t nOpacity;            // percent, for shown hidden text
+    uint32_t bPicturePlaceholders;
+    char* pszInstallDir;
+    uint32_t nCharSetOverride;
     void* pHostState;  // the host's own state
 };
 
@@ -230,7 +345,21 @@ static_assert(GF_SLOT_INDEX(tag_TPZAPIServices, fpCreateIOObjFromPath) == 25);
 static_assert(GF_SLOT_INDEX(tag_TPZAPIServices, fpMalloc) == 38);
 static_assert(GF_SLOT_INDEX(tag_TPZAPIServices, fpFree) == 39);
 static_assert(GF_SLOT_INDEX(tag_TPZAPIServices, fpCalloc) == 41);
+static_assert(GF_SLOT_INDEX(tag_TPZAPIServices, fpRealloc) == 40);
 static_assert(GF_SLOT_INDEX(tag_TPZAPIServices, fpSafeRealloc) == 48);
+static_assert(offsetof(tag_TPZAPIServices, fpUNICODEtoX) == 760);
+static_assert(offsetof(tag_TPZAPIServices, fpYtoX) == 768);
+static_assert(offsetof(tag_TPZAPIServices, fpIsLeadByte) == 776);
+static_assert(offsetof(tag_TPZAPIServices, nOutCharSet) == 848);
+static_assert(offsetof(tag_TPZAPIServices, fpFormatDateTime) == 1048);
+static_assert(GF_SLOT_INDEX(tag_TPZAPIServices, fpSetOutputCharSet) == 300);
+static_assert(GF_SLOT_INDEX(tag_TPZAPIServices, fpLogMessage) == 314);
+static_assert(sizeof(OutputStream) == 48);
+static_assert(sizeof(FileFormatInfo) == 272);
+static_assert(offsetof(FileFormatInfo, nClass) == 12);
+static_assert(offsetof(FileFormatInfo, pStream) == 248);
+static_assert(offsetof(SearchTermRecord, ppTerms) == 16);
+static_assert(offsetof(SearchTermRecord, pszHighlightEnd) == 40);
 static_assert(GF_SLOT_INDEX(tag_TPZAPIServices, fpXtoUNICODE) == 94);
 static_assert(GF_SLOT_INDEX(tag_TPZAPIServices, fpTimeToFileTime) == 269);
 static_assert(GF_SLOT_INDEX(tag_TPZAPIServices, fpSetHostOption) == 458);

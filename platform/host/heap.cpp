@@ -84,6 +84,12 @@ void* genMalloc(void*, int64_t size) { return heapAlloc(size); }
 void genFree(void*, void* block) { heapFree(block); }
 void* genCalloc(void*, int64_t count, int64_t size) { return heapCalloc(count, size); }
 void* genRealloc(void*, void* block, int64_t size) { return heapResize(block, size); }
+// fpRealloc: on failure the caller no longer holds the old block.
+void* genReallocOrFree(void*, void* block, int64_t size) {
+    void* n = heapResize(block, size);
+    if (!n) heapFree(block);
+    return n;
+}
 }  // namespace
 
 void installHeapSlots(_GFTPgfifServices* t, tag_TPZAPIServices* g) {
@@ -95,6 +101,7 @@ void installHeapSlots(_GFTPgfifServices* t, tag_TPZAPIServices* g) {
     g->fpFree = genFree;
     g->fpCalloc = genCalloc;
     g->fpSafeRealloc = genRealloc;
+    g->fpRealloc = genReallocOrFree;
 }
 
 }  // namespace gfhost

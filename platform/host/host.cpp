@@ -28,12 +28,16 @@ Host::Host(HostOptions options) : state_(std::make_unique<State>()) {
     installStreamSlots(t, g);
     installLibrarySlots(g);
     installConfigSlots(g);
+    installCharsetSlots(g);
+    installTextSlots(g);
     gfhostInstallDrawContext(t);
     t->pHostState = &s;
     g->pHostState = &s;
     g->pHeapCtx = &s;
     g->pHostSettings = &s.settings;
     g->nLastError = 0;
+    g->nOutCharSet = s.options.defaultOutCharSet;
+    g->nOpacity = 100;
     strncpy(g->szPassword, s.options.password.c_str(), sizeof(g->szPassword) - 1);
 }
 
@@ -50,6 +54,9 @@ _GFTPprofile Host::makeProfile(uint32_t request) const {
     p.pGenServices = const_cast<tag_TPZAPIServices*>(&state_->genTable);
     return p;
 }
+
+void Host::setFontName(int32_t index, const std::string& name) { state_->fonts[index] = name; }
+std::vector<std::string> Host::loggedMessages() const { return state_->log; }
 
 int64_t Host::liveBlocks() const { return heapLiveBlocks(); }
 int64_t Host::liveObjects() const { return liveObjectCount(); }

@@ -16,6 +16,7 @@ struct HostOptions {
     std::string dataDir;     // host data directory (holds "cbmap.map"); empty = none
     std::string password;    // copied into szPassword
     uint8_t replacementChar = '?';
+    uint32_t defaultOutCharSet = 53;  // output character set that fpSetOutputCharSet(0) selects (UTF-8)
 };
 
 // A loaded shared library.
@@ -56,6 +57,11 @@ public:
 
     // The full path of a library in the plug-in directory: "<dir>/lib<name>.so".
     std::string libraryPath(const std::string& name) const;
+
+    // The document's font table that fpGetFontName answers from.
+    void setFontName(int32_t index, const std::string& name);
+    // The texts fpLogMessage recorded.
+    std::vector<std::string> loggedMessages() const;
 
     // Bookkeeping the tests read.
     int64_t liveBlocks() const;   // heap blocks not yet freed

@@ -27,6 +27,8 @@ struct Host::State {
     std::map<std::string, std::map<std::string, std::string>> config;  // section -> key -> value
     std::vector<HostOption> hostOptions;
     std::vector<std::string> textureCallbacks;
+    std::map<int32_t, std::string> fonts;
+    std::vector<std::string> log;
 };
 
 // Heap: every block carries a small header so blocks can be counted and resized.
@@ -43,6 +45,14 @@ void installGeometrySlots(_GFTPgfifServices* t);
 void installStreamSlots(_GFTPgfifServices* t, tag_TPZAPIServices* g);
 void installLibrarySlots(tag_TPZAPIServices* g);
 void installConfigSlots(tag_TPZAPIServices* g);
+void installCharsetSlots(tag_TPZAPIServices* g);
+void installTextSlots(tag_TPZAPIServices* g);
+
+// Character sets (charsets.cpp): the iconv name of an identifier (nullptr when
+// the host has none), the lead-byte test, and a conversion between two names.
+const char* iconvName(uint32_t charset);
+bool isLeadByte(uint8_t byte, uint32_t charset);
+bool iconvConvert(const char* from, const char* to, const char* in, size_t n, uint32_t replacement, std::string* out);
 int64_t liveObjectCount();
 
 // The host state behind a general services table (for slots taking the table).

@@ -1,4 +1,6 @@
 // Stream objects over files and over memory.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +19,7 @@ struct StreamState {
     FILE* file = nullptr;
     std::vector<uint8_t> data;
     size_t pos = 0;
+    bool removeOnRelease = false;  // a temporary file of the host
 };
 
 StreamState* st(_GFTPIOobj* s) { return static_cast<StreamState*>(s->pHostState); }
@@ -97,6 +100,7 @@ void release(_GFTPIOobj* s) {
     bool ownNames = !x || x->kind != StreamState::Empty;
     if (x) {
         if (x->file) fclose(x->file);
+        if (x->removeOnRelease) unlink(x->path.c_str());
         delete x;
     }
     if (ownNames) {
@@ -135,7 +139,36 @@ _GFTPIOobj* makeStream(StreamState* x) {
     return s;
 }
 
+// A new empty file in the temporary directory whose name starts with prefix.
+bool makeTempFile(const char* prefix, std::string* path) {
+    const char* dir = getenv("TMPDIR");
+    // The prefix comes from a plug-in: keep it to a plain file-name part.
+    std::string stem = prefix && *prefix ? prefix : "gf";
+    for (char& c : stem)
+        if (c == '/' || c == '\\') c = '_';
+    std::string p = std::string(dir && *dir ? dir : "/tmp") + "/" + stem + "XXXXXX";
+    std::vector<char> buf(p.begin(), p.end());
+    buf.push_back(0);
+    int fd = mkstemp(buf.data());
+    if (fd < 0) return false;
+    close(fd);
+    *path = buf.data();
+    return true;
+}
+
+_GFTPIOobj* tempStream() {
+    std::string path;
+    if (!makeTempFile("gfio", &path)) return nullptr;
+    auto* x = new StreamState;
+    x->kind = StreamState::File;
+    x->path = path;
+    x->mode = "w+b";
+    x->removeOnRelease = true;
+    return makeStream(x);
+}
+
 _GFTPIOobj* createFromPath(const char* path, const char* mode) {
+    if (!path && mode && strcmp(mode, "w+b") == 0) return tempStream();
     if (!path || !mode) return nullptr;
     auto* x = new StreamState;
     x->kind = StreamState::File;
@@ -149,6 +182,83 @@ _GFTPIOobj* createEmpty(tag_TPZAPIServices*, int32_t, const char*) {
     auto* x = new StreamState;
     x->kind = StreamState::Empty;
     return makeStream(x);
+}
+
+int getTempFileName(tag_TPZAPIServices*, const char* prefix, char* out, uint32_t size) {
+    std::string path;
+    if (!out || size == 0 || !makeTempFile(prefix, &path) || path.size() >= size) return 0;
+    memcpy(out, path.c_str(), path.size() + 1);
+    return 1;
+}
+
+int isNameFree(tag_TPZAPIServices*, const char* path, uint32_t) { return path && access(path, F_OK) != 0 ? 1 : 0; }
+
+_GFTPIOobj* createTempIOObj(tag_TPZAPIServices*, const char*, const char*) { return tempStream(); }
+
+// A second stream object over the same data, opened and released on its own.
+_GFTPIOobj* createIOObjFromIOObj(tag_TPZAPIServices*, _GFTPIOobj* s) {
+    if (!s || !s->pHostState || s->qnReleaseFunc != release) return nullptr;
+    StreamState* x = st(s);
+    auto* y = new StreamState;
+    y->kind = x->kind;
+    if (x->kind == StreamState::File) {
+        if (x->file) fflush(x->file);
+        y->path = x->path;
+        y->mode = "rb";
+    } else {
+        y->data = x->data;
+    }
+    return makeStream(y);
+}
+
+_GFTPIOobj* createExtIOObj(tag_TPZAPIServices*, void* record) {
+    auto* r = static_cast<GFExtIORecord*>(record);
+    if (!r || !r->pszPath || !*r->pszPath) return nullptr;
+    return createFromPath(r->pszPath, "w+b");
+}
+
+// Recognises a stream by its first bytes. The formats are the host's own
+// numbering; raster pictures are class 4.
+bool identify(FileFormatInfo* info) {
+    _GFTPIOobj* s = info ? info->pStream : nullptr;
+    if (!s || !s->qnReadFunc || !s->qnSeekFunc) return false;
+    uint8_t b[8] = {};
+    if (!s->qnSeekFunc(s, 0, GFSEEK_SET)) return false;
+    int n = s->qnReadFunc(s, b, sizeof b);
+    s->qnSeekFunc(s, 0, GFSEEK_SET);
+    if (n < 4) return false;
+    struct Sig {
+        const char* bytes;
+        int len;
+        uint32_t cls, format;
+    };
+    static const Sig sigs[] = {
+        {"\x89PNG", 4, GF_CLASS_RASTER, GF_FORMAT_PNG}, {"\xFF\xD8\xFF", 3, GF_CLASS_RASTER, GF_FORMAT_JPEG},
+        {"GIF8", 4, GF_CLASS_RASTER, GF_FORMAT_GIF},     {"BM", 2, GF_CLASS_RASTER, GF_FORMAT_BMP},
+        {"II*\0", 4, GF_CLASS_RASTER, GF_FORMAT_TIFF},  {"MM\0*", 4, GF_CLASS_RASTER, GF_FORMAT_TIFF},
+        {"%PDF", 4, GF_CLASS_DOCUMENT, GF_FORMAT_PDF},   {"\xD0\xCF\x11\xE0", 4, GF_CLASS_DOCUMENT, GF_FORMAT_OLE},
+        {"\x01\0\0\0", 4, GF_CLASS_VECTOR, GF_FORMAT_EMF},
+    };
+    for (const Sig& g : sigs) {
+        if (n >= g.len && memcmp(b, g.bytes, size_t(g.len)) == 0) {
+            info->nClass = g.cls;
+            info->nFormatID = g.format;
+            if (g.format == GF_FORMAT_PDF) strcpy(info->szReaderName, "PDF");
+            return true;
+        }
+    }
+    return false;
+}
+
+int getFileInfo(tag_TPZAPIServices*, FileFormatInfo* info) { return identify(info) ? 1 : 0; }
+
+int identifyIOObj(tag_TPZAPIServices*, FileFormatInfo* info, uint32_t out[2]) {
+    if (!identify(info)) return 0;
+    if (out) {
+        out[0] = info->nClass;
+        out[1] = info->nFormatID;
+    }
+    return 1;
 }
 
 }  // namespace
@@ -181,6 +291,13 @@ void Host::releaseStream(_GFTPIOobj* s) {
 void installStreamSlots(_GFTPgfifServices* t, tag_TPZAPIServices* g) {
     t->GFcreateIOobject = createEmpty;
     g->fpCreateIOObjFromPath = createFromPath;
+    g->fpGetTempFileName = getTempFileName;
+    g->fpIsNameFree = isNameFree;
+    g->fpCreateTempIOObj = createTempIOObj;
+    g->fpCreateIOObjFromIOObj = createIOObjFromIOObj;
+    g->fpCreateExtIOObj = createExtIOObj;
+    g->fpGetFileInfo = getFileInfo;
+    g->fpIdentifyIOObj = identifyIOObj;
 }
 
 }  // namespace gfhost

@@ -1,0 +1,146 @@
+// Character-set conversion services over glibc iconv: fpYtoX, fpUNICODEtoX,
+// fpIsLeadByte and fpSetOutputCharSet, with the two-call protocol (a null
+// output text only measures).
+#include <errno.h>
+#include <iconv.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/host/host_state.h"
+
+namespace gfhost {
+
+const char* iconvName(uint32_t cs) {
+    static const char* const names[] = {
+        nullptr, "CP932", "GBK", "BIG5", "EUC-KR",
+        "CP1250", "CP1251", "CP1252", "CP1253", "CP1254", "CP1255", "CP1256", "CP1257", "CP1258",
+        "ISO-8859-1", "ISO-8859-2", "ISO-8859-3", "ISO-8859-4", "ISO-8859-5", "ISO-8859-6", "ISO-8859-7",
+        "ISO-8859-8", "ISO-8859-9", "ISO-8859-14", "ISO-8859-15",
+        "CP437", "CP737", "CP775", "CP850", "CP851", "CP852", "CP855", "CP857", "CP860", "CP861", "CP862",
+        "CP863", "CP864", "CP865", "CP866", "CP869", "CP874", "MACINTOSH", "CP1252", "ISO-8859-1", "ISO-8859-1",
+        "IBM037", "IBM1026", "IBM500", "IBM875", nullptr, "UTF-16LE", "UTF-16", "UTF-8", "UTF-7",
+        "ISO-2022-JP", "ISO-2022-CN", "ISO-2022-KR"};
+    if (cs < sizeof(names) / sizeof(names[0])) return names[cs];
+    switch (cs) {
+    case 66: return "EUC-JP";
+    case 67: return "EUC-CN";
+    case 68: return "EUC-TW";
+    case 69: return "EUC-KR";
+    case 94: return "GB18030";
+    default: return nullptr;
+    }
+}
+
+bool isLeadByte(uint8_t b, uint32_t cs) {
+    switch (cs) {
+    case 1: return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+    case 2: case 3: case 4: case 66: case 67: case 68: case 69: case 94: return b >= 0x81 && b <= 0xFE;
+    default: return false;
+    }
+}
+
+namespace {
+
+// One iconv pass; an input the pass cannot take is skipped by `skip` bytes and
+// `replacement` written in its place.
+bool iconvPass(const char* from, const char* to, const char* in, size_t n, size_t skip, const std::string& replacement,
+               std::string* out) {
+    iconv_t cd = iconv_open(to, from);
+    if (cd == iconv_t(-1)) return false;
+    out->clear();
+    char* ip = const_cast<char*>(in);
+    size_t il = n;
+    char buf[4096];
+    while (il > 0) {
+        char* op = buf;
+        size_t ol = sizeof buf;
+        size_t r = iconv(cd, &ip, &il, &op, &ol);
+        out->append(buf, size_t(op - buf));
+        if (r != size_t(-1) || errno == E2BIG) continue;
+        out->append(replacement);
+        size_t k = skip < il ? skip : il;
+        ip += k;
+        il -= k;
+    }
+    char* op = buf;
+    size_t ol = sizeof buf;
+    iconv(cd, nullptr, nullptr, &op, &ol);  // the shift sequence back to the initial state
+    out->append(buf, size_t(op - buf));
+    iconv_close(cd);
+    return true;
+}
+
+}  // namespace
+
+// Converts bytes between two iconv sets through UTF-32: a byte sequence the
+// source cannot decode, and a character the target cannot hold, each become
+// one replacement character.
+bool iconvConvert(const char* from, const char* to, const char* in, size_t n, uint32_t replacement, std::string* out) {
+    uint32_t rc = replacement < 0x80 ? replacement : '?';
+    std::string rep32(4, 0);
+    rep32[0] = char(rc);
+    std::string wide;
+    size_t skip = strncmp(from, "UTF-16", 6) == 0 ? 2 : 1;
+    if (!iconvPass(from, "UTF-32LE", in, n, skip, rep32, &wide)) return false;
+    std::string rep;
+    if (!iconvPass("UTF-32LE", to, rep32.data(), 4, 4, "", &rep)) return false;
+    return iconvPass("UTF-32LE", to, wide.data(), wide.size(), 4, rep, out);
+}
+
+namespace {
+
+// Stores a result under the two-call protocol.
+int deliver(const std::string& r, tag_RQ_I18NSTR* out) {
+    if (r.size() > size_t(INT32_MAX - 2)) return 0;
+    if (!out->pcString) {
+        out->nLength = int32_t(r.size());
+        return 1;
+    }
+    if (out->nLength < 0 || r.size() > size_t(out->nLength)) return 0;
+    memcpy(out->pcString, r.data(), r.size());
+    out->nLength = int32_t(r.size());
+    return 1;
+}
+
+int yToX(tag_TPZAPIServices* g, uint32_t source, tag_RQ_I18NSTR* in, tag_RQ_I18NSTR* out, uint32_t replacement) {
+    if (!g || !in || !out || in->nLength < 0 || (in->nLength && !in->pcString)) return 0;
+    const char* from = iconvName(source);
+    const char* to = iconvName(g->nOutCharSet);
+    if (!from || !to) return 0;
+    std::string r;
+    if (source == g->nOutCharSet) {
+        r.assign(in->pcString ? in->pcString : "", size_t(in->nLength));
+    } else if (!iconvConvert(from, to, in->pcString, size_t(in->nLength), replacement, &r)) {
+        return 0;
+    }
+    return deliver(r, out);
+}
+
+int unicodeToX(tag_TPZAPIServices* g, tag_RQ_I18NSTR* in, tag_RQ_I18NSTR* out, uint32_t replacement, uint32_t big) {
+    if (!g || !in || !out || in->nLength < 0 || (in->nLength && !in->pcString)) return 0;
+    const char* to = iconvName(g->nOutCharSet);
+    if (!to) return 0;
+    std::string r;
+    if (!iconvConvert(big ? "UTF-16BE" : "UTF-16LE", to, in->pcString, size_t(in->nLength), replacement, &r)) return 0;
+    return deliver(r, out);  // in and out may be one record: r is a copy
+}
+
+int leadByte(tag_TPZAPIServices*, uint8_t b, uint32_t cs) { return isLeadByte(b, cs) ? 1 : 0; }
+
+void setOutputCharSet(tag_TPZAPIServices* g, uint32_t cs) {
+    if (!g) return;
+    Host::State* s = stateOf(g);
+    g->nOutCharSet = cs ? cs : (s ? s->options.defaultOutCharSet : 53);
+}
+
+}  // namespace
+
+void installCharsetSlots(tag_TPZAPIServices* g) {
+    g->fpYtoX = yToX;
+    g->fpUNICODEtoX = unicodeToX;
+    g->fpIsLeadByte = leadByte;
+    g->fpSetOutputCharSet = setOutputCharSet;
+}
+
+}  // namespace gfhost
