@@ -223,7 +223,94 @@ struct GFcolorTablePayload { int32_t nFirstIndex; int32_t* pColors; };  // i32 c
 struct GFclipPayload { uint32_t nMode; struct _GFTPobject* pShape; };
 struct GFnextPagePayload { uint32_t aUnused[2]; _GFTPIOobj* pNextStream; };
 struct GFtexturePayload {
-    uint32_t nKind; uint64_t nPicture; uint32_t nFormat; _GFTPIOobj* pStream; uint64_t nReserved;
+    uint32_t nKind; uint64_t nPicture; uint32_t nFormat; _GFTPIOobj* pStream; int32_t rcBox[4]; uint64_t nPad; uint64_t nReserved;
+};
+
+// Parameter record of the host's star service: the box, the kind (0 star,
+// 2 and 3 seals), the number of points and the inner-to-outer ratio; a count
+// or ratio of 0 lets the host choose.
+struct GFstarParams {
+    int32_t rcBox[4];  // left, bottom, right, top
+    uint32_t nKind;
+    uint32_t nPoints;
+    double dRatio;
+};
+// Parameter record of the host's angular-arc service: degrees anticlockwise
+// from the positive x axis (y up).
+struct GFellAngArcParams {
+    int32_t nCenterX;
+    int32_t nCenterY;
+    int32_t nRadiusX;
+    int32_t nRadiusY;
+    double dStartAngle;
+    double dEndAngle;
+    uint64_t nReserved;
+};
+
+// Text frame payloads (ids 38 to 42).
+struct GFtextStartPayload {
+    int32_t rcBox[4];  // left, top, right, bottom
+    int32_t nRotation;  // tenths of a degree
+    uint32_t nAlign;    // 3 x vertical + horizontal, or the reader's anchoring value
+    uint32_t nFlags;
+    uint32_t nReserved;
+    uint32_t nKind;     // 10 or 12 from some readers
+};
+struct GFtabStop {
+    int32_t nPosition;
+    uint32_t nKind;
+};
+constexpr uint32_t GF_MAX_TAB_STOPS = 19;  // the tab stops that fit the paragraph record
+struct GFtextParaAttPayload {
+    uint32_t nSpaceBeforeUnit;
+    int32_t nSpaceBefore;
+    uint32_t nSpaceAfterUnit;
+    int32_t nSpaceAfter;
+    uint32_t nLineSpacingUnit;
+    int32_t nLineSpacing;
+    int32_t nIndentFirst;
+    int32_t nIndentLeft;
+    int32_t nIndentRight;
+    uint32_t nAlign;
+    uint32_t nTwo;
+    uint32_t nReserved1;
+    int32_t nReserved2;
+    uint32_t nTabCount;
+    uint32_t nReserved3;
+    GFtabStop aTabs[GF_MAX_TAB_STOPS];
+    uint8_t aTail[4];
+};
+struct GFtextCharAttPayload {
+    _GFTPcolor color;   // red, green, blue
+    int32_t lfHeight;   // negative: character height
+    int32_t lfWidth;
+    int32_t lfEscapement;
+    int32_t lfOrientation;
+    int32_t lfWeight;
+    uint8_t lfItalic;
+    uint8_t lfUnderline;
+    uint8_t lfStrikeOut;
+    uint8_t lfCharSet;
+    uint8_t aReserved[4];
+    char lfFaceName[32];
+    uint8_t aReserved2[28];
+    int32_t nRaise;     // raised and lowered positions
+    int32_t nLower;
+    int32_t nPosition;
+};
+struct GFtextStringPayload {
+    int64_t llChars;
+    uint8_t* pText;     // owned by the object: a host heap block
+    int64_t llBytes;
+    uint32_t nCharSet;
+};
+struct GFbulletPayload {
+    uint8_t* pText;     // owned by the object: a host heap block
+    uint32_t nReserved1;
+    int64_t llBytes;
+    uint32_t nCharSet;
+    uint32_t nReserved2;
+    uint32_t bSymbol;   // 1 for a converted symbol bullet
 };
 
 union GFobjectPayload {
@@ -253,6 +340,11 @@ union GFobjectPayload {
     GFnextPagePayload nextPage;
     GFtexturePayload texture;
     TransformRecord matrix;
+    GFtextStartPayload textStart;
+    GFtextParaAttPayload textParaAtt;
+    GFtextCharAttPayload textCharAtt;
+    GFtextStringPayload textString;
+    GFbulletPayload bullet;
 };
 
 struct _GFTPobject {
@@ -262,11 +354,16 @@ struct _GFTPobject {
     GFobjectPayload u;
 };
 
+// A list node: the next node, the link that points at this node (the head
+// pointer or the previous node's pNext: an object added at position 0 through
+// it goes in front of this node) and the object, which may be null.
 struct _GFTPobjList {
     _GFTPobjList* pNext;
-    _GFTPobjList* pPrev;
+    _GFTPobjList** ppLink;
     _GFTPobject* pObject;
 };
+
+
 
 }  // extern "C"
 
@@ -280,3 +377,36 @@ static_assert(offsetof(TextFontRecord, nFamily) == 56);
 static_assert(offsetof(TextFontRecord, lfFull) == 72);
 static_assert(offsetof(_GFTPgradient, aPositions) == 136);
 static_assert(offsetof(GFfillAttPayload, gradient) == 48);
+static_assert(offsetof(_GFTPobject, u) == 24);
+static_assert(sizeof(GFstarParams) == 32);
+static_assert(sizeof(GFellAngArcParams) == 40);
+// Offsets within the object, as readers write them.
+static_assert(offsetof(_GFTPobject, u.matrix.dSkewX) == 136);  // obliqueness in degrees
+static_assert(offsetof(_GFTPobject, u.matrix.nMirror) == 152);  // flip code: 1 vertical, 2 horizontal, 3 both
+static_assert(offsetof(_GFTPobject, u.textStart.nRotation) == 40);
+static_assert(offsetof(_GFTPobject, u.textStart.nAlign) == 44);
+static_assert(offsetof(_GFTPobject, u.textStart.nFlags) == 48);
+static_assert(offsetof(_GFTPobject, u.textStart.nKind) == 56);
+static_assert(offsetof(_GFTPobject, u.textParaAtt.nSpaceBefore) == 28);
+static_assert(offsetof(_GFTPobject, u.textParaAtt.nLineSpacing) == 44);
+static_assert(offsetof(_GFTPobject, u.textParaAtt.nIndentFirst) == 48);
+static_assert(offsetof(_GFTPobject, u.textParaAtt.nAlign) == 60);
+static_assert(offsetof(_GFTPobject, u.textParaAtt.nTabCount) == 76);
+static_assert(offsetof(_GFTPobject, u.textParaAtt.aTabs) == 84);
+static_assert(sizeof(GFtextParaAttPayload) == 216);
+static_assert(sizeof(GFtextCharAttPayload) == 104);
+static_assert(offsetof(_GFTPobject, u.textCharAtt.lfHeight) == 28);
+static_assert(offsetof(_GFTPobject, u.textCharAtt.lfItalic) == 48);
+static_assert(offsetof(_GFTPobject, u.textCharAtt.lfFaceName) == 56);
+static_assert(offsetof(_GFTPobject, u.textCharAtt.nRaise) == 116);
+static_assert(offsetof(_GFTPobject, u.textCharAtt.nPosition) == 124);
+static_assert(offsetof(_GFTPobject, u.textString.pText) == 32);
+static_assert(offsetof(_GFTPobject, u.textString.llBytes) == 40);
+static_assert(offsetof(_GFTPobject, u.textString.nCharSet) == 48);
+static_assert(offsetof(_GFTPobject, u.bullet.llBytes) == 40);
+static_assert(offsetof(_GFTPobject, u.bullet.nCharSet) == 48);
+static_assert(offsetof(_GFTPobject, u.bullet.bSymbol) == 56);
+static_assert(offsetof(_GFTPobject, u.texture.nPicture) == 32);
+static_assert(offsetof(_GFTPobject, u.texture.rcBox) == 56);
+static_assert(offsetof(_GFTPobject, u.texture.nReserved) == 80);
+static_assert(offsetof(_GFTPobject, u.ellArc.ptStart) == 48);

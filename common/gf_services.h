@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 
 #include "common/gf_objects.h"
 #include "common/gf_stream.h"
@@ -71,31 +72,51 @@ struct _GFTPgfifServices {
     void* (*GFmalloc)(_GFTPgfifServices* t, int64_t size);                  // 4
     void* (*GFcalloc)(_GFTPgfifServices* t, int64_t count, int64_t size);   // 5
     void* (*GFresize)(_GFTPgfifServices* t, void* block, int64_t size);     // 6
-    GFslot reserved7;
+    // Like GFresize, but a failed resize frees the block: callers that keep only
+    // the result lose nothing to a leak.
+    void* (*GFrealloc)(_GFTPgfifServices* t, void* block, int64_t size);    // 7
     void (*GFfree)(_GFTPgfifServices* t, void* block);                      // 8
     GFslot reserved9;
     _GFTPobject* (*GFcreateObject)(_GFTPgfifServices* t, uint32_t id);     // 10
     void (*GFdestroyObject)(_GFTPgfifServices* t, _GFTPobject* object);    // 11
+    // pos -1 appends to the list the link heads; pos n >= 0 makes the object the
+    // n-th node from the link (a node's own address inserts right after it).
     int (*GFaddObjList)(_GFTPgfifServices* t, _GFTPobjList** head, _GFTPobject* object, int32_t pos);  // 12
-    GFslot reserved13_14[2];
+    // Moves every node of the source list to the end (-1) or the front (0) of
+    // the destination; the source head is emptied on success.
+    int (*GFspliceObjList)(_GFTPgfifServices* t, _GFTPobjList** dest, _GFTPobjList** source, int32_t pos);  // 13
+    GFslot reserved14;
     _GFTPobject* (*GFremoveObjList)(_GFTPgfifServices* t, _GFTPobjList** head, int32_t pos);          // 15
-    GFslot reserved16_18[3];
+    GFslot reserved16;
+    void (*GFfreeObjList)(_GFTPgfifServices* t, _GFTPobjList** head);                                 // 17
+    // Splits the text run of a node (ids 41 and 18): the node keeps what lies
+    // before the split, a new node right after it gets the rest.
+    int (*GFsplitTextObj)(_GFTPgfifServices* t, _GFTPobjList* node, int64_t chars, int64_t bytes);    // 18
     void* (*GFcreatePalette)(_GFTPgfifServices* t, int32_t entries);       // 19
     void* (*GFmapPalette)(_GFTPgfifServices* t, void* palette);            // 20
     void (*GFfreePalette)(_GFTPgfifServices* t, void* palette);            // 21
     _GFTPbezier* (*GFcreateBezier)(_GFTPgfifServices* t, int32_t segments);  // 22
-    GFslot reserved23_24[2];
+    GFslot reserved23;
+    void (*GFfreeBezier)(_GFTPgfifServices* t, _GFTPbezier* bezier);       // 24
     _GFTPptsList* (*GFcreatePtsList)(_GFTPgfifServices* t, int32_t count);  // 25
-    GFslot reserved26;
+    _GFTPptsList* (*GFappendPtsList)(_GFTPgfifServices* t, const _GFTPptsList* list);  // 26: a copy
     void (*GFfreePtsList)(_GFTPgfifServices* t, _GFTPptsList* list);       // 27
     GFslot reserved28_31[4];
     _GFTPIOobj* (*GFcreateIOobject)(tag_TPZAPIServices* gen, int32_t kind, const char* mode);  // 32
-    GFslot reserved33_45[13];
+    // A read-only stream over a host heap block, which the stream takes over.
+    _GFTPIOobj* (*GFcreateMemIOobject)(tag_TPZAPIServices* gen, void* buffer, int64_t size);  // 33
+    GFslot reserved34_45[12];
     int (*GFtextureAttr)(_GFTPgfifServices* t, void* attributes, void* out, _GFTPobject* current);  // 46
     GFslot reserved47_49[3];
     // Flattens the Bezier payload; nSteps 0 lets the host choose the number of points.
     _GFTPptsList* (*GFbezierToPtsList)(_GFTPgfifServices* t, GFbezierPayload* payload, int32_t nSteps);  // 50
-    GFslot reserved51_68[18];
+    GFslot reserved51_55[5];
+    // The arc of an elliptical-arc payload whose start and end are offsets from
+    // the centre, anticlockwise (y up) from start to end.
+    _GFTPptsList* (*GFellArcToPtsList)(_GFTPgfifServices* t, const GFellArcPayload* arc);    // 56
+    GFslot reserved57_62[6];
+    _GFTPptsList* (*GFstarToPtsList)(_GFTPgfifServices* t, const GFstarParams* star);        // 63
+    GFslot reserved64_68[5];
     _GFTPobject* (*GFellArcToPolyline)(GFdrawContext dc, _GFTPobject* copy);      // 69
     _GFTPobject* (*GFclsEllArcToPolygon)(GFdrawContext dc, _GFTPobject* copy);    // 70
     _GFTPobject* (*GFellipseToPolygon)(GFdrawContext dc, _GFTPobject* copy);      // 71
@@ -103,9 +124,15 @@ struct _GFTPgfifServices {
     void (*GFcirArcToEllArc)(const GFcirArcPayload* arc, GFellArcParams* out);    // 74
     GFslot reserved75;
     void (*GFclsCirArcToEllArc)(const GFcirArcPayload* arc, GFellArcParams* out); // 76
-    GFslot reserved77_79[3];
+    GFslot reserved77;
+    _GFTPptsList* (*GFellAngArcToPtsList)(_GFTPgfifServices* t, const GFellAngArcParams* arc);  // 78
+    GFslot reserved79;
     void (*GFmatrixIdentity)(TransformRecord* m);                                 // 80
-    GFslot reserved81_84[4];
+    // Each composes the matrix with a further step applied after it.
+    void (*GFmatrixRotate)(TransformRecord* m, double degrees);                   // 81
+    void (*GFmatrixTranslate)(const _GFTPpoint* delta, TransformRecord* m);       // 82
+    void (*GFmatrixScale)(TransformRecord* m, double sx, double sy);              // 83
+    GFslot reserved84;
     void (*GFmatrixSet)(TransformRecord* m, double a, double b, double c, double d, double e, double f);  // 85
     void (*GFtransformPoint)(_GFTPpoint* point, const TransformRecord* m);        // 86
     GFslot reserved87_89[3];
@@ -249,7 +276,9 @@ struct tag_TPZAPIServices {
     GFslot reserved98_105[8];
     uint32_t nOutCharSet;        // 106: the target of every conversion service
     uint32_t bUnicodeBigEndian;  // two-byte Unicode input is big-endian
-    GFslot reserved107_130[24];
+    GFslot reserved107_121[15];
+    struct tm tmNow;             // +976: the host's "now", for fpFormatDateTime
+    uint8_t aReservedAfterTmNow[1048 - 976 - sizeof(struct tm)];
     int (*fpFormatDateTime)(tag_TPZAPIServices* t, const void* time, uint32_t format, uint32_t charset,
                             uint32_t locale, tag_RQ_I18NSTR* out);                // 131
     GFslot reserved132_268[137];
@@ -273,7 +302,10 @@ struct tag_TPZAPIServices {
     GFPool* (*fpCreatePool)(tag_TPZAPIServices* t, uint32_t blockSize, uint32_t flags, uint32_t* error);  // 312
     void (*fpDestroyPool)(tag_TPZAPIServices* t, GFPool* pool);                   // 313
     void (*fpLogMessage)(tag_TPZAPIServices* t, const char* text);                // 314
-    GFslot reserved315_457[143];
+    GFslot reserved315_454[140];
+    uint32_t nReserved3640;
+    uint32_t nPGFlags;     // +3644: page-generation flags of the conversion
+    GFslot reserved456_457[2];
     int (*fpSetHostOption)(tag_TPZAPIServices* t, const HostOption* option);      // 458
     // Data fields after the numbered slots.
     void* pHeapCtx;
@@ -305,20 +337,33 @@ static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFfree) == 8);
 static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFcreateObject) == 10);
 static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFdestroyObject) == 11);
 static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFaddObjList) == 12);
+static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFrealloc) == 7);
+static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFspliceObjList) == 13);
 static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFremoveObjList) == 15);
+static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFfreeObjList) == 17);
+static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFsplitTextObj) == 18);
 static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFcreatePalette) == 19);
 static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFfreePalette) == 21);
 static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFcreateBezier) == 22);
+static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFfreeBezier) == 24);
 static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFcreatePtsList) == 25);
+static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFappendPtsList) == 26);
 static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFfreePtsList) == 27);
 static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFcreateIOobject) == 32);
+static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFcreateMemIOobject) == 33);
 static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFtextureAttr) == 46);
 static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFbezierToPtsList) == 50);
+static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFellArcToPtsList) == 56);
+static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFstarToPtsList) == 63);
 static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFellArcToPolyline) == 69);
 static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFellipseToPolygon) == 71);
 static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFcirArcToEllArc) == 74);
 static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFclsCirArcToEllArc) == 76);
+static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFellAngArcToPtsList) == 78);
 static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFmatrixIdentity) == 80);
+static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFmatrixRotate) == 81);
+static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFmatrixTranslate) == 82);
+static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFmatrixScale) == 83);
 static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFmatrixSet) == 85);
 static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFtransformPoint) == 86);
 static_assert(GF_SLOT_INDEX(_GFTPgfifServices, nDrawContextWord) == 90);
@@ -352,6 +397,7 @@ static_assert(offsetof(tag_TPZAPIServices, fpYtoX) == 768);
 static_assert(offsetof(tag_TPZAPIServices, fpIsLeadByte) == 776);
 static_assert(offsetof(tag_TPZAPIServices, nOutCharSet) == 848);
 static_assert(offsetof(tag_TPZAPIServices, fpFormatDateTime) == 1048);
+static_assert(offsetof(tag_TPZAPIServices, tmNow) == 976);
 static_assert(GF_SLOT_INDEX(tag_TPZAPIServices, fpSetOutputCharSet) == 300);
 static_assert(GF_SLOT_INDEX(tag_TPZAPIServices, fpLogMessage) == 314);
 static_assert(sizeof(OutputStream) == 48);
@@ -362,6 +408,7 @@ static_assert(offsetof(SearchTermRecord, ppTerms) == 16);
 static_assert(offsetof(SearchTermRecord, pszHighlightEnd) == 40);
 static_assert(GF_SLOT_INDEX(tag_TPZAPIServices, fpXtoUNICODE) == 94);
 static_assert(GF_SLOT_INDEX(tag_TPZAPIServices, fpTimeToFileTime) == 269);
+static_assert(offsetof(tag_TPZAPIServices, nPGFlags) == 3644);
 static_assert(GF_SLOT_INDEX(tag_TPZAPIServices, fpSetHostOption) == 458);
 
 // Error-word values shared by every plug-in.

@@ -88,11 +88,18 @@ bool savePicture(const std::string& dir, _GFTPIOobj* s, std::string* error) {
 int runInfo(gfhost::Host& host, const CommandOptions& o) {
     ReaderSession s(host, 0);
     std::string err;
-    const ReaderKind* kind = detectReader(o.file, &err);
+    uint32_t word = 0;
+    const ReaderKind* kind = detectReader(o.file, &err, &word);
     if (!kind || !s.open(*kind, o.file, &err)) {
         if (o.json) {
-            printf("{\"file\":\"%s\",\"error\":%u,\"message\":\"%s\"}\n", jsonEscape(o.file).c_str(),
-                   host.genServices()->nLastError, jsonEscape(err).c_str());
+            std::string reader = kind ? "\"" + std::string(kind->library) + "\"" : "null";
+            if (kind) word = host.genServices()->nLastError;
+            // The message without the "(error N)" the error word already gives.
+            std::string message = err;
+            size_t cut = message.rfind(" (error ");
+            if (cut != std::string::npos && message.back() == ')') message.erase(cut);
+            printf("{\"file\":\"%s\",\"reader\":%s,\"error\":%u,\"message\":\"%s\"}\n", jsonEscape(o.file).c_str(),
+                   reader.c_str(), word, jsonEscape(message).c_str());
         }
         fail(o, err);
         return 1;
@@ -100,16 +107,16 @@ int runInfo(gfhost::Host& host, const CommandOptions& o) {
     const _GFTPprofile& p = s.profile();
     std::vector<std::string> names = s.pageNames();
     if (o.json) {
-        printf("{\"file\":\"%s\",\"format\":%u,\"pages\":%d,\"page_width_in\":%.6g,\"page_height_in\":%.6g,"
-               "\"rc_page\":[%d,%d,%d,%d],\"page_names\":[",
-               jsonEscape(o.file).c_str(), p.nFormatID, p.nPages, p.dPageWidth, p.dPageHeight, p.rcPage[0], p.rcPage[1],
-               p.rcPage[2], p.rcPage[3]);
+        printf("{\"file\":\"%s\",\"reader\":\"%s\",\"format\":%u,\"pages\":%d,\"page_width_in\":%.6g,"
+               "\"page_height_in\":%.6g,\"rc_page\":[%d,%d,%d,%d],\"page_names\":[",
+               jsonEscape(o.file).c_str(), kind->library, p.nFormatID, p.nPages, p.dPageWidth, p.dPageHeight, p.rcPage[0],
+               p.rcPage[1], p.rcPage[2], p.rcPage[3]);
         for (size_t i = 0; i < names.size(); ++i) printf("%s\"%s\"", i ? "," : "", jsonEscape(names[i]).c_str());
         printf("]}\n");
     } else {
-        printf("file: %s\nformat: %u (%s)\npages: %d\npage size: %.4g x %.4g in\nrcPage: %d %d %d %d\npage names:", o.file.c_str(),
-               p.nFormatID, kind->format, p.nPages, p.dPageWidth, p.dPageHeight, p.rcPage[0], p.rcPage[1], p.rcPage[2],
-               p.rcPage[3]);
+        printf("file: %s\nreader: %s\nformat: %u (%s)\npages: %d\npage size: %.4g x %.4g in\nrcPage: %d %d %d %d\npage names:",
+               o.file.c_str(), kind->library, p.nFormatID, kind->format, p.nPages, p.dPageWidth, p.dPageHeight, p.rcPage[0],
+               p.rcPage[1], p.rcPage[2], p.rcPage[3]);
         for (const auto& n : names) printf(" %s", n.c_str());
         printf("\n");
     }
@@ -126,15 +133,21 @@ int runDump(gfhost::Host& host, const CommandOptions& o) {
     }
     bool be = s.profile().bBigEndianUnicode != 0;
     int page = o.page ? o.page : 1;
-    printf("page %d\n", page);
+    if (!o.json) printf("page %d\n", page);
     while (_GFTPobject* obj = s.next()) {
         keepPicture(o, obj);
-        printf("  %s\n", describeObject(obj, be).c_str());
+        if (o.json)
+            printf("%s\n", describeObjectJson(obj, page, be).c_str());
+        else
+            printf("  %s\n", describeObject(obj, be).c_str());
         bool pageEnd = obj->objectID == nxtPageObjID;
         bool docEnd = obj->objectID == theEndObjID;
         s.destroy(obj);
         if (docEnd || (pageEnd && (o.page != 0 || page >= pages))) break;
-        if (pageEnd) printf("page %d\n", ++page);
+        if (pageEnd) {
+            ++page;
+            if (!o.json) printf("page %d\n", page);
+        }
     }
     return 0;
 }
@@ -159,6 +172,20 @@ int runText(gfhost::Host& host, const CommandOptions& o) {
             haveLine = true;
         } else if (obj->objectID == appendTextObjID) {
             out += objectTextUtf8(obj, be);
+        } else if (obj->objectID == textStringObjID || obj->objectID == bulletObjID) {
+            // Text frames: runs continue the line; a bullet is followed by a space.
+            out += objectTextUtf8(obj, be);
+            if (obj->objectID == bulletObjID) out += ' ';
+            haveLine = true;
+        } else if (obj->objectID == tabObjID) {
+            out += '\t';
+            haveLine = true;
+        } else if (obj->objectID == lineBreakObjID || obj->objectID == textParaObjID) {
+            out += '\n';
+            haveLine = false;
+        } else if (obj->objectID == textEndObjID) {
+            if (haveLine) out += '\n';
+            haveLine = false;
         }
         bool pageEnd = obj->objectID == nxtPageObjID;
         bool docEnd = obj->objectID == theEndObjID;
@@ -207,14 +234,8 @@ int runConvert(gfhost::Host& host, const CommandOptions& o) {
         gfhost::ObjectTransformer transform(host.objServices());
         bool tty = isatty(2);
         int page = 1;
-        while (_GFTPobject* obj = s.next()) {
-            keepPicture(o, obj);
-            obj = transform.apply(obj);
-            if (!obj) {
-                fail(o, "out of memory on page " + std::to_string(page));
-                status = 1;
-                break;
-            }
+        // Hands one mapped object to the writer; true when the conversion ends.
+        auto put = [&](_GFTPobject* obj) {
             bool pageEnd = obj->objectID == nxtPageObjID;
             bool last = pageEnd && page >= pages;
             if (pageEnd && !last) {
@@ -227,8 +248,25 @@ int runConvert(gfhost::Host& host, const CommandOptions& o) {
                 fail(o, "the EMF writer failed on page " + std::to_string(page));
                 status = 1;
             }
-            if (r == 2 || last) break;
             if (pageEnd) ++page;
+            return r == 2 || last;
+        };
+        std::vector<_GFTPobject*> mapped;
+        bool done = false;
+        while (!done) {
+            _GFTPobject* in = s.next();
+            if (!in) break;
+            keepPicture(o, in);
+            mapped.clear();
+            bool ok = transform.process(in, &mapped);
+            size_t i = 0;
+            while (i < mapped.size() && !done) done = put(mapped[i++]);
+            for (; i < mapped.size(); ++i) s.destroy(mapped[i]);
+            if (!ok) {
+                fail(o, "out of memory on page " + std::to_string(page));
+                status = 1;
+                break;
+            }
         }
     }
     for (_GFTPIOobj* out : outputs) gfhost::Host::releaseStream(out);

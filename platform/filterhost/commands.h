@@ -11,7 +11,7 @@ struct CommandOptions {
     std::string outDir;       // convert
     std::string picturesDir;  // keep picture streams here; empty = don't
     int page = 0;             // dump: only this page (1-based); 0 = all
-    bool json = false;        // info
+    bool json = false;        // info, dump
 };
 
 // Each returns the process exit status and prints its own errors.

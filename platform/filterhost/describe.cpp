@@ -101,7 +101,33 @@ size_t textLength(const uint8_t* p, int64_t len, bool utf16) {
 
 }  // namespace
 
+namespace {
+
+// Text of a known set as UTF-8: UTF-16 converted, UTF-8 as it stands, other
+// sets byte by byte as Latin-1.
+std::string textOfSet(const uint8_t* p, int64_t len, uint32_t set, bool be) {
+    if (!p || len <= 0) return {};
+    if (set == 51) return utf16ToUtf8(p, size_t(len), be);
+    if (set == 53) return std::string(reinterpret_cast<const char*>(p), size_t(len));
+    std::string out;
+    for (int64_t i = 0; i < len; ++i) {
+        uint8_t c = p[i];
+        if (c < 0x80) {
+            out += char(c);
+        } else {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 std::string objectTextUtf8(const _GFTPobject* o, bool be) {
+    if (o->objectID == textStringObjID)
+        return textOfSet(o->u.textString.pText, o->u.textString.llBytes, o->u.textString.nCharSet, be);
+    if (o->objectID == bulletObjID) return textOfSet(o->u.bullet.pText, o->u.bullet.llBytes, o->u.bullet.nCharSet, be);
     if (o->objectID == textObjID && o->u.text.pText) {
         const GFtextPayload& t = o->u.text;
         if (t.nCharSet == 51) return utf16ToUtf8(t.pText, textLength(t.pText, t.llLength, true), be);
@@ -112,6 +138,89 @@ std::string objectTextUtf8(const _GFTPobject* o, bool be) {
         return utf16ToUtf8(t.pText, textLength(t.pText, t.llLength, true), false);
     }
     return {};
+}
+
+namespace {
+std::string jsonString(const std::string& v) {
+    std::string r = "\"";
+    for (char c : v) {
+        if (c == '"' || c == '\\') {
+            r += '\\';
+            r += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char b[8];
+            snprintf(b, sizeof b, "\\u%04x", c);
+            r += b;
+        } else {
+            r += c;
+        }
+    }
+    return r + "\"";
+}
+}  // namespace
+
+std::string describeObjectJson(const _GFTPobject* o, int page, bool be) {
+    char buf[160];
+    std::string s;
+    auto add = [&](const char* fmt, auto... args) {
+        snprintf(buf, sizeof buf, fmt, args...);
+        s += buf;
+    };
+    auto point = [&](_GFTPpoint p) { add("[%d,%d]", p.x, p.y); };
+    auto points = [&](const _GFTPpoint* p, size_t n) {
+        s += ",\"points\":[";
+        for (size_t i = 0; i < n; ++i) {
+            if (i) s += ',';
+            point(p[i]);
+        }
+        s += ']';
+    };
+    auto list = [&](const _GFTPptsList* l) {
+        if (l) points(l->pts, l->nCount);
+    };
+    auto box = [&](const int32_t* r) { add(",\"box\":[%d,%d,%d,%d]", r[0], r[1], r[2], r[3]); };
+    auto text = [&](uint32_t set) { s += ",\"text\":" + jsonString(objectTextUtf8(o, be)) + ",\"charset\":" + std::to_string(set); };
+    add("{\"page\":%d,\"id\":%u,\"kind\":\"%s\"", page, o->objectID, objectName(o->objectID));
+    const GFobjectPayload& u = o->u;
+    switch (o->objectID) {
+    case polylineObjID: list(u.polyline.pPoints); break;
+    case polygonObjID: list(u.polygon.pPoints); break;
+    case bezierObjID:
+    case bezierCloseObjID:
+        if (u.bezier.pBezier) points(&u.bezier.pBezier->seg[0].ptStart, size_t(u.bezier.pBezier->nSegments) * 4);
+        break;
+    case rectangleObjID: box(u.rect.rcBox); break;
+    case roundRectObjID: box(u.roundRect.rcBox); break;
+    case textStartObjID: box(u.textStart.rcBox); break;
+    case circleObjID:
+        s += ",\"center\":";
+        point(u.circle.ptCenter);
+        add(",\"radius\":%d", u.circle.nRadius);
+        break;
+    case ellipseObjID:
+        s += ",\"center\":";
+        point(u.ellipse.ptCenter);
+        s += ",\"axes\":[";
+        point(u.ellipse.ptAxis1);
+        s += ',';
+        point(u.ellipse.ptAxis2);
+        s += ']';
+        break;
+    case matrixAttObjID:
+        add(",\"matrix\":[%.9g,%.9g,%.9g,%.9g,%.9g,%.9g],\"flip\":%u", u.matrix.m[0][0], u.matrix.m[0][1], u.matrix.m[1][0],
+            u.matrix.m[1][1], u.matrix.m[2][0], u.matrix.m[2][1], u.matrix.nMirror);
+        break;
+    case textObjID: text(u.text.nCharSet); break;
+    case appendTextObjID: text(51); break;
+    case textStringObjID: text(u.textString.nCharSet); break;
+    case bulletObjID: text(u.bullet.nCharSet); break;
+    case textureObjID:
+        add(",\"picture\":%" PRIu64, u.texture.nPicture);
+        box(u.texture.rcBox);
+        break;
+    default: break;
+    }
+    return s + "}";
 }
 
 std::string describeObject(const _GFTPobject* o, bool be) {

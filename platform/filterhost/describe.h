@@ -10,7 +10,13 @@ namespace filterhost {
 const char* objectName(uint32_t id);
 std::string describeObject(const _GFTPobject* object, bool bigEndianUnicode);
 
-// The text of a text object (id 18) or appended text (id 19) as UTF-8.
+// One JSON object for a drawing object, in the reader's own units: "page",
+// "id", "kind" and, by kind, "points", "box", "center", "radius", "axes",
+// "matrix", "flip", "text", "charset" and "picture".
+std::string describeObjectJson(const _GFTPobject* object, int page, bool bigEndianUnicode);
+
+// The text of a text object (id 18), appended text (id 19), a text run (41)
+// or a bullet (42) as UTF-8.
 std::string objectTextUtf8(const _GFTPobject* object, bool bigEndianUnicode);
 
 // UTF-16 bytes to UTF-8; unpaired surrogates become U+FFFD.

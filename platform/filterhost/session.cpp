@@ -1,5 +1,6 @@
 #include "platform/filterhost/session.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -8,24 +9,58 @@
 namespace filterhost {
 
 namespace {
-const ReaderKind kReaders[] = {
-    {"pdf", "leafwright", "startSrcPDF"},
-};
+
+bool startsWith(const uint8_t* head, size_t size, size_t at, const char* text) {
+    size_t n = strlen(text);
+    return size >= at + n && memcmp(head + at, text, n) == 0;
 }
 
-const ReaderKind* detectReader(const std::string& path, std::string* error) {
+// A PDF header may follow up to 1 KiB of leading bytes.
+bool isPdf(const uint8_t* head, size_t size) {
+    for (size_t i = 0; i + 5 <= size; ++i)
+        if (memcmp(head + i, "%PDF-", 5) == 0) return true;
+    return false;
+}
+
+// The shape token stream opens with its magic token: a 64-bit length of 32,
+// then the magic text at byte 24.
+bool isShapeStream(const uint8_t* head, size_t size) {
+    static const uint8_t kLength[8] = {32, 0, 0, 0, 0, 0, 0, 0};
+    return size >= 8 && memcmp(head, kLength, 8) == 0 && startsWith(head, size, 24, "GFIFshape v1");
+}
+
+// The reader table. To add a reader, add one row: the format's short name,
+// the plug-in's library name (libNAME.so beside filterhost), its start entry
+// point, a test of the file's first bytes (write it above, next to the
+// others) and whether its context header has the page-names and summary
+// operations. Rows are tried in order; the first whose test passes reads the
+// file.
+const ReaderKind kReaders[] = {
+    {"pdf", "leafwright", "startSrcPDF", isPdf, true},
+    {"shapes", "shapeforge", "startSrcSP", isShapeStream, false},
+};
+
+}  // namespace
+
+const ReaderKind* readerTable(size_t* count) {
+    *count = sizeof kReaders / sizeof kReaders[0];
+    return kReaders;
+}
+
+const ReaderKind* detectReader(const std::string& path, std::string* error, uint32_t* word) {
     FILE* f = fopen(path.c_str(), "rb");
     if (!f) {
         *error = std::string("cannot open file: ") + strerror(errno) + " (error 16)";
+        if (word) *word = GFERR_IO;
         return nullptr;
     }
-    // A PDF header may follow up to 1 KiB of leading bytes.
-    char buf[1024];
-    size_t n = fread(buf, 1, sizeof buf, f);
+    uint8_t head[kSignatureBytes];
+    size_t n = fread(head, 1, sizeof head, f);
     fclose(f);
-    for (size_t i = 0; i + 5 <= n; ++i)
-        if (memcmp(buf + i, "%PDF-", 5) == 0) return &kReaders[0];
+    for (const ReaderKind& k : kReaders)
+        if (k.matches(head, n)) return &k;
     *error = "unknown format (error 7)";
+    if (word) *word = GFERR_UNSUPPORTED;
     return nullptr;
 }
 
@@ -51,6 +86,7 @@ bool ReaderSession::open(const ReaderKind& kind, const std::string& path, std::s
         *error = std::string("plug-in ") + kind.library + " has no entry point " + kind.startEntry + " (error 1)";
         return false;
     }
+    kind_ = &kind;
     input_ = host_.fileStream(path, "rb");
     host_.genServices()->nLastError = 0;
     handle_ = static_cast<SourceHandle*>(start(input_, &profile_));
@@ -78,7 +114,8 @@ std::vector<std::string> ReaderSession::pageNames() {
     std::vector<std::string> names;
     uint32_t count = 0;
     char** list = nullptr;
-    if (handle_ && handle_->fpGetPageNames && handle_->fpGetPageNames(handle_, &count, &list) == 1 && list)
+    if (handle_ && kind_ && kind_->hasPageNames && handle_->fpGetPageNames &&
+        handle_->fpGetPageNames(handle_, &count, &list) == 1 && list)
         for (uint32_t i = 0; i < count; ++i) names.push_back(list[i] ? list[i] : "");
     return names;
 }

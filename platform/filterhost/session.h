@@ -9,14 +9,27 @@
 
 namespace filterhost {
 
+// How many leading bytes of a file the signature tests see.
+constexpr size_t kSignatureBytes = 1024;
+
 struct ReaderKind {
     const char* format;      // "pdf"
-    const char* library;     // plug-in name, e.g. "leafwright"
+    const char* library;     // plug-in name, e.g. "leafwright"; what `info` calls the reader
     const char* startEntry;  // e.g. "startSrcPDF"
+    // True when the file's first bytes (at most kSignatureBytes) are this format.
+    bool (*matches)(const uint8_t* head, size_t size);
+    // False for readers whose context header keeps other things in the places
+    // of the page-names and summary operations: the host must not call them.
+    bool hasPageNames;
 };
 
-// The reader for a file, chosen by its first bytes; nullptr when unknown.
-const ReaderKind* detectReader(const std::string& path, std::string* error);
+// The reader for a file, chosen by its first bytes; nullptr when unknown, with
+// the reason in *error and the error word (7 unknown format, 16 unreadable)
+// in *word when given.
+const ReaderKind* detectReader(const std::string& path, std::string* error, uint32_t* word = nullptr);
+
+// Every reader filterhost knows, in the order their signatures are tried.
+const ReaderKind* readerTable(size_t* count);
 
 class ReaderSession {
 public:
@@ -35,6 +48,7 @@ public:
     void destroy(_GFTPobject* object);
 
     _GFTPprofile& profile() { return profile_; }
+    const ReaderKind* kind() const { return kind_; }
     SourceHandle* handle() { return handle_; }
     gfhost::Host& host() { return host_; }
 
@@ -42,6 +56,7 @@ private:
     gfhost::Host& host_;
     _GFTPprofile profile_;
     gfhost::Library lib_;
+    const ReaderKind* kind_ = nullptr;
     _GFTPIOobj* input_ = nullptr;
     SourceHandle* handle_ = nullptr;
 };

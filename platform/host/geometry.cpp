@@ -173,6 +173,36 @@ void matrixSet(TransformRecord* m, double a, double b, double c, double d, doubl
     m->nMirror = (a * d - b * c) < 0 ? 1 : 0;
 }
 
+// The matrix followed by a further step (row vectors: M' = M * S).
+void composeAfter(TransformRecord* m, double a, double b, double c, double d, double e, double f) {
+    const double (&x)[3][3] = m->m;
+    double na = x[0][0] * a + x[0][1] * c, nb = x[0][0] * b + x[0][1] * d;
+    double nc = x[1][0] * a + x[1][1] * c, nd = x[1][0] * b + x[1][1] * d;
+    double ne = x[2][0] * a + x[2][1] * c + e, nf = x[2][0] * b + x[2][1] * d + f;
+    uint32_t flip = m->nMirror;
+    double oblique = m->dSkewX;
+    matrixSet(m, na, nb, nc, nd, ne, nf);
+    // The flip word and obliqueness are the reader's: composing keeps them.
+    m->nMirror = flip;
+    m->dSkewX = oblique;
+}
+
+// Anticlockwise with y up.
+void matrixRotate(TransformRecord* m, double degrees) {
+    if (!m || !std::isfinite(degrees)) return;
+    double r = std::fmod(degrees, 360.0) * kPi / 180.0;
+    double c = std::cos(r), s = std::sin(r);
+    composeAfter(m, c, s, -s, c, 0, 0);
+}
+void matrixTranslate(const _GFTPpoint* d, TransformRecord* m) {
+    if (!m || !d) return;
+    composeAfter(m, 1, 0, 0, 1, double(d->x), double(d->y));
+}
+void matrixScale(TransformRecord* m, double sx, double sy) {
+    if (!m || !std::isfinite(sx) || !std::isfinite(sy)) return;
+    composeAfter(m, sx, 0, 0, sy, 0, 0);
+}
+
 void transformPoint(_GFTPpoint* p, const TransformRecord* m) {
     if (!p || !m) return;
     double x = p->x, y = p->y;
@@ -192,6 +222,10 @@ void installGeometrySlots(_GFTPgfifServices* t) {
     t->GFclsCirArcToEllArc = clsCirArcToEllArc;
     t->GFmatrixIdentity = matrixIdentity;
     t->GFmatrixSet = matrixSet;
+    t->GFmatrixRotate = matrixRotate;
+    t->GFmatrixTranslate = matrixTranslate;
+    t->GFmatrixScale = matrixScale;
+    installShapeGeometrySlots(t);
     t->GFtransformPoint = transformPoint;
 }
 

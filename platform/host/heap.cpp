@@ -79,6 +79,13 @@ namespace {
 void* objMalloc(_GFTPgfifServices*, int64_t size) { return heapAlloc(size); }
 void* objCalloc(_GFTPgfifServices*, int64_t count, int64_t size) { return heapCalloc(count, size); }
 void* objResize(_GFTPgfifServices*, void* block, int64_t size) { return heapResize(block, size); }
+// A failed resize frees the block, so a caller that keeps only the result
+// leaks nothing.
+void* objRealloc(_GFTPgfifServices*, void* block, int64_t size) {
+    void* r = heapResize(block, size);
+    if (!r && block) heapFree(block);
+    return r;
+}
 void objFree(_GFTPgfifServices*, void* block) { heapFree(block); }
 void* genMalloc(void*, int64_t size) { return heapAlloc(size); }
 void genFree(void*, void* block) { heapFree(block); }
@@ -96,6 +103,7 @@ void installHeapSlots(_GFTPgfifServices* t, tag_TPZAPIServices* g) {
     t->GFmalloc = objMalloc;
     t->GFcalloc = objCalloc;
     t->GFresize = objResize;
+    t->GFrealloc = objRealloc;
     t->GFfree = objFree;
     g->fpMalloc = genMalloc;
     g->fpFree = genFree;

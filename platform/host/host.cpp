@@ -24,6 +24,7 @@ Host::Host(HostOptions options) : state_(std::make_unique<State>()) {
     tag_TPZAPIServices* g = &s.genTable;
     installHeapSlots(t, g);
     installObjectSlots(t);
+    installListSlots(t);
     installGeometrySlots(t);
     installStreamSlots(t, g);
     installLibrarySlots(g);
@@ -38,6 +39,9 @@ Host::Host(HostOptions options) : state_(std::make_unique<State>()) {
     g->nLastError = 0;
     g->nOutCharSet = s.options.defaultOutCharSet;
     g->nOpacity = 100;
+    g->nPGFlags = s.options.pageFlags;
+    time_t now = time(nullptr);
+    localtime_r(&now, &g->tmNow);
     strncpy(g->szPassword, s.options.password.c_str(), sizeof(g->szPassword) - 1);
 }
 

@@ -17,6 +17,7 @@ struct HostOptions {
     std::string password;    // copied into szPassword
     uint8_t replacementChar = '?';
     uint32_t defaultOutCharSet = 53;  // output character set that fpSetOutputCharSet(0) selects (UTF-8)
+    uint32_t pageFlags = 0;           // nPGFlags
 };
 
 // A loaded shared library.

@@ -41,7 +41,9 @@ int64_t heapLiveBlocks();
 // Filling the two tables, one group of slots per file.
 void installHeapSlots(_GFTPgfifServices* t, tag_TPZAPIServices* g);
 void installObjectSlots(_GFTPgfifServices* t);
+void installListSlots(_GFTPgfifServices* t);
 void installGeometrySlots(_GFTPgfifServices* t);
+void installShapeGeometrySlots(_GFTPgfifServices* t);  // stars, seals and arcs as point lists
 void installStreamSlots(_GFTPgfifServices* t, tag_TPZAPIServices* g);
 void installLibrarySlots(tag_TPZAPIServices* g);
 void installConfigSlots(tag_TPZAPIServices* g);

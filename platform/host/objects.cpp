@@ -1,4 +1,4 @@
-// Drawing objects, their lists, point lists, Bezier records and palettes.
+// Drawing objects, point lists, Bezier records and palettes.
 // Everything an object points to lives in the host heap and belongs to it:
 // destroying an object frees what it owns, copying copies it.
 #include <algorithm>
@@ -45,6 +45,8 @@ void freePayload(_GFTPobject* o) {
     case bezierCloseObjID: heapFree(u.bezier.pBezier); break;
     case textObjID: heapFree(u.text.pText); break;
     case appendTextObjID: heapFree(u.appendText.pText); break;
+    case textStringObjID: heapFree(u.textString.pText); break;
+    case bulletObjID: heapFree(u.bullet.pText); break;
     case textAttObjID: heapFree(u.textAtt.pFont); break;
     case escapeObjID: heapFree(u.escape.pData); break;
     case colorTblAttObjID: heapFree(u.colorTable.pColors); break;
@@ -164,6 +166,8 @@ bool copyPayload(_GFTPgfifServices* t, _GFTPobject* c) {
         return true;
     case textObjID: return dupText(u.text.pText, u.text.llLength);
     case appendTextObjID: return dupText(u.appendText.pText, u.appendText.llLength);
+    case textStringObjID: return dupText(u.textString.pText, u.textString.llBytes);
+    case bulletObjID: return dupText(u.bullet.pText, u.bullet.llBytes);
     case textAttObjID:
         if (u.textAtt.pFont) {
             u.textAtt.pFont = dupBlock(u.textAtt.pFont, sizeof(TextFontRecord));
@@ -224,51 +228,6 @@ void destroyObject(_GFTPgfifServices*, _GFTPobject* o) {
     --g_liveObjects;
 }
 
-// Lists keep their tail in the head node's pPrev (a node's pPrev is otherwise
-// its predecessor), so appending, the common case, costs O(1).
-int addObjList(_GFTPgfifServices*, _GFTPobjList** head, _GFTPobject* o, int32_t pos) {
-    if (!head || !o) return 0;
-    auto* n = static_cast<_GFTPobjList*>(heapCalloc(1, sizeof(_GFTPobjList)));
-    if (!n) return 0;
-    n->pObject = o;
-    _GFTPobjList* h = *head;
-    if (!h) {
-        n->pPrev = n;
-        *head = n;
-        return 1;
-    }
-    if (pos == 0) {
-        n->pNext = h;
-        n->pPrev = h->pPrev;
-        h->pPrev = n;
-        *head = n;
-        return 1;
-    }
-    _GFTPobjList* after = h->pPrev;  // the tail: pos -1 appends
-    if (pos > 0) {
-        after = h;
-        for (int32_t i = 1; i < pos && after->pNext; ++i) after = after->pNext;
-    }
-    n->pNext = after->pNext;
-    n->pPrev = after;
-    if (after->pNext)
-        after->pNext->pPrev = n;
-    else
-        h->pPrev = n;
-    after->pNext = n;
-    return 1;
-}
-
-_GFTPobject* removeObjList(_GFTPgfifServices*, _GFTPobjList** head, int32_t) {
-    if (!head || !*head) return nullptr;
-    _GFTPobjList* n = *head;
-    *head = n->pNext;
-    if (*head) (*head)->pPrev = n->pPrev == n ? *head : n->pPrev;
-    _GFTPobject* o = n->pObject;
-    heapFree(n);
-    return o;
-}
-
 // A palette: u32 count, then count RGB triplets; starts as a grey ramp.
 void* createPalette(_GFTPgfifServices*, int32_t entries) {
     if (entries <= 0 || entries > 65536) return nullptr;
@@ -300,6 +259,13 @@ _GFTPptsList* createPtsList(_GFTPgfifServices*, int32_t count) {
     return l;
 }
 void freePtsList(_GFTPgfifServices*, _GFTPptsList* l) { heapFree(l); }
+_GFTPptsList* appendPtsList(_GFTPgfifServices* t, const _GFTPptsList* l) {
+    if (!l) return nullptr;
+    _GFTPptsList* c = createPtsList(t, int32_t(std::min<uint32_t>(l->nCount, uint32_t(INT32_MAX))));
+    if (c) memcpy(c->pts, l->pts, size_t(c->nCount) * sizeof(_GFTPpoint));
+    return c;
+}
+void freeBezier(_GFTPgfifServices*, _GFTPbezier* b) { heapFree(b); }
 
 }  // namespace
 
@@ -308,14 +274,14 @@ int64_t liveObjectCount() { return g_liveObjects.load(); }
 void installObjectSlots(_GFTPgfifServices* t) {
     t->GFcreateObject = createObject;
     t->GFdestroyObject = destroyObject;
-    t->GFaddObjList = addObjList;
-    t->GFremoveObjList = removeObjList;
     t->GFcreatePalette = createPalette;
     t->GFmapPalette = mapPalette;
     t->GFfreePalette = freePalette;
     t->GFcreateBezier = createBezier;
     t->GFcreatePtsList = createPtsList;
     t->GFfreePtsList = freePtsList;
+    t->GFappendPtsList = appendPtsList;
+    t->GFfreeBezier = freeBezier;
 }
 
 }  // namespace gfhost

@@ -1,6 +1,8 @@
 // Stream objects over files and over memory.
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,13 +15,15 @@ namespace gfhost {
 namespace {
 
 struct StreamState {
-    enum Kind { File, MemoryIn, MemoryOut, Empty } kind = Empty;
+    enum Kind { File, MemoryIn, MemoryOut, Empty, HeapBlock } kind = Empty;
     std::string path;
     std::string mode;
     FILE* file = nullptr;
     std::vector<uint8_t> data;
     size_t pos = 0;
     bool removeOnRelease = false;  // a temporary file of the host
+    uint8_t* block = nullptr;  // HeapBlock: the host heap block read from
+    size_t blockSize = 0;
 };
 
 StreamState* st(_GFTPIOobj* s) { return static_cast<StreamState*>(s->pHostState); }
@@ -71,6 +75,22 @@ int memRead(_GFTPIOobj* s, void* buf, int n) {
     x->pos += k;
     return int(k);
 }
+int blockRead(_GFTPIOobj* s, void* buf, int n) {
+    StreamState* x = st(s);
+    if (n <= 0 || !buf || x->pos >= x->blockSize) return 0;
+    size_t k = std::min(size_t(n), x->blockSize - x->pos);
+    memcpy(buf, x->block + x->pos, k);
+    x->pos += k;
+    return int(k);
+}
+int blockSeek(_GFTPIOobj* s, int64_t off, int origin) {
+    StreamState* x = st(s);
+    int64_t base = origin == GFSEEK_END ? int64_t(x->blockSize) : origin == 1 ? int64_t(x->pos) : 0;
+    if ((off > 0 && base > INT64_MAX - off) || base + off < 0) return 0;
+    x->pos = size_t(base + off);
+    return 1;
+}
+int blockWrite(_GFTPIOobj*, const void*, int) { return 0; }
 int memWrite(_GFTPIOobj* s, const void* buf, int n) {
     StreamState* x = st(s);
     if (n < 0 || (!buf && n)) return 0;
@@ -101,6 +121,7 @@ void release(_GFTPIOobj* s) {
     if (x) {
         if (x->file) fclose(x->file);
         if (x->removeOnRelease) unlink(x->path.c_str());
+        heapFree(x->block);
         delete x;
     }
     if (ownNames) {
@@ -133,6 +154,15 @@ _GFTPIOobj* makeStream(StreamState* x) {
         s->qnTellFunc = memTell;
         s->qnCloseFunc = memClose;
         s->llSize = int64_t(x->data.size());
+        break;
+    case StreamState::HeapBlock:
+        s->qnOpenFunc = memOpen;
+        s->qnReadFunc = blockRead;
+        s->qnWriteFunc = blockWrite;
+        s->qnSeekFunc = blockSeek;
+        s->qnTellFunc = memTell;
+        s->qnCloseFunc = memClose;
+        s->llSize = int64_t(x->blockSize);
         break;
     case StreamState::Empty: break;
     }
@@ -259,6 +289,15 @@ int identifyIOObj(tag_TPZAPIServices*, FileFormatInfo* info, uint32_t out[2]) {
         out[1] = info->nFormatID;
     }
     return 1;
+// A read-only stream over a host heap block (from either table's heap slots);
+// the stream frees the block when it is released.
+_GFTPIOobj* createMemStream(tag_TPZAPIServices*, void* buffer, int64_t size) {
+    if (!buffer || size < 0) return nullptr;
+    auto* x = new StreamState;
+    x->kind = StreamState::HeapBlock;
+    x->block = static_cast<uint8_t*>(buffer);
+    x->blockSize = size_t(size);
+    return makeStream(x);
 }
 
 }  // namespace
@@ -290,6 +329,7 @@ void Host::releaseStream(_GFTPIOobj* s) {
 
 void installStreamSlots(_GFTPgfifServices* t, tag_TPZAPIServices* g) {
     t->GFcreateIOobject = createEmpty;
+    t->GFcreateMemIOobject = createMemStream;
     g->fpCreateIOObjFromPath = createFromPath;
     g->fpGetTempFileName = getTempFileName;
     g->fpIsNameFree = isNameFree;

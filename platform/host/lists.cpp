@@ -1,0 +1,240 @@
+// Object lists. A node holds the next node, the link that points at it (the
+// head pointer, or the previous node's pNext, which is the previous node's
+// own address) and the object. Every node of one list shares a small record
+// that knows the list's last node, so appending costs O(1) whichever link a
+// caller appends through.
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <unordered_set>
+
+#include "platform/host/host_state.h"
+
+namespace gfhost {
+namespace {
+
+struct ListInfo {
+    struct HostNode* tail;
+    int64_t nodes;
+};
+
+// The node as the host allocates it: the public node first, so that a node's
+// address is also the address of its pNext link.
+struct HostNode {
+    _GFTPobjList pub;
+    ListInfo* info;
+};
+static_assert(offsetof(HostNode, pub) == 0);
+
+// Every live node, so that a link can be told apart from a reader's own head
+// pointer: a link inside a node continues that node's list.
+std::mutex g_nodesLock;
+std::unordered_set<const void*> g_nodes;
+
+HostNode* nodeOf(_GFTPobjList* n) { return reinterpret_cast<HostNode*>(n); }
+
+// The node whose pNext field is this link, or null for a head pointer.
+HostNode* nodeAtLink(_GFTPobjList** link) {
+    std::lock_guard<std::mutex> g(g_nodesLock);
+    return g_nodes.count(link) ? reinterpret_cast<HostNode*>(link) : nullptr;
+}
+
+HostNode* newNode(_GFTPobject* o) {
+    auto* n = static_cast<HostNode*>(heapCalloc(1, sizeof(HostNode)));
+    if (!n) return nullptr;
+    n->pub.pObject = o;
+    try {
+        std::lock_guard<std::mutex> g(g_nodesLock);
+        g_nodes.insert(n);
+    } catch (...) {
+        heapFree(n);
+        return nullptr;
+    }
+    return n;
+}
+
+void releaseNode(HostNode* n) {
+    {
+        std::lock_guard<std::mutex> g(g_nodesLock);
+        g_nodes.erase(n);
+    }
+    if (--n->info->nodes == 0) heapFree(n->info);
+    heapFree(n);
+}
+
+// The list record for a node about to go in at link: that of a neighbour, or
+// a new one for a list that starts here.
+ListInfo* infoFor(_GFTPobjList** link) {
+    if (*link) return nodeOf(*link)->info;
+    if (HostNode* before = nodeAtLink(link)) return before->info;
+    auto* info = static_cast<ListInfo*>(heapCalloc(1, sizeof(ListInfo)));
+    return info;
+}
+
+// Puts the node in at the link: after the node owning the link, in front of
+// the node the link pointed at.
+bool insertAt(_GFTPobjList** link, HostNode* n) {
+    ListInfo* info = infoFor(link);
+    if (!info) return false;
+    n->info = info;
+    ++info->nodes;
+    n->pub.pNext = *link;
+    n->pub.ppLink = link;
+    if (*link) (*link)->ppLink = &n->pub.pNext;
+    *link = &n->pub;
+    if (!n->pub.pNext) info->tail = n;
+    return true;
+}
+
+int addObjList(_GFTPgfifServices*, _GFTPobjList** link, _GFTPobject* o, int32_t pos) {
+    if (!link || !o) return 0;
+    HostNode* n = newNode(o);
+    if (!n) return 0;
+    if (*link) (*link)->ppLink = link;  // a head pointer may have moved since
+    _GFTPobjList** at = link;
+    if (pos < 0) {
+        if (*link) at = &nodeOf(*link)->info->tail->pub.pNext;
+    } else {
+        for (int32_t i = 0; i < pos && *at; ++i) at = &(*at)->pNext;
+    }
+    if (!insertAt(at, n)) {
+        n->info = nullptr;
+        std::lock_guard<std::mutex> g(g_nodesLock);
+        g_nodes.erase(n);
+        heapFree(n);
+        return 0;
+    }
+    return 1;
+}
+
+// Takes the node the link points at off its list.
+HostNode* unlinkFirst(_GFTPobjList** link) {
+    _GFTPobjList* first = *link;
+    if (!first) return nullptr;
+    HostNode* n = nodeOf(first);
+    *link = first->pNext;
+    if (first->pNext) first->pNext->ppLink = link;
+    if (n->info->tail == n) n->info->tail = nodeAtLink(link);
+    return n;
+}
+
+_GFTPobject* removeObjList(_GFTPgfifServices*, _GFTPobjList** link, int32_t) {
+    if (!link) return nullptr;
+    HostNode* n = unlinkFirst(link);
+    if (!n) return nullptr;
+    _GFTPobject* o = n->pub.pObject;
+    releaseNode(n);
+    return o;
+}
+
+void freeObjList(_GFTPgfifServices* t, _GFTPobjList** link) {
+    if (!link) return;
+    while (*link) {
+        HostNode* n = unlinkFirst(link);
+        _GFTPobject* o = n->pub.pObject;
+        releaseNode(n);
+        if (o && t && t->GFdestroyObject) t->GFdestroyObject(t, o);
+    }
+}
+
+int spliceObjList(_GFTPgfifServices*, _GFTPobjList** dest, _GFTPobjList** source, int32_t pos) {
+    if (!dest || !source) return 0;
+    if (!*source) return 1;
+    if (dest == source) return 0;
+    if (*dest) (*dest)->ppLink = dest;
+    ListInfo* from = nodeOf(*source)->info;
+    HostNode* sourceTail = from->tail;
+    _GFTPobjList** at = dest;
+    if (pos < 0 && *dest) at = &nodeOf(*dest)->info->tail->pub.pNext;
+    ListInfo* to = (*at || nodeAtLink(at)) ? infoFor(at) : from;
+    _GFTPobjList* first = *source;
+    sourceTail->pub.pNext = *at;
+    if (*at) (*at)->ppLink = &sourceTail->pub.pNext;
+    first->ppLink = at;
+    *at = first;
+    *source = nullptr;
+    if (to != from) {
+        for (_GFTPobjList* p = first; p != sourceTail->pub.pNext; p = p->pNext) {
+            nodeOf(p)->info = to;
+            ++to->nodes;
+        }
+        heapFree(from);
+    }
+    if (!sourceTail->pub.pNext) to->tail = sourceTail;
+    return 1;
+}
+
+// Splits a text run after the given characters and bytes: both parts get
+// blocks of their own, each followed by two zero bytes.
+uint8_t* copyText(const uint8_t* p, int64_t n) {
+    auto* b = static_cast<uint8_t*>(heapAlloc(n + 2));
+    if (!b) return nullptr;
+    if (n) memcpy(b, p, size_t(n));
+    b[n] = b[n + 1] = 0;
+    return b;
+}
+
+int splitTextObj(_GFTPgfifServices* t, _GFTPobjList* node, int64_t chars, int64_t bytes) {
+    if (!node || !node->pObject || chars < 0 || bytes <= 0) return 0;
+    _GFTPobject* o = node->pObject;
+    uint8_t** text;
+    int64_t* byteCount;
+    int64_t* charCount = nullptr;
+    if (o->objectID == textStringObjID) {
+        text = &o->u.textString.pText;
+        byteCount = &o->u.textString.llBytes;
+        charCount = &o->u.textString.llChars;
+    } else if (o->objectID == textObjID) {
+        text = &o->u.text.pText;
+        byteCount = &o->u.text.llLength;
+    } else {
+        return 0;
+    }
+    if (!*text || bytes >= *byteCount) return 0;
+    int64_t rest = *byteCount - bytes;
+    _GFTPobject* tail = t->GFcreateObject(t, o->objectID);
+    uint8_t* head = copyText(*text, bytes);
+    uint8_t* restText = copyText(*text + bytes, rest);
+    if (!tail || !head || !restText) {
+        if (tail) t->GFdestroyObject(t, tail);
+        heapFree(head);
+        heapFree(restText);
+        return 0;
+    }
+    tail->u = o->u;
+    if (o->objectID == textStringObjID) {
+        tail->u.textString.pText = restText;
+        tail->u.textString.llBytes = rest;
+        tail->u.textString.llChars = std::max<int64_t>(0, *charCount - chars);
+    } else {
+        tail->u.text.pText = restText;
+        tail->u.text.llLength = rest;
+    }
+    if (!addObjList(t, &node->pNext, tail, 0)) {
+        if (o->objectID == textStringObjID)
+            tail->u.textString.pText = nullptr;
+        else
+            tail->u.text.pText = nullptr;
+        heapFree(restText);
+        heapFree(head);
+        t->GFdestroyObject(t, tail);
+        return 0;
+    }
+    heapFree(*text);
+    *text = head;
+    *byteCount = bytes;
+    if (charCount) *charCount = chars;
+    return 1;
+}
+
+}  // namespace
+
+void installListSlots(_GFTPgfifServices* t) {
+    t->GFaddObjList = addObjList;
+    t->GFspliceObjList = spliceObjList;
+    t->GFremoveObjList = removeObjList;
+    t->GFfreeObjList = freeObjList;
+    t->GFsplitTextObj = splitTextObj;
+}
+
+}  // namespace gfhost
