@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <array>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -102,6 +103,116 @@ TEST(Filterhost, ConvertWritesOneEmfPerPage) {
         EXPECT_EQ(head[0], 1) << "EMR_HEADER first";
     }
     EXPECT_FALSE(std::ifstream(out + "/page-0004.emf"));
+}
+
+}  // namespace
+
+#include "platform/filterhost/describe.h"
+#include "platform/filterhost/session.h"
+
+namespace {
+
+struct DetectCase {
+    const char* name;
+    std::string bytes;
+    const char* reader;  // null: unknown
+};
+
+TEST(FilterhostReaders, PickedByTheFirstBytes) {
+    std::string shapes(32, '\0');
+    shapes[0] = 32;
+    shapes.replace(24, 12, "GFIFshape v1");
+    std::string shapesBadLength = shapes;
+    shapesBadLength[0] = 33;
+    std::string shapesShort = shapes.substr(0, 30);
+    const DetectCase cases[] = {
+        {"pdf at the start", "%PDF-1.7\n", "leafwright"},
+        {"pdf after junk", std::string(1000, 'x') + "%PDF-1.4", "leafwright"},
+        {"pdf beyond the first KiB", std::string(1030, 'x') + "%PDF-1.4", nullptr},
+        {"shape stream", shapes, "shapeforge"},
+        {"shape magic with another length", shapesBadLength, nullptr},
+        {"cut shape magic", shapesShort, nullptr},
+        {"empty", "", nullptr},
+    };
+    for (const DetectCase& c : cases) {
+        std::string path = testing::TempDir() + "/detect.bin";
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        std::string err;
+        uint32_t word = 0;
+        const filterhost::ReaderKind* k = filterhost::detectReader(path, &err, &word);
+        if (!c.reader) {
+            EXPECT_EQ(k, nullptr) << c.name;
+            EXPECT_EQ(word, 7u) << c.name;
+        } else {
+            ASSERT_NE(k, nullptr) << c.name;
+            EXPECT_STREQ(k->library, c.reader) << c.name;
+        }
+    }
+    size_t n = 0;
+    const filterhost::ReaderKind* table = filterhost::readerTable(&n);
+    for (size_t i = 0; i < n; ++i) EXPECT_NE(table[i].matches, nullptr) << table[i].library;
+}
+
+TEST(Filterhost, InfoNamesTheReader) {
+    std::string sample = std::string(DOCSUITE_SOURCE_DIR) + "/samples/sample.pdf";
+    CmdResult text = run("info " + sample);
+    EXPECT_NE(text.out.find("\nreader: leafwright\n"), std::string::npos) << text.out;
+    CmdResult json = run("info --json " + sample);
+    EXPECT_NE(json.out.find("\"reader\":\"leafwright\""), std::string::npos) << json.out;
+    std::string dir = testing::TempDir();
+    std::ofstream(dir + "/unknown.bin") << "neither\n";
+    CmdResult unknown = run("info --json " + dir + "/unknown.bin");
+    EXPECT_NE(unknown.out.find("\"reader\":null,\"error\":7,\"message\":\"unknown format\"}"), std::string::npos)
+        << unknown.out;
+}
+
+TEST(Filterhost, DumpJsonGivesOneObjectPerLine) {
+    CmdResult r = run("dump --json " + std::string(DOCSUITE_SOURCE_DIR) + "/samples/sample.pdf");
+    ASSERT_EQ(r.status, 0) << r.out;
+    int pages[4] = {};
+    size_t lines = 0, start = 0;
+    bool sawPoints = false;
+    while (start < r.out.size()) {
+        size_t end = r.out.find('\n', start);
+        std::string line = r.out.substr(start, end - start);
+        start = end == std::string::npos ? r.out.size() : end + 1;
+        ++lines;
+        ASSERT_EQ(line.front(), '{') << line;
+        ASSERT_EQ(line.back(), '}') << line;
+        int page = 0;
+        ASSERT_EQ(sscanf(line.c_str(), "{\"page\":%d,\"id\":", &page), 1) << line;
+        ASSERT_GE(page, 1);
+        ASSERT_LE(page, 3);
+        ++pages[page];
+        if (line.find("\"kind\":\"polyline\",\"points\":[[") != std::string::npos) sawPoints = true;
+    }
+    EXPECT_GT(lines, 10u);
+    EXPECT_GT(pages[1], 0);
+    EXPECT_GT(pages[3], 0) << "the page rises after each next-page object";
+    EXPECT_TRUE(sawPoints);
+}
+
+TEST(FilterhostDescribe, JsonFieldsByKind) {
+    _GFTPobject o{};
+    o.objectID = circleObjID;
+    o.u.circle = {{5, -6}, 7};
+    EXPECT_EQ(filterhost::describeObjectJson(&o, 2, false),
+              "{\"page\":2,\"id\":12,\"kind\":\"circle\",\"center\":[5,-6],\"radius\":7}");
+    o = {};
+    o.objectID = matrixAttObjID;
+    o.u.matrix.m[0][0] = o.u.matrix.m[1][1] = 1;
+    o.u.matrix.m[2][0] = 10;
+    o.u.matrix.nMirror = 2;
+    EXPECT_EQ(filterhost::describeObjectJson(&o, 1, false),
+              "{\"page\":1,\"id\":33,\"kind\":\"matrix\",\"matrix\":[1,0,0,1,10,0],\"flip\":2}");
+    o = {};
+    o.objectID = textStringObjID;
+    uint8_t text[] = "a\"b\n";
+    o.u.textString.pText = text;
+    o.u.textString.llBytes = 4;
+    o.u.textString.nCharSet = 53;
+    EXPECT_EQ(filterhost::describeObjectJson(&o, 1, false),
+              "{\"page\":1,\"id\":41,\"kind\":\"textString\",\"text\":\"a\\\"b\\u000a\",\"charset\":53}");
 }
 
 }  // namespace

@@ -235,6 +235,10 @@ _GFTPIOobj* createIOObjFromIOObj(tag_TPZAPIServices*, _GFTPIOobj* s) {
         if (x->file) fflush(x->file);
         y->path = x->path;
         y->mode = "rb";
+    } else if (x->kind == StreamState::HeapBlock) {
+        // The block stays the first stream's: the second reads a copy.
+        y->kind = StreamState::MemoryIn;
+        y->data.assign(x->block, x->block + x->blockSize);
     } else {
         y->data = x->data;
     }
@@ -289,6 +293,8 @@ int identifyIOObj(tag_TPZAPIServices*, FileFormatInfo* info, uint32_t out[2]) {
         out[1] = info->nFormatID;
     }
     return 1;
+}
+
 // A read-only stream over a host heap block (from either table's heap slots);
 // the stream frees the block when it is released.
 _GFTPIOobj* createMemStream(tag_TPZAPIServices*, void* buffer, int64_t size) {
