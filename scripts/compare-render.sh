@@ -24,6 +24,10 @@ if [ -n "${DOCSUITE_CORPUS:-}" ]; then
   corpus=$DOCSUITE_CORPUS/pdf
 elif [ -d ../shared/corpus/pdf ]; then
   corpus=$(cd ../shared/corpus/pdf && pwd)
+elif [ -d ../../shared/corpus/pdf ]; then
+  corpus=$(cd ../../shared/corpus/pdf && pwd)
+elif [ -d ../../../shared/corpus/pdf ]; then
+  corpus=$(cd ../../../shared/corpus/pdf && pwd)
 else
   echo "compare-render: no corpus (set DOCSUITE_CORPUS or put shared/corpus beside the source tree)" >&2
   exit 1

@@ -1,6 +1,6 @@
 // Where the tests and benchmarks find the shared corpus of real files:
 // $DOCSUITE_CORPUS, else the corpus beside the source tree
-// ($DOCSUITE_SOURCE/../shared/corpus); empty when neither is set.
+// ($DOCSUITE_SOURCE/../shared/corpus, or that of a parent); empty when neither is found.
 #pragma once
 #include <sys/stat.h>
 
@@ -16,8 +16,15 @@ inline std::string CorpusRoot() {
     };
     const char* env = std::getenv("DOCSUITE_CORPUS");
     if (env && *env) return env;
+    // shared/corpus beside the source tree, or beside one of its parents
+    // (a checkout one or two folders deeper than the shared data).
     const char* src = std::getenv("DOCSUITE_SOURCE");
-    if (src && *src && isDir(std::string(src) + "/../shared/corpus")) return std::string(src) + "/../shared/corpus";
+    if (src && *src) {
+        std::string up = std::string(src) + "/..";
+        for (int depth = 0; depth < 3; ++depth, up += "/..") {
+            if (isDir(up + "/shared/corpus")) return up + "/shared/corpus";
+        }
+    }
     return {};
 }
 
