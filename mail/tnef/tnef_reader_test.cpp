@@ -1,0 +1,322 @@
+// Opening, listing and extracting TNEF containers built in code, through the
+// plug-in's exported table.
+#include <gtest/gtest.h>
+
+#include "mail/testing/mail_session.h"
+#include "mail/testing/tnef_builder.h"
+
+namespace {
+
+using namespace mailtest;
+
+Bytes pattern(size_t n, uint8_t seed) {
+    Bytes b(n);
+    for (size_t i = 0; i < n; ++i) b[i] = uint8_t(seed + i * 13 + (i >> 7));
+    return b;
+}
+
+TnefBuilder messageWithSubject(const std::string& subject, const std::string& cls = "IPM.Note") {
+    TnefBuilder t;
+    t.messageProps(PropertyBlock().str8(0x001A001E, cls).str8(0x0037001E, subject));
+    return t;
+}
+
+TEST(TnefOpen, SignatureAndEmptyInputs) {
+    {
+        MailSession s(text("not a tnef stream at all"));
+        ASSERT_NE(s.context(), nullptr);  // a context comes back, with the error
+        EXPECT_EQ(s.error(), 4u);
+        EXPECT_TRUE(s.input().open);  // open until the context is shut down
+    }
+    {
+        MailSession s(Bytes{0x78, 0x9F, 0x3E});
+        EXPECT_EQ(s.error(), 4u);
+    }
+    {
+        TnefBuilder t;  // the signature and no attribute: an empty container
+        MailSession s(t.bytes());
+        EXPECT_EQ(s.error(), 0u);
+        EXPECT_EQ(s.count(), 0);
+    }
+}
+
+TEST(TnefOpen, AttachmentsListWithNamesSizesAndParents) {
+    Bytes a = pattern(5000, 1), b = pattern(10, 2);
+    TnefBuilder t = messageWithSubject("Quarterly report");
+    t.body("hello body");
+    t.file("report.pdf", a).file("notes.txt", b);
+    MailSession s(t.bytes());
+    ASSERT_EQ(s.error(), 0u);
+    auto files = s.list();
+    ASSERT_EQ(files.size(), 3u);
+    EXPECT_EQ(files[0].name, "Quarterl.mail");
+    EXPECT_EQ(files[0].kind, 0u);
+    EXPECT_EQ(files[0].parent, -1);
+    EXPECT_EQ(files[0].children, (std::vector<uint32_t>{1, 2}));
+    EXPECT_EQ(files[0].size, 10u);
+    EXPECT_EQ(files[1].name, "report.pdf");
+    EXPECT_EQ(files[1].kind, 1u);
+    EXPECT_EQ(files[1].size, 5000u);
+    EXPECT_EQ(files[1].parent, 0);
+    EXPECT_EQ(files[2].name, "notes.txt");
+    Bytes out;
+    EXPECT_EQ(s.extract(1, &out), 0u);
+    EXPECT_EQ(out, a);
+    EXPECT_EQ(s.extract(2, &out), 0u);
+    EXPECT_EQ(out, b);
+    EXPECT_EQ(s.allocator().live, 0);
+}
+
+TEST(TnefOpen, RootEntryShiftsIndexes) {
+    TnefBuilder t = messageWithSubject("x");
+    t.file("a.bin", pattern(3, 1)).file("b.bin", pattern(4, 1));
+    MailSession s(t.bytes(), 0x40000);
+    auto files = s.list();
+    ASSERT_EQ(files.size(), 4u);
+    EXPECT_EQ(files[0].name, "root/");
+    EXPECT_EQ(files[0].kind, 3u);
+    EXPECT_EQ(files[0].children, std::vector<uint32_t>{1});
+    EXPECT_EQ(files[1].parent, 0);
+    EXPECT_EQ(files[1].children, (std::vector<uint32_t>{2, 3}));
+    EXPECT_EQ(files[3].name, "root/b.bin");
+    EXPECT_EQ(files[3].parent, 1);
+    Bytes out;
+    EXPECT_EQ(s.extract(0, &out), 0u);
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(s.extract(3, &out), 0u);
+    EXPECT_EQ(out, pattern(4, 1));
+}
+
+TEST(TnefNames, MessageAndAttachmentNames) {
+    struct Case {
+        const char* subject;
+        const char* cls;
+        const char* expected;
+    } cases[] = {{"CON", "IPM.Appointment", "postlet.cal"},
+                 {"", "", "postlet.mail"},
+                 {" Weekly", "IPM.Task.x", "Weekly.task"},
+                 {"a:b?c*d", "IPM.Contact", "abcd.cont"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.subject);
+        MailSession s(messageWithSubject(c.subject, c.cls).bytes());
+        EXPECT_EQ(s.info(0).name, c.expected);
+    }
+    TnefBuilder t = messageWithSubject("m");
+    t.startAttachment().attachTitle("COM3.TXT").attachData(pattern(2, 0));
+    t.startAttachment().attachTitle("a:b?.txt").attachData(pattern(2, 0));
+    t.startAttachment().attachData(pattern(2, 0));
+    t.startAttachment().attachTitle("Weekly report").attachProps(
+        PropertyBlock().i32(0x37050003, 5).var(0x3701000D, pattern(40, 3)));
+    MailSession s(t.bytes());
+    auto files = s.list();
+    ASSERT_EQ(files.size(), 5u);
+    EXPECT_EQ(files[1].name, "rq1.tmp");
+    EXPECT_EQ(files[2].name, "a b .txt");
+    EXPECT_EQ(files[3].name, "rq3.tmp");
+    EXPECT_EQ(files[4].name, "Weekly r_rq4");
+    EXPECT_EQ(files[4].size, 24u);  // the 16-byte interface id is not data
+    Bytes out;
+    EXPECT_EQ(s.extract(4, &out), 0u);
+    Bytes obj = pattern(40, 3);
+    EXPECT_EQ(out, Bytes(obj.begin() + 16, obj.end()));
+}
+
+// Names from the file never lead outside the folder a caller extracts into.
+TEST(TnefNames, HostileNamesBecomePlainFileNames) {
+    const char* hostile[] = {"../../x", "..\\..\\x", "/etc/x", "a/b", "x\x01y\x1f", "CON", "..", ".", "dir/..", "C:\\d\\e.txt"};
+    for (const char* name : hostile) {
+        SCOPED_TRACE(name);
+        for (int form = 0; form < 3; ++form) {
+            TnefBuilder t = messageWithSubject(name);
+            t.startAttachment().attachData(pattern(3, 1));
+            if (form == 0) t.attachTitle(name);
+            if (form == 1) t.attachProps(PropertyBlock().i32(0x37050003, 1).str8(0x3707001E, name));
+            if (form == 2) t.attachProps(PropertyBlock().i32(0x37050003, 1).str16(0x3707001F, name));
+            MailSession s(t.bytes());
+            for (const SubFile& f : s.list()) {
+                EXPECT_EQ(f.status, 0);
+                EXPECT_FALSE(f.name.empty());
+                EXPECT_EQ(f.name.find('/'), std::string::npos) << f.name;
+                EXPECT_EQ(f.name.find('\\'), std::string::npos) << f.name;
+                EXPECT_NE(f.name, "..");
+                EXPECT_NE(f.name, ".");
+                for (char ch : f.name) EXPECT_GE(uint8_t(ch), 0x20) << f.name;
+            }
+        }
+    }
+}
+
+TEST(TnefParse, MessageAttributeAfterAttachmentIsSkipped) {
+    TnefBuilder t = messageWithSubject("s");
+    t.file("a.txt", text("abc"));
+    t.body("late body");  // a message attribute while an attachment is current
+    t.file("b.txt", text("de"));
+    MailSession s(t.bytes());
+    auto files = s.list();
+    ASSERT_EQ(files.size(), 3u);
+    EXPECT_EQ(files[0].size, 0u);
+    EXPECT_EQ(files[2].name, "b.txt");
+}
+
+TEST(TnefParse, LevelThreeEndsQuietlyAndTruncationKeepsRecords) {
+    TnefBuilder t = messageWithSubject("s");
+    t.file("a.txt", text("abc"));
+    Bytes full = t.bytes();
+    Bytes stop = full;
+    stop.push_back(3);
+    append(&stop, Bytes(20, 0));
+    MailSession s(stop);
+    EXPECT_EQ(s.error(), 0u);
+    EXPECT_EQ(s.count(), 2);
+    // Cut anywhere: never a crash, and what was read stands.
+    for (size_t n = 6; n < full.size(); ++n) {
+        MailSession cut(Bytes(full.begin(), full.begin() + ptrdiff_t(n)));
+        int32_t k = cut.count();
+        for (int32_t i = 0; i < k; ++i) {
+            Bytes out;
+            cut.info(i);
+            cut.extract(i, &out);
+        }
+    }
+}
+
+TEST(TnefParse, LengthsBeyondTheStreamAreCapped) {
+    TnefBuilder t = messageWithSubject("s");
+    t.startAttachment();
+    // A title and a data attribute declaring 4 GiB - 1 bytes, with a few there.
+    Bytes hdr{2};
+    put16(&hdr, 0x8010);
+    put16(&hdr, 1);
+    put32(&hdr, 0xFFFFFFFF);
+    append(&hdr, text("tiny"));
+    t.raw(hdr);
+    MailSession s(t.bytes());
+    auto files = s.list();
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[1].name, "tiny");
+    Bytes data{2};
+    put16(&data, 0x800F);
+    put16(&data, 6);
+    put32(&data, 0x7FFFFFFF);
+    append(&data, text("12345"));
+    TnefBuilder u = messageWithSubject("s");
+    u.startAttachment().raw(data);
+    MailSession s2(u.bytes());
+    EXPECT_EQ(s2.info(1).size, 5u);
+    Bytes out;
+    EXPECT_EQ(s2.extract(1, &out), 0u);
+    EXPECT_EQ(out, text("12345"));
+}
+
+TEST(TnefParse, CountsAbove65535AreRefused) {
+    Bytes props;
+    put32(&props, 70000);
+    TnefBuilder t;
+    t.message(0x9003, props);
+    MailSession s(t.bytes());
+    EXPECT_EQ(s.error(), 4u);
+    PropertyBlock p;
+    Bytes multi;
+    put32(&multi, 0x00371003);  // multi-valued integer with 70,000 values
+    put32(&multi, 70000);
+    p.raw(multi, 1);
+    TnefBuilder u;
+    u.messageProps(p);
+    MailSession s2(u.bytes());
+    EXPECT_EQ(s2.error(), 4u);
+}
+
+TEST(TnefParse, AttachMethodsDecideKinds) {
+    TnefBuilder t = messageWithSubject("s");
+    t.startAttachment().attachProps(PropertyBlock().i32(0x37050003, 6).var(0x3701000D, pattern(1000, 5)));
+    t.startAttachment().attachTitle("ref.doc").attachProps(PropertyBlock().i32(0x37050003, 2));
+    t.startAttachment().attachProps(
+        PropertyBlock().i32(0x37050003, 1).str8(0x3707001E, "bin.dat").var(0x37010102, pattern(77, 9)));
+    t.startAttachment().attachData(pattern(5, 1)).attachProps(
+        PropertyBlock().i32(0x37050003, 1).str8(0x3707001E, "pic.png").str8(0x370E001E, "IMAGE/png").str8(
+            0x3712001E, "img001"));
+    MailSession s(t.bytes());
+    auto files = s.list();
+    ASSERT_EQ(files.size(), 5u);
+    EXPECT_EQ(files[1].kind, 2u);
+    EXPECT_EQ(files[1].size, 984u);
+    EXPECT_EQ(files[2].kind, 1u);
+    EXPECT_EQ(files[2].flags & 4, 4u);
+    Bytes out = {1};
+    EXPECT_EQ(s.extract(2, &out), 0u);
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(files[3].size, 77u);
+    EXPECT_EQ(s.extract(3, &out), 0u);
+    EXPECT_EQ(out, pattern(77, 9));
+    EXPECT_EQ(files[4].kind, 4u);
+}
+
+TEST(TnefExtract, ShortReadsAndFailingOutputsAreReported) {
+    Bytes data = pattern(10000, 4);
+    TnefBuilder t = messageWithSubject("s");
+    t.file("a.bin", data);
+    Bytes bytes = t.bytes();
+    {
+        MailSession s(bytes);
+        s.input().maxRead = 100;  // short reads still deliver everything
+        Bytes out;
+        EXPECT_EQ(s.extract(1, &out), 0u);
+        EXPECT_EQ(out, data);
+    }
+    {
+        // The data attribute claims more bytes than the stream has left once
+        // the stream shrinks after opening: the bytes that came are kept, 16.
+        MailSession s(bytes);
+        s.input().data.resize(bytes.size() - 5000);
+        Bytes out;
+        EXPECT_EQ(s.extract(1, &out), 16u);
+        EXPECT_GT(out.size(), 0u);
+        EXPECT_LT(out.size(), data.size());
+        EXPECT_EQ(Bytes(data.begin(), data.begin() + ptrdiff_t(out.size())), out);
+    }
+    {
+        MailSession s(bytes);
+        TestOutput o;
+        o.failWriteAfter = 1;
+        Bytes out;
+        EXPECT_EQ(s.extract(1, &out, 0, nullptr, &o), 16u);
+        TestOutput closed;
+        closed.failOpen = true;
+        EXPECT_EQ(s.extract(1, &out, 0, nullptr, &closed), 16u);
+    }
+    {
+        MailSession s(bytes);
+        Bytes out;
+        EXPECT_EQ(s.extract(-1, &out), 20u);
+        EXPECT_EQ(s.extract(2, &out), 20u);
+        EXPECT_EQ(s.info(2).status, 34);
+    }
+}
+
+TEST(TnefMemory, EveryBlockIsReturned) {
+    TnefBuilder t = messageWithSubject("s");
+    t.body("b").file("a.bin", pattern(100, 1)).file("c.bin", pattern(10, 1));
+    gfhost::Host probe(testHostOptions());
+    int64_t before = probe.liveBlocks();
+    {
+        MailSession s(t.bytes());
+        s.list();
+        Bytes out;
+        for (int i = 0; i < 3; ++i) s.extract(i, &out);
+        EXPECT_EQ(s.allocator().live, 0);
+    }
+    EXPECT_EQ(probe.liveBlocks(), before);
+    // A caller allocator that runs dry: errors, no leak, no crash.
+    for (int64_t k = 0; k < 6; ++k) {
+        MailSession s(t.bytes());
+        s.allocator().failAfter = k;
+        for (int i = 0; i < 3; ++i) {
+            SubFile f = s.info(i);
+            (void)f;
+        }
+        s.allocator().failAfter = -1;
+        EXPECT_EQ(s.allocator().live, 0);
+    }
+}
+
+}  // namespace
