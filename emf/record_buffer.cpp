@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 
+#include "common/saturate.h"
 #include "emf/writer.h"
 
 int32_t EMFtWriteStream(EMFtTarget* t, const void* data, int64_t n) {
@@ -106,10 +107,11 @@ int32_t EMFtOutPts(EMFtTarget* t, const _GFTPptsList* list) {
             minY = std::min(minY, y);
             maxY = std::max(maxY, y);
         }
-        left = minX - 10;
-        top = minY - 10;
-        right = maxX + 10;
-        bottom = maxY + 10;
+        // The bounds with a margin of 10, held in 32 bits at the coordinate limits.
+        left = docsuite::SaturateCast<int32_t>(double(minX) - 10);
+        top = docsuite::SaturateCast<int32_t>(double(minY) - 10);
+        right = docsuite::SaturateCast<int32_t>(double(maxX) + 10);
+        bottom = docsuite::SaturateCast<int32_t>(double(maxY) + 10);
     }
     EMFtPutI32(t, left);
     EMFtPutI32(t, top);

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "common/saturate.h"
 #include "emf/target.h"
 
 // ---- entry.cpp: exported entry points --------------------------------------
@@ -37,7 +38,9 @@ int32_t EMFtPutStreamed(EMFtTarget* t, const void* data, int64_t n);
 // Writes bytes straight to the stream (after EMFtFlushBuf). 1 or 0.
 int32_t EMFtWriteStream(EMFtTarget* t, const void* data, int64_t n);
 // y flipped against the page's top edge.
-inline int32_t EMFtFlipY(const EMFtTarget* t, int32_t y) { return int32_t(int64_t(t->nTopY) - y); }
+inline int32_t EMFtFlipY(const EMFtTarget* t, int32_t y) {
+    return docsuite::SaturateCast<int32_t>(double(int64_t(t->nTopY) - y));
+}
 // A box of two corners in any order, as an MS-EMF rectangle (left, top, right, bottom).
 void EMFtBoxToRect(const EMFtTarget* t, const int32_t box[4], int32_t out[4]);
 

@@ -84,7 +84,9 @@ void ShortU(std::string& pdf) {
     if (u == std::string::npos) return;
     const size_t from = u + 4 + 32, end = pdf.find('>', u);
     if (end == std::string::npos || end < from) return;
-    pdf.replace(from, end - from + 1, ">" + std::string(end - from, ' '));
+    std::string cut(end - from + 1, ' ');
+    cut[0] = '>';
+    pdf.replace(from, cut.size(), cut);
 }
 
 struct Case {

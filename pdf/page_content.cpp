@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/saturate.h"
 #include "pdf/content/interpreter.h"
 #include "pdf/context.h"
 #include "pdf/file/stream_decode.h"
@@ -77,8 +78,8 @@ int XPDFProcessContent(PDFContext* ctx) {
         if (o == nullptr) return 0;
         GFtextPayload& p = o->u.text;
         p.nKind = 1;
-        int32_t x = static_cast<int32_t>(std::floor(t.dRunX * 1000));
-        int32_t y = static_cast<int32_t>(std::floor(1000 * t.dRunY));
+        int32_t x = docsuite::SaturateFloor<int32_t>(t.dRunX * 1000);
+        int32_t y = docsuite::SaturateFloor<int32_t>(1000 * t.dRunY);
         p.rcBox[0] = p.rcBox[2] = x;
         p.rcBox[1] = p.rcBox[3] = y;
         _GFTPgfifServices* s = ctx->pObjServices;

@@ -22,8 +22,13 @@ constexpr const char* kFont = "/Font << /F1 << /Type /Font /Subtype /Type1 /Base
 std::string Points(const _GFTPptsList* p) {
     std::string s;
     if (p == nullptr) return s;
-    for (uint32_t i = 0; i < p->nCount; ++i)
-        s += " " + std::to_string(p->pts[i].x) + "," + std::to_string(p->pts[i].y);
+    // Appended piece by piece: GCC 12 at -O3 warns falsely on " " + std::string.
+    for (uint32_t i = 0; i < p->nCount; ++i) {
+        s += ' ';
+        s += std::to_string(p->pts[i].x);
+        s += ',';
+        s += std::to_string(p->pts[i].y);
+    }
     return s;
 }
 

@@ -125,6 +125,30 @@ void enumerate(std::string& spec, const NameRoutine& routine, int flags, bool li
         enumerate_pattern(spec, routine, flags, listed);
 }
 
+// A bracketed literal inside a pattern ("d/[a*b]") in quoted form ("d/a'*b"),
+// which means the same to the matcher and leaves a plain name plain, so that
+// it is looked up as the file it names.
+static std::string quote_bracketed_literals(const std::string& spec)
+{
+    std::string out;
+    out.reserve(spec.size() + 8);
+    for (std::size_t i = 0; i < spec.size(); ++i) {
+        if (spec[i] == '\'' && i + 1 < spec.size()) {
+            out += spec[i];
+            out += spec[++i];
+            continue;
+        }
+        std::size_t close = spec[i] == '[' ? spec.find(']', i + 1) : std::string::npos;
+        if (close == std::string::npos || close == i + 1) {
+            out += spec[i];
+            continue;
+        }
+        out += quotefilespec(spec.substr(i + 1, close - i - 1));
+        i = close;
+    }
+    return out;
+}
+
 void enumerate_pattern(std::string& spec, const NameRoutine& routine, int flags, bool listed)
 {
     int savedNameflag = nameflag;
@@ -140,7 +164,7 @@ void enumerate_pattern(std::string& spec, const NameRoutine& routine, int flags,
         spec = inner;
         working = quotefilespec(inner);
     } else {
-        working = spec;
+        working = quote_bracketed_literals(spec);
     }
 
     int wild = ismatchstring(working.c_str());
@@ -407,7 +431,12 @@ std::string doublequotefilespec(const char* dir, const char* name)
     };
     if (plain(d) && plain(n))
         return d + n;
-    return "\"" + quotefilespec(d) + quotefilespec(n) + "\"";
+    // Appended piece by piece: GCC 12 at -O3 warns falsely on "\"" + std::string.
+    std::string quoted(1, '"');
+    quoted += quotefilespec(d);
+    quoted += quotefilespec(n);
+    quoted += '"';
+    return quoted;
 }
 
 void undoublequotefilespec(std::string* text)

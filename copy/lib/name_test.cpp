@@ -202,8 +202,22 @@ TEST_F(Enumerate, DirectoryNameListsItsEntries)
 
 TEST_F(Enumerate, BracketedLiteral)
 {
-    auto [seen, status] = run("[src/a*b]", 0);
-    EXPECT_EQ(seen, (V{"src/a*b|"}));
+    // A bracketed literal for the whole path or for part of it.
+    const struct {
+        const char* spec;
+        V seen;
+    } cases[] = {
+        {"[src/a*b]", {"src/a*b|"}},
+        {"src/[a*b]", {"src/a*b|"}},
+        {"src/[a*]b", {"src/a*b|"}},
+        {"src/[a]*[b]", {"src/a*b|", "src/axb|"}},
+        {"src/a'*b", {"src/a*b|"}},
+    };
+    for (const auto& c : cases) {
+        auto [seen, status] = run(c.spec, 0);
+        EXPECT_EQ(seen, c.seen) << c.spec;
+        EXPECT_EQ(status, 0) << c.spec;
+    }
     std::string spec = "[src/a*b]";
     // The literal is rewritten in place (checked without touching the disk).
     NameRoutine none;

@@ -70,10 +70,11 @@ int findfirs(const char* path, dir_entry* entry)
     std::string dir;
     if (namePos > 0) {
         dir = native.substr(0, namePos - 1);
+        // assign(1, c): GCC 12 at -O3 warns falsely on assigning a literal here.
         if (dir.empty())
-            dir = "/";
+            dir.assign(1, '/');
     } else {
-        dir = ".";
+        dir.assign(1, '.');
     }
     entry->DesiredDirName = unquotefilespec(dir);
     if (!entry->DesiredFileName.empty() && ismatchstring(entry->DesiredFileName.c_str()) == 0) {

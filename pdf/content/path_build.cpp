@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/saturate.h"
 #include "pdf/content/operators.h"
 #include "pdf/content/paths.h"
 #include "pdf/context.h"
@@ -114,13 +115,7 @@ bool PDFOperandOk(const char* text) {
     return (c >= '0' && c <= '9') || c == '-' || c == '.';
 }
 
-int32_t PDFMilli(double v) {
-    double m = std::floor(v * 1000.0);
-    if (!(m == m)) return 0;
-    if (m >= 2147483647.0) return INT32_MAX;
-    if (m <= -2147483648.0) return INT32_MIN;
-    return static_cast<int32_t>(m);
-}
+int32_t PDFMilli(double v) { return docsuite::SaturateFloor<int32_t>(v * 1000.0); }
 
 int PDFPathInit(PDFContext* ctx) {
     PDFGraphicsState& g = ctx->gstate;

@@ -172,3 +172,38 @@ TEST(TextOps, FontReadOncePerDocument) {
 }
 
 }  // namespace
+
+namespace {
+
+// Font sizes, spacing and matrices far beyond what a page can show: the text
+// attributes and positions hold the 32-bit limits, not wrapped values.
+TEST(TextOps, HugeSizesAndMatricesSaturate) {
+    struct Case {
+        const char* content;
+        int32_t height;  // the text attribute's height; 0 to skip
+    };
+    const Case cases[] = {
+        {"BT /F1 100000000000 Tf 10 10 Td (Hi) Tj ET", INT32_MAX},
+        {"BT /F1 10 Tf 1e30 Tc 1e30 Tw 10 10 Td (H i) Tj ET", 0},
+        {"1e15 0 0 1e15 0 0 cm BT /F1 10 Tf 0 0 Td (Hi) Tj ET", INT32_MAX},
+        {"BT /F1 10 Tf 1e300 0 0 1e300 1e300 1e300 Tm (Hi) Tj ET", 0},
+    };
+    for (const auto& c : cases) {
+        pdftest::ReaderSession s(contenttest::Build(NoFonts(c.content)));
+        ASSERT_NE(s.handle, nullptr) << c.content;
+        _GFTPgfifServices* t = s.host.objServices();
+        int32_t height = 0;
+        int objects = 0;
+        while (_GFTPobject* o = getPDFobject(s.handle)) {
+            ++objects;
+            if (o->objectID == textAttObjID && height == 0) height = o->u.textAtt.nHeight;
+            t->GFdestroyObject(t, o);
+        }
+        EXPECT_GT(objects, 0) << c.content;
+        if (c.height != 0) {
+            EXPECT_EQ(height, c.height) << c.content;
+        }
+    }
+}
+
+}  // namespace

@@ -40,6 +40,7 @@ uint32_t GlyphValue(PDFContext* ctx, const char* bare, int32_t code, bool* keep)
     int32_t len = static_cast<int32_t>(std::strlen(bare));
     uint32_t v = CPDFLookupGlyphTable(bare, len)->nValue;
     if (v != PDF_NO_CHAR || std::strcmp(bare, "question") == 0) return v;
+    if (PDFGlyphNameByRules(bare, &v)) return v;
     if (code == 32) {
         *keep = true;
         return 0;

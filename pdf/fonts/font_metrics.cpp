@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/saturate.h"
 #include "pdf/context.h"
 #include "pdf/fonts/font_util.h"
 #include "pdf/fonts/fonts.h"
@@ -30,11 +31,11 @@ int32_t CPDFGetWidth(PDFContext* ctx, int32_t code, uint32_t unicode) {
         if (e != nullptr && e->nWidth != -1) return e->nWidth > 0 ? e->nWidth : def;
     }
     if (f.nCodeKind != PDF_KIND_MAP1 || code < 0 || code > 255) return def;
-    int32_t w = static_cast<int32_t>(f.aCodes[code].fWidth);
+    int32_t w = docsuite::SaturateCast<int32_t>(f.aCodes[code].fWidth);
     if (!f.bHasWidths && f.szFaceName[0] != '\0' && f.aCodes[code].nUnicode != unicode) {
         for (int c = 0; c < 256; ++c) {
             if (f.aCodes[c].nUnicode == unicode) {
-                int32_t o = static_cast<int32_t>(f.aCodes[c].fWidth);
+                int32_t o = docsuite::SaturateCast<int32_t>(f.aCodes[c].fWidth);
                 if (o > w) w = o;
                 break;
             }
@@ -61,8 +62,8 @@ int CPDFGetBoundingBoxInfo(PDFContext* ctx, const PDFStringBuffer* text) {
     }
     PDFFontRecord& f = ctx->fonts.curFont;
     int64_t h = n[3] - n[1];
-    int32_t a = static_cast<int32_t>(std::trunc(0.67 * static_cast<double>(h)));
-    int32_t b = static_cast<int32_t>(std::trunc(0.8 * static_cast<double>(h)));
+    int32_t a = docsuite::SaturateCast<int32_t>(0.67 * static_cast<double>(h));
+    int32_t b = docsuite::SaturateCast<int32_t>(0.8 * static_cast<double>(h));
     if (f.nAscent != 0 && a > f.nAscent) {
         if (b < f.nHeight) f.nHeight = b;
     } else {

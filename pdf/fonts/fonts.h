@@ -29,6 +29,13 @@ void PDFGetMetricTable(const PDFMetricSet* set, PDFFontRecord* record);
 uint32_t CPDFHashGlyphTable(const char* name, int32_t length);
 // Never null: a name not in the list gives the entry {"question", U+003F}.
 const PDFGlyphName* CPDFLookupGlyphTable(const char* name, int32_t length);
+// A name outside the list that follows the list's naming rules: a suffix after
+// "." is dropped, components joined by "_" are looked up one by one, and
+// "uniXXXX" (groups of four hexadecimal digits) and "uXXXX" to "uXXXXXX" name
+// their characters. A ligature of the presentation forms gives that form (the
+// text output writes its letters); another sequence gives its first
+// character. false when a component names nothing.
+bool PDFGlyphNameByRules(const char* name, uint32_t* value);
 int CPDFProcEncoding(PDFContext* ctx, PDFStringBuffer* encodingOut, int32_t objnum, int32_t* plainEncodingOut,
                      const PDFStringBuffer* fontText, int32_t* knownFamilyOut);
 int CPDFGetDiffEncoding(PDFContext* ctx, const char* encodingText, const PDFBase14Entry* entry);

@@ -28,6 +28,31 @@ TEST(GlyphList, NamesTable) {
     EXPECT_STREQ(CPDFLookupGlyphTable(long40.c_str(), 40)->szName, "question");
 }
 
+TEST(GlyphList, NamesByTheListsRules) {
+    struct Case {
+        const char* name;
+        bool named;
+        uint32_t value;
+    };
+    const Case cases[] = {
+        {"uni0416", true, 0x0416},     {"uni00660069", true, 0xFB01},  // two groups: f i, the ligature
+        {"uni004100420043", true, 0x41}, {"uniD800", false, 0},       {"uni041", false, 0},
+        {"uni041G", false, 0},         {"u1F610", true, 0x1F610},     {"u0041", true, 0x41},
+        {"u110000", false, 0},         {"u123", false, 0},            {"f_f_i", true, 0xFB03},
+        {"f_l", true, 0xFB02},         {"s_t", true, 0xFB06},         {"T_h", true, 'T'},
+        {"a.sc", true, 'a'},           {"f_f.alt", true, 0xFB00},     {"one.oldstyle", true, '1'},
+        {"Q_u.swash", true, 'Q'},      {"a_bogus", false, 0},         {".sc", false, 0},
+        {"f__i", false, 0},            {"g123", false, 0},
+    };
+    for (const auto& c : cases) {
+        uint32_t v = 0;
+        EXPECT_EQ(PDFGlyphNameByRules(c.name, &v), c.named) << c.name;
+        if (c.named) {
+            EXPECT_EQ(v, c.value) << c.name;
+        }
+    }
+}
+
 TEST(BaseEncodings, ColumnsTable) {
     // code, Standard, MacRoman, WinAnsi, PDFDoc
     const uint32_t cases[][5] = {

@@ -18,6 +18,92 @@ const PDFGlyphName* CPDFLookupGlyphTable(const char* name, int32_t length) {
     return &kQuestion;
 }
 
+namespace {
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// n hexadecimal digits at s as a Unicode scalar value; false when one is not
+// a digit or the value is a surrogate or beyond U+10FFFF.
+bool HexValue(const char* s, size_t n, uint32_t* out) {
+    uint32_t v = 0;
+    for (size_t i = 0; i < n; ++i) {
+        int d = HexDigit(s[i]);
+        if (d < 0) return false;
+        v = (v << 4) | static_cast<uint32_t>(d);
+    }
+    if ((v >= 0xD800 && v <= 0xDFFF) || v > 0x10FFFF) return false;
+    *out = v;
+    return true;
+}
+
+// The characters of one component, appended to chars (at most max in all).
+bool Component(const char* s, size_t n, uint32_t* chars, size_t* count, size_t max) {
+    if (n == 0) return false;
+    const PDFGlyphName* g = CPDFLookupGlyphTable(s, static_cast<int32_t>(n));
+    if (g->nValue != PDF_NO_CHAR || (n == 8 && std::memcmp(s, "question", 8) == 0)) {
+        if (*count < max) chars[(*count)++] = g->nValue;
+        return true;
+    }
+    if (n >= 7 && (n - 3) % 4 == 0 && std::memcmp(s, "uni", 3) == 0) {
+        for (size_t i = 3; i < n; i += 4) {
+            uint32_t v = 0;
+            if (!HexValue(s + i, 4, &v)) return false;
+            if (*count < max) chars[(*count)++] = v;
+        }
+        return true;
+    }
+    if (n >= 5 && n <= 7 && s[0] == 'u') {
+        uint32_t v = 0;
+        if (!HexValue(s + 1, n - 1, &v)) return false;
+        if (*count < max) chars[(*count)++] = v;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool PDFGlyphNameByRules(const char* name, uint32_t* value) {
+    if (name == nullptr) return false;
+    size_t length = std::strlen(name);
+    if (const char* dot = std::strchr(name, '.')) length = static_cast<size_t>(dot - name);
+    if (length == 0) return false;
+    uint32_t chars[8];
+    size_t count = 0;
+    for (size_t start = 0; start <= length;) {
+        const char* sep = static_cast<const char*>(std::memchr(name + start, '_', length - start));
+        size_t end = sep ? static_cast<size_t>(sep - name) : length;
+        if (!Component(name + start, end - start, chars, &count, 8)) return false;
+        start = end + 1;
+    }
+    if (count == 0) return false;
+    // The ligatures of the alphabetic presentation forms, which the text
+    // output writes as their letters.
+    static const char* const kLigatures[] = {"ff", "fi", "fl", "ffi", "ffl"};
+    if (count >= 2 && count <= 3) {
+        for (size_t k = 0; k < 5; ++k) {
+            const char* l = kLigatures[k];
+            size_t i = 0;
+            while (i < count && l[i] != 0 && chars[i] == static_cast<unsigned char>(l[i])) ++i;
+            if (i == count && l[i] == 0) {
+                *value = 0xFB00 + static_cast<uint32_t>(k);
+                return true;
+            }
+        }
+        if (count == 2 && chars[0] == 's' && chars[1] == 't') {
+            *value = 0xFB06;
+            return true;
+        }
+    }
+    *value = chars[0];
+    return true;
+}
+
 void CPDFStrLwr(char* text) {
     for (; text != nullptr && *text != 0; ++text)
         if (*text >= 'A' && *text <= 'Z') *text = static_cast<char>(*text - 'A' + 'a');

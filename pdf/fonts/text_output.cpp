@@ -8,18 +8,14 @@
 #include "pdf/context.h"
 #include "pdf/fonts/font_util.h"
 #include "pdf/fonts/text_output.h"
+
+#include "common/saturate.h"
 #include "pdf/content/resources.h"
 #include "pdf/content/object_queue.h"
 
 namespace {
 
-int32_t Milli(double v) {
-    double m = std::floor(v * 1000.0);
-    if (!(m == m)) return 0;
-    if (m > 2147483647.0) return INT32_MAX;
-    if (m < -2147483648.0) return INT32_MIN;
-    return static_cast<int32_t>(m);
-}
+int32_t Milli(double v) { return docsuite::SaturateFloor<int32_t>(v * 1000.0); }
 
 int QueueText(PDFContext* ctx, double x, double y, const uint8_t* bytes, int64_t length, uint32_t charSet) {
     _GFTPobject* o = PDFNewObject(ctx, textObjID);
@@ -130,7 +126,7 @@ const char* PDFMapFaceName(const char* baseFont) {
 }
 
 int PDFSizeCorrection(double s, bool styled) {
-    int n = static_cast<int>(s);
+    int n = docsuite::SaturateCast<int>(s);
     if (s < 5) return styled ? 0 : 2;
     if (s < 12) return 1;
     if (s < 20) return styled ? 2 : 1;
@@ -153,10 +149,10 @@ int XPDFUpdateState(PDFContext* ctx) {
     if (PDFContains(base, "GillSans")) e = static_cast<int>(e * 1.6);
     double T = ctx->nUnitsPerPoint > 0 ? ctx->nUnitsPerPoint : 20;
     double w = f.dAvgWidth * f.dScaleX;
-    int32_t H = static_cast<int32_t>(std::fabs(s * T));
+    int32_t H = docsuite::SaturateCast<int32_t>(std::fabs(s * T));
     int e2 = w > 0.55 ? e + 2 : e;
-    uint32_t W = static_cast<uint32_t>(0.95 * std::fabs(w * s * t.dHorizScale * T - 0.9 * T * e2));
-    int32_t esc = 10 * static_cast<int32_t>(CPDFNormalizeAngle(ctx->nRotation + tm.dRotation));
+    uint32_t W = docsuite::SaturateCast<uint32_t>(0.95 * std::fabs(w * s * t.dHorizScale * T - 0.9 * T * e2));
+    int32_t esc = 10 * docsuite::SaturateCast<int32_t>(CPDFNormalizeAngle(ctx->nRotation + tm.dRotation));
     bool bold = PDFContains(base, "Bold"), black = PDFContains(base, "Black");
     bool italic = PDFContains(base, "Italic") || PDFContains(base, "Oblique");
     const PDFColour& fill = ctx->gstate.clrFill;

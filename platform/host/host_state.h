@@ -9,15 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "common/saturate.h"
 #include "platform/host/host.h"
 
 namespace gfhost {
 
 // Nearest 32-bit integer, halves upwards, saturating; not-a-number gives 0.
-inline int32_t clampRound(double v) {
-    if (!(v == v)) return 0;
-    return int32_t(std::clamp(std::floor(v + 0.5), -2147483648.0, 2147483647.0));
-}
+inline int32_t clampRound(double v) { return docsuite::SaturateRound<int32_t>(v); }
 
 struct Host::State {
     HostOptions options;
