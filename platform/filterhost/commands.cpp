@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/filterhost/container.h"
 #include "platform/filterhost/describe.h"
 #include "platform/host/object_transform.h"
 
@@ -29,22 +30,6 @@ bool openReader(ReaderSession& s, const CommandOptions& o) {
     return true;
 }
 
-std::string jsonEscape(const std::string& v) {
-    std::string r;
-    for (char c : v) {
-        if (c == '"' || c == '\\') {
-            r += '\\';
-            r += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            char b[8];
-            snprintf(b, sizeof b, "\\u%04x", c);
-            r += b;
-        } else {
-            r += c;
-        }
-    }
-    return r;
-}
 
 // Keeps a texture object's picture when asked to; never fails the command.
 void keepPicture(const CommandOptions& o, const _GFTPobject* obj) {
@@ -54,6 +39,43 @@ void keepPicture(const CommandOptions& o, const _GFTPobject* obj) {
 }
 
 }  // namespace
+
+std::string jsonEscape(const std::string& v) {
+    std::string r;
+    // Length of a well-formed UTF-8 sequence at i, or 0.
+    auto utf8At = [&](size_t i) -> size_t {
+        uint8_t b = uint8_t(v[i]);
+        size_t n = b >= 0xF0 && b <= 0xF4 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 && b < 0xE0 ? 2 : 0;
+        if (n == 0 || i + n > v.size()) return 0;
+        for (size_t k = 1; k < n; ++k)
+            if ((uint8_t(v[i + k]) & 0xC0) != 0x80) return 0;
+        return n;
+    };
+    for (size_t i = 0; i < v.size(); ++i) {
+        char c = v[i];
+        uint8_t b = uint8_t(c);
+        if (c == '"' || c == '\\') {
+            r += '\\';
+            r += c;
+        } else if (b < 0x20) {
+            char e[8];
+            snprintf(e, sizeof e, "\\u%04x", b);
+            r += e;
+        } else if (b < 0x80) {
+            r += c;
+        } else if (size_t n = utf8At(i)) {
+            r.append(v, i, n);
+            i += n - 1;
+        } else {
+            // A byte that is not UTF-8 (a name in a legacy code page): as the
+            // Latin-1 character of the same number.
+            char e[8];
+            snprintf(e, sizeof e, "\\u%04x", b);
+            r += e;
+        }
+    }
+    return r;
+}
 
 bool savePicture(const std::string& dir, _GFTPIOobj* s, std::string* error) {
     std::string name = s->pszName ? s->pszName : "";
@@ -86,6 +108,7 @@ bool savePicture(const std::string& dir, _GFTPIOobj* s, std::string* error) {
 }
 
 int runInfo(gfhost::Host& host, const CommandOptions& o) {
+    if (const ContainerKind* container = detectContainerFile(o.file)) return runContainerInfo(host, o, *container);
     ReaderSession s(host, 0);
     std::string err;
     uint32_t word = 0;

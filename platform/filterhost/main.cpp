@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/filterhost/commands.h"
+#include "platform/filterhost/container.h"
 
 namespace {
 
@@ -18,6 +19,8 @@ const char kUsage[] =
     "  dump [--json] FILE [--page N]  every drawing object, one line each (a JSON object with --json)\n"
     "  text FILE                 the text of each page as UTF-8 (tabs and line breaks kept), pages separated by a form feed\n"
     "  convert FILE OUTDIR       one EMF file per page: OUTDIR/page-0001.emf and on\n"
+    "  mail [--json] FILE [--extract DIR]  the sub-files of a mail container (TNEF, MIME, S/MIME);\n"
+    "                            --extract writes each into DIR under its name\n"
     "\n"
     "options:\n"
     "  --password PW             document password handed to the reader\n"
@@ -57,7 +60,7 @@ int main(int argc, char** argv) {
         if (a == "--json") {
             o.json = true;
         } else if (a == "--password" || a == "--config" || a == "--plugins" || a == "--pictures" || a == "--page" ||
-                   a == "--data") {
+                   a == "--data" || a == "--extract") {
             const char* v = value(a.c_str());
             if (!v) return usage((a + " needs a value").c_str());
             if (a == "--password") host.password = v;
@@ -65,6 +68,7 @@ int main(int argc, char** argv) {
             if (a == "--plugins") host.pluginDir = v;
             if (a == "--pictures") o.picturesDir = v;
             if (a == "--data") dataDir = v;
+            if (a == "--extract") o.extractDir = v;
             if (a == "--page") {
                 char* end = nullptr;
                 long n = strtol(v, &end, 10);
@@ -93,7 +97,8 @@ int main(int argc, char** argv) {
     if (host.password.size() > 255) return usage("--password is longer than 255 bytes");
 
     size_t need = command == "convert" ? 2 : 1;
-    if (command != "info" && command != "dump" && command != "text" && command != "convert")
+    if (command != "info" && command != "dump" && command != "text" && command != "convert" &&
+        command != "mail")
         return usage(("unknown command " + command).c_str());
     if (positional.size() != need) return usage(("wrong number of arguments for " + command).c_str());
     o.file = positional[0];
@@ -103,5 +108,6 @@ int main(int argc, char** argv) {
     if (command == "info") return filterhost::runInfo(h, o);
     if (command == "dump") return filterhost::runDump(h, o);
     if (command == "text") return filterhost::runText(h, o);
+    if (command == "mail") return filterhost::runMail(h, o);
     return filterhost::runConvert(h, o);
 }

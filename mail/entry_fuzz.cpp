@@ -1,0 +1,26 @@
+// libFuzzer target of the mail container reader: bytes opened as a TNEF
+// container through the exported table, every sub-file listed, its metadata
+// asked for and extracted; the same bytes fed to the RTF decompressor and to
+// S/MIME unwrapping directly.
+#include <cstddef>
+#include <cstdint>
+
+#include "mail/fuzz_targets.h"
+#include "mail/testing/mail_session.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    mailtest::Bytes bytes(data, data + size);
+    for (uint32_t flags : {0u, uint32_t(RQINIT_FLAG_ROOT)}) {
+        mailtest::MailSession s(bytes, flags);
+        if (!s.context()) continue;
+        int32_t n = s.count();
+        for (int32_t i = 0; i < n && i < 10000; ++i) {
+            s.info(i);
+            mailtest::Bytes out;
+            s.extract(i, &out, 0);
+            s.extract(i, &out, 6);
+        }
+    }
+    wrapsack::fuzzDirectEntries(data, size);
+    return 0;
+}

@@ -1,0 +1,367 @@
+#include "platform/filterhost/container.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "common/container_reader.h"
+
+namespace filterhost {
+namespace {
+
+bool isTnef(const uint8_t* h, size_t n) { return n >= 4 && h[0] == 0x78 && h[1] == 0x9F && h[2] == 0x3E && h[3] == 0x22; }
+
+// DER or BER: a SEQUENCE whose first element is the object identifier
+// 1.2.840.113549.1.7.x (PKCS #7 content types).
+bool isCmsSequence(const uint8_t* h, size_t n) {
+    if (n < 4 || h[0] != 0x30) return false;
+    size_t at = 1;
+    if (h[at] == 0x80) {
+        ++at;
+    } else if (h[at] & 0x80) {
+        size_t k = h[at] & 0x7F;
+        if (k == 0 || k > 4) return false;
+        at += 1 + k;
+    } else {
+        ++at;
+    }
+    static const uint8_t kOid[] = {0x06, 0x09, 0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x07};
+    return n >= at + sizeof kOid && memcmp(h + at, kOid, sizeof kOid) == 0;
+}
+
+size_t skipBomAndFromLine(const uint8_t* h, size_t n) {
+    size_t at = 0;
+    if (n >= 3 && h[0] == 0xEF && h[1] == 0xBB && h[2] == 0xBF) at = 3;
+    if (n >= at + 5 && memcmp(h + at, "From ", 5) == 0) {
+        while (at < n && h[at] != '\n') ++at;
+        if (at < n) ++at;
+    }
+    return at;
+}
+
+// A header line: a field name of printable characters other than ':' and
+// space, then ':'.
+bool headerLineAt(const uint8_t* h, size_t n, size_t at, size_t* end) {
+    size_t i = at;
+    while (i < n && h[i] > 32 && h[i] < 127 && h[i] != ':') ++i;
+    if (i == at || i >= n || h[i] != ':') return false;
+    while (i < n && h[i] != '\n') ++i;
+    *end = i < n ? i + 1 : n;
+    return true;
+}
+
+bool headersNamePkcs7(const uint8_t* h, size_t n) {
+    std::string text(reinterpret_cast<const char*>(h), n);
+    for (char& ch : text) ch = char(tolower(uint8_t(ch)));
+    size_t ct = text.find("content-type:");
+    if (ct == std::string::npos) return false;
+    size_t v = text.find_first_not_of(" \t", ct + 13);
+    return v != std::string::npos &&
+           (text.compare(v, 22, "application/pkcs7-mime") == 0 || text.compare(v, 24, "application/x-pkcs7-mime") == 0);
+}
+
+bool isMimeHeaders(const uint8_t* h, size_t n) {
+    size_t at = skipBomAndFromLine(h, n), end = 0;
+    int lines = 0;
+    while (at < n && headerLineAt(h, n, at, &end)) {
+        ++lines;
+        at = end;
+        // Folded continuation lines.
+        while (at < n && (h[at] == ' ' || h[at] == '\t')) {
+            while (at < n && h[at] != '\n') ++at;
+            if (at < n) ++at;
+        }
+    }
+    return lines >= 1 && (at >= n || h[at] == '\n' || h[at] == '\r' || lines >= 2);
+}
+
+bool isSmime(const uint8_t* h, size_t n) {
+    if (isCmsSequence(h, n)) return true;
+    size_t at = skipBomAndFromLine(h, n);
+    return isMimeHeaders(h, n) && headersNamePkcs7(h + at, n - at);
+}
+
+bool isMime(const uint8_t* h, size_t n) { return isMimeHeaders(h, n); }
+
+const ContainerKind kContainers[] = {
+    {"tnef", isTnef},
+    {"smime", isSmime},
+    {"mime", isMime},
+};
+
+// The caller's allocator for the reader: blocks freed all together at the end.
+struct Pool {
+    tag_RQAllocator table{};
+    std::vector<void*> blocks;
+    Pool() {
+        table.fpAlloc = [](tag_RQAllocator* a, int32_t size) -> void* { return self(a)->alloc(size); };
+        table.fpFree = [](tag_RQAllocator* a, void* p) { self(a)->release(p); };
+        table.fpCalloc = [](tag_RQAllocator* a, int32_t n, int32_t size) -> void* {
+            if (n < 0 || size < 0 || (size && n > INT32_MAX / size)) return nullptr;
+            void* p = self(a)->alloc(n * size);
+            if (p) memset(p, 0, size_t(n) * size_t(size));
+            return p;
+        };
+    }
+    ~Pool() {
+        for (void* p : blocks) free(p);
+    }
+    void* alloc(int32_t size) {
+        if (size < 0) return nullptr;
+        void* p = malloc(size_t(size) ? size_t(size) : 1);
+        if (p) blocks.push_back(p);
+        return p;
+    }
+    void release(void* p) {
+        if (!p) return;
+        for (size_t i = blocks.size(); i-- > 0;)
+            if (blocks[i] == p) {
+                free(p);
+                blocks[i] = blocks.back();
+                blocks.pop_back();
+                return;
+            }
+    }
+    static Pool* self(tag_RQAllocator* a) { return reinterpret_cast<Pool*>(a); }
+};
+
+struct SubFileLine {
+    int index = 0;
+    uint32_t kind = 0;
+    std::string name;
+    uint64_t size = 0;
+    int32_t parent = -1;
+    uint32_t flags = 0;
+    uint32_t status = 0;
+    std::string file;
+    int64_t result = -1;  // -1: not extracted
+};
+
+
+// An open container: the reader library, its table and its context.
+class Container {
+public:
+    Container(gfhost::Host& host) : host_(host) {
+        heap_.pServices = host.genServices();
+        heap_.pAllocator = &pool_.table;
+    }
+    ~Container() {
+        if (ctx_ && table_.fpShutdown) table_.fpShutdown(ctx_);
+        if (input_) gfhost::Host::releaseStream(input_);
+    }
+    // Opens the file with the reader; false with the reason when it cannot start.
+    bool open(const std::string& library, const char* fill, const std::string& path, uint32_t* error, std::string* why) {
+        std::string err;
+        if (!lib_.open(host_.libraryPath(library), &err)) {
+            *why = "cannot load plug-in " + library + ": " + err;
+            *error = GFERR_LIBRARY_MISSING;
+            return false;
+        }
+        auto get = reinterpret_cast<GetContainerReaderInterfaceFunc>(lib_.symbol(fill));
+        if (!get) {
+            *why = std::string("plug-in ") + library + " has no entry point " + fill;
+            *error = GFERR_LIBRARY_MISSING;
+            return false;
+        }
+        get(&table_);
+        if (!table_.fpInit || !table_.fpShutdown || !table_.fpGetContainerInfo || !table_.fpGetSubFileInfo ||
+            !table_.fpExtractSubFile) {
+            *why = "plug-in " + library + " fills an incomplete table";
+            *error = GFERR_NOTHING_FOUND;
+            return false;
+        }
+        input_ = host_.fileStream(path, "rb");
+        ctx_ = table_.fpInit(input_, host_.genServices(), 0, nullptr, nullptr, error);
+        if (!ctx_) {
+            *why = "the reader could not open the container";
+            if (*error == 0) *error = GFERR_MALFORMED;
+            return false;
+        }
+        return true;
+    }
+    int32_t count() {
+        tag_RQContainerInfo info{};
+        info.header = {kRQRecordSignature, sizeof info, 0};
+        return table_.fpGetContainerInfo(ctx_, &info, &heap_) == 0 ? info.nSubFiles : 0;
+    }
+    SubFileLine info(int32_t i) {
+        tag_RQSubFileInfo r{};
+        r.header = {kRQRecordSignature, sizeof r, 0};
+        r.pHeap = &heap_;
+        SubFileLine s;
+        s.index = i;
+        s.status = table_.fpGetSubFileInfo(ctx_, i, &r, &heap_);
+        s.name = r.pszName ? r.pszName : "";
+        s.kind = r.nKind;
+        s.size = r.llSize;
+        s.parent = r.nParent;
+        s.flags = r.nFlags;
+        pool_.release(r.pszName);
+        pool_.release(r.pChildren);
+        return s;
+    }
+    uint32_t extract(int32_t i, _GFTPIOobj* out) {
+        tag_RQSubFileExtractInfo r{};
+        r.header = {kRQRecordSignature, sizeof r, 0};
+        uint32_t e = table_.fpExtractSubFile(ctx_, i, out, &r, &heap_, 0);
+        pool_.release(r.pszName);
+        pool_.release(r.pszPath);
+        return e;
+    }
+
+private:
+    gfhost::Host& host_;
+    gfhost::Library lib_;
+    ContainerReaderInterface table_{};
+    Pool pool_;
+    tag_RQCTNHeap heap_{};
+    _GFTPIOobj* input_ = nullptr;
+    void* ctx_ = nullptr;
+};
+
+struct ReaderLibrary {
+    const char* library;
+    const char* fill;
+};
+
+ReaderLibrary libraryFor(const ContainerKind& k) {
+    if (strcmp(k.reader, "tnef") == 0) return {"wrapsack", "tnefGetContainerReaderInterfaceEx"};
+    return {"mimesack", "emlGetContainerReaderInterfaceEx"};
+}
+
+// A file of that name in dir, created anew: the name, or the name with ".1",
+// ".2", ... when it is taken. Never follows a link; -1 when none can be made.
+int createUnique(const std::string& dir, const std::string& name, std::set<std::string>* used, std::string* chosen) {
+    for (int k = 0; k < 100000; ++k) {
+        std::string n = k == 0 ? name : name + "." + std::to_string(k);
+        if (used->count(n)) continue;
+        int fd = ::open((dir + "/" + n).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            used->insert(n);
+            *chosen = n;
+            return fd;
+        }
+        if (errno != EEXIST) return -1;
+    }
+    return -1;
+}
+
+}  // namespace
+
+std::string extractionName(const std::string& name, int index) {
+    size_t cut = name.find_last_of("/\\");
+    std::string base = cut == std::string::npos ? name : name.substr(cut + 1);
+    std::string out;
+    for (char ch : base)
+        if (uint8_t(ch) >= 0x20 && uint8_t(ch) != 0x7F) out.push_back(ch);
+    if (out.empty() || out == "." || out == "..") out = "subfile-" + std::to_string(index);
+    return out;
+}
+
+const ContainerKind* detectContainer(const uint8_t* head, size_t size) {
+    for (const ContainerKind& k : kContainers)
+        if (k.matches(head, size)) return &k;
+    return nullptr;
+}
+
+const ContainerKind* detectContainerFile(const std::string& path) {
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) return nullptr;
+    uint8_t head[kSignatureBytes];
+    size_t n = fread(head, 1, sizeof head, f);
+    fclose(f);
+    return detectContainer(head, n);
+}
+
+int runContainerInfo(gfhost::Host& host, const CommandOptions& o, const ContainerKind& kind) {
+    Container c(host);
+    ReaderLibrary lib = libraryFor(kind);
+    uint32_t error = 0;
+    std::string why;
+    bool opened = c.open(lib.library, lib.fill, o.file, &error, &why);
+    int32_t n = opened ? c.count() : 0;
+    if (o.json) {
+        printf("{\"file\":\"%s\",\"reader\":\"%s\",\"error\":%u,\"subfiles\":%d}\n", jsonEscape(o.file).c_str(),
+               kind.reader, error, n);
+    } else {
+        printf("file: %s\nreader: %s\nerror: %u\nsub-files: %d\n", o.file.c_str(), kind.reader, error, n);
+    }
+    if (!opened) fprintf(stderr, "filterhost: %s: %s (error %u)\n", o.file.c_str(), why.c_str(), error);
+    return opened ? 0 : 1;
+}
+
+int runMail(gfhost::Host& host, const CommandOptions& o) {
+    const ContainerKind* kind = detectContainerFile(o.file);
+    if (!kind) {
+        if (o.json)
+            printf("{\"file\":\"%s\",\"reader\":null,\"error\":%u,\"subfiles\":[]}\n", jsonEscape(o.file).c_str(),
+                   unsigned(GFERR_UNSUPPORTED));
+        fprintf(stderr, "filterhost: %s: not a mail container (error 7)\n", o.file.c_str());
+        return 1;
+    }
+    Container c(host);
+    ReaderLibrary lib = libraryFor(*kind);
+    uint32_t error = 0;
+    std::string why;
+    bool opened = c.open(lib.library, lib.fill, o.file, &error, &why);
+    std::vector<SubFileLine> lines;
+    if (opened) {
+        int32_t n = c.count();
+        for (int32_t i = 0; i < n; ++i) lines.push_back(c.info(i));
+    }
+    if (opened && !o.extractDir.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(o.extractDir, ec);
+        std::set<std::string> used;
+        for (SubFileLine& s : lines) {
+            if (s.status) continue;
+            std::string chosen;
+            int fd = createUnique(o.extractDir, extractionName(s.name, s.index), &used, &chosen);
+            if (fd < 0) {
+                fprintf(stderr, "filterhost: %s: cannot create a file for %s\n", o.extractDir.c_str(), s.name.c_str());
+                continue;
+            }
+            ::close(fd);
+            std::string path = o.extractDir + "/" + chosen;
+            _GFTPIOobj* out = host.fileStream(path, "w+b");
+            s.result = c.extract(s.index, out);
+            gfhost::Host::releaseStream(out);
+            s.file = chosen;
+        }
+    }
+    if (o.json) {
+        printf("{\"file\":\"%s\",\"reader\":\"%s\",\"error\":%u,\"subfiles\":[", jsonEscape(o.file).c_str(), kind->reader,
+               error);
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const SubFileLine& s = lines[i];
+            printf("%s{\"index\":%d,\"kind\":%u,\"name\":\"%s\",\"size\":%llu,\"parent\":%d,\"flags\":%u,"
+                   "\"signed\":false",
+                   i ? "," : "", s.index, s.kind, jsonEscape(s.name).c_str(), (unsigned long long)s.size, s.parent,
+                   s.flags);
+            if (s.status) printf(",\"status\":%u", s.status);
+            if (s.result >= 0) printf(",\"file\":\"%s\",\"result\":%lld", jsonEscape(s.file).c_str(), (long long)s.result);
+            printf("}");
+        }
+        printf("]}\n");
+    } else {
+        printf("file: %s\nreader: %s\nerror: %u\n", o.file.c_str(), kind->reader, error);
+        for (const SubFileLine& s : lines) {
+            printf("%d\tkind %u\t%llu bytes\tparent %d\t%s", s.index, s.kind, (unsigned long long)s.size, s.parent,
+                   s.name.c_str());
+            if (s.result >= 0) printf("\t-> %s (result %lld)", s.file.c_str(), (long long)s.result);
+            printf("\n");
+        }
+    }
+    if (!opened) fprintf(stderr, "filterhost: %s: %s (error %u)\n", o.file.c_str(), why.c_str(), error);
+    return opened ? 0 : 1;
+}
+
+}  // namespace filterhost
