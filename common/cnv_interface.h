@@ -49,9 +49,94 @@ struct ClpbrdCnvInterface {
 
 typedef void (*GetClpbrdCnvInterfaceFunc)(ClpbrdCnvInterface* record);
 
+// A user style the host hands out through callback 24 (host-owned).
+struct CnvUserStyle {
+    char* pszName;
+    uint64_t nReserved;
+    char* pszStart;        // 16
+    uint32_t nStartLen;    // 24
+    uint32_t nPad28;
+    char* pszEnd;          // 32
+    uint32_t nEndLen;      // 40
+    uint32_t nPad44;
+    uint32_t nFlags;       // 48: 0x1 raw, 0x200 suppressed, 0x400 continuous, 0x800 hidden
+    uint32_t nPad52;
+};
+
+// The picture record of callbacks 16 and 29 (zeroed by the converter).
+struct tag_RQT_PictureInfo {
+    const uint8_t* pToken;
+    void* pSource;          // a stream object (first u32 is 3) or a NUL-terminated path
+    int32_t nWidth;         // twips
+    int32_t nHeight;
+    uint8_t aHost24[36];
+    int32_t nWrapX;         // 60
+    int32_t nWrapY;         // 64
+    uint8_t nPlacement;     // 68
+    uint8_t aPad69[3];
+    int32_t nDistLeft;      // 72
+    int32_t nDistTop;
+    int32_t nDistRight;
+    int32_t nDistBottom;
+    uint8_t aPad88[8];
+};
+
+// Callback 19's request: a name for an external file or a note anchor.
+struct CnvExtIOInfo {
+    uint32_t nKind;         // 0 vector picture, 1 raster picture, 12 note anchor name
+    uint32_t nPad;
+    char* pszName;
+    uint32_t nCapacity;
+    uint8_t aZero[16];  // 20 to 35
+};
+// Callback 20's request: the record for fpCreateExtIOObj.
+struct CnvExtIORecord {
+    uint32_t nKind;
+    uint32_t nPad;
+    char* pszName;
+    GFExtIORecord* pRecord;
+};
+
+// Callback 22's request.
+struct CnvBookmarkRequest {
+    char* pszName;
+    uint32_t nCapacity;
+    uint32_t nBookmarkId;
+    uint32_t bLink;
+    uint32_t nPad;
+};
+
+// Callback 7's record: host-owned texts, null when absent.
+struct CnvSummary {
+    uint64_t nReserved;
+    const char* pszTitle;        // 8
+    const char* pszDescription;  // 16
+    const char* pszAuthor;       // 24
+    const char* pszKeywords;     // 32
+    uint8_t aReserved[208];
+};
+
+// Callback 8's record.
+struct CnvDateRequest {
+    const uint8_t* pFormat;
+    char* pszText;
+    uint32_t nCapacity;
+    uint32_t nPad;
+};
+
 }  // extern "C"
 
 static_assert(sizeof(CnvStreamState) == 152);
+static_assert(offsetof(CnvUserStyle, nFlags) == 48);
+static_assert(sizeof(tag_RQT_PictureInfo) == 96);
+static_assert(offsetof(tag_RQT_PictureInfo, nPlacement) == 68);
+static_assert(offsetof(tag_RQT_PictureInfo, nDistBottom) == 84);
+static_assert(sizeof(CnvExtIOInfo) == 36 + 4);
+static_assert(offsetof(CnvExtIOInfo, nCapacity) == 16);
+static_assert(sizeof(CnvExtIORecord) == 24);
+static_assert(sizeof(CnvBookmarkRequest) == 24);
+static_assert(sizeof(CnvSummary) == 248);
+static_assert(sizeof(CnvDateRequest) == 24);
 static_assert(offsetof(CnvStreamState, nTextStart) == 8);
 static_assert(offsetof(CnvStreamState, nRowCells) == 60);
 static_assert(offsetof(CnvStreamState, bCellRangeOff2) == 72);

@@ -17,3 +17,10 @@ if [ -f samples/sample.pdf ] && [ -f build/bin/libleafwright.so ]; then
 else
   "$fh" --help
 fi
+if [ -f build/bin/libwebloom.so ]; then
+  mkdir -p out/sample
+  for css in none inline external; do
+    "$fh" markup html --css "$css" samples/sample.doc "out/sample/sample-$css.htm"
+  done
+  echo "HTML written to out/sample/: sample-none.htm, sample-inline.htm, sample-external.htm (+ .css)"
+fi

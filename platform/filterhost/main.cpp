@@ -8,6 +8,7 @@
 
 #include "platform/filterhost/commands.h"
 #include "platform/filterhost/container.h"
+#include "platform/filterhost/markup_command.h"
 
 namespace {
 
@@ -21,6 +22,9 @@ const char kUsage[] =
     "  convert FILE OUTDIR       one EMF file per page: OUTDIR/page-0001.emf and on\n"
     "  mail [--json] FILE [--extract DIR]  the sub-files of a mail container (TNEF, MIME, S/MIME);\n"
     "                            --extract writes each into DIR under its name\n"
+    "  markup html|xml [--css none|inline|external] [--attributes] [--encoding N] [--no-options]\n"
+    "         [--highlight TERM]... [--revisions] [--tokens FILE] DOC OUT\n"
+    "                            a DOC token file through the HTML or XML converter into OUT\n"
     "\n"
     "options:\n"
     "  --password PW             document password handed to the reader\n"
@@ -48,9 +52,13 @@ int main(int argc, char** argv) {
     gfhost::HostOptions host;
     filterhost::CommandOptions o;
     std::string command, dataDir;
-    std::vector<std::string> positional;
+    std::vector<std::string> positional, markupArgs;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
+        if (command == "markup") {  // the rest belongs to the markup command
+            markupArgs.push_back(a);
+            continue;
+        }
         auto value = [&](const char* name) -> const char* {
             if (i + 1 >= argc) return nullptr;
             (void)name;
@@ -96,6 +104,13 @@ int main(int argc, char** argv) {
     }
     if (host.password.size() > 255) return usage("--password is longer than 255 bytes");
 
+    if (command == "markup") {
+        filterhost::MarkupOptions m;
+        std::string err;
+        if (!filterhost::parseMarkupArgs(markupArgs, &m, &err)) return usage(err.c_str());
+        gfhost::Host h(host);
+        return filterhost::runMarkup(h, m);
+    }
     size_t need = command == "convert" ? 2 : 1;
     if (command != "info" && command != "dump" && command != "text" && command != "convert" &&
         command != "mail")

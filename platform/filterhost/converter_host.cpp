@@ -1,0 +1,217 @@
+#include "platform/filterhost/converter_host.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace filterhost {
+
+uint32_t walkChunk(const ClpbrdCnvInterface& cnv, void* ctx, uint8_t* bytes, size_t size, uint32_t defaultCharSet,
+                   std::string* passThrough, size_t* failedAt, std::string* reason) {
+    size_t pos = 0;
+    auto fail = [&](const char* why) {
+        *failedAt = pos;
+        *reason = why;
+        return uint32_t(GFERR_MALFORMED);
+    };
+    while (pos < size) {
+        const size_t left = size - pos;
+        uint8_t* t = bytes + pos;
+        const uint8_t id = t[0];
+        if (id == singleByteTokenID) {
+            ++pos;
+            continue;
+        }
+        // Every other token carries its size: the header must lie inside the
+        // chunk, and so must the whole token before anyone reads it.
+        if (left < CNV_HEADER_SIZE) return fail("token header passes the end of its chunk");
+        const uint32_t tokenSize = cnvU32(t + 1);
+        if (id == passThroughTokenID) {
+            if (left < 9) return fail("pass-through token passes the end of its chunk");
+            uint32_t n = cnvU32(t + 5);
+            if (n > left - 9) return fail("pass-through payload passes the end of its chunk");
+            if (passThrough) passThrough->append(reinterpret_cast<const char*>(t + 9), n);
+            pos += 9 + size_t(n);
+            continue;
+        }
+        if (tokenSize == 0) return fail("token of size 0");
+        if (tokenSize < CNV_HEADER_SIZE || tokenSize > left) return fail("token passes the end of its chunk");
+        CnvTokenHandler h = id < cnv.nTokenIds && cnv.afpTokenHandlers ? cnv.afpTokenHandlers[id] : nullptr;
+        if (!h) {
+            pos += tokenSize;
+            continue;
+        }
+        if (id == charSetTokenID && tokenSize >= 9 && cnvU32(t + 5) == 0 && defaultCharSet) cnvPutU32(t + 5, defaultCharSet);
+        uint32_t advance = h(ctx, t);
+        if (advance == CNV_TOKEN_FAILED || advance == 0) {
+            char buf[64];
+            snprintf(buf, sizeof buf, "the handler of token %u failed", id);
+            *failedAt = pos;
+            *reason = buf;
+            return GFERR_MALFORMED;
+        }
+        if (advance > left) return fail("token advance passes the end of its chunk");
+        pos += advance;
+    }
+    return 0;
+}
+
+ConverterHost::ConverterHost(gfhost::Host& host, const DocModel& doc, std::string outputPath)
+    : host_(host), doc_(doc), outputPath_(std::move(outputPath)), styles_(doc.styles) {
+    state_.nTextEnd = CNV_TEXT_END_OF_RUN;
+    state_.pszOutputPath = outputPath_.data();
+    for (DocStyle& s : styles_) s.record.pszName = s.name.data();
+    for (const auto& [i, name] : doc.fonts) host_.setFontName(i, name);
+}
+
+ConverterHost::~ConverterHost() {
+    for (GFExtIORecord* r : extRecords_) {
+        free(r->pszPath);
+        delete r;
+    }
+}
+
+bool ConverterHost::loadPlugin(const std::string& name, std::string* error) {
+    std::string path = host_.libraryPath(name);
+    if (!lib_.open(path, error)) {
+        *error = "cannot load " + name + ": " + *error;
+        return false;
+    }
+    auto get = reinterpret_cast<GetClpbrdCnvInterfaceFunc>(lib_.symbol("GetClpbrdCnvInterface"));
+    if (!get) {
+        *error = name + " has no GetClpbrdCnvInterface";
+        return false;
+    }
+    ClpbrdCnvInterface c{};
+    get(&c);
+    if (!c.fpInitCnv || !c.fpDoneCnv || !c.fpInitChunk || !c.fpDoneChunk || c.nTokenIds > CNV_HANDLER_SLOTS) {
+        *error = name + " fills an incomplete converter interface";
+        return false;
+    }
+    cnv_ = c;
+    return true;
+}
+
+std::string ConverterHost::folder() const {
+    size_t slash = outputPath_.rfind('/');
+    return slash == std::string::npos ? "." : outputPath_.substr(0, slash);
+}
+
+int ConverterHost::callback(void* self, uint32_t code, void* buffer, uint64_t length) {
+    auto* h = static_cast<ConverterHost*>(self);
+    if (code < 64) ++h->calls_[code];
+    return h->answer(code, buffer, length);
+}
+
+namespace {
+void copyBounded(char* dst, size_t cap, const std::string& s) {
+    if (!dst || cap == 0) return;
+    size_t n = std::min(s.size(), cap - 1);
+    memcpy(dst, s.data(), n);
+    dst[n] = 0;
+}
+}  // namespace
+
+int ConverterHost::answer(uint32_t code, void* buffer, uint64_t length) {
+    switch (code) {
+    case cbWrite:
+        if (!buffer && length) return 0;
+        out_.append(static_cast<const char*>(buffer), size_t(uint32_t(length)));
+        return 1;
+    case cbGetSummary: {
+        if (!buffer) return 0;
+        auto* r = static_cast<CnvSummary*>(buffer);
+        r->pszTitle = doc_.fact("title");
+        r->pszDescription = doc_.fact("description");
+        r->pszAuthor = doc_.fact("author");
+        r->pszKeywords = doc_.fact("keywords");
+        return 1;
+    }
+    case cbGetCreationDate: {
+        auto* r = static_cast<CnvDateRequest*>(buffer);
+        if (!r || !r->pszText) return 0;
+        const char* d = doc_.fact("created");
+        copyBounded(r->pszText, std::min<uint32_t>(r->nCapacity, 128), d ? d : "");
+        return 1;
+    }
+    case cbGetFileName: {
+        const char* f = doc_.fact("file");
+        copyBounded(static_cast<char*>(buffer), size_t(std::min<uint64_t>(length, 260)), f ? f : "");
+        return buffer ? 1 : 0;
+    }
+    case cbGetHotSpot: {
+        uint32_t ref = uint32_t(length);
+        if (!buffer || ref >= doc_.links.size()) return 0;
+        *static_cast<const char**>(buffer) = doc_.links[ref].c_str();
+        return 1;
+    }
+    case cbGetBookmark: {
+        auto* r = static_cast<CnvBookmarkRequest*>(buffer);
+        if (!r || !r->pszName || r->nBookmarkId == 0 || r->nBookmarkId > doc_.bookmarks.size()) return 0;
+        copyBounded(r->pszName, r->nCapacity, doc_.bookmarks[r->nBookmarkId - 1]);
+        return 1;
+    }
+    case cbGetStyle: {
+        if (!buffer) return 0;
+        uint32_t id = uint32_t(length);
+        CnvUserStyle* s = id < styles_.size() ? &styles_[id].record : nullptr;
+        memcpy(static_cast<uint8_t*>(buffer) + 24, &s, sizeof s);
+        return 1;
+    }
+    case cbGetExtIOInfo: {
+        auto* r = static_cast<CnvExtIOInfo*>(buffer);
+        if (!r || !r->pszName || r->nCapacity == 0) return 0;
+        if (r->nKind == 12) {
+            copyBounded(r->pszName, r->nCapacity, "note" + std::to_string(++noteAnchors_));
+            return 1;
+        }
+        return 0;
+    }
+    case cbGetBreakInfo: return 1;
+    case cbGetPageInfo: return 1;
+    default: return 0;  // patterns, borders, table markup, pictures, drawing objects, ...
+    }
+}
+
+bool ConverterHost::convert(tag_RQXSAOpenStreamOptions* options, bool headAndTrailer, uint32_t flags,
+                            std::string* error, int* line) {
+    *line = 0;
+    tag_TPZAPIServices* g = host_.genServices();
+    void* ctx = cnv_.fpInitCnv(this, callback, nullptr, &state_, g, headAndTrailer ? 1 : 0, options, flags);
+    if (!ctx) {
+        *error = "the converter could not start (error " + std::to_string(g->nLastError) + ")";
+        return false;
+    }
+    for (const DocChunk& chunk : doc_.chunks) {
+        std::vector<uint8_t> bytes = chunk.bytes;
+        if (!cnv_.fpInitChunk(ctx, chunk.attributes, chunk.font, chunk.size, chunk.align, 0, chunk.zone)) {
+            *line = chunk.lines.empty() ? 0 : chunk.lines.front().second;
+            *error = "the converter could not start a chunk";
+            cnv_.fpDoneCnv(ctx, 0);
+            return false;
+        }
+        size_t at = 0;
+        std::string reason;
+        uint32_t err = walkChunk(cnv_, ctx, bytes.data(), bytes.size(), 53, &out_, &at, &reason);
+        if (err) {
+            g->nLastError = err;
+            *line = chunk.lineAt(at);
+            *error = reason;
+            cnv_.fpDoneChunk(ctx);
+            cnv_.fpDoneCnv(ctx, 0);
+            return false;
+        }
+        if (!cnv_.fpDoneChunk(ctx)) {
+            *error = "the converter could not end a chunk";
+            cnv_.fpDoneCnv(ctx, 0);
+            return false;
+        }
+        if (chunk.endsPage && cnv_.fpEndPage) cnv_.fpEndPage(ctx);
+    }
+    if (!cnv_.fpDoneCnv(ctx, headAndTrailer ? 1 : 0)) {
+        *error = "the converter could not write the document end";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace filterhost

@@ -1,0 +1,61 @@
+// The host side of the markup converters' interface: loads a converter by
+// name, walks the chunks of a DOC model through its handlers, answers its
+// callback from the model and collects its output.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/cnv_interface.h"
+#include "platform/filterhost/doc_format.h"
+#include "platform/host/host.h"
+
+namespace filterhost {
+
+// Walks one chunk (the bytes may be rewritten: a charset token of value 0
+// receives the default character set). Returns 0, or 4 when a token passes
+// the chunk's end, has size 0, or its handler fails; *failedAt is then the
+// offset of that token. Pass-through payloads are appended to *passThrough.
+uint32_t walkChunk(const ClpbrdCnvInterface& cnv, void* ctx, uint8_t* bytes, size_t size, uint32_t defaultCharSet,
+                   std::string* passThrough, size_t* failedAt, std::string* reason);
+
+class ConverterHost {
+public:
+    ConverterHost(gfhost::Host& host, const DocModel& doc, std::string outputPath);
+    ConverterHost(const ConverterHost&) = delete;
+    ConverterHost& operator=(const ConverterHost&) = delete;
+    ~ConverterHost();
+
+    bool loadPlugin(const std::string& name, std::string* error);
+    void bind(const ClpbrdCnvInterface& cnv) { cnv_ = cnv; }
+
+    // The whole conversion: init, every chunk, done. On failure *line is the
+    // DOC line of the failing token (0 when none) and *error the reason.
+    bool convert(tag_RQXSAOpenStreamOptions* options, bool headAndTrailer, uint32_t flags, std::string* error, int* line);
+
+    const std::string& output() const { return out_; }
+    CnvStreamState& state() { return state_; }
+    // Files the host created for the converter (pictures), in order.
+    const std::vector<std::string>& createdFiles() const { return created_; }
+    uint32_t callsOf(uint32_t code) const { return code < 64 ? calls_[code] : 0; }
+
+private:
+    static int callback(void* self, uint32_t code, void* buffer, uint64_t length);
+    int answer(uint32_t code, void* buffer, uint64_t length);
+    std::string folder() const;
+
+    gfhost::Host& host_;
+    const DocModel& doc_;
+    std::string outputPath_;
+    gfhost::Library lib_;
+    ClpbrdCnvInterface cnv_{};
+    CnvStreamState state_{};
+    std::string out_;
+    std::vector<DocStyle> styles_;
+    std::vector<std::string> created_;
+    std::vector<GFExtIORecord*> extRecords_;
+    uint32_t calls_[64] = {};
+    int noteAnchors_ = 0;
+};
+
+}  // namespace filterhost

@@ -1,0 +1,190 @@
+// filterhost markup: a DOC file through the HTML or XML converter.
+#include "platform/filterhost/markup_command.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "platform/filterhost/converter_host.h"
+
+namespace filterhost {
+
+namespace {
+
+int fail(const std::string& doc, int line, const std::string& why) {
+    if (line > 0)
+        fprintf(stderr, "filterhost: %s:%d: %s\n", doc.c_str(), line, why.c_str());
+    else
+        fprintf(stderr, "filterhost: %s: %s\n", doc.c_str(), why.c_str());
+    return 1;
+}
+
+std::string withExtension(const std::string& path, const char* ext) {
+    size_t slash = path.rfind('/');
+    size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path + ext;
+    return path.substr(0, dot) + ext;
+}
+
+std::string baseName(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string folderOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+bool parseMarkupArgs(const std::vector<std::string>& args, MarkupOptions* o, std::string* error) {
+    std::vector<std::string> pos;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string* out) {
+            if (i + 1 >= args.size()) {
+                *error = a + " needs a value";
+                return false;
+            }
+            *out = args[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--css") {
+            if (!value(&v)) return false;
+            if (v != "none" && v != "inline" && v != "external") {
+                *error = "--css takes none, inline or external";
+                return false;
+            }
+            o->css = v;
+        } else if (a == "--attributes") {
+            o->attributes = true;
+        } else if (a == "--encoding") {
+            if (!value(&v)) return false;
+            char* end = nullptr;
+            long n = strtol(v.c_str(), &end, 10);
+            if (v.empty() || *end || n < 0 || n > 1000) {
+                *error = "--encoding takes a character-set number";
+                return false;
+            }
+            o->encoding = uint32_t(n);
+        } else if (a == "--no-options") {
+            o->noOptions = true;
+        } else if (a == "--highlight") {
+            if (!value(&v)) return false;
+            o->highlight.push_back(v);
+        } else if (a == "--revisions") {
+            o->revisions = true;
+        } else if (a == "--tokens") {
+            if (!value(&o->tokensFile)) return false;
+        } else if (a.size() > 1 && a[0] == '-') {
+            *error = "unknown option " + a;
+            return false;
+        } else {
+            pos.push_back(a);
+        }
+    }
+    if (pos.size() != 3 || (pos[0] != "html" && pos[0] != "xml")) {
+        *error = "usage: filterhost markup html|xml [options] DOC OUT";
+        return false;
+    }
+    o->kind = pos[0];
+    o->doc = pos[1];
+    o->out = pos[2];
+    return true;
+}
+
+// The options of one conversion: the record's defaults and what the command
+// line asks for. Strings point into `keep`, which outlives the conversion.
+void buildStreamOptions(const MarkupOptions& o, tag_RQXSAOpenStreamOptions* r, std::vector<std::string>* keep) {
+    rqDefaultStreamOptions(r);
+    keep->reserve(8);
+    keep->push_back(folderOf(o.out));
+    r->pszOutputDir = keep->back().data();
+    r->bOutputEncoding = 1;
+    r->nOutputEncoding = o.encoding;
+    bool xml = o.kind == "xml";
+    if (o.css == "inline") r->nStyleSheetKind = 1;
+    if (o.css == "external") {
+        r->nStyleSheetKind = xml ? 3 : 2;
+        keep->push_back(withExtension(o.out, ".css"));
+        r->pszCssPath = r->pszStyleSheetPath = keep->back().data();
+        keep->push_back(baseName(keep->back()));
+        r->pszCssLink = r->pszStyleSheetLink = keep->back().data();
+    }
+    if (o.attributes) {
+        r->bDocTypeDecl = 1;
+        r->nMode = 0;
+    }
+}
+
+int runMarkup(gfhost::Host& host, const MarkupOptions& o) {
+    std::ifstream in(o.doc, std::ios::binary);
+    if (!in) return fail(o.doc, 0, "cannot open file");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    DocModel doc;
+    int line = 0;
+    std::string err;
+    if (!parseDoc(ss.str(), &doc, &line, &err)) return fail(o.doc, line, err);
+    if (!o.tokensFile.empty()) {
+        std::ofstream t(o.tokensFile, std::ios::binary);
+        std::string bytes = serializeChunks(doc.chunks);
+        if (!t.write(bytes.data(), std::streamsize(bytes.size()))) return fail(o.tokensFile, 0, "cannot write tokens");
+    }
+    tag_TPZAPIServices* g = host.genServices();
+    // Conversions target the output encoding when it is a character set.
+    if (o.encoding >= 1 && o.encoding <= 94) g->nOutCharSet = o.encoding;
+
+    // Search terms and revision marks live in the services table, as the
+    // export driver's configuration puts them there.
+    SearchTermRecord terms{};
+    std::vector<char*> termTexts;
+    if (!o.highlight.empty()) {
+        for (const std::string& t : o.highlight) {
+            char* c = static_cast<char*>(g->fpMalloc(&g->pHeapCtx, int64_t(t.size()) + 1));
+            if (!c) return fail(o.doc, 0, "out of memory");
+            memcpy(c, t.c_str(), t.size() + 1);
+            termTexts.push_back(c);
+        }
+        terms.ppTerms = termTexts.data();
+        terms.nTerms = int32_t(termTexts.size());
+        terms.nCharSet = 53;
+        terms.pszHighlightStart = const_cast<char*>("<b class=\"hl\">");
+        terms.pszHighlightEnd = const_cast<char*>("</b>");
+        terms.bCaseSensitive = 1;
+        g->pSearchTerms = &terms;
+    }
+    RevisionMarkRecord marks;
+    rqDefaultRevisionMarks(&marks);
+    if (o.revisions) {
+        g->bRevisionMarks = 1;
+        g->pRevisionMarks = &marks;
+    }
+
+    tag_RQXSAOpenStreamOptions options;
+    std::vector<std::string> keep;
+    buildStreamOptions(o, &options, &keep);
+    ConverterHost ch(host, doc, o.out);
+    int status = 0;
+    if (!ch.loadPlugin(o.kind == "xml" ? "tagloom" : "webloom", &err)) {
+        status = fail(o.doc, 0, err);
+    } else if (!ch.convert(o.noOptions ? nullptr : &options, o.kind == "html", 0, &err, &line)) {
+        status = fail(o.doc, line, err);
+    } else {
+        std::ofstream out(o.out, std::ios::binary);
+        if (!out.write(ch.output().data(), std::streamsize(ch.output().size())))
+            status = fail(o.out, 0, "cannot write output");
+    }
+    // The converter may have replaced the terms in place.
+    for (int32_t i = 0; i < terms.nTerms; ++i) g->fpFree(&g->pHeapCtx, terms.ppTerms[i]);
+    g->pSearchTerms = nullptr;
+    g->pRevisionMarks = nullptr;
+    g->bRevisionMarks = 0;
+    return status;
+}
+
+}  // namespace filterhost
