@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "common/gf_objects.h"
+#include "pdf/fonts/font_state.h"
 #include "pdf/text/string_buffer.h"
 
 // q nested deeper than this is counted but saves nothing; the matching Q
@@ -16,11 +17,9 @@ constexpr int32_t PDF_MAX_GSTATE_DEPTH = 4096;
 constexpr int64_t PDF_MAX_PATH_POINTS = 1 << 22;
 // Subpaths one path may hold.
 constexpr int32_t PDF_MAX_SUBPATHS = 1 << 17;
-// Above this many subpaths a fill paints every subpath as an outline (the
-// hole test compares every pair of subpaths).
-constexpr int32_t PDF_MAX_HOLE_TEST_SUBPATHS = 1024;
 // Edges the hole test of one fill looks at to tell whether a subpath lies
-// inside another's outline; beyond them bounding boxes alone decide.
+// inside another's outline; beyond them bounding boxes alone decide. Pairs of
+// subpaths it compares are bounded by the same number.
 constexpr int64_t PDF_MAX_HOLE_TEST_STEPS = int64_t(1) << 26;
 // A subpath handed to the host holds at most this many points; longer ones
 // are thinned to every fifth point, and refused when still longer.
@@ -62,6 +61,12 @@ struct PDFGState {
     PDFGState* pNextSaved;
     double dTextScaleX;
     double dTextScaleY;
+    int32_t nRenderMode;
+    // The current font, by what finds it in the font cache (its object
+    // number, or its resource name for a font written in place; 0 and ""
+    // for the default font): Q makes it current again.
+    int32_t nFontObjNum;
+    char szFontResName[PDF_NAME_LEN];
 };
 
 typedef int (*PDFToRGBFunc)(struct PDFContext* ctx, int side);

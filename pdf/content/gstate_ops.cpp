@@ -1,5 +1,6 @@
 // The graphics-state operators q, Q, cm, w, d and gs, and the stack of saved
 // states.
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -9,6 +10,7 @@
 #include "pdf/content/paths.h"
 #include "pdf/content/resources.h"
 #include "pdf/context.h"
+#include "pdf/fonts/fonts.h"
 #include "pdf/text/dict_access.h"
 #include "pdf/text/lexer.h"
 
@@ -58,6 +60,9 @@ PDFGState* XPDFGraphStateC2X(PDFContext* ctx) {
     memcpy(s->rcClip, g.rcClip, sizeof(s->rcClip));
     s->dTextScaleX = t.dTextScaleX;
     s->dTextScaleY = t.dTextScaleY;
+    s->nRenderMode = t.nRenderMode;
+    s->nFontObjNum = ctx->fonts.curFont.nObjNum;
+    memcpy(s->szFontResName, ctx->fonts.curFont.szResName, sizeof s->szFontResName);
     return s;
 }
 
@@ -78,8 +83,28 @@ int XPDFGraphStateX2C(PDFContext* ctx, const PDFGState* s) {
     g.nLineStyle = s->nLineStyle;
     t.dTextScaleX = s->dTextScaleX;
     t.dTextScaleY = s->dTextScaleY;
+    t.nRenderMode = s->nRenderMode;
     return 1;
 }
+
+namespace {
+
+// Makes the font saved in s current again when another one was selected
+// since; 1, -4 when it can no longer be read, 0 on a host failure.
+int RestoreFont(PDFContext* ctx, const PDFGState* s) {
+    const PDFFontRecord& f = ctx->fonts.curFont;
+    if (f.nObjNum == s->nFontObjNum && strncmp(f.szResName, s->szFontResName, sizeof s->szFontResName) == 0) return 1;
+    if (s->nFontObjNum <= 0 && s->szFontResName[0] == '\0') {
+        PDFMakeDefaultFont(ctx);
+        return 1;
+    }
+    char name[PDF_NAME_LEN];
+    memcpy(name, s->szFontResName, sizeof name);
+    name[PDF_NAME_LEN - 1] = '\0';
+    return CPDFGetFontInfo(ctx, s->nFontObjNum, name);
+}
+
+}  // namespace
 
 void CPDFFreeGraphState(PDFContext* ctx, PDFGState* record) { PDFFree(ctx, record); }
 
@@ -124,6 +149,7 @@ int XPDFQ(PDFContext* ctx) {
     int t = FlushText(ctx);
     if (t == 0) return 0;
     if (t != -3) r = t;
+    if (RestoreFont(ctx, s) == 0) return 0;
     if (PDFQueueCTM(ctx) == 0) return 0;
     g.pGStateTop = s->pNextSaved;
     --g.nGStateDepth;
@@ -147,9 +173,14 @@ int XPDFcm(PDFContext* ctx) {
     TransformRecord m, old = ctx->gstate.tmCTM;
     PDFHostMatrix(ctx, &m, v[0], v[1], v[2], v[3], v[4], v[5]);
     GFPDFExtractTransformInfo(ctx, &ctx->gstate.tmCTM, &m, &old);
-    ctx->textRun.dTextX = ctx->gstate.tmCTM.m[2][0];
-    ctx->textRun.dTextY = ctx->gstate.tmCTM.m[2][1];
+    PDFTextRunState& t = ctx->textRun;
+    t.dPrevTextX = t.dTextX;
+    t.dPrevTextY = t.dTextY;
+    t.dTextX = ctx->gstate.tmCTM.m[2][0];
+    t.dTextY = ctx->gstate.tmCTM.m[2][1];
     if (PDFQueueCTM(ctx) == 0) return 0;
+    // The text is placed anew: the next Tj or TJ makes no implicit advance.
+    t.bTextPositioned = 1;
     return -5;
 }
 
@@ -181,11 +212,52 @@ int GFPDFgs(PDFContext* ctx) {
     return r;
 }
 
+namespace {
+
+// /Font [font-reference size] of a graphics-state dictionary: the font made
+// current and the size taken, as Tf does. 1 when there is none or it is done,
+// -4 for a malformed value, 0 on a host failure.
+int GraphicsStateFont(PDFContext* ctx, const PDFStringBuffer& obj, bool* loaded) {
+    *loaded = false;
+    PDFTagValue v;
+    int r = CPDFGetTagContent(ctx, &v, PDFMakeRequest("/Font", obj));
+    if (r == 0) return 0;
+    if (r != 1 || v.szToken[0] != '[') return r == -4 ? -4 : 1;
+    const char* end = v.pText + v.nLength;
+    const char* next = v.pText;
+    char font[PDF_TOKEN_BUF], gen[PDF_TOKEN_BUF], ref[PDF_TOKEN_BUF], size[PDF_TOKEN_BUF];
+    char open[PDF_TOKEN_BUF];
+    if (CPDFGetNextToken(next, &next, open, static_cast<int32_t>(end - next)) != 1 || open[0] != '[') return -4;
+    if (CPDFGetNextToken(next, &next, font, static_cast<int32_t>(end - next)) != 1 || !PDFOperandOk(font)) return -4;
+    if (CPDFGetNextToken(next, &next, gen, static_cast<int32_t>(end - next)) != 1 ||
+        CPDFGetNextToken(next, &next, ref, static_cast<int32_t>(end - next)) != 1 || strcmp(ref, "R") != 0) {
+        return 1;  // not an indirect reference: not read
+    }
+    if (CPDFGetNextToken(next, &next, size, static_cast<int32_t>(end - next)) != 1 || !PDFOperandOk(size)) return -4;
+    const int64_t num = PDFTokenToInt(font);
+    r = CPDFGetFontInfo(ctx, num > 0 && num <= INT32_MAX ? static_cast<int32_t>(num) : 0, "");
+    *loaded = true;
+    if (r == 0) return 0;
+    PDFTextRunState& t = ctx->textRun;
+    const double newSize = atof(size);
+    t.dPrevFontSize = t.dFontSize;
+    if (t.dFontSize != 0 && newSize != t.dFontSize) t.bFontChanged = 1;
+    t.dFontSize = newSize;
+    return 1;
+}
+
+}  // namespace
+
 int GFPDFGetGSInfo(PDFContext* ctx, int32_t objnum) {
     int r = CPDFGetObjInfo(ctx, objnum);
     if (r == -4 || r == 0) return r;
     if (r != 1) return r;
     const PDFStringBuffer& obj = ctx->objs.strObject;
+    bool fontRead = false;
+    r = GraphicsStateFont(ctx, obj, &fontRead);
+    if (r != 1) return r;
+    // Reading the font used the object buffer: the dictionary is read again.
+    if (fontRead && (r = CPDFGetObjInfo(ctx, objnum)) != 1) return r;
     PDFTagValue v;
     r = CPDFGetTagContent(ctx, &v, PDFMakeRequest("/LW", obj));
     if (r == 0) return 0;

@@ -1,5 +1,6 @@
 // Painting and clipping: S, s, the fills with their hole painting, n's
 // neighbours W and W*, and the line and fill attributes they queue.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -93,6 +94,57 @@ bool Encloses(const PDFSubpath& outer, const int32_t outerBox[4], int32_t o, con
     // A first point on the outer's outline decides nothing: the middle one.
     int32_t m = inner.nLast / 2;
     return m > 0 && Inside(outer, inner.pPoints[2 * m], inner.pPoints[2 * m + 1], budget);
+}
+
+// The nesting depth of each of subpaths 0..cur (how many others enclose it)
+// and each one's enclosing subpath (the last by index); returns the deepest.
+// A subpath can enclose another only when its box lies left of the other's
+// left edge and reaches past it, so the subpaths are swept by their left
+// edges against the boxes still open there: text and drawings, whose shapes
+// stand side by side, cost near-linear time. Pairs looked at are counted
+// against the same budget as edges; once it is spent the depths found so far
+// stand.
+int32_t NestingDepths(PDFContext* ctx, int32_t cur, std::vector<int32_t>& depth) {
+    PDFGraphicsState& g = ctx->gstate;
+    const size_t n = static_cast<size_t>(cur) + 1;
+    std::vector<int32_t> boxes(4 * n);
+    for (int32_t i = 0; i <= cur; ++i) {
+        GFPDFGetPathBound(ctx, &g.pSubpaths[i], &boxes[4 * i]);
+        g.pSubpaths[i].nEnclosing = PDF_NO_ENCLOSING;
+    }
+    std::vector<int32_t> order(n);
+    for (size_t i = 0; i < n; ++i) order[i] = static_cast<int32_t>(i);
+    std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) { return boxes[4 * a] < boxes[4 * b]; });
+    int64_t budget = PDF_MAX_HOLE_TEST_STEPS;
+    int64_t pairs = PDF_MAX_HOLE_TEST_STEPS;
+    std::vector<int32_t> open;  // subpaths whose box may still enclose what comes
+    int32_t deepest = 0;
+    for (size_t k = 0; k < n && pairs > 0;) {
+        const int32_t left = boxes[4 * order[k]];
+        // Boxes ending before this left edge enclose nothing further.
+        size_t kept = 0;
+        for (int32_t j : open)
+            if (boxes[4 * j + 2] >= left) open[kept++] = j;
+        open.resize(kept);
+        // Subpaths with the same left edge may enclose one another.
+        size_t group = k;
+        while (group < n && boxes[4 * order[group]] == left) open.push_back(order[group++]);
+        for (; k < group; ++k) {
+            const int32_t i = order[k];
+            const int32_t* bi = &boxes[4 * i];
+            for (int32_t j : open) {
+                if (j == i) continue;
+                if (--pairs <= 0) break;
+                if (Encloses(g.pSubpaths[j], &boxes[4 * j], j, g.pSubpaths[i], bi, i, &budget)) {
+                    ++depth[i];
+                    if (g.pSubpaths[i].nEnclosing == PDF_NO_ENCLOSING || static_cast<uint32_t>(j) > g.pSubpaths[i].nEnclosing)
+                        g.pSubpaths[i].nEnclosing = static_cast<uint32_t>(j);
+                }
+            }
+            if (depth[i] > deepest) deepest = depth[i];
+        }
+    }
+    return deepest;
 }
 
 }  // namespace
@@ -193,7 +245,6 @@ int GFPDFPolygonObj(PDFContext* ctx, int32_t index) {
 }
 
 int GFPDFFillPoly(PDFContext* ctx, int withEdge) {
-    PDFGraphicsState& g = ctx->gstate;
     int r = GFPDFPolygonAtt(ctx, withEdge, 0);
     if (r == 0) return 0;
     int32_t cur = PaintIndex(ctx);
@@ -210,49 +261,31 @@ int GFPDFFillPoly(PDFContext* ctx, int withEdge) {
     // over the hole again and a hole that encloses other subpaths stays a
     // hole.
     std::vector<int32_t> depth(static_cast<size_t>(cur + 1), 0);
-    for (int32_t i = 0; i <= cur; ++i) g.pSubpaths[i].nEnclosing = PDF_NO_ENCLOSING;
-    bool holes = cur < PDF_MAX_HOLE_TEST_SUBPATHS;
-    int32_t deepest = 0;
-    if (holes) {
-        std::vector<int32_t> boxes(4 * static_cast<size_t>(cur + 1));
-        for (int32_t i = 0; i <= cur; ++i) GFPDFGetPathBound(ctx, &g.pSubpaths[i], &boxes[4 * i]);
-        int64_t budget = PDF_MAX_HOLE_TEST_STEPS;
-        for (int32_t i = 0; i <= cur; ++i) {
-            for (int32_t j = 0; j <= cur; ++j) {
-                if (i != j && Encloses(g.pSubpaths[j], &boxes[4 * j], j, g.pSubpaths[i], &boxes[4 * i], i, &budget)) {
-                    ++depth[i];
-                    g.pSubpaths[i].nEnclosing = static_cast<uint32_t>(j);
-                }
-            }
-            if (depth[i] > deepest) deepest = depth[i];
-        }
-    }
+    const int32_t deepest = NestingDepths(ctx, cur, depth);
     for (int32_t i = 0; i <= cur; ++i) {
         if (depth[i] != 0) continue;
         r = GFPDFPolygonObj(ctx, i);
         if (r == 0) return 0;
     }
-    if (holes) {
-        for (int32_t i = 0; i <= cur; ++i) {
-            r = GFPDFPolygonAtt(ctx, withEdge, 1);
+    for (int32_t i = 0; i <= cur; ++i) {
+        r = GFPDFPolygonAtt(ctx, withEdge, 1);
+        if (r == 0) return 0;
+        if (depth[i] == 1) {
+            r = GFPDFPolygonObj(ctx, i);
             if (r == 0) return 0;
-            if (depth[i] == 1) {
-                r = GFPDFPolygonObj(ctx, i);
-                if (r == 0) return 0;
-            }
         }
-        for (int32_t level = 2; level <= deepest; ++level) {
-            bool attQueued = false;
-            for (int32_t i = 0; i <= cur; ++i) {
-                if (depth[i] != level) continue;
-                if (!attQueued) {
-                    r = GFPDFPolygonAtt(ctx, withEdge, level % 2);
-                    if (r == 0) return 0;
-                    attQueued = true;
-                }
-                r = GFPDFPolygonObj(ctx, i);
+    }
+    for (int32_t level = 2; level <= deepest; ++level) {
+        bool attQueued = false;
+        for (int32_t i = 0; i <= cur; ++i) {
+            if (depth[i] != level) continue;
+            if (!attQueued) {
+                r = GFPDFPolygonAtt(ctx, withEdge, level % 2);
                 if (r == 0) return 0;
+                attQueued = true;
             }
+            r = GFPDFPolygonObj(ctx, i);
+            if (r == 0) return 0;
         }
     }
     EndPath(ctx);

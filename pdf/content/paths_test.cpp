@@ -70,6 +70,32 @@ TEST(Paths, OnlyShapesInsideAnOutlineAreHoles) {
     for (const Case& c : cases) EXPECT_EQ(Ids(ContentOf(c.path)), c.ids) << c.path;
 }
 
+// Outlined text: many letters side by side, each an outline with a hole (an
+// "o"), in one fill. Every hole is found at any count, in near-linear time.
+TEST(Paths, HolesAreKeptAtAnySubpathCount) {
+    for (int letters : {10, 500, 1000, 2000, 20000}) {
+        std::string c;
+        for (int k = 0; k < letters; ++k) {
+            const int x = (k % 100) * 6, y = (k / 100) * 10;
+            c += std::to_string(x) + " " + std::to_string(y) + " 5 8 re " + std::to_string(x + 1) + " " +
+                 std::to_string(y + 1) + " 3 6 re ";
+        }
+        c += "f";
+        auto objs = ContentOf(c);
+        int polygons = 0, holesPainted = 0;
+        bool holeColour = false;
+        for (const auto& o : objs) {
+            if (o.id == FA) holeColour = o.fill.fillColor.r == 255;
+            if (o.id == P) {
+                ++polygons;
+                holesPainted += holeColour;
+            }
+        }
+        EXPECT_EQ(polygons, 2 * letters) << letters;
+        EXPECT_EQ(holesPainted, letters) << letters;
+    }
+}
+
 TEST(Paths, HoleColourFollowsTheFillColour) {
     struct Case { const char* colour; uint8_t hole; } cases[] = {{"0.7863 0.7863 0.7863 rg", 150}, {"0.7863 0.4 0.7863 rg", 255}};
     for (auto& c : cases) {

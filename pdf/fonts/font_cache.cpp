@@ -132,6 +132,7 @@ void PDFMakeDefaultFont(PDFContext* ctx) {
     f.dScaleX = f.dScaleY = 0.001;
     f.bEmbedded = 0;
     f.szCMapName[0] = '\0';
+    f.szResName[0] = '\0';  // the default font has no resource name
 }
 
 // Makes a font current: the cached record of the same font when there is one
