@@ -114,6 +114,17 @@ TEST_P(TnefCorpus, MatchesTheReferenceTools) {
         EXPECT_EQ(out.size(), ref["bytes"].get<size_t>());
         EXPECT_EQ(sha256Hex(out), ref["sha256"].get<std::string>());
     }
+    // The message's body alone, the rich form preferred: what the reference
+    // saved as its body (the RTF decompressed).
+    for (const auto& ref : facts["tnef_extracted"]) {
+        std::string name = ref["name"].get<std::string>();
+        if (name.rfind("message-body.", 0) != 0) continue;
+        SCOPED_TRACE(name);
+        Bytes out;
+        EXPECT_EQ(s.extract(0, &out, 2 | 4), 0u);
+        EXPECT_EQ(out.size(), ref["bytes"].get<size_t>());
+        EXPECT_EQ(sha256Hex(out), ref["sha256"].get<std::string>());
+    }
     EXPECT_EQ(s.allocator().live, 0);
 }
 

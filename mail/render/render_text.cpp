@@ -31,8 +31,10 @@ std::string importanceWord(const MetadataValue* v) {
     return "Normal";
 }
 
-std::string widen(const std::string& s) {
+// Sent and Importance lines in UTF-16 are converted from windows-1252.
+std::string widen(TnefContext* c, const std::string& s) {
     std::string w;
+    if (toUtf16(c->services, CHARSET_WINDOWS_1252, s, &w)) return w;
     for (char ch : s) {
         w.push_back(ch);
         w.push_back(0);
@@ -86,17 +88,25 @@ uint32_t tnefOutputStrHeaderToIOobj(TnefContext* c, TnefAttachment* m, int32_t i
     } else if (v->nType == RQMETA_STRING8) {
         size_t n = trimmedLength(p, v->nLength, false);
         if (n == 0) return 0;
-        if (O == CHARSET_UCS2 && M != O && M != 0) {
-            // 8-bit text in the message's set, asked for as UTF-16: each byte
-            // widened (the sets this reader names agree with Unicode below 0x80).
-            w.wide(label.c_str());
-            w.text(widen(std::string(reinterpret_cast<const char*>(p), n)));
-            w.wide("\r\n");
+        std::string value(reinterpret_cast<const char*>(p), n), converted;
+        if (M == O || O == 0 || M == 0) {
+            w.text(label);
+            w.text(value);
+            w.text("\r\n");
+        } else if (O == CHARSET_UCS2) {
+            if (toUtf16(c->services, M, value, &converted)) {
+                w.wide(label.c_str());
+                w.text(converted);
+                w.wide("\r\n");
+            }
             c->textConverted = 1;
         } else {
-            w.text(label);
-            w.bytes(p, n);
-            w.text("\r\n");
+            if (convertBytes(c->services, M, O, value, &converted) && !converted.empty()) {
+                w.text(label);
+                w.text(converted);
+                w.text("\r\n");
+            }
+            c->textConverted = 1;
         }
     }
     return 0;
@@ -112,7 +122,7 @@ uint32_t tnefSaveMsgHeadersToIOobj(TnefContext* c, TnefAttachment* m, _GFTPIOobj
         // value has been written and the message's set allows it.
         uint32_t K = c->outputCharset;
         if (O == CHARSET_UCS2 || (O == 0 && K == CHARSET_UCS2 && (M == 0 || M == CHARSET_UCS2))) {
-            w.text(widen(text));
+            w.text(widen(c, text));
             c->textConverted = 1;
         } else {
             w.text(text);
@@ -178,8 +188,20 @@ uint32_t tnefSaveMsgAsText(TnefContext* c, TnefAttachment* m, _GFTPIOobj64* outp
     if (!c->bodyOnly) tnefSaveMsgHeadersToIOobj(c, m, output);
     if (m->dataLength == 0) return MAIL_OK;
     if (!seekTo(c->input, m->dataPosition)) return MAIL_MALFORMED;
-    int64_t copied = 0;
-    copyStream(c->input, output, m->dataLength, &copied);
+    const uint32_t M = m->charset, O = c->outputCharset;
+    if (M == 0 || O == 0 || O == M) {
+        int64_t copied = 0;
+        copyStream(c->input, output, m->dataLength, &copied);
+        return MAIL_OK;
+    }
+    std::string body(size_t(m->dataLength), '\0'), converted;
+    int64_t got = readFully(c->input, body.data(), m->dataLength);
+    body.resize(size_t(std::max<int64_t>(got, 0)));
+    Writer w(output);
+    if (convertBytes(c->services, M, O, body, &converted)) {
+        w.text(converted);
+        c->textConverted = 1;
+    }
     return MAIL_OK;
 }
 

@@ -1,68 +1,101 @@
 #include "mail/subfiles/text_convert.h"
 
-#include <string>
+#include <vector>
 
 #include "mail/tnef/heap.h"
-#include "mail/tnef/input.h"
-#include "mail/tnef/tnef.h"
 
 namespace wrapsack {
 namespace {
 
-// windows-1252's characters in 0x80..0x9F.
-const uint16_t kCp1252High[32] = {0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-                                  0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-                                  0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-char toCp1252(uint32_t u) {
-    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) return char(u);
-    for (int i = 0; i < 32; ++i)
-        if (kCp1252High[i] && kCp1252High[i] == u) return char(0x80 + i);
-    return '?';
-}
-
-void appendUtf8(std::string* s, uint32_t c) {
-    if (c < 0x80) {
-        s->push_back(char(c));
-    } else if (c < 0x800) {
-        s->push_back(char(0xC0 | (c >> 6)));
-        s->push_back(char(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        s->push_back(char(0xE0 | (c >> 12)));
-        s->push_back(char(0x80 | ((c >> 6) & 0x3F)));
-        s->push_back(char(0x80 | (c & 0x3F)));
-    } else {
-        s->push_back(char(0xF0 | (c >> 18)));
-        s->push_back(char(0x80 | ((c >> 12) & 0x3F)));
-        s->push_back(char(0x80 | ((c >> 6) & 0x3F)));
-        s->push_back(char(0x80 | (c & 0x3F)));
+// Makes a character set current for one conversion and restores the previous one.
+class OutputCharset {
+public:
+    OutputCharset(tag_TPZAPIServices* s, uint32_t cs) : s_(s), saved_(s->nOutCharSet) {
+        if (s->fpSetOutputCharSet) s->fpSetOutputCharSet(s, cs);
+        else s->nOutCharSet = cs;
     }
+    ~OutputCharset() { s_->nOutCharSet = saved_; }
+
+private:
+    tag_TPZAPIServices* s_;
+    uint32_t saved_;
+};
+
+// The two-call protocol: measure, then convert into a block of that size.
+template <typename Call>
+bool twoCalls(Call call, std::string* out) {
+    tag_RQ_I18NSTR measure{nullptr, 0, 0};
+    if (!call(&measure) || measure.nLength < 0) return false;
+    if (measure.nLength == 0) {
+        out->clear();
+        return true;
+    }
+    std::vector<char> buf(size_t(measure.nLength) + 2, 0);
+    tag_RQ_I18NSTR result{buf.data(), measure.nLength, 0};
+    if (!call(&result) || result.nLength < 0 || result.nLength > measure.nLength) return false;
+    out->assign(buf.data(), size_t(result.nLength));
+    return true;
 }
+
+constexpr uint32_t kReplacementQuestion = '?';
+constexpr uint32_t kReplacementSpace = ' ';
+constexpr uint32_t kUtf16 = 51;
 
 }  // namespace
 
+uint32_t defaultOutputCharset(tag_TPZAPIServices* s) {
+    if (!s->fpSetOutputCharSet) return s->nOutCharSet;
+    uint32_t saved = s->nOutCharSet;
+    s->fpSetOutputCharSet(s, 0);
+    uint32_t cs = s->nOutCharSet;
+    s->nOutCharSet = saved;
+    return cs;
+}
+
 char* tnefUnicodeToX(TnefContext* c, const uint8_t* text, int32_t byteLength, uint32_t* outLength, uint32_t charset) {
     if (outLength) *outLength = 0;
-    if (!c || !text || byteLength < 2) return nullptr;
-    std::string out;
-    int32_t units = byteLength / 2;
-    for (int32_t i = 0; i < units; ++i) {
-        uint32_t u = le16(text + 2 * i);
-        if (u == 0) break;
-        if (u >= 0xD800 && u < 0xDC00 && i + 1 < units) {
-            uint32_t lo = le16(text + 2 * (i + 1));
-            if (lo >= 0xDC00 && lo < 0xE000) {
-                u = 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00);
-                ++i;
-            }
-        }
-        if (charset == CHARSET_WINDOWS_1252) out.push_back(toCp1252(u));
-        else appendUtf8(&out, u);
+    if (!c || !text || byteLength < 2 || !c->services->fpUNICODEtoX) return nullptr;
+    int32_t n = 0;
+    while (n + 1 < byteLength && (text[n] || text[n + 1])) n += 2;
+    if (n == 0) return nullptr;
+    tag_TPZAPIServices* s = c->services;
+    std::string r;
+    {
+        OutputCharset cs(s, charset);
+        std::vector<char> in(reinterpret_cast<const char*>(text), reinterpret_cast<const char*>(text) + n);
+        tag_RQ_I18NSTR src{in.data(), n, 0};
+        if (!twoCalls([&](tag_RQ_I18NSTR* o) { return s->fpUNICODEtoX(s, &src, o, kReplacementQuestion, 0); }, &r))
+            return nullptr;
     }
-    if (out.empty()) return nullptr;
-    char* block = Heap::services(c->services).copy(out.data(), int64_t(out.size()));
-    if (block && outLength) *outLength = uint32_t(out.size());
+    if (r.empty()) return nullptr;
+    char* block = Heap::services(s).copy(r.data(), int64_t(r.size()));
+    if (block && outLength) *outLength = uint32_t(r.size());
     return block;
+}
+
+bool convertBytes(tag_TPZAPIServices* s, uint32_t from, uint32_t to, const std::string& in, std::string* out) {
+    if (!s->fpYtoX) return false;
+    OutputCharset cs(s, to);
+    std::string copy = in;
+    tag_RQ_I18NSTR src{copy.data(), int32_t(copy.size()), 0};
+    return twoCalls([&](tag_RQ_I18NSTR* o) { return s->fpYtoX(s, from, &src, o, kReplacementQuestion); }, out);
+}
+
+bool toUtf16(tag_TPZAPIServices* s, uint32_t from, const std::string& in, std::string* out) {
+    if (!s->fpYtoX) return false;
+    OutputCharset cs(s, kUtf16);
+    std::string copy = in;
+    tag_RQ_I18NSTR src{copy.data(), int32_t(copy.size()), 0};
+    return twoCalls([&](tag_RQ_I18NSTR* o) { return s->fpYtoX(s, from, &src, o, kReplacementSpace); }, out);
+}
+
+bool unitToX(tag_TPZAPIServices* s, uint16_t unit, uint32_t charset, std::string* out) {
+    if (!s->fpUNICODEtoX) return false;
+    OutputCharset cs(s, charset);
+    char in[2] = {char(unit & 0xFF), char(unit >> 8)};
+    tag_RQ_I18NSTR src{in, 2, 0};
+    return twoCalls([&](tag_RQ_I18NSTR* o) { return s->fpUNICODEtoX(s, &src, o, kReplacementQuestion, 0); }, out) &&
+           !out->empty();
 }
 
 }  // namespace wrapsack
