@@ -64,7 +64,8 @@ struct SourceHandle {
     _GFTPobject* (*fpGetObject)(void* handle);
     void (*fpShutDown)(void* handle);
     int (*fpGotoPage)(void* handle, int32_t page);
-    int (*fpGetSummaryInfoEx)(void* handle, void* info);
+    // info: a tag_RQSummaryInfoEx; a non-zero release asks the reader to release it.
+    int (*fpGetSummaryInfoEx)(void* handle, void* info, int32_t release);
     int (*fpGetPageNames)(void* handle, uint32_t* count, char*** names);
 };
 

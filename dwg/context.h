@@ -1,0 +1,200 @@
+// The DWG reader's context: one zeroed block of the host heap per document,
+// beginning with the reader-context header the host reads.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "common/gf_services.h"
+#include "common/summary_info.h"
+
+namespace draftmoor {
+
+// Status words (the system's error numbering).
+enum DwgStatus : int {
+    kOk = 0,
+    kNoMemory = GFERR_NO_MEMORY,
+    kMalformed = GFERR_MALFORMED,
+    kBadArgument = GFERR_INTERNAL,
+    kUnsupported = GFERR_UNSUPPORTED,
+    kNothingFound = GFERR_NOTHING_FOUND,
+};
+
+// Version codes kept in nVersion.
+enum DwgVersion : uint32_t {
+    kVerUnknown = 0,
+    kVerR13 = 4,      // AC1010-AC1012
+    kVerR14 = 5,      // AC1013-AC1014
+    kVerR2000 = 6,    // AC1015
+    kVerR2004 = 7,    // AC1018
+    kVerR2007 = 8,    // AC1021
+    kVerR2010 = 9,    // AC1024
+    kVerR2013 = 10,   // AC1027
+};
+
+constexpr uint32_t kReadBufferStart = 4096;
+constexpr double kUnitsPerInch = 32767.0 / 11.0;
+
+struct DwgWindow {
+    double minX, minY, maxX, maxY, width, height;
+};
+
+struct DwgClass {
+    uint16_t nNumber;
+    uint8_t* pName;     // DXF class name, terminated; null when empty
+    uint32_t nNameLen;  // bytes
+    uint8_t bUnicode;
+};
+
+struct DwgMapEntry {
+    uint64_t handle;
+    int64_t location;
+};
+
+// The object decoded last.
+struct DwgObject {
+    uint16_t nType;      // after class mapping
+    uint16_t nRawType;   // as stored in the record
+    uint64_t hHandle;
+    uint8_t bEntity;
+    uint8_t bStringStream;
+    uint8_t nEntMode;
+    uint8_t bPaperSpace;
+    int64_t nReactors;
+    uint8_t bNoXDict;
+    uint8_t bByLayerLtype;
+    uint8_t bNoLinks;
+    uint8_t nLtypeFlags, nPlotFlags, nMaterialFlags;
+    uint8_t aVisualFlags[3];
+    uint64_t* pHandles;
+    uint32_t nHandleCap;
+    uint32_t nHandles;
+    int32_t nCommonHandles;
+    uint64_t hXDict;
+    uint64_t hNextEntity;
+    uint64_t hColorBook;
+    uint32_t nDataSize;  // MS size of the object data in bytes
+    uint32_t nBitSize;   // stored data size in bits (0 when the version keeps none)
+    // Frame, as buffer indexes.
+    uint32_t nRecordStart;
+    uint32_t nRecordEnd;   // after the CRC
+    uint32_t nDataStart;
+    uint32_t nDataEnd;     // where the CRC begins
+    uint32_t nHandlePos;
+    uint32_t nHandleBit;
+};
+
+// R2004-family and R2007 container tables (filled by the container readers).
+struct DwgPageEntry {
+    int32_t nId;
+    uint32_t nSize;
+    int64_t nOffset;  // file offset of the page
+};
+struct DwgSectionPage {
+    int32_t nPageId;
+    uint32_t nDataSize;
+    uint64_t nStartOffset;  // offset of the page's data within the section
+    uint64_t nPageSize;     // R2007: compressed size in the file
+    uint64_t nUncompSize;   // R2007
+};
+struct DwgSection {
+    char szName[64];
+    uint64_t nSize;        // uncompressed size of the whole section
+    uint32_t nPageCount;
+    uint32_t nMaxPageSize;
+    uint32_t nCompressed;  // 1 none, 2 compressed
+    uint32_t nEncrypted;
+    uint32_t nEncoding;    // R2007
+    int32_t nId;
+    DwgSectionPage* pPages;
+};
+
+struct DwgLayout;
+struct DwgBlock;
+
+struct GFTPDWGsGlobal {
+    SourceHandle header;
+    _GFTPgfifServices* pObj;
+    tag_TPZAPIServices* pGen;
+
+    // Read buffer.
+    uint8_t* pBuf;
+    uint32_t nBufSize;
+    uint32_t nPos;
+    uint32_t nStart;
+    uint32_t nEnd;
+    uint32_t nBit;
+    uint64_t hObject;
+
+    // File.
+    uint32_t nVersion;
+    int16_t nCodePage;
+    uint32_t nDocCharSet;
+    int64_t nHeaderOffset;
+    uint32_t nHeaderSize;
+
+    // Header values.
+    DwgWindow winPaperLimits, winPaperExtents, winModelLimits, winModelExtents;
+    uint64_t hPaperUcs, hModelUcs;
+    uint64_t hBlockControl, hLayerControl, hStyleControl, hLinetypeControl, hViewControl, hUcsControl,
+        hVportControl, hAppIdControl, hDimStyleControl, hViewportHeaderControl;
+    uint64_t hGroupDict, hMlineStyleDict, hNamedObjectsDict;
+    uint64_t hLayoutDict, hPlotSettingsDict, hPlotStyleDict;
+    uint64_t hMaterialDict, hColorDict, hVisualStyleDict;
+    uint64_t hPaperSpaceBlock, hModelSpaceBlock, hLtypeByLayer, hLtypeByBlock, hLtypeContinuous;
+
+    // Classes and object map.
+    DwgClass* pClasses;
+    uint32_t nClasses;
+    DwgMapEntry* pObjectMap;
+    uint32_t nObjectMapCap;
+    uint32_t nObjects;
+    uint32_t* pMapByHandle;  // indexes of pObjectMap sorted by handle, then map order
+
+    // Containers (R2004 family and R2007).
+    DwgPageEntry* pPageMap;
+    uint32_t nPageMap;
+    DwgSection* pSections;
+    uint32_t nSections;
+    uint8_t* pDecompBuf;
+    uint32_t nDecompSize;
+    uint8_t* pObjectsData;   // the whole objects section
+    uint64_t nObjectsSize;
+    uint8_t* pHeaderData;    // the header-variables section, for the summary
+    uint64_t nHeaderDataSize;
+    uint8_t* pSummaryData;   // the summary section
+    uint64_t nSummaryDataSize;
+    uint8_t* pAppInfoData;
+    uint64_t nAppInfoDataSize;
+    uint32_t nObjectPagesDecoded;  // objects pages decompressed since the open
+
+    // Current object.
+    DwgObject obj;
+
+    // Graphics.
+    uint32_t bGraphics;
+    double dUnitsPerInch;
+    DwgLayout* pLayouts;
+    uint32_t nLayouts;
+    DwgBlock* pBlocks;
+    uint32_t nBlocks;
+    uint32_t nCurLayout;
+    uint32_t nCurBlock;
+    uint32_t bModelPass;
+    void* pGraphicsState;  // per-page drawing state of the page builder
+    double dLastMtextX;
+
+    // Pages.
+    _GFTPobjList* pMainObjList;
+    _GFTPobjList** rgpObjListPages;
+    uint32_t nPageLists;
+    int32_t nCurPage;
+    char** rgpbPageNames;
+    uint32_t nPageNames;
+};
+
+inline GFTPDWGsGlobal* ctxOf(void* handle) { return static_cast<GFTPDWGsGlobal*>(handle); }
+
+// The log sink of the whole reader: every failure text is handed here and dropped.
+void ErrorLog(const char* text);
+
+}  // namespace draftmoor

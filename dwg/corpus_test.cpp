@@ -1,0 +1,227 @@
+// The DWG files of the shared corpus against their reference facts: summary
+// dates and code page through the plug-in loaded by file name, the object map
+// walk and the class table through the reader's own stages, text through the
+// plug-in, and the refusal of versions out of range.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <dirent.h>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dwg/context.h"
+#include "dwg/entry.h"
+#include "dwg/objects/object_record.h"
+#include "dwg/testing/plugin_session.h"
+#include "platform/testing/corpus_path.h"
+
+namespace {
+
+using dwgtest::PluginSession;
+using nlohmann::json;
+
+std::string CorpusDwgDir() { return docsuite::CorpusRoot() + "/dwg/"; }
+
+struct CorpusFile {
+    std::string name;
+    json facts;
+};
+
+std::vector<CorpusFile> CorpusFiles() {
+    std::vector<CorpusFile> out;
+    std::string dir = CorpusDwgDir();
+    DIR* d = opendir(dir.c_str());
+    if (!d) return out;
+    while (dirent* e = readdir(d)) {
+        std::string n = e->d_name;
+        if (n.size() < 5 || n.substr(n.size() - 4) != ".dwg") continue;
+        std::ifstream f(dir + n + ".json");
+        if (!f) continue;
+        out.push_back({n, json::parse(f, nullptr, false)});
+    }
+    closedir(d);
+    std::sort(out.begin(), out.end(), [](const CorpusFile& a, const CorpusFile& b) { return a.name < b.name; });
+    return out;
+}
+
+bool InRangeR2000(const json& f) {
+    std::string tag = f.value("version_tag", "");
+    const json& r = f["in_range_R13_R2013"];
+    bool inRange = r.is_boolean() ? r.get<bool>() : (r.is_string() && r.get<std::string>() == "True");
+    return inRange && tag >= "AC1012" && tag <= "AC1015";
+}
+
+int64_t JsonInt(const json& v) {
+    if (v.is_number_integer()) return v.get<int64_t>();
+    if (v.is_string()) return std::stoll(v.get<std::string>());
+    return -1;
+}
+
+uint64_t ExpectedFileTime(int64_t day, int64_t ms) {
+    // The date as local time (TZ=UTC), seconds kept, milliseconds dropped.
+    int64_t unixSeconds = (day - 2440588) * 86400 + ms / 1000;
+    return uint64_t(unixSeconds + 11644473600LL) * 10000000ULL;
+}
+
+uint64_t BlockValue(const RQSumInfoElemEx& e) {
+    uint64_t v = 0;
+    memcpy(&v, reinterpret_cast<void*>(uintptr_t(e.uValue)), 8);
+    return v;
+}
+
+TEST(Corpus, SummaryDatesAndCodePage) {
+    setenv("TZ", "UTC", 1);
+    tzset();
+    int checked = 0;
+    for (const CorpusFile& f : CorpusFiles()) {
+        if (!InRangeR2000(f.facts)) continue;
+        SCOPED_TRACE(f.name);
+        PluginSession s;
+        ASSERT_TRUE(s.OpenFile(CorpusDwgDir() + f.name)) << s.error();
+        PluginSession::Summary sum;
+        s.FillSummary(&sum);
+        ASSERT_EQ(sum.result, 1);
+        ASSERT_GE(sum.rec.nElems, 43);
+        const RQSumInfoElemEx* e = sum.rec.pElems;
+        EXPECT_EQ(int64_t(e[0].uValue), JsonInt(f.facts["codepage_u16_at_0x13"]));
+        const json& h = f.facts["dwgread_header"];
+        if (h.contains("TDUCREATE")) {
+            ASSERT_EQ(e[11].nType, 3u);
+            EXPECT_EQ(BlockValue(e[11]), ExpectedFileTime(h["TDUCREATE"][0], h["TDUCREATE"][1]));
+        }
+        if (h.contains("TDUUPDATE")) {
+            ASSERT_EQ(e[12].nType, 3u);
+            EXPECT_EQ(BlockValue(e[12]), ExpectedFileTime(h["TDUUPDATE"][0], h["TDUUPDATE"][1]));
+        }
+        if (h.contains("TDINDWG")) {
+            ASSERT_EQ(e[9].nType, 3u);
+            int64_t days = h["TDINDWG"][0], ms = h["TDINDWG"][1];
+            EXPECT_EQ(BlockValue(e[9]), uint64_t(days) * 864000000000ULL + uint64_t(ms) * 10000ULL);
+        }
+        ++checked;
+    }
+    if (checked == 0) GTEST_SKIP() << "no corpus at " << CorpusDwgDir();
+}
+
+// Our record walk, through the reader's stages linked into this test.
+struct Walked {
+    uint16_t rawType;
+    uint32_t size;
+    uint32_t bits;
+    int status;
+};
+
+TEST(Corpus, ObjectMapWalkAndClassesMatchTheReference) {
+    int checked = 0;
+    for (const CorpusFile& f : CorpusFiles()) {
+        if (!InRangeR2000(f.facts)) continue;
+        SCOPED_TRACE(f.name);
+        gfhost::Host host(dwgtest::PluginHostOptions());
+        _GFTPprofile profile = host.makeProfile(0);
+        _GFTPIOobj* io = host.fileStream(CorpusDwgDir() + f.name, "rb");
+        ASSERT_NE(io, nullptr);
+        auto* g = static_cast<draftmoor::GFTPDWGsGlobal*>(startSrcDWG(io, &profile));
+        ASSERT_NE(g, nullptr) << host.genServices()->nLastError;
+        // Classes: number and DXF name.
+        const json& classes = f.facts["dwgread_classes"];
+        ASSERT_EQ(g->nClasses, classes.size());
+        std::map<uint16_t, std::string> classNames;
+        for (uint32_t i = 0; i < g->nClasses; ++i) {
+            const draftmoor::DwgClass& c = g->pClasses[i];
+            std::string name = c.pName ? std::string(reinterpret_cast<char*>(c.pName), c.nNameLen) : "";
+            classNames[c.nNumber] = name;
+            EXPECT_EQ(c.nNumber, classes[i][0].get<int>());
+            EXPECT_EQ(name, classes[i][1].get<std::string>());
+        }
+        // Objects: every row of the reference, by handle.
+        std::map<uint64_t, Walked> ours;
+        for (uint32_t i = 0; i < g->nObjects; ++i) {
+            int st = draftmoor::dwgLoadObject(g, &g->pObjectMap[i]);
+            ours.emplace(g->pObjectMap[i].handle, Walked{g->obj.nRawType, g->obj.nDataSize, g->obj.nBitSize, st});
+        }
+        const json& rows = f.facts["dwgread_objects"];
+        EXPECT_EQ(size_t(g->nObjects), rows.size());
+        int mismatches = 0;
+        for (const json& r : rows) {
+            uint64_t handle = std::stoull(r[1].get<std::string>(), nullptr, 16);
+            int type = r[2];
+            std::string name = r[3];
+            auto it = ours.find(handle);
+            if (it == ours.end()) {
+                ADD_FAILURE() << "handle " << std::hex << handle << " missing";
+                if (++mismatches > 10) break;
+                continue;
+            }
+            const Walked& w = it->second;
+            bool typeOk = w.rawType == type ||
+                          (w.rawType >= 500 && type < 500 && classNames[w.rawType] == name);
+            // XRECORD items of other group codes than 1, 10, 40 and 70 end the
+            // record with status 4 after the strings before them.
+            bool statusOk = w.status == 0 || (w.rawType == 79 && w.status == 4);
+            bool ok = statusOk && typeOk && w.size == r[4].get<uint32_t>() &&
+                      (w.bits == 0 || w.bits == r[5].get<uint32_t>());
+            if (!ok) {
+                ADD_FAILURE() << "handle " << std::hex << handle << std::dec << " " << name << ": ours type "
+                              << w.rawType << " size " << w.size << " bits " << w.bits << " status " << w.status
+                              << "; reference type " << type << " size " << r[4] << " bits " << r[5];
+                if (++mismatches > 10) break;
+            }
+        }
+        draftmoor::shutDownDWG(g);
+        gfhost::Host::releaseStream(io);
+        ++checked;
+    }
+    if (checked == 0) GTEST_SKIP() << "no corpus";
+}
+
+TEST(Corpus, TextOnlyOpenAndTextWhereTheReferenceCountsTextEntities) {
+    int checked = 0;
+    for (const CorpusFile& f : CorpusFiles()) {
+        if (!InRangeR2000(f.facts)) continue;
+        SCOPED_TRACE(f.name);
+        PluginSession s;
+        ASSERT_TRUE(s.OpenFile(CorpusDwgDir() + f.name)) << s.error();
+        auto objs = s.Drain();
+        ASSERT_FALSE(objs.empty());
+        EXPECT_EQ(objs.back().id, theEndObjID);
+        const json& byType = f.facts["dwgread_entities_by_type"];
+        int texts = 0;
+        for (const char* t : {"TEXT", "MTEXT", "ATTRIB", "ATTDEF"}) {
+            if (byType.contains(t)) texts += byType[t].get<int>();
+        }
+        int strings = 0;
+        for (auto& o : objs) strings += o.id == textStringObjID;
+        if (texts > 0) {
+            EXPECT_GT(strings, 0);
+        }
+        ++checked;
+    }
+    if (checked == 0) GTEST_SKIP() << "no corpus";
+}
+
+TEST(Corpus, VersionsOutOfRangeAreRefused) {
+    struct Case {
+        const char* file;
+        uint32_t error;
+    } cases[] = {{"libredwg-r11-entities-2d.dwg", 7}, {"libredwg-2018-Line.dwg", 7}, {"libredwg-r2.10-entities.dwg", 4}};
+    int checked = 0;
+    for (const Case& c : cases) {
+        std::string path = CorpusDwgDir() + c.file;
+        if (access(path.c_str(), R_OK) != 0) continue;
+        PluginSession s;
+        EXPECT_FALSE(s.OpenFile(path)) << c.file;
+        EXPECT_EQ(s.error(), c.error) << c.file;
+        ++checked;
+    }
+    if (checked == 0) GTEST_SKIP() << "no corpus";
+}
+
+}  // namespace

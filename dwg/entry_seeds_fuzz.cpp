@@ -1,0 +1,46 @@
+// Writes the fuzz seeds: fixture drawings from the test writer, plain and
+// damaged, into the folder given.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "dwg/testing/dwg_writer.h"
+
+namespace {
+
+void save(const std::string& dir, const char* name, const std::vector<uint8_t>& bytes) {
+    std::string path = dir + "/" + name;
+    FILE* f = fopen(path.c_str(), "wb");
+    if (!f) return;
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+}
+
+dwgtest::R2000Writer textDrawing() {
+    dwgtest::R2000Writer w;
+    w.addText(1, "Hello");
+    w.addText(2, "value", "TAG");
+    w.addText(3, "default", "TAG2", "Prompt?");
+    w.addMtext("a\\Pb{\\fArial;c}\\S1/2;\tx");
+    w.addXrecord({{10, ""}, {1, "stored"}, {40, ""}});
+    w.addLine(0, 0, 10, 10);
+    return w;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return 1;
+    std::string dir = argv[1];
+    save(dir, "text.dwg", textDrawing().build());
+    dwgtest::R2000Writer empty;
+    save(dir, "empty.dwg", empty.build());
+    dwgtest::R2000Writer damaged = textDrawing();
+    damaged.breakFirstObjectCrc = true;
+    damaged.breakMapCrc = true;
+    save(dir, "damaged.dwg", damaged.build());
+    dwgtest::R2000Writer r14 = textDrawing();
+    r14.versionTag = "AC1014";
+    save(dir, "r14-tag.dwg", r14.build());
+    return 0;
+}

@@ -1,0 +1,16 @@
+# The fuzz target's entry function, with a small driver where there is no
+# libFuzzer, replays the seeds in every test run: fixture drawings written by
+# draftmoor_fuzz_seeds and the DWG files of the shared corpus when present.
+add_executable(draftmoor_fuzz_seeds ${CMAKE_CURRENT_SOURCE_DIR}/entry_seeds_fuzz.cpp)
+target_link_libraries(draftmoor_fuzz_seeds PRIVATE dwg_fixtures)
+set(DRAFTMOOR_SEEDS ${CMAKE_CURRENT_BINARY_DIR}/fuzz-seeds)
+add_custom_command(OUTPUT ${DRAFTMOOR_SEEDS}/text.dwg
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${DRAFTMOOR_SEEDS}
+  COMMAND draftmoor_fuzz_seeds ${DRAFTMOOR_SEEDS}
+  DEPENDS draftmoor_fuzz_seeds)
+add_custom_target(draftmoor_fuzz_corpus ALL DEPENDS ${DRAFTMOOR_SEEDS}/text.dwg)
+add_executable(draftmoor_fuzz_replay ${CMAKE_CURRENT_SOURCE_DIR}/entry_fuzz.cpp
+                                     ${PROJECT_SOURCE_DIR}/pdf/replay_main_fuzz.cpp)
+target_link_libraries(draftmoor_fuzz_replay PRIVATE draftmoor_core docsuite_host)
+add_dependencies(draftmoor_fuzz_replay draftmoor_fuzz_corpus)
+add_test(NAME draftmoor_fuzz_seed_replay COMMAND draftmoor_fuzz_replay ${DRAFTMOOR_SEEDS})

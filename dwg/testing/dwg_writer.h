@@ -1,0 +1,95 @@
+// A small R2000 drawing writer for tests and benchmarks: bit-coded values,
+// sections with their sentinels and CRCs, the object map and object records.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace dwgtest {
+
+// Bits written most significant first, as the format reads them.
+class BitWriter {
+public:
+    void bits(uint64_t value, unsigned n);  // n <= 64, most significant first
+    void B(bool v) { bits(v ? 1 : 0, 1); }
+    void BB(unsigned v) { bits(v, 2); }
+    void RC(uint8_t v) { bits(v, 8); }
+    void RS(uint16_t v);
+    void RL(uint32_t v);
+    void RD(double v);
+    void BS(uint16_t v);
+    void BL(uint32_t v);
+    void BD(double v);
+    void BD3(double x, double y, double z) { BD(x); BD(y); BD(z); }
+    void TV(const std::string& s);  // 8-bit text with its BS count
+    void H(unsigned code, uint64_t value);
+    void CMC(uint16_t index) { BS(index); }
+    void bytes(const std::vector<uint8_t>& b);
+    void align();                   // pad to the next byte
+    uint64_t bitCount() const { return nbits_; }
+    void patchRL(uint64_t bitPos, uint32_t v);  // overwrite 32 bits written earlier
+    const std::vector<uint8_t>& data() const { return buf_; }
+
+private:
+    std::vector<uint8_t> buf_;
+    uint64_t nbits_ = 0;
+};
+
+uint16_t Crc16(const uint8_t* data, size_t n, uint16_t seed);
+void AppendMC(std::vector<uint8_t>& out, int64_t v, bool isSigned);
+void AppendMS(std::vector<uint8_t>& out, uint32_t v);
+
+struct XrecordItem {
+    uint16_t code;
+    std::string text;  // code 1
+};
+
+class R2000Writer {
+public:
+    // Object records; each returns the record's handle.
+    uint64_t addText(uint16_t type, const std::string& value, const std::string& tag = "",
+                     const std::string& prompt = "", double x = 1, double y = 1, double height = 2.5);
+    uint64_t addMtext(const std::string& value, double x = 1, double y = 1, double width = 50, double height = 2.5);
+    uint64_t addXrecord(const std::vector<XrecordItem>& items);
+    uint64_t addLine(double x0, double y0, double x1, double y1);
+    // A record of any type: fields after the common data, then further handles.
+    uint64_t addObject(uint16_t type, bool entity, const std::function<void(BitWriter&)>& fields,
+                       const std::vector<uint64_t>& handles = {});
+    // The drawing's bytes.
+    std::vector<uint8_t> build() const;
+
+    // Settings.
+    std::string versionTag = "AC1015";
+    uint16_t codePage = 30;
+    uint8_t byte12 = 1;
+    uint32_t locatorCount = 3;
+    uint32_t createDay = 2451545, createMs = 43200000;
+    uint32_t updateDay = 2451546, updateMs = 0;
+    uint32_t editDays = 1, editMs = 30000;
+    std::vector<std::string> classNames;  // DXF names of classes 500, 501, ...
+    std::string longAppName;              // application name of every class
+    // Damage hooks.
+    bool breakLocatorCrc = false;
+    bool breakHeaderEndSentinel = false;
+    bool breakClassesCrc = false;
+    bool breakMapCrc = false;
+    bool breakFirstObjectCrc = false;
+    uint32_t mapBlockLimit = 2036;  // largest object-map block
+
+    struct Record {
+        uint64_t handle;
+        std::vector<uint8_t> bytes;  // the whole record: MS size, data, CRC
+    };
+    std::vector<Record> records;
+    uint64_t nextHandle = 0x20;
+};
+
+// The 16-byte sentinels of the sections.
+extern const uint8_t kHeaderStart[16];
+extern const uint8_t kHeaderEnd[16];
+extern const uint8_t kClassesStart[16];
+extern const uint8_t kClassesEnd[16];
+extern const uint8_t kFileStart[16];
+
+}  // namespace dwgtest

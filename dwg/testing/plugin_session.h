@@ -1,0 +1,134 @@
+// Opens a drawing through the plug-in's exported entry point, loaded by file
+// name as a host loads it, and drains its objects, for tests.
+#pragma once
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/gf_services.h"
+#include "common/summary_info.h"
+#include "platform/host/host.h"
+
+namespace dwgtest {
+
+using StartFn = void* (*)(_GFTPIOobj*, _GFTPprofile*);
+
+inline gfhost::HostOptions PluginHostOptions() {
+    gfhost::HostOptions o;
+    o.pluginDir = gfhost::executableDir();
+    return o;
+}
+
+// The plug-in library, loaded once per process.
+inline StartFn PluginStart(gfhost::Host& host) {
+    static gfhost::Library lib;
+    static StartFn start = nullptr;
+    if (start == nullptr) {
+        std::string error;
+        if (!lib.open(host.libraryPath("draftmoor"), &error)) return nullptr;
+        start = reinterpret_cast<StartFn>(lib.symbol("startSrcDWG"));
+    }
+    return start;
+}
+
+struct DrawnObject {
+    uint32_t id;
+    std::string text;  // text strings: their bytes
+    uint32_t charSet = 0;
+    int64_t count = 0;
+};
+
+struct PluginSession {
+    gfhost::Host host;
+    _GFTPprofile profile{};
+    _GFTPIOobj* stream = nullptr;
+    SourceHandle* handle = nullptr;
+    std::vector<uint8_t> options = std::vector<uint8_t>(0x200, 0);
+
+    explicit PluginSession(uint32_t pgFlags = 0) : host(PluginHostOptions()) {
+        host.genServices()->nPGFlags = pgFlags;
+    }
+    bool OpenBytes(const std::vector<uint8_t>& bytes, bool graphics = false) {
+        stream = host.memoryStream(bytes.data(), bytes.size());
+        return Start(graphics);
+    }
+    bool OpenFile(const std::string& path, bool graphics = false) {
+        stream = host.fileStream(path, "rb");
+        return stream != nullptr && Start(graphics);
+    }
+    bool Start(bool graphics) {
+        profile = host.makeProfile(0);
+        options[0x130] = graphics ? 1 : 0;
+        profile.pOptions = options.data();
+        host.genServices()->nLastError = 0;
+        StartFn start = PluginStart(host);
+        if (start == nullptr) return false;
+        handle = static_cast<SourceHandle*>(start(stream, &profile));
+        return handle != nullptr;
+    }
+    ~PluginSession() {
+        if (handle) handle->fpShutDown(handle);
+        if (stream) gfhost::Host::releaseStream(stream);
+    }
+    uint32_t error() { return host.genServices()->nLastError; }
+
+    std::vector<DrawnObject> Drain(size_t limit = 10000000) {
+        std::vector<DrawnObject> out;
+        _GFTPgfifServices* t = host.objServices();
+        while (out.size() < limit) {
+            _GFTPobject* o = handle->fpGetObject(handle);
+            if (o == nullptr) break;
+            DrawnObject d{o->objectID, {}, 0, 0};
+            if (o->objectID == textStringObjID) {
+                const auto* bytes = reinterpret_cast<const uint8_t*>(o);
+                int64_t n;
+                const char* p;
+                memcpy(&d.count, bytes + 24, 8);
+                memcpy(&p, bytes + 32, sizeof p);
+                memcpy(&n, bytes + 40, 8);
+                memcpy(&d.charSet, bytes + 48, 4);
+                if (p && n > 0) d.text.assign(p, size_t(n));
+            }
+            out.push_back(d);
+            t->GFdestroyObject(t, o);
+        }
+        return out;
+    }
+
+    // The text of the drawn objects: strings, "|" between strings, "\t" for a
+    // tab, "\n" for a line break and "\p" for a paragraph end.
+    static std::string Text(const std::vector<DrawnObject>& objs) {
+        std::string s;
+        for (const DrawnObject& d : objs) {
+            if (d.id == textStringObjID) s += "[" + d.text + "]";
+            if (d.id == tabObjID) s += "\\t";
+            if (d.id == lineBreakObjID) s += "\\n";
+            if (d.id == textParaObjID) s += "\\p";
+        }
+        return s;
+    }
+
+    // The summary record, filled by the reader; freed with the host's heap.
+    struct Summary {
+        gfhost::Host* host;
+        tag_RQSummaryInfoEx rec{0, nullptr};
+        int result = 0;
+        ~Summary() {
+            _GFTPgfifServices* t = host->objServices();
+            for (int32_t i = 0; i < rec.nElems; ++i) {
+                RQSumInfoElemEx& e = rec.pElems[i];
+                if (e.bSet && (e.nType == 1 || e.nType == 3 || e.nType == 6 || e.nType == 7))
+                    t->GFfree(t, reinterpret_cast<void*>(uintptr_t(e.uValue)));
+                if (e.pcType) t->GFfree(t, e.pcType);
+            }
+            if (rec.pElems) t->GFfree(t, rec.pElems);
+        }
+    };
+    void FillSummary(Summary* s) {
+        s->host = &host;
+        s->result = handle->fpGetSummaryInfoEx(handle, &s->rec, 0);
+    }
+};
+
+}  // namespace dwgtest
