@@ -169,6 +169,16 @@ TEST(Entry, DamagedRecordsAndMapBlocks) {
     EXPECT_EQ(PluginSession::Text(u.Drain()), "[still]\\p");
 }
 
+TEST(Entry, FieldsAfterAGraphicsBlockAreReadAtTheNextBit) {
+    R2000Writer w;
+    w.entityGraphics = {1, 2, 3};
+    w.addText(1, "after a preview");
+    w.addMtext("mtext too");
+    PluginSession s;
+    ASSERT_TRUE(s.OpenBytes(w.build())) << s.error();
+    EXPECT_EQ(PluginSession::Text(s.Drain()), "[after a preview]\\p[mtext too]\\p");
+}
+
 TEST(Entry, GraphicsModeFindsNoPagesYet) {
     PluginSession s;
     EXPECT_FALSE(s.OpenBytes(TextDrawing(), true));

@@ -294,7 +294,11 @@ uint64_t R2000Writer::addObject(uint16_t type, bool entity, const std::function<
     b.H(0, handle);
     b.BS(0);  // no extended data
     if (entity) {
-        b.B(false);  // no graphics
+        b.B(!entityGraphics.empty());
+        if (!entityGraphics.empty()) {
+            b.RL(uint32_t(entityGraphics.size()));
+            b.bytes(entityGraphics);
+        }
         b.BB(2);     // model space, owner implied
         b.BL(0);     // reactors
         b.B(true);   // no links

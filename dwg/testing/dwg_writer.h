@@ -76,6 +76,7 @@ public:
     bool breakMapCrc = false;
     bool breakFirstObjectCrc = false;
     uint32_t mapBlockLimit = 2036;  // largest object-map block
+    std::vector<uint8_t> entityGraphics;  // a graphics block for every entity that follows
 
     struct Record {
         uint64_t handle;

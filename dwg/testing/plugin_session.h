@@ -14,9 +14,12 @@ namespace dwgtest {
 
 using StartFn = void* (*)(_GFTPIOobj*, _GFTPprofile*);
 
+// Plug-ins sit beside the tests in build/bin; benchmarks run from build/bench.
 inline gfhost::HostOptions PluginHostOptions() {
     gfhost::HostOptions o;
     o.pluginDir = gfhost::executableDir();
+    if (o.pluginDir.size() >= 6 && o.pluginDir.compare(o.pluginDir.size() - 6, 6, "/bench") == 0)
+        o.pluginDir += "/../bin";
     return o;
 }
 

@@ -22,6 +22,15 @@ bool ObjectQueue::append(_GFTPobject* o, int* status) {
         *status = kBadArgument;
         return false;
     }
+    last_ = last_ != nullptr ? last_->pNext : head_;
+    return true;
+}
+
+bool ObjectQueue::addEmptyNode(int* status) {
+    _GFTPobject* o = add(tabObjID, status);
+    if (o == nullptr || last_ == nullptr || last_->pObject != o) return false;
+    last_->pObject = nullptr;
+    t_->GFdestroyObject(t_, o);
     return true;
 }
 
@@ -32,12 +41,14 @@ int ObjectQueue::spliceInto(_GFTPobjList** dest) {
         return kBadArgument;
     }
     head_ = nullptr;
+    last_ = nullptr;
     return kOk;
 }
 
 void ObjectQueue::clear() {
     if (head_ != nullptr) t_->GFfreeObjList(t_, &head_);
     head_ = nullptr;
+    last_ = nullptr;
 }
 
 }  // namespace draftmoor

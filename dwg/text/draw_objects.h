@@ -56,6 +56,8 @@ public:
     _GFTPobject* add(uint32_t id, int* status);
     // Appends an object made elsewhere; on failure the object is destroyed.
     bool append(_GFTPobject* o, int* status);
+    // Appends a node without an object, which consumers pass over.
+    bool addEmptyNode(int* status);
     // Appends the queue to the end of *dest; the queue is empty afterwards.
     int spliceInto(_GFTPobjList** dest);
     void clear();
@@ -64,6 +66,7 @@ public:
 private:
     _GFTPgfifServices* t_;
     _GFTPobjList* head_ = nullptr;
+    _GFTPobjList* last_ = nullptr;  // the last node appended
 };
 
 }  // namespace draftmoor

@@ -80,9 +80,15 @@ public:
     }
     bool pendingEmpty() const { return pending_.empty(); }
 
-    // Ends the pending run as a text-string object.
-    void flush() {
-        if (status_ != kOk || pending_.empty()) return;
+    // Ends the pending run as a text-string object; at a code boundary an
+    // empty run leaves an empty node, as a cut text run does.
+    void flush(bool boundary = true) {
+        if (status_ != kOk) return;
+        if (boundary) cut_ = true;
+        if (pending_.empty()) {
+            if (boundary) queue_.addEmptyNode(&status_);
+            return;
+        }
         uint32_t n = uint32_t(pending_.size());
         auto* block = static_cast<uint8_t*>(obj_->GFmalloc(obj_, int64_t(n) + 2));
         if (block == nullptr) {
@@ -109,16 +115,19 @@ public:
         setField<int64_t>(o, off::kStringBytes, int64_t(n));
         setField<uint32_t>(o, off::kStringCharSet, charSet_);
         if (queue_.append(o, &status_)) last_ = nullptr;
+
     }
     // A layout object (tab, line break, paragraph end) after the pending run.
-    _GFTPobject* layout(uint32_t id) {
-        flush();
+    _GFTPobject* layout(uint32_t id, bool boundary = true) {
+        flush(boundary);
         if (status_ != kOk) return nullptr;
         _GFTPobject* o = queue_.add(id, &status_);
         last_ = o;
         return o;
     }
     _GFTPobject* lastLayout() const { return pending_.empty() ? last_ : nullptr; }
+    // The text of a string without codes stays one run.
+    void finish() { flush(cut_); }
 
 private:
     tag_TPZAPIServices* gen_;
@@ -128,6 +137,7 @@ private:
     std::string pending_;
     _GFTPobject* last_ = nullptr;
     int status_ = kOk;
+    bool cut_ = false;
 };
 
 // MTEXT: one pass over the characters.
@@ -147,6 +157,7 @@ void saveMtext(StringBuilder& b, tag_TPZAPIServices* gen, const uint8_t* text, u
                 _GFTPobject* last = b.lastLayout();
                 if (prev == 11 && last != nullptr && last->objectID == lineBreakObjID) {
                     last->objectID = textParaObjID;
+                    b.flush();
                 } else {
                     b.layout(textParaObjID);
                 }
@@ -154,7 +165,10 @@ void saveMtext(StringBuilder& b, tag_TPZAPIServices* gen, const uint8_t* text, u
                 break;
             }
             case 10:
-                if (prev != 13) b.layout(textParaObjID);
+                if (prev != 13)
+                    b.layout(textParaObjID);
+                else
+                    b.flush();
                 i += cw;
                 break;
             case '{':
@@ -235,17 +249,17 @@ int dwgSaveText(tag_TPZAPIServices* gen, _GFTPgfifServices* obj, _GFTPobjList** 
                 uint32_t length, uint8_t mtext, uint32_t charSet) {
     if (list == nullptr || text == nullptr || *text == nullptr) return kBadArgument;
     StringBuilder b(gen, obj, charSet);
-    if (!mtext) {
+    if (!mtext || length == 0) {
         uint8_t* block = *text;
         *text = nullptr;
         b.addString(block, length);
     } else {
         saveMtext(b, gen, *text, length, charSet);
-        b.flush();
+        b.finish();
         obj->GFfree(obj, *text);
         *text = nullptr;
     }
-    b.layout(textParaObjID);
+    b.layout(textParaObjID, false);
     if (b.status() != kOk) return b.status();
     return b.queue().spliceInto(list);
 }

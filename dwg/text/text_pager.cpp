@@ -80,7 +80,14 @@ int dwgPageText(_GFTPprofile* profile, _GFTPobjList** mainList, _GFTPobjList*** 
         bool end = *mainList == nullptr;
         if (!end) {
             o = t->GFremoveObjList(t, mainList, 0);
-            if (o == nullptr) continue;  // an empty node
+            if (o == nullptr) {
+                // An empty node stays an empty node of its page.
+                if (open && !page.addEmptyNode(&status)) {
+                    freeDone();
+                    return status;
+                }
+                continue;
+            }
         }
         if (end || (open && lines > kLinesPerPage)) {
             if (page.add(textEndObjID, &status) == nullptr ||

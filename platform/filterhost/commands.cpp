@@ -11,6 +11,7 @@
 
 #include "platform/filterhost/container.h"
 #include "platform/filterhost/describe.h"
+#include "platform/filterhost/summary.h"
 #include "platform/host/object_transform.h"
 
 namespace filterhost {
@@ -135,7 +136,9 @@ int runInfo(gfhost::Host& host, const CommandOptions& o) {
                jsonEscape(o.file).c_str(), kind->library, p.nFormatID, p.nPages, p.dPageWidth, p.dPageHeight, p.rcPage[0],
                p.rcPage[1], p.rcPage[2], p.rcPage[3]);
         for (size_t i = 0; i < names.size(); ++i) printf("%s\"%s\"", i ? "," : "", jsonEscape(names[i]).c_str());
-        printf("]}\n");
+        std::string summary = summaryJson(s);
+        if (!summary.empty()) printf("],\"summary\":%s}\n", summary.c_str());
+        else printf("]}\n");
     } else {
         printf("file: %s\nreader: %s\nformat: %u (%s)\npages: %d\npage size: %.4g x %.4g in\nrcPage: %d %d %d %d\npage names:",
                o.file.c_str(), kind->library, p.nFormatID, kind->format, p.nPages, p.dPageWidth, p.dPageHeight, p.rcPage[0],

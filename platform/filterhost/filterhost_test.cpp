@@ -132,6 +132,9 @@ TEST(FilterhostReaders, PickedByTheFirstBytes) {
         {"shape stream", shapes, "shapeforge"},
         {"shape magic with another length", shapesBadLength, nullptr},
         {"cut shape magic", shapesShort, nullptr},
+        {"dwg tag", std::string("AC1015") + std::string(20, '\0'), "draftmoor"},
+        {"dwg tag with dots", "AC2.10xxxx", "draftmoor"},
+        {"dwg tag with a letter", "AC10X5", nullptr},
         {"empty", "", nullptr},
     };
     for (const DetectCase& c : cases) {
@@ -164,6 +167,24 @@ TEST(Filterhost, InfoNamesTheReader) {
     CmdResult unknown = run("info --json " + dir + "/unknown.bin");
     EXPECT_NE(unknown.out.find("\"reader\":null,\"error\":7,\"message\":\"unknown format\"}"), std::string::npos)
         << unknown.out;
+}
+
+TEST(Filterhost, DwgInfoSummaryAndText) {
+    std::string file = docsuite::CorpusRoot() + "/dwg/libredwg-2000-Text.dwg";
+    if (docsuite::CorpusRoot().empty()) GTEST_SKIP() << "no corpus";
+    CmdResult info = run("info " + file);
+    EXPECT_NE(info.out.find("\nreader: draftmoor\n"), std::string::npos) << info.out;
+    CmdResult json = run("info --json " + file);
+    EXPECT_NE(json.out.find("\"summary\":[{\"slot\":0,\"name\":\"DWGCODEPAGE\",\"type\":2,\"value\":30}"),
+              std::string::npos)
+        << json.out;
+    EXPECT_NE(json.out.find("{\"slot\":11,\"name\":\"TDCREATE\",\"type\":3,\"value\":"), std::string::npos)
+        << json.out;
+    CmdResult text = run("text " + file);
+    EXPECT_EQ(text.status, 0);
+    EXPECT_NE(text.out.find("This a multiline text to check if libredwg"), std::string::npos) << text.out;
+    CmdResult old = run("info --json " + docsuite::CorpusRoot() + "/dwg/libredwg-r11-entities-2d.dwg");
+    EXPECT_NE(old.out.find("\"reader\":\"draftmoor\",\"error\":7"), std::string::npos) << old.out;
 }
 
 TEST(Filterhost, DumpJsonGivesOneObjectPerLine) {

@@ -29,6 +29,15 @@ bool isShapeStream(const uint8_t* head, size_t size) {
     return size >= 8 && memcmp(head, kLength, 8) == 0 && startsWith(head, size, 24, "GFIFshape v1");
 }
 
+// A DWG file opens with "AC" and four version characters, digits or dots
+// (AC2.10); the reader itself decides which versions it reads.
+bool isDwg(const uint8_t* head, size_t size) {
+    if (size < 6 || head[0] != 'A' || head[1] != 'C') return false;
+    for (size_t i = 2; i < 6; ++i)
+        if (!((head[i] >= '0' && head[i] <= '9') || head[i] == '.')) return false;
+    return true;
+}
+
 // The reader table. To add a reader, add one row: the format's short name,
 // the plug-in's library name (libNAME.so beside filterhost), its start entry
 // point, a test of the file's first bytes (write it above, next to the
@@ -38,6 +47,7 @@ bool isShapeStream(const uint8_t* head, size_t size) {
 const ReaderKind kReaders[] = {
     {"pdf", "leafwright", "startSrcPDF", isPdf, true},
     {"shapes", "shapeforge", "startSrcSP", isShapeStream, false},
+    {"dwg", "draftmoor", "startSrcDWG", isDwg, true},
 };
 
 }  // namespace
