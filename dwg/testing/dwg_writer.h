@@ -86,11 +86,4 @@ public:
     uint64_t nextHandle = 0x20;
 };
 
-// The 16-byte sentinels of the sections.
-extern const uint8_t kHeaderStart[16];
-extern const uint8_t kHeaderEnd[16];
-extern const uint8_t kClassesStart[16];
-extern const uint8_t kClassesEnd[16];
-extern const uint8_t kFileStart[16];
-
 }  // namespace dwgtest

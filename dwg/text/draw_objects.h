@@ -33,6 +33,12 @@ constexpr size_t kPolylinePoints = 32;
 constexpr size_t kCircle = 24;
 }  // namespace off
 
+// Values the text frames write.
+constexpr uint32_t kTextStartKindValue = 10;
+constexpr uint32_t kParaMarkerValue = 2;
+constexpr int32_t kNormalWeight = 400;
+constexpr uint8_t kAnsiFontCharSet = 1;
+
 template <class T>
 inline void setField(_GFTPobject* o, size_t offset, T value) {
     memcpy(reinterpret_cast<uint8_t*>(o) + offset, &value, sizeof(T));

@@ -13,10 +13,6 @@
 namespace draftmoor {
 namespace {
 
-constexpr uint32_t kTextStartKindValue = 10;
-constexpr uint32_t kParaMarkerValue = 2;
-constexpr int32_t kNormalWeight = 400;
-constexpr uint8_t kAnsiFontCharSet = 1;
 
 // Where the characters of a string begin and how wide each is.
 class CharWalker {

@@ -11,10 +11,6 @@ namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr uint32_t kSolidFill = 1;
-constexpr uint32_t kTextStartKindValue = 10;
-constexpr uint32_t kParaMarkerValue = 2;
-constexpr int32_t kNormalWeight = 400;
-constexpr uint8_t kAnsiFontCharSet = 1;
 constexpr int32_t kPointsPerInch = 72;
 constexpr int32_t kFontPoints = 12;
 
