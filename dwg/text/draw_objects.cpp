@@ -51,4 +51,21 @@ void ObjectQueue::clear() {
     last_ = nullptr;
 }
 
+_GFTPobject* addTextFrameStart(ObjectQueue& q, const int32_t box[4], int32_t fontHeight, int* status) {
+    _GFTPobject* start = q.add(textStartObjID, status);
+    if (start == nullptr) return nullptr;
+    for (int i = 0; i < 4; ++i) setField<int32_t>(start, off::kTextStartBox + 4 * size_t(i), box[i]);
+    setField<uint32_t>(start, off::kTextStartKind, kTextStartKindValue);
+    _GFTPobject* para = q.add(textParaAttObjID, status);
+    if (para == nullptr) return nullptr;
+    setField<uint32_t>(para, off::kParaAttMarker, kParaMarkerValue);
+    _GFTPobject* chars = q.add(textCharAttObjID, status);
+    if (chars == nullptr) return nullptr;
+    setField<uint32_t>(chars, off::kCharAttColor, 0);
+    setField<int32_t>(chars, off::kCharAttHeight, fontHeight);
+    setField<int32_t>(chars, off::kCharAttWeight, kNormalWeight);
+    setField<uint8_t>(chars, off::kCharAttCharSet, kAnsiFontCharSet);
+    return start;
+}
+
 }  // namespace draftmoor

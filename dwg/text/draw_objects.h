@@ -75,4 +75,8 @@ private:
     _GFTPobjList* last_ = nullptr;  // the last node appended
 };
 
+// A text start with its box (left, top, right, bottom), then the paragraph
+// and character attributes of the reader's text frames.
+_GFTPobject* addTextFrameStart(ObjectQueue& q, const int32_t box[4], int32_t fontHeight, int* status);
+
 }  // namespace draftmoor

@@ -265,29 +265,16 @@ int dwgTextbox(_GFTPprofile* profile, const DwgTextFrame* f, _GFTPobjList** list
     tag_TPZAPIServices* gen = profile->pGenServices;
     ObjectQueue q(obj);
     int status = kOk;
-    _GFTPobject* start = q.add(textStartObjID, &status);
-    if (start == nullptr) return status;
     const int32_t left = saturateAdd(saturateI32(f->dX * f->dScale), f->nOffsetX);
     const int32_t bottom = saturateAdd(saturateI32(f->dY * f->dScale), f->nOffsetY);
-    const int32_t right = saturateAdd(left, saturateI32(f->dBoxWidth * f->dScale));
-    const int32_t top = saturateAdd(bottom, saturateI32(f->dBoxHeight * f->dScale));
-    setField<int32_t>(start, off::kTextStartBox, left);
-    setField<int32_t>(start, off::kTextStartBox + 4, top);
-    setField<int32_t>(start, off::kTextStartBox + 8, right);
-    setField<int32_t>(start, off::kTextStartBox + 12, bottom);
+    const int32_t box[4] = {left, saturateAdd(bottom, saturateI32(f->dBoxHeight * f->dScale)),
+                            saturateAdd(left, saturateI32(f->dBoxWidth * f->dScale)), bottom};
+    _GFTPobject* start =
+        addTextFrameStart(q, box, saturateNeg(saturateI32(f->dTextHeight * f->dScale)), &status);
+    if (start == nullptr) return status;
     if (f->dRotation != 0.0) setField<int32_t>(start, off::kTextStartRotation, saturateI32(f->dRotation * 10.0));
     uint32_t align = (f->nHorzAlign <= 2 && f->nVertAlign <= 2) ? uint32_t(3 * f->nHorzAlign + f->nVertAlign) : 0;
     setField<uint32_t>(start, off::kTextStartAlign, align);
-    setField<uint32_t>(start, off::kTextStartKind, kTextStartKindValue);
-    _GFTPobject* para = q.add(textParaAttObjID, &status);
-    if (para == nullptr) return status;
-    setField<uint32_t>(para, off::kParaAttMarker, kParaMarkerValue);
-    _GFTPobject* chars = q.add(textCharAttObjID, &status);
-    if (chars == nullptr) return status;
-    setField<uint32_t>(chars, off::kCharAttColor, 0);
-    setField<int32_t>(chars, off::kCharAttHeight, saturateNeg(saturateI32(f->dTextHeight * f->dScale)));
-    setField<int32_t>(chars, off::kCharAttWeight, kNormalWeight);
-    setField<uint8_t>(chars, off::kCharAttCharSet, kAnsiFontCharSet);
     if (f->ppText != nullptr && *f->ppText != nullptr) {
         int s = dwgSaveText(gen, obj, q.head(), f->ppText, f->nBytes, f->bMtext, f->nCharSet);
         if (s != kOk) return s;

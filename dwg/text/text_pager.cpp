@@ -28,22 +28,8 @@ int addFrame(ObjectQueue& q, const _GFTPprofile* p) {
     _GFTPobject* rect = q.add(rectangleObjID, &status);
     if (rect == nullptr) return status;
     for (int i = 0; i < 4; ++i) setField<int32_t>(rect, off::kRectBox + 4 * i, rc[i]);
-    _GFTPobject* start = q.add(textStartObjID, &status);
-    if (start == nullptr) return status;
-    setField<int32_t>(start, off::kTextStartBox, rc[0] + margin);
-    setField<int32_t>(start, off::kTextStartBox + 4, rc[3] - margin);
-    setField<int32_t>(start, off::kTextStartBox + 8, rc[2] - margin);
-    setField<int32_t>(start, off::kTextStartBox + 12, rc[1] + margin);
-    setField<uint32_t>(start, off::kTextStartKind, kTextStartKindValue);
-    _GFTPobject* para = q.add(textParaAttObjID, &status);
-    if (para == nullptr) return status;
-    setField<uint32_t>(para, off::kParaAttMarker, kParaMarkerValue);
-    _GFTPobject* chars = q.add(textCharAttObjID, &status);
-    if (chars == nullptr) return status;
-    setField<uint32_t>(chars, off::kCharAttColor, 0);
-    setField<int32_t>(chars, off::kCharAttHeight, u * kFontPoints / kPointsPerInch);
-    setField<int32_t>(chars, off::kCharAttWeight, kNormalWeight);
-    setField<uint8_t>(chars, off::kCharAttCharSet, kAnsiFontCharSet);
+    const int32_t box[4] = {rc[0] + margin, rc[3] - margin, rc[2] - margin, rc[1] + margin};
+    if (addTextFrameStart(q, box, u * kFontPoints / kPointsPerInch, &status) == nullptr) return status;
     return kOk;
 }
 
