@@ -12,6 +12,7 @@
 #include "platform/filterhost/container.h"
 #include "platform/filterhost/describe.h"
 #include "platform/filterhost/summary.h"
+#include "platform/filterhost/text_layout.h"
 #include "platform/host/object_transform.h"
 
 namespace filterhost {
@@ -184,46 +185,62 @@ int runText(gfhost::Host& host, const CommandOptions& o) {
     int pages = s.profile().nPages;
     bool be = s.profile().bBigEndianUnicode != 0;
     int page = 1;
-    bool haveLine = false;
-    int32_t lastY = 0;
+    // Objects are mapped to the page's logical units as for conversion, so
+    // that positions and the attributes' sizes share one unit.
+    gfhost::ObjectTransformer transform(host.objServices());
+    std::vector<TextRun> runs;
+    TextRun attributes;  // the text attributes in force
     std::string out;
-    while (_GFTPobject* obj = s.next()) {
-        keepPicture(o, obj);
-        if (obj->objectID == textObjID) {
-            int32_t y = obj->u.text.rcBox[1];
-            // A run whose baseline moved by more than a point starts a new line.
-            if (haveLine && std::llabs(int64_t(y) - lastY) > 1000) out += '\n';
-            out += objectTextUtf8(obj, be);
-            lastY = y;
-            haveLine = true;
-        } else if (obj->objectID == appendTextObjID) {
-            out += objectTextUtf8(obj, be);
-        } else if (obj->objectID == textStringObjID || obj->objectID == bulletObjID) {
-            // Text frames: runs continue the line; a bullet is followed by a space.
-            out += objectTextUtf8(obj, be);
-            if (obj->objectID == bulletObjID) out += ' ';
-            haveLine = true;
-        } else if (obj->objectID == tabObjID) {
-            out += '\t';
-            haveLine = true;
-        } else if (obj->objectID == lineBreakObjID || obj->objectID == textParaObjID) {
-            out += '\n';
-            haveLine = false;
-        } else if (obj->objectID == textEndObjID) {
-            if (haveLine) out += '\n';
-            haveLine = false;
+    std::vector<_GFTPobject*> mapped;
+    bool done = false;
+    while (!done) {
+        _GFTPobject* in = s.next();
+        if (!in) break;
+        keepPicture(o, in);
+        mapped.clear();
+        if (!transform.process(in, &mapped)) {
+            fail(o, "out of memory on page " + std::to_string(page));
+            for (_GFTPobject* obj : mapped) s.destroy(obj);
+            return 1;
         }
-        bool pageEnd = obj->objectID == nxtPageObjID;
-        bool docEnd = obj->objectID == theEndObjID;
-        s.destroy(obj);
-        if (pageEnd || docEnd) {
-            if (haveLine) out += '\n';
-            haveLine = false;
-            if (docEnd || page >= pages) break;
-            out += '\f';
-            ++page;
+        for (_GFTPobject* obj : mapped) {
+            if (done) {
+                s.destroy(obj);
+                continue;
+            }
+            if (obj->objectID == textAttObjID) {
+                attributes.height = obj->u.textAtt.nHeight;
+                attributes.charWidth = obj->u.textAtt.nWidth;
+                attributes.escapement = obj->u.textAtt.nEscapement;
+            } else if (obj->objectID == textObjID) {
+                TextRun r = attributes;
+                const int32_t* b = obj->u.text.rcBox;
+                r.x = b[0];
+                r.y = b[1];
+                r.hasExtent = b[2] != b[0] || b[3] != b[1];
+                r.endX = b[2];
+                r.endY = b[3];
+                r.text = objectTextUtf8(obj, be);
+                runs.push_back(std::move(r));
+            } else if (obj->objectID == appendTextObjID && !runs.empty()) {
+                runs.back().text += objectTextUtf8(obj, be);
+            }
+            const bool pageEnd = obj->objectID == nxtPageObjID;
+            const bool docEnd = obj->objectID == theEndObjID;
+            s.destroy(obj);
+            if (pageEnd || docEnd) {
+                out += layoutPage(runs);
+                runs.clear();
+                if (docEnd || page >= pages) {
+                    done = true;
+                    continue;
+                }
+                out += '\f';
+                ++page;
+            }
         }
     }
+    if (!runs.empty()) out += layoutPage(runs);
     fwrite(out.data(), 1, out.size(), stdout);
     return 0;
 }

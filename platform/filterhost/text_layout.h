@@ -1,0 +1,27 @@
+// The text of a page laid out from its text objects' positions, for
+// `filterhost text`: runs whose baselines agree form a line, lines go from
+// the top of the page down, runs within a line from the start of the baseline
+// on, and a run that starts clearly after the end of the run before it gets a
+// blank before it.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace filterhost {
+
+// One text object, in the page's logical units (y grows upwards).
+struct TextRun {
+    double x = 0, y = 0;        // start point
+    double height = 0;          // character height of its text attributes
+    double charWidth = 0;       // average character width of its attributes
+    int32_t escapement = 0;     // baseline angle, tenths of a degree
+    bool hasExtent = false;     // the record gives its end point
+    double endX = 0, endY = 0;  // the end point when it does
+    std::string text;           // UTF-8
+};
+
+// The page's text, one line per line of text, each ending in "\n".
+std::string layoutPage(const std::vector<TextRun>& runs);
+
+}  // namespace filterhost

@@ -1,0 +1,143 @@
+// The page text of `filterhost text`: lines and blanks from the runs'
+// positions, and page 1 of the corpus files against pdftotext's text as
+// multisets of words.
+#include "platform/filterhost/text_layout.h"
+
+#include <gtest/gtest.h>
+#include <dirent.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/testing/corpus_path.h"
+
+namespace {
+
+using filterhost::layoutPage;
+using filterhost::TextRun;
+
+// A run of 10-unit characters, 20 units high.
+TextRun Piece(double x, double y, const std::string& text, int32_t escapement = 0) {
+    TextRun r;
+    r.x = x;
+    r.y = y;
+    r.height = 20;
+    r.charWidth = 10;
+    r.escapement = escapement;
+    r.text = text;
+    return r;
+}
+
+TEST(TextLayout, LinesAndWords) {
+    struct Case {
+        const char* what;
+        std::vector<TextRun> runs;
+        const char* text;
+    };
+    TextRun extent = Piece(0, 100, "ab");
+    extent.hasExtent = true;
+    extent.endX = 60;
+    extent.endY = 100;
+    const Case cases[] = {
+        {"words placed apart", {Piece(0, 100, "The"), Piece(40, 100, "amsart,"), Piece(120, 100, "and")}, "The amsart, and\n"},
+        {"pieces placed end to end", {Piece(0, 100, "Pr"), Piece(20, 100, "oducing")}, "Producing\n"},
+        {"a gap below the threshold", {Piece(0, 100, "ab"), Piece(21, 100, "cd")}, "abcd\n"},
+        {"runs out of order on a line", {Piece(60, 100, "world"), Piece(0, 100, "hello")}, "hello world\n"},
+        {"lines from the top down", {Piece(0, 50, "second"), Piece(0, 100, "first")}, "first\nsecond\n"},
+        {"a raised run stays on its line", {Piece(0, 100, "x"), Piece(10, 106, "2")}, "x2\n"},
+        {"the producer's own blanks", {Piece(0, 100, "a"), Piece(10, 100, " "), Piece(40, 100, "b"), Piece(80, 100, "c")},
+         "a bc\n"},
+        {"the record's extent", {extent, Piece(61, 100, "cd")}, "abcd\n"},
+        {"wide characters take an em", {Piece(0, 100, "\xE4\xB8\xAD"), Piece(20, 100, "\xE6\x96\x87")},
+         "\xE4\xB8\xAD\xE6\x96\x87\n"},
+        // A page turned by 90 degrees: baselines go up the page, lines from left to right.
+        {"rotated text", {Piece(100, 0, "one", 900), Piece(100, 40, "two", 900), Piece(130, 0, "next", 900)},
+         "one two\nnext\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(layoutPage(c.runs), c.text) << c.what;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::map<std::string, int> Words(const std::string& text) {
+    std::map<std::string, int> words;
+    std::istringstream in(text);
+    std::string w;
+    while (in >> w) ++words[w];
+    return words;
+}
+
+double WordF1(const std::string& got, const std::string& want) {
+    auto a = Words(got), b = Words(want);
+    int na = 0, nb = 0, common = 0;
+    for (auto& [w, n] : a) na += n;
+    for (auto& [w, n] : b) {
+        nb += n;
+        auto it = a.find(w);
+        if (it != a.end()) common += std::min(n, it->second);
+    }
+    if (na == 0 && nb == 0) return 1.0;
+    if (common == 0) return 0.0;
+    const double p = double(common) / na, r = double(common) / nb;
+    return 2 * p * r / (p + r);
+}
+
+std::string PageOne(const std::string& file, const std::string& password) {
+    std::string cmd = std::string(FILTERHOST_EXE) + " text '" + file + "'";
+    if (!password.empty()) cmd += " --password '" + password + "'";
+    cmd += " 2>/dev/null";
+    FILE* p = popen(cmd.c_str(), "r");
+    std::string out;
+    if (!p) return out;
+    std::array<char, 4096> buf;
+    size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+    pclose(p);
+    return out.substr(0, out.find('\f'));
+}
+
+// Page 1 of every corpus file with a pdftotext reference. The figures are
+// printed; the floors keep them from falling back.
+TEST(TextLayout, CorpusWordsAgreeWithPdftotext) {
+    const std::string root = docsuite::CorpusPdfDir();
+    DIR* dir = opendir(root.c_str());
+    if (dir == nullptr) GTEST_SKIP() << "no corpus at " << root;
+    std::vector<std::string> files;
+    while (dirent* e = readdir(dir)) {
+        const std::string n = e->d_name;
+        if (n.size() > 7 && n.compare(n.size() - 7, 7, ".p1.txt") == 0) files.push_back(n.substr(0, n.size() - 7));
+    }
+    closedir(dir);
+    std::sort(files.begin(), files.end());
+    ASSERT_FALSE(files.empty());
+    double sum = 0;
+    int good = 0;
+    for (const std::string& f : files) {
+        const std::string json = ReadFile(root + f + ".json");
+        std::smatch m;
+        std::string password;
+        if (std::regex_search(json, m, std::regex("\"user_password\":\\s*\"([^\"]*)\""))) password = m[1];
+        const double f1 = WordF1(PageOne(root + f, password), ReadFile(root + f + ".p1.txt"));
+        sum += f1;
+        good += f1 >= 0.95;
+    }
+    const double mean = sum / files.size();
+    printf("page-1 words against pdftotext: mean F1 %.3f, %d of %zu files at 0.95 or more\n", mean, good, files.size());
+    EXPECT_GE(mean, 0.90);
+    EXPECT_GE(good, 120);
+}
+
+}  // namespace
