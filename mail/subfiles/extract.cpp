@@ -19,7 +19,6 @@ uint32_t copyRecordData(TnefContext* c, TnefAttachment* r, _GFTPIOobj64* output)
 uint32_t tnefExtractSubFileToIOobj64(TnefContext* c, int32_t index, _GFTPIOobj64* output,
                                      tag_RQSubFileExtractInfo* info, tag_RQCTNHeap* heap, uint32_t flags) {
     if (!c || !output) return MAIL_BAD_ARGUMENT;
-    (void)heap;
     bool root = c->openFlags & RQINIT_FLAG_ROOT;
     if (root && index == 0) return MAIL_OK;
     c->bodyOnly = (flags & RQEXTRACT_NO_HEADER_BLOCK) ? 1 : 0;
@@ -44,7 +43,7 @@ uint32_t tnefExtractSubFileToIOobj64(TnefContext* c, int32_t index, _GFTPIOobj64
     } else if (r->kind == ATTACH_BY_REFERENCE) {
         result = MAIL_OK;
     } else if (r->kind == ATTACH_OLE) {
-        result = tnefExtractOleAttachment(c, r, output, info);
+        result = tnefExtractOleAttachment(c, r, output, info, heap);
     } else {
         result = copyRecordData(c, r, output);
     }

@@ -47,6 +47,8 @@ public:
         return p;
     }
     char* copy(const char* text) const { return text ? copy(text, int64_t(strlen(text))) : nullptr; }
+    // The caller's allocator object, or null for the services heap.
+    tag_RQAllocator* allocator() const { return a_; }
     bool valid() const { return a_ ? a_->fpAlloc != nullptr : s_ != nullptr; }
 
 private:

@@ -1,0 +1,200 @@
+// OLE attachment objects: storages built in code inside TNEF attachments,
+// their documents taken out through the OLE storage library.
+#include <gtest/gtest.h>
+
+#include "mail/testing/mail_session.h"
+#include "mail/testing/tnef_builder.h"
+#include "platform/cellarfile/testing/compound_writer.h"
+#include "platform/testing/corpus_path.h"
+
+#include <fstream>
+
+namespace {
+
+using namespace mailtest;
+using cellarfile::testing::CompoundWriter;
+
+Bytes pattern(size_t n, uint8_t seed) {
+    Bytes b(n);
+    for (size_t i = 0; i < n; ++i) b[i] = uint8_t(seed + i * 31 + (i >> 9));
+    return b;
+}
+
+Bytes compObj(const std::string& userType) {
+    Bytes b(28, 0);
+    put32(&b, uint32_t(userType.size() + 1));
+    append(&b, textz(userType));
+    append(&b, Bytes(8, 0));
+    return b;
+}
+
+// A message with one OLE attachment whose object value holds the bytes.
+Bytes withObject(const Bytes& storage) {
+    Bytes value(16, 0xAB);  // the interface id in front of the storage
+    append(&value, storage);
+    TnefBuilder t;
+    t.messageProps(PropertyBlock().str8(0x0037001E, "obj"));
+    t.startAttachment().attachTitle("Object").attachProps(PropertyBlock().i32(0x37050003, 6).var(0x3701000D, value));
+    return t.bytes();
+}
+
+struct Extracted {
+    uint32_t result;
+    Bytes data;
+    std::string name, path;
+    uint64_t flags;
+    uint32_t identFormat;
+};
+
+Extracted extractObject(const Bytes& storage) {
+    MailSession s(withObject(storage));
+    EXPECT_EQ(s.info(1).kind, 2u);
+    tag_RQSubFileExtractInfo r{};
+    r.header = {kRQRecordSignature, sizeof r, 0};
+    r.nFlags = 2;
+    Extracted e;
+    e.result = s.extract(1, &e.data, 0, &r);
+    e.name = r.pszName ? r.pszName : "";
+    e.path = r.pszPath ? r.pszPath : "";
+    e.flags = r.nFlags;
+    e.identFormat = r.nIdentFormat;
+    s.allocator().table.fpFree(&s.allocator().table, r.pszName);
+    s.allocator().table.fpFree(&s.allocator().table, r.pszPath);
+    EXPECT_EQ(s.allocator().live, 0);
+    return e;
+}
+
+TEST(OleAttachment, AcrobatDocumentFromContents) {
+    CompoundWriter w;
+    w.add("\1CompObj", compObj("Acrobat Document"));
+    Bytes pdf = pattern(100000, 7);  // copied in chunks
+    w.add("CONTENTS", pdf);
+    Extracted e = extractObject(w.bytes());
+    EXPECT_EQ(e.result, 0u);
+    EXPECT_EQ(e.data, pdf);
+    EXPECT_EQ(e.identFormat, 0u);  // the storage's identification is cleared
+}
+
+TEST(OleAttachment, PaintbrushBitmapWhole) {
+    CompoundWriter w;
+    w.add("\1CompObj", compObj("PBrush"));
+    Bytes native;
+    Bytes bmp = text("BM");
+    append(&bmp, pattern(9000, 3));  // longer than one 4,086-byte block
+    put32(&native, uint32_t(bmp.size()));
+    append(&native, bmp);
+    w.add("\1Ole10Native", native);
+    Extracted e = extractObject(w.bytes());
+    EXPECT_EQ(e.result, 0u);
+    EXPECT_EQ(e.data, bmp);
+}
+
+TEST(OleAttachment, PackageDataAndItsLabel) {
+    for (const char* label : {"C:\\docs\\a:b.txt", "../../etc/passwd", "..", "x\x01y"}) {
+        SCOPED_TRACE(label);
+        Bytes data = pattern(5000, 9);
+        Bytes native(4, 0);
+        append(&native, Bytes{2, 0});
+        append(&native, textz(label));
+        append(&native, textz("C:\\src\\a.txt"));
+        append(&native, Bytes(8, 0));
+        append(&native, textz("C:\\tmp\\a.txt"));
+        put32(&native, uint32_t(data.size()));
+        append(&native, data);
+        append(&native, Bytes(20, 0xEE));  // bytes after the data are not part of it
+        CompoundWriter w;
+        w.add("\1Ole10Native", native);
+        Extracted e = extractObject(w.bytes());
+        EXPECT_EQ(e.result, 0u);
+        EXPECT_EQ(e.data, data);
+        EXPECT_FALSE(e.name.empty());
+        EXPECT_EQ(e.name.find('/'), std::string::npos) << e.name;
+        EXPECT_EQ(e.name.find('\\'), std::string::npos) << e.name;
+        EXPECT_NE(e.name, "..");
+        if (std::string(label) == "C:\\docs\\a:b.txt") {
+            EXPECT_EQ(e.name, "a;b.txt");
+        }
+    }
+}
+
+TEST(OleAttachment, PrimaryStreamFromOffset176) {
+    CompoundWriter w;
+    Bytes primary = pattern(6000, 5);
+    w.add("\6Primary", primary);
+    Extracted e = extractObject(w.bytes());
+    EXPECT_EQ(e.result, 0u);
+    EXPECT_EQ(e.data, Bytes(primary.begin() + 176, primary.end()));
+}
+
+Bytes linkStream(const std::string& name, const std::string& path) {
+    Bytes b{0x01, 0x02};
+    append(&b, textz(name));
+    append(&b, Bytes{0x11, 0x22, 0xAD, 0xDE, 0x05});
+    append(&b, textz(path));
+    append(&b, Bytes{0x33, 0x44, 0xAD, 0xDE, 0x00});
+    return b;
+}
+
+TEST(OleAttachment, LinkedObjectsAreDescribedNotWritten) {
+    struct Case {
+        const char* path;
+        const char* expectedPath;
+    } cases[] = {{"D:\\docs\\a.doc", "D:\\docs\\a.doc"}, {"D:\\x.doc", "a.doc"}};
+    for (const Case& c : cases) {
+        CompoundWriter w;
+        w.add("\1Ole", linkStream("a.doc", c.path));
+        Extracted e = extractObject(w.bytes());
+        EXPECT_EQ(e.result, 0u);
+        EXPECT_TRUE(e.data.empty());
+        EXPECT_EQ(e.name, "a.doc");
+        EXPECT_EQ(e.path, c.expectedPath);
+        EXPECT_EQ(e.flags & 8, 8u);
+        EXPECT_EQ(e.flags & 2, 0u);
+    }
+}
+
+TEST(OleAttachment, OtherDataIsCopiedAsItIs) {
+    Bytes png = text("\x89PNG\r\n\x1a\n");
+    append(&png, pattern(300, 1));
+    Extracted e = extractObject(png);
+    EXPECT_EQ(e.result, 0u);
+    EXPECT_EQ(e.data, png);
+    // A storage without any known stream is copied whole as well.
+    CompoundWriter w;
+    w.add("Unknown", pattern(10, 1));
+    Bytes storage = w.bytes();
+    e = extractObject(storage);
+    EXPECT_EQ(e.result, 0u);
+    EXPECT_EQ(e.data, storage);
+    // A damaged storage: never a crash.
+    for (size_t n = 0; n < storage.size(); n += 61) extractObject(Bytes(storage.begin(), storage.begin() + ptrdiff_t(n)));
+}
+
+}  // namespace
+
+namespace {
+
+// The corpus's OLE attachments hold a Paintbrush picture and an Acrobat
+// document: extraction gives the documents themselves.
+TEST(OleAttachment, CorpusObjectsGiveTheirDocuments) {
+    struct Case {
+        const char* file;
+        int index;
+        const char* magic;
+    } cases[] = {{"mimekit-tnef-winmail.tnef", 1, "BM"}, {"mimekit-tnef-winmail.tnef", 2, "BM"}, {"tnef-MAPI_OBJECT.tnef", 1, "%PDF-"}};
+    std::string dir = docsuite::CorpusRoot() + "/tnef/";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::ifstream f(dir + c.file, std::ios::binary);
+        if (!f) GTEST_SKIP() << "no corpus";
+        Bytes file((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        MailSession s(file);
+        ASSERT_EQ(s.info(c.index).kind, 2u);
+        Bytes out;
+        EXPECT_EQ(s.extract(c.index, &out), 0u);
+        ASSERT_GT(out.size(), 1000u);
+        EXPECT_EQ(std::string(out.begin(), out.begin() + ptrdiff_t(strlen(c.magic))), c.magic);
+    }
+}
+
+}  // namespace
