@@ -22,5 +22,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     wrapsack::fuzzDirectEntries(data, size);
+    // The exported unwrapping, as another component calls it.
+    static auto unwrap = reinterpret_cast<uint32_t (*)(tag_TPZAPIServices*, void*, _GFTPIOobj*, _GFTPIOobj*)>(
+        mailtest::pluginSymbol("unwrapSMIME"));
+    if (unwrap) {
+        static gfhost::Host* host = new gfhost::Host(mailtest::testHostOptions());
+        mailtest::TestInput in(bytes);
+        mailtest::TestOutput out;
+        static char name[] = "entity.eml";
+        out.io.pszFileName = name;
+        unwrap(host->genServices(), nullptr, &in.io, &out.io);
+    }
     return 0;
 }

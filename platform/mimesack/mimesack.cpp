@@ -1,0 +1,220 @@
+// Stand-in for the outside EML reader the mail container reader loads by
+// name: a MIME message opened with GMime and presented through the
+// container-reader interface. Sub-file 0 is the message (extracted with flag
+// value 2: its body text); then every leaf part and nested message in order.
+#include <gmime/gmime.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/container_reader.h"
+
+namespace {
+
+constexpr uint32_t kOk = 0, kNoMemory = 2, kMalformed = 4, kStream = 16, kNotFound = 20, kBadArgument = 34;
+constexpr uint32_t kFlagBody = 2;
+constexpr int64_t kMaxMessage = int64_t(1) << 30;
+
+struct Part {
+    GMimeObject* object = nullptr;  // null for the message itself
+    std::string name;
+    uint32_t kind = RQSUBFILE_MESSAGE;
+    std::vector<uint8_t> data;  // decoded content
+};
+
+struct MimeReader {
+    std::vector<uint8_t> bytes;
+    GMimeMessage* message = nullptr;
+    std::vector<Part> parts;
+    ~MimeReader() {
+        if (message) g_object_unref(message);
+    }
+};
+
+std::vector<uint8_t> drain(GMimeStream* mem) {
+    GByteArray* a = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(mem));
+    std::vector<uint8_t> out;
+    if (a && a->len) out.assign(a->data, a->data + a->len);
+    return out;
+}
+
+std::vector<uint8_t> decodedContent(GMimeObject* o) {
+    GMimeStream* mem = g_mime_stream_mem_new();
+    if (GMIME_IS_PART(o)) {
+        GMimeDataWrapper* w = g_mime_part_get_content(GMIME_PART(o));
+        if (w) g_mime_data_wrapper_write_to_stream(w, mem);
+    } else if (GMIME_IS_MESSAGE_PART(o)) {
+        GMimeMessage* m = g_mime_message_part_get_message(GMIME_MESSAGE_PART(o));
+        if (m) g_mime_object_write_to_stream(GMIME_OBJECT(m), nullptr, mem);
+    }
+    std::vector<uint8_t> out = drain(mem);
+    g_object_unref(mem);
+    return out;
+}
+
+void collect(GMimeObject* parent, GMimeObject* part, gpointer user) {
+    (void)parent;
+    auto* r = static_cast<MimeReader*>(user);
+    if (GMIME_IS_MULTIPART(part)) return;
+    Part p;
+    p.object = part;
+    const char* fn = GMIME_IS_PART(part) ? g_mime_part_get_filename(GMIME_PART(part)) : nullptr;
+    if (!fn) {
+        GMimeContentType* ct = g_mime_object_get_content_type(part);
+        fn = ct ? g_mime_content_type_get_parameter(ct, "name") : nullptr;
+    }
+    p.name = fn && *fn ? fn : "part" + std::to_string(r->parts.size());
+    GMimeContentDisposition* d = g_mime_object_get_content_disposition(part);
+    bool attachment = (fn && *fn) || (d && g_mime_content_disposition_is_attachment(d));
+    p.kind = attachment ? RQSUBFILE_ATTACHMENT : RQSUBFILE_INLINE_IMAGE;
+    p.data = decodedContent(part);
+    r->parts.push_back(std::move(p));
+}
+
+// The message's text: its first text/plain part, else its first text part.
+std::vector<uint8_t> bodyText(MimeReader* r) {
+    for (int pass = 0; pass < 2; ++pass) {
+        for (size_t i = 1; i < r->parts.size(); ++i) {
+            GMimeObject* o = r->parts[i].object;
+            if (!GMIME_IS_PART(o)) continue;
+            GMimeContentType* ct = g_mime_object_get_content_type(o);
+            if (!ct || !g_mime_content_type_is_type(ct, "text", pass == 0 ? "plain" : "*")) continue;
+            GMimeContentDisposition* d = g_mime_object_get_content_disposition(o);
+            if (d && g_mime_content_disposition_is_attachment(d)) continue;
+            return r->parts[i].data;
+        }
+    }
+    return {};
+}
+
+bool readAll(_GFTPIOobj* in, std::vector<uint8_t>* out) {
+    if (!in || !in->qnOpenFunc || !in->qnReadFunc || !in->qnOpenFunc(in)) return false;
+    if (in->qnSeekFunc) in->qnSeekFunc(in, 0, GFSEEK_SET);
+    uint8_t buf[65536];
+    int n;
+    while ((n = in->qnReadFunc(in, buf, sizeof buf)) > 0) {
+        out->insert(out->end(), buf, buf + std::min<int>(n, int(sizeof buf)));
+        if (int64_t(out->size()) > kMaxMessage) return false;
+    }
+    return true;
+}
+
+char* callerCopy(tag_RQCTNHeap* h, const std::string& s) {
+    if (s.size() > size_t(INT32_MAX - 2)) return nullptr;
+    auto* p = static_cast<char*>(h->pAllocator->fpAlloc(h->pAllocator, int32_t(s.size() + 1)));
+    if (p) memcpy(p, s.c_str(), s.size() + 1);
+    return p;
+}
+
+bool usableHeap(tag_RQCTNHeap* h) { return h && h->pServices && h->pAllocator && h->pAllocator->fpAlloc; }
+
+void* emlInit(_GFTPIOobj* input, tag_TPZAPIServices*, uint32_t, void*, void*, uint32_t* error) {
+    uint32_t dummy;
+    if (!error) error = &dummy;
+    *error = kOk;
+    try {
+        static bool started = [] {
+            g_mime_init();
+            return true;
+        }();
+        (void)started;
+        auto* r = new MimeReader;
+        if (!readAll(input, &r->bytes)) {
+            *error = kMalformed;
+            return r;
+        }
+        GMimeStream* s = g_mime_stream_mem_new_with_buffer(reinterpret_cast<const char*>(r->bytes.data()), r->bytes.size());
+        GMimeParser* parser = g_mime_parser_new_with_stream(s);
+        g_mime_parser_set_format(parser, GMIME_FORMAT_MESSAGE);
+        r->message = g_mime_parser_construct_message(parser, nullptr);
+        g_object_unref(parser);
+        g_object_unref(s);
+        if (!r->message) {
+            *error = kMalformed;
+            return r;
+        }
+        Part message;
+        message.name = "message.eml";
+        const char* subject = g_mime_message_get_subject(r->message);
+        if (subject && *subject) message.name = std::string(subject).substr(0, 40) + ".eml";
+        r->parts.push_back(message);
+        g_mime_message_foreach(r->message, collect, r);
+        r->parts[0].data = bodyText(r);
+        // A message of one unnamed part is that part: nothing more to list.
+        GMimeObject* top = g_mime_message_get_mime_part(r->message);
+        if (r->parts.size() == 2 && top && !GMIME_IS_MULTIPART(top) && r->parts[1].kind != RQSUBFILE_ATTACHMENT) {
+            if (r->parts[0].data.empty()) r->parts[0].data = r->parts[1].data;
+            r->parts.pop_back();
+        }
+        return r;
+    } catch (...) {
+        *error = kNoMemory;
+        return nullptr;
+    }
+}
+
+void emlShutdown(void* c) { delete static_cast<MimeReader*>(c); }
+
+uint32_t emlContainerInfo(void* c, tag_RQContainerInfo* info, tag_RQCTNHeap* heap) {
+    if (!c || !info || !usableHeap(heap)) return kBadArgument;
+    info->nSubFiles = int32_t(static_cast<MimeReader*>(c)->parts.size());
+    return kOk;
+}
+
+uint32_t emlSubFileInfo(void* c, int32_t index, tag_RQSubFileInfo* info, tag_RQCTNHeap* heap) {
+    auto* r = static_cast<MimeReader*>(c);
+    if (!r || !info || !usableHeap(heap) || index < 0 || size_t(index) >= r->parts.size()) return kBadArgument;
+    const Part& p = r->parts[size_t(index)];
+    info->pszName = callerCopy(heap, p.name);
+    if (!info->pszName) return kNoMemory;
+    info->nKind = p.kind;
+    info->llSize = p.data.size();
+    info->nParent = index == 0 ? -1 : 0;
+    if (index == 0 && r->parts.size() > 1) {
+        uint32_t n = uint32_t(r->parts.size() - 1);
+        auto* kids = static_cast<uint32_t*>(heap->pAllocator->fpAlloc(heap->pAllocator, int32_t(n * 4)));
+        if (!kids) return kNoMemory;
+        for (uint32_t i = 0; i < n; ++i) kids[i] = i + 1;
+        info->pChildren = kids;
+        info->nChildren = n;
+    }
+    return kOk;
+}
+
+uint32_t emlExtract(void* c, int32_t index, _GFTPIOobj* out, tag_RQSubFileExtractInfo*, tag_RQCTNHeap*, uint32_t flags) {
+    auto* r = static_cast<MimeReader*>(c);
+    if (!r || !out) return kBadArgument;
+    if (index < 0 || size_t(index) >= r->parts.size()) return kNotFound;
+    if (!out->qnOpenFunc || !out->qnWriteFunc || !out->qnOpenFunc(out)) return kStream;
+    if (out->qnSeekFunc) out->qnSeekFunc(out, 0, GFSEEK_SET);
+    const std::vector<uint8_t>& d = index == 0 && (flags & kFlagBody) ? r->parts[0].data : r->parts[size_t(index)].data;
+    uint32_t result = kOk;
+    for (size_t at = 0; at < d.size();) {
+        int k = int(std::min<size_t>(d.size() - at, 65536));
+        if (out->qnWriteFunc(out, d.data() + at, k) != k) {
+            result = kStream;
+            break;
+        }
+        at += size_t(k);
+    }
+    out->llSize = int64_t(d.size());
+    if (out->qnCloseFunc) out->qnCloseFunc(out);
+    return result;
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) void emlGetContainerReaderInterfaceEx(void* table) {
+    if (!table) return;
+    // Six container-reader slots, then the optional token reader (not offered).
+    auto* t = static_cast<ContainerReaderInterface*>(table);
+    t->fpInit = emlInit;
+    t->fpShutdown = emlShutdown;
+    t->fpGetContainerInfo = emlContainerInfo;
+    t->fpGetSubFileInfo = emlSubFileInfo;
+    t->fpGetSubFileMetadata = nullptr;
+    t->fpExtractSubFile = emlExtract;
+    reinterpret_cast<void**>(table)[6] = nullptr;
+}
