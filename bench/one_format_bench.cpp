@@ -20,7 +20,7 @@ void BM_OneReadAllLists(benchmark::State& state) {
             state.SkipWithError("read failed");
             return;
         }
-        benchmark::DoNotOptimize(context.revisions.size());
+        benchmark::DoNotOptimize(context.Revisions().size());
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * objects);
 }

@@ -41,12 +41,12 @@ protected:
 
 TEST_F(OneNodeList, SectionFixtureDeclaresEveryObject) {
     ASSERT_EQ(read(SectionFixture(50, 3, 7)), kOk);
-    ASSERT_EQ(context_->revisions.size(), 3u);
+    ASSERT_EQ(context_->Revisions().size(), 3u);
     size_t total = 0;
-    for (auto& r : context_->revisions) total += r->GetTintMap().size();
+    for (auto& r : context_->Revisions()) total += r->GetTintMap().size();
     EXPECT_EQ(total, 50u);
     EXPECT_EQ(context_->declaredByJci[0x0E], 50);
-    EXPECT_EQ(context_->revisions[1]->GetRidDependent(), MakeGuid(0, 1, 0x22));
+    EXPECT_EQ(context_->Revisions()[1]->GetRidDependent(), MakeGuid(0, 1, 0x22));
 }
 
 TEST_F(OneNodeList, FragmentShapes) {
@@ -80,7 +80,7 @@ TEST_F(OneNodeList, FragmentShapes) {
 TEST_F(OneNodeList, UnknownTypesAreSkippedAndCounted) {
     ASSERT_EQ(read(section({Node{0x3A0, Bytes(6, 0)}, GlobalIdEntry(0, MakeGuid(9).guid)})), kOk);
     EXPECT_EQ(context_->skipped[0x3A0], 1);
-    EXPECT_EQ(context_->globalIds.size(), 1u);
+    EXPECT_EQ(context_->GlobalIdCount(), 1u);
 }
 
 struct BadNode {
@@ -156,14 +156,13 @@ TEST_F(OneNodeList, RevisionsRootsAndIndexRanges) {
     auto t0 = std::chrono::steady_clock::now();
     ASSERT_EQ(read(section(nodes, w)), kOk);
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
-    ASSERT_EQ(context_->revisions.size(), 2u);
-    const CObjectSet& second = *context_->revisions[1];
+    ASSERT_EQ(context_->Revisions().size(), 2u);
+    const CObjectSet& second = *context_->Revisions()[1];
     EXPECT_EQ(second.GetIndex(10), 0u);
     EXPECT_EQ(second.GetIndex(12), 2u);
     EXPECT_EQ(second.GetIndex(13), kUnknownGuidIndex);
     EXPECT_EQ(second.GetIndex(32), 2u);
-    EXPECT_EQ(context_->indexMapSteps, 6u);
-    EXPECT_EQ(context_->revisions[0]->GetRoot(1)->GetValue(), (1u << 8) | 3);
+    EXPECT_EQ(context_->Revisions()[0]->GetRoot(1)->GetValue(), (1u << 8) | 3);
     // The revision of an undeclared object is stored with class 0.
     ASSERT_NE(second.Find(5), nullptr);
     EXPECT_EQ(second.Find(5)->GetJCI(), 0u);

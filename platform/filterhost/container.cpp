@@ -364,4 +364,72 @@ int runMail(gfhost::Host& host, const CommandOptions& o) {
     return opened ? 0 : 1;
 }
 
+int runExtract(gfhost::Host& host, const CommandOptions& o) {
+    // The reader: a document reader that is also a container, else a mail container.
+    std::string err;
+    ReaderLibrary lib{nullptr, nullptr};
+    std::string readerName;
+    if (const ReaderKind* k = detectReader(o.file, &err); k && k->containerEntry) {
+        lib = {k->library, k->containerEntry};
+        readerName = k->library;
+    } else if (const ContainerKind* c = detectContainerFile(o.file)) {
+        lib = libraryFor(*c);
+        readerName = c->reader;
+    } else {
+        fprintf(stderr, "filterhost: %s: not a container (error 7)\n", o.file.c_str());
+        return 1;
+    }
+    Container c(host);
+    uint32_t error = 0;
+    std::string why;
+    if (!c.open(lib.library, lib.fill, o.file, &error, &why)) {
+        fprintf(stderr, "filterhost: %s: %s (error %u)\n", o.file.c_str(), why.c_str(), error);
+        return 1;
+    }
+    if (error != 0) {
+        fprintf(stderr, "filterhost: %s: the reader could not open the container (error %u)\n", o.file.c_str(), error);
+        return 1;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(o.outDir, ec);
+    struct Line {
+        SubFileLine info;
+        uint64_t written = 0;
+        uint32_t status = 0;
+    };
+    std::vector<Line> lines;
+    const int32_t n = c.count();
+    for (int32_t i = 0; i < n; ++i) {
+        Line l;
+        l.info = c.info(i);
+        l.status = l.info.status;
+        if (l.status == 0) {
+            char file[32];
+            snprintf(file, sizeof file, "subfile-%04d", i);
+            std::string path = o.outDir + "/" + file;
+            _GFTPIOobj* out = host.fileStream(path, "w+b");
+            l.status = c.extract(i, out);
+            gfhost::Host::releaseStream(out);
+            struct stat st;
+            if (stat(path.c_str(), &st) == 0) l.written = uint64_t(st.st_size);
+        }
+        lines.push_back(l);
+    }
+    if (o.json) {
+        printf("{\"file\":\"%s\",\"reader\":\"%s\",\"subfiles\":[", jsonEscape(o.file).c_str(), readerName.c_str());
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const Line& l = lines[i];
+            printf("%s{\"index\":%d,\"kind\":%u,\"size\":%llu,\"written\":%llu,\"status\":%u,\"name\":\"%s\"}",
+                   i ? "," : "", l.info.index, l.info.kind, (unsigned long long)l.info.size,
+                   (unsigned long long)l.written, l.status, jsonEscape(l.info.name).c_str());
+        }
+        printf("]}\n");
+    } else {
+        for (const Line& l : lines)
+            printf("%d %u %llu %llu %u %s\n", l.info.index, l.info.kind, (unsigned long long)l.info.size,
+                   (unsigned long long)l.written, l.status, l.info.name.c_str());
+    }
+    return 0;
+}
+
 }  // namespace filterhost

@@ -23,6 +23,11 @@ int runContainerInfo(gfhost::Host& host, const CommandOptions& o, const Containe
 // `mail`: lists the sub-files and, with o.outDir, extracts each into it.
 int runMail(gfhost::Host& host, const CommandOptions& o);
 
+// `extract`: drives a container reader's interface as an extraction caller
+// would: each sub-file i goes to o.outDir/subfile-NNNN (never a name from the
+// file), one line per sub-file (or one JSON object with o.json).
+int runExtract(gfhost::Host& host, const CommandOptions& o);
+
 // The name under which a sub-file is written into a folder: a plain file name
 // (no separators, no control bytes, not "." or ".."), "subfile-N" when nothing
 // is left of it.

@@ -25,6 +25,9 @@ const char kUsage[] =
     "  markup html|xml [--css none|inline|external] [--attributes] [--encoding N] [--no-options]\n"
     "         [--highlight TERM]... [--revisions] [--tokens FILE] DOC OUT\n"
     "                            a DOC token file through the HTML or XML converter into OUT\n"
+    "  extract [--json] FILE OUTDIR  every sub-file of a container (a notebook's embedded files, a\n"
+    "                            message's attachments) to OUTDIR/subfile-NNNN; one line each:\n"
+    "                            INDEX KIND SIZE WRITTEN STATUS NAME\n"
     "\n"
     "options:\n"
     "  --password PW             document password handed to the reader\n"
@@ -111,18 +114,19 @@ int main(int argc, char** argv) {
         gfhost::Host h(host);
         return filterhost::runMarkup(h, m);
     }
-    size_t need = command == "convert" ? 2 : 1;
+    size_t need = command == "convert" || command == "extract" ? 2 : 1;
     if (command != "info" && command != "dump" && command != "text" && command != "convert" &&
-        command != "mail")
+        command != "mail" && command != "extract")
         return usage(("unknown command " + command).c_str());
     if (positional.size() != need) return usage(("wrong number of arguments for " + command).c_str());
     o.file = positional[0];
-    if (command == "convert") o.outDir = positional[1];
+    if (command == "convert" || command == "extract") o.outDir = positional[1];
 
     gfhost::Host h(host);
     if (command == "info") return filterhost::runInfo(h, o);
     if (command == "dump") return filterhost::runDump(h, o);
     if (command == "text") return filterhost::runText(h, o);
     if (command == "mail") return filterhost::runMail(h, o);
+    if (command == "extract") return filterhost::runExtract(h, o);
     return filterhost::runConvert(h, o);
 }

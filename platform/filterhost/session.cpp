@@ -38,16 +38,27 @@ bool isDwg(const uint8_t* head, size_t size) {
     return true;
 }
 
+// A notebook: the file type GUID of a section or of a table of contents.
+bool isNotebook(const uint8_t* head, size_t size) {
+    static const uint8_t kSection[16] = {0xE4, 0x52, 0x5C, 0x7B, 0x8C, 0xD8, 0xA7, 0x4D,
+                                         0xAE, 0xB1, 0x53, 0x78, 0xD0, 0x29, 0x96, 0xD3};
+    static const uint8_t kToc[16] = {0xA1, 0x2F, 0xFF, 0x43, 0xD9, 0xEF, 0x76, 0x4C,
+                                     0x9E, 0xE2, 0x10, 0xEA, 0x57, 0x22, 0x76, 0x5F};
+    return size >= 16 && (memcmp(head, kSection, 16) == 0 || memcmp(head, kToc, 16) == 0);
+}
+
 // The reader table. To add a reader, add one row: the format's short name,
 // the plug-in's library name (libNAME.so beside filterhost), its start entry
 // point, a test of the file's first bytes (write it above, next to the
 // others) and whether its context header has the page-names and summary
-// operations. Rows are tried in order; the first whose test passes reads the
+// operations, and the fill function of its container-reader interface when
+// it has one. Rows are tried in order; the first whose test passes reads the
 // file.
 const ReaderKind kReaders[] = {
-    {"pdf", "leafwright", "startSrcPDF", isPdf, true},
-    {"shapes", "shapeforge", "startSrcSP", isShapeStream, false},
-    {"dwg", "draftmoor", "startSrcDWG", isDwg, true},
+    {"pdf", "leafwright", "startSrcPDF", isPdf, true, nullptr},
+    {"shapes", "shapeforge", "startSrcSP", isShapeStream, false, nullptr},
+    {"dwg", "draftmoor", "startSrcDWG", isDwg, true, nullptr},
+    {"one", "jotbinder", "startSrcONE", isNotebook, true, "oneGetContainerReaderInterfaceEx"},
 };
 
 }  // namespace

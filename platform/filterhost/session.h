@@ -21,6 +21,9 @@ struct ReaderKind {
     // False for readers whose context header keeps other things in the places
     // of the page-names and summary operations: the host must not call them.
     bool hasPageNames;
+    // The fill function of the plug-in's container-reader interface, for
+    // readers that are also containers (extract); nullptr for the others.
+    const char* containerEntry;
 };
 
 // The reader for a file, chosen by its first bytes; nullptr when unknown, with

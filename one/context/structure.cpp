@@ -1,0 +1,197 @@
+// After the lists are read: revisions resolved, then the pages of a section,
+// the pages of a table of contents, or the embedded files.
+#include <cstring>
+#include <new>
+
+#include "one/context/one_context.h"
+#include "one/page/schema.h"
+#include "one/util/host_heap.h"
+#include "one/util/status.h"
+#include "one/util/util.h"
+
+namespace jotbinder {
+
+namespace {
+constexpr uint64_t kRevisionGuidBytes = 16;
+constexpr const char kFileDataMarker[] = "<ifndf>";
+}  // namespace
+
+uint32_t COneContext::CreateStructure(E_DOCTYPE docType) {
+    uint32_t status = ResolveDependency();
+    if (status != kOk) return status;
+    if (docType == DOCTYPE_SECTION) return CreatePages(Mode::kPages);
+    if (docType == DOCTYPE_TOC) return CreateTOC();
+    return kOk;
+}
+
+uint32_t COneContextEx::CreateStructure(E_DOCTYPE) {
+    uint32_t status = ResolveDependency();
+    if (status != kOk) return status;
+    return CreatePages(Mode::kEmbeddedFiles);
+}
+
+uint32_t COneContext::ResolveDependency() {
+    // First pass: each dependent revision is merged into the first other set
+    // that is or absorbed the revision it depends on. The set itself is never
+    // its own parent, so a revision depending on itself, or two depending on
+    // each other, merge nothing into themselves; each set is visited once.
+    for (auto& s : revisions_) {
+        s->SetSatus(OBJSTATUS_NEW);
+        if (s->GetStatus() != OBJSTATUS_DEPENDENT) continue;
+        CObjectSet* parent = nullptr;
+        for (auto& p : revisions_) {
+            if (p.get() == s.get() || p->GetStatus() == OBJSTATUS_MERGED) continue;
+            if (p->IsParent(s->GetRidDependent())) {
+                parent = p.get();
+                break;
+            }
+        }
+        if (parent == nullptr) continue;
+        s->SetSatus(OBJSTATUS_MERGED);
+        for (auto& [key, object] : s->GetTintMap()) {
+            COneObject* o = object.release();
+            if (!parent->AddObject(key, o)) delete o;
+        }
+        s->DeleteMap();
+        parent->AddRid(s->GetRid());
+        for (const uint8_t* rid : s->GetRidAdded()) parent->AddRid(ExtendedGUID::Read(rid));
+    }
+    // Second pass: of independent revisions sharing the GUID of their metadata
+    // root, only the last in file order stays.
+    auto revisionGuid = [](const CObjectSet& set) -> const uint8_t* {
+        const CCompatID* root = set.GetRoot(kRoleMetadata);
+        if (root == nullptr || root->GetValue() == 0) return nullptr;
+        const COneObject* o = set.Find(root->GetValue());
+        if (o == nullptr || o->GetDataLength(kPropRevisionGuid) < kRevisionGuidBytes) return nullptr;
+        return o->GetData(kPropRevisionGuid);
+    };
+    for (auto& a : revisions_) {
+        if (a->GetStatus() != OBJSTATUS_INDEPENDENT) continue;
+        const uint8_t* ga = revisionGuid(*a);
+        if (ga == nullptr) continue;
+        for (auto& b : revisions_) {
+            if (b.get() == a.get() || b->GetStatus() != OBJSTATUS_INDEPENDENT) continue;
+            const uint8_t* gb = revisionGuid(*b);
+            if (gb != nullptr && std::memcmp(ga, gb, kRevisionGuidBytes) == 0) {
+                a->SetSatus(OBJSTATUS_DUPLICATE);
+                break;
+            }
+        }
+    }
+    return kOk;
+}
+
+uint32_t COneContext::CreatePages(Mode mode) {
+    // The page series of the first active revision whose section root has any.
+    std::vector<const COneObject*> series;
+    for (const auto& set : revisions_) {
+        if (set->GetStatus() != OBJSTATUS_INDEPENDENT) continue;
+        const CCompatID* root = set->GetRoot(kRoleContent);
+        if (root == nullptr || root->GetValue() == 0) continue;
+        const COneObject* section = set->Find(root->GetValue());
+        if (section == nullptr || section->GetJCI() != kJciSection) continue;
+        int32_t first = -1, end = -1;
+        if (section->GetDataChildren(kPropElementChildren, &first, &end) != kOk || first < 0) continue;
+        const CompactIDList& refs = section->GetChildObjects();
+        for (int32_t i = first; i < end && size_t(i) < refs.size(); ++i) {
+            const COneObject* child = set->Find(refs[size_t(i)].GetValue());
+            if (child != nullptr && child->GetJCI() == kJciPageSeries) series.push_back(child);
+        }
+        if (!series.empty()) break;
+    }
+    uint32_t status = kOk;
+    for (const COneObject* s : series) {
+        int32_t first = -1, end = -1;
+        if (s->GetDataObjectSpace(kPropPageSeriesSpaces, &first, &end) != kOk || first < 0) continue;
+        const CompactIDList& spaces = s->GetDataObjectSpaceObjects();
+        for (int32_t i = first; i < end && size_t(i) < spaces.size(); ++i) {
+            const uint8_t* guid = GetGlobalGuid(spaces[size_t(i)].GetValue() >> 8);
+            if (guid == nullptr) continue;
+            for (const auto& set : revisions_) {
+                if (set->GetStatus() != OBJSTATUS_INDEPENDENT || !set->GetObjectSpace().GuidEquals(guid)) continue;
+                const CCompatID* root = set->GetRoot(kRoleContent);
+                const COneObject* manifest = root ? set->Find(root->GetValue()) : nullptr;
+                if (manifest == nullptr || manifest->GetJCI() != kJciPageManifest) continue;
+                if (mode == Mode::kEmbeddedFiles) {
+                    status = ProcessEmbeddedFiles(set->GetTintMap());
+                    continue;
+                }
+                std::unique_ptr<CPage> page(new (std::nothrow) CPage(objServices_, genServices_));
+                if (!page) continue;  // that page is left out
+                page->Init(&set->GetTintMap(), *root);
+                status = page->Process();
+                pages_.push_back(std::move(page));
+            }
+        }
+    }
+    return status;
+}
+
+uint32_t COneContext::CreateTOC() {
+    for (const auto& set : revisions_) {
+        if (set->GetStatus() != OBJSTATUS_INDEPENDENT) continue;
+        const CCompatID* root = set->GetRoot(kRoleContent);
+        if (root == nullptr || root->GetValue() == 0) continue;
+        const COneObject* o = set->Find(root->GetValue());
+        if (o == nullptr || o->GetJCI() != kJciTocContainer) continue;
+        std::unique_ptr<CPage> page(new (std::nothrow) CPage(objServices_, genServices_));
+        if (!page) continue;
+        page->Init(&set->GetTintMap(), *root);
+        page->ProcessTOC();
+        pages_.push_back(std::move(page));
+    }
+    return kOk;
+}
+
+uint32_t COneContext::ParseSubfileGuids(size_t i, uint8_t guid[16], bool* found) const {
+    *found = false;
+    const std::string& text = fileDataRefs_[i].text;
+    size_t marker = text.find(kFileDataMarker);
+    if (marker == std::string::npos) return kOk;
+    size_t open = text.find('{', marker + 1);
+    if (open == std::string::npos || text.find('}', marker + 1) == std::string::npos) return kOk;
+    uint32_t status = Util::convertStringToGuid(text.c_str() + open, guid);
+    *found = status == kOk;
+    return status;
+}
+
+// A node passed over (no data reference, a malformed GUID text, no matching
+// file data object) never fails the open: the pass fails only for memory.
+uint32_t COneContext::ProcessEmbeddedFiles(const ObjectMap& map) {
+    for (const auto& [key, object] : map) {
+        if (object->GetJCI() != kJciEmbeddedFile) continue;
+        int32_t first = -1, end = -1;
+        if (object->GetDataChildren(kPropEmbeddedFileData, &first, &end) != kOk || first < 0) continue;
+        const CompactIDList& refs = object->GetChildObjects();
+        if (size_t(first) >= refs.size()) continue;
+        const uint32_t declaring = refs[size_t(first)].GetValue();
+        std::unique_ptr<CSubFileEx> file;
+        for (size_t i = 0; i < fileDataRefs_.size(); ++i) {
+            if (fileDataRefs_[i].id.GetValue() != declaring) continue;
+            uint8_t guid[16];
+            bool found = false;
+            ParseSubfileGuids(i, guid, &found);
+            if (!found) continue;
+            for (const CSubFile& data : fileDataObjects_) {
+                if (std::memcmp(data.guid.data(), guid, 16) != 0) continue;
+                file.reset(new (std::nothrow) CSubFileEx{std::string(), data.reference});
+                if (!file) return kNoMemory;
+                break;
+            }
+        }
+        if (!file) continue;
+        const uint8_t* name = object->GetData(kPropEmbeddedFileName);
+        uint64_t size = object->GetDataSize(kPropEmbeddedFileName);
+        if (name != nullptr && size > 4 && (size - 4) / 2 > 0 && (size - 4) / 2 <= UINT32_MAX) {
+            char* utf8 = nullptr;
+            if (Util::convertString(genServices_, &utf8, nullptr, kCharsetUtf8, name, uint32_t((size - 4) / 2),
+                                    kCharsetUtf16) == kOk && utf8 != nullptr)
+                file->name = utf8;
+            HostFree(genServices_, utf8);
+        }
+        embeddedFiles_.push_back(std::move(*file));
+    }
+    return kOk;
+}
+
+}  // namespace jotbinder

@@ -1,0 +1,202 @@
+// The reader protocol of the plug-in, loaded by file name, on notebooks
+// written in code.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "one/testing/fixtures.h"
+#include "one/testing/notebook_writer.h"
+#include "one/testing/plugin_session.h"
+#include "one/store/file_header.h"
+#include "one/util/status.h"
+
+namespace {
+
+using namespace jotbinder;
+using namespace jotbinder::testing;
+
+std::vector<uint32_t> ids(const std::vector<Drawn>& page) {
+    std::vector<uint32_t> r;
+    for (const Drawn& d : page) r.push_back(d.id);
+    return r;
+}
+
+std::vector<std::string> runs(const std::vector<Drawn>& page) {
+    std::vector<std::string> r;
+    for (const Drawn& d : page)
+        if (d.id == textStringObjID) r.push_back(d.text);
+    return r;
+}
+
+class OneReader : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!plugin_.loaded()) GTEST_SKIP() << "jotbinder not built: " << plugin_.error();
+        profile_ = plugin_.host().makeProfile(0);
+    }
+    void TearDown() override {
+        if (!plugin_.loaded()) return;
+        plugin_.shutDown(handle_);
+        handle_ = nullptr;
+        EXPECT_EQ(plugin_.host().liveObjects(), 0);
+    }
+    void* start(const Bytes& file) {
+        plugin_.shutDown(handle_);
+        handle_ = plugin_.start(file, &profile_, &error_);
+        return handle_;
+    }
+    OnePlugin plugin_;
+    _GFTPprofile profile_{};
+    void* handle_ = nullptr;
+    uint32_t error_ = 0;
+};
+
+TEST_F(OneReader, ThreePagesInOrderEachEndedByANextPageObject) {
+    std::vector<PageSpec> pages(3);
+    for (int i = 0; i < 3; ++i) {
+        OutlineSpec o;
+        o.paragraphs = {u"page " + std::u16string(1, char16_t(u'1' + i))};
+        pages[size_t(i)].outlines = {o};
+    }
+    ASSERT_NE(start(NotebookFixture(pages)), nullptr);
+    EXPECT_EQ(error_, 0u);
+    EXPECT_EQ(profile_.nPages, 3);
+    EXPECT_EQ(profile_.nFormatID, 62u);
+    auto* header = static_cast<SourceHandle*>(handle_);
+    EXPECT_EQ(header->nSignature, 4580u);
+    EXPECT_EQ(header->pProfile, &profile_);
+    auto drawn = plugin_.drain(handle_);
+    ASSERT_EQ(drawn.size(), 3u);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(runs(drawn[size_t(i)]), std::vector<std::string>{"page " + std::to_string(i + 1)});
+    // Nothing follows the last page: no end object.
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(header->fpGetObject(handle_), nullptr);
+}
+
+TEST_F(OneReader, PageSizeFrameAndObjectOrder) {
+    PageSpec page;
+    page.title = {u"Title one", u"Title two"};
+    OutlineSpec o;
+    o.paragraphs = {u"body"};
+    page.outlines = {o};
+    ASSERT_NE(start(NotebookFixture({page})), nullptr);
+    EXPECT_EQ(profile_.rcPage[2], 816);
+    EXPECT_EQ(profile_.rcPage[3], 1056);
+    EXPECT_DOUBLE_EQ(profile_.dPageWidth, 8.5);
+    EXPECT_DOUBLE_EQ(profile_.dPageHeight, 11.0);
+    EXPECT_EQ(profile_.nCharSet, 0u);
+    auto drawn = plugin_.drain(handle_);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(ids(drawn[0]), (std::vector<uint32_t>{38, 40, 41, 46, 41, 46, 48, 38, 40, 41, 46, 48}));
+    const Drawn& title = drawn[0][0];
+    EXPECT_EQ(title.box[0], 0);
+    EXPECT_EQ(title.box[1], 1056);
+    EXPECT_EQ(title.box[2], 816);
+    EXPECT_EQ(title.frameKind, 12u);
+    EXPECT_EQ(drawn[0][1].fontHeight, 16);
+    const Drawn& outline = drawn[0][7];
+    EXPECT_EQ(outline.box[0], 96);
+    EXPECT_EQ(outline.box[1], 912);
+    EXPECT_EQ(outline.box[3], 0);
+    EXPECT_EQ(drawn[0][2].text, "Title one");
+    EXPECT_EQ(drawn[0][2].charset, 51u);
+    EXPECT_EQ(drawn[0][2].chars, 9);
+    EXPECT_EQ(drawn[0][2].bytes, 18);
+}
+
+TEST_F(OneReader, OutlinesWidenThePageAndTablesUseTabs) {
+    PageSpec page;
+    OutlineSpec wide;
+    wide.x = 14;
+    wide.width = 6;
+    wide.paragraphs = {u"x"};
+    OutlineSpec t;
+    t.tables = {TableSpec{{{u"a", u"b"}, {u"c", u"d"}}}};
+    page.outlines = {wide, t};
+    ASSERT_NE(start(NotebookFixture({page})), nullptr);
+    EXPECT_EQ(profile_.rcPage[2], 20 * 48);
+    auto drawn = plugin_.drain(handle_);
+    ASSERT_EQ(drawn.size(), 1u);
+    std::vector<uint32_t> got = ids(drawn[0]);
+    std::vector<uint32_t> table(got.begin() + 5, got.end());
+    EXPECT_EQ(table, (std::vector<uint32_t>{38, 40, 41, 45, 41, 45, 46, 41, 45, 41, 45, 46, 48}));
+}
+
+TEST_F(OneReader, EmptyNotebookGivesOneNextPageObject) {
+    ASSERT_NE(start(NotebookFixture({})), nullptr);
+    EXPECT_EQ(profile_.nPages, 0);
+    EXPECT_EQ(profile_.rcPage[2], 0);
+    EXPECT_EQ(profile_.dPageWidth, 0.0);
+    auto* header = static_cast<SourceHandle*>(handle_);
+    _GFTPobject* o = header->fpGetObject(handle_);
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->objectID, uint32_t(nxtPageObjID));
+    plugin_.host().objServices()->GFdestroyObject(plugin_.host().objServices(), o);
+    EXPECT_EQ(header->fpGetObject(handle_), nullptr);
+    EXPECT_EQ(header->fpGetObject(handle_), nullptr);
+}
+
+TEST_F(OneReader, GotoPageAndTheOperationsThatOfferNothing) {
+    std::vector<PageSpec> pages(3);
+    for (int i = 0; i < 3; ++i) {
+        OutlineSpec o;
+        o.paragraphs = {std::u16string(1, char16_t(u'A' + i))};
+        pages[size_t(i)].outlines = {o};
+    }
+    ASSERT_NE(start(NotebookFixture(pages)), nullptr);
+    auto* header = static_cast<SourceHandle*>(handle_);
+    EXPECT_EQ(header->fpGotoPage(handle_, 2), 1);
+    auto fromTwo = plugin_.drain(handle_);
+    ASSERT_EQ(fromTwo.size(), 2u);
+    EXPECT_EQ(runs(fromTwo[0]), std::vector<std::string>{"B"});
+    EXPECT_EQ(runs(fromTwo[1]), std::vector<std::string>{"C"});
+    // -1 restarts at page 1, whose objects were never handed out; pages 2 and
+    // 3 are not handed out again.
+    EXPECT_EQ(header->fpGotoPage(handle_, -1), 1);
+    auto again = plugin_.drain(handle_);
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(runs(again[0]), std::vector<std::string>{"A"});
+    // Page 0 has no object: the reader steps on.
+    EXPECT_EQ(header->fpGotoPage(handle_, 0), 1);
+    EXPECT_EQ(header->fpGetObject(handle_), nullptr);
+    EXPECT_EQ(header->fpGotoPage(nullptr, 1), 0);
+    EXPECT_EQ(header->fpGotoPage(handle_, 99), 1);
+    using Names = int (*)(void*, int32_t*, unsigned char***);
+    using Summary = int (*)(void*, void*, int32_t);
+    int32_t count = 77;
+    unsigned char** names = reinterpret_cast<unsigned char**>(&count);
+    EXPECT_NE(header->fpGetPageNames, nullptr);
+    EXPECT_EQ(reinterpret_cast<Names>(plugin_.symbol("getPageNamesONE"))(handle_, &count, &names), 0);
+    EXPECT_EQ(count, 77);
+    EXPECT_EQ(reinterpret_cast<Summary>(plugin_.symbol("getSummaryInfoExONE"))(handle_, nullptr, 1), 1);
+    EXPECT_EQ(reinterpret_cast<Summary>(plugin_.symbol("getSummaryInfoExONE"))(handle_, nullptr, 0), 0);
+}
+
+TEST_F(OneReader, TableOfContentsListsEntriesDepthFirst) {
+    ASSERT_NE(start(TocFixture({TocEntry{u"A", {TocEntry{u"A1", {}}}}, TocEntry{u"B", {}}})), nullptr);
+    EXPECT_EQ(profile_.nPages, 1);
+    EXPECT_EQ(profile_.rcPage[2], 0);
+    auto drawn = plugin_.drain(handle_);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(ids(drawn[0]), (std::vector<uint32_t>{41, 46, 41, 46, 41, 46}));
+    EXPECT_EQ(runs(drawn[0]), (std::vector<std::string>{"A", "A1", "B"}));
+}
+
+TEST_F(OneReader, StartFailuresSetTheErrorWord) {
+    Bytes other(300, 0);
+    other[0] = 1;
+    other[172] = 1;
+    EXPECT_EQ(start(other), nullptr);
+    EXPECT_EQ(error_, kMalformed);
+    Bytes zeroRoot(300, 0);
+    std::copy(kGuidSectionFile, kGuidSectionFile + 16, zeroRoot.begin());
+    EXPECT_EQ(start(zeroRoot), nullptr);
+    EXPECT_EQ(error_, kUnsupported);
+    EXPECT_EQ(start(Bytes(100, 0)), nullptr);
+    EXPECT_EQ(error_, kMalformed);
+    EXPECT_EQ(plugin_.startSrcONE(nullptr, &profile_), nullptr);
+    EXPECT_EQ(plugin_.startSrcONE(plugin_.input(), nullptr), nullptr);
+    EXPECT_EQ(start(FragmentLoopFixture()), nullptr);
+    EXPECT_EQ(error_, kMalformed);
+}
+
+}  // namespace

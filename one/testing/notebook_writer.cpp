@@ -1,0 +1,203 @@
+#include "one/testing/notebook_writer.h"
+
+#include <cstring>
+
+#include "one/page/schema.h"
+#include "one/store/file_header.h"
+#include "one/util/util.h"
+
+namespace jotbinder::testing {
+
+namespace {
+
+constexpr uint32_t kSpaceKind = 0x5A;
+constexpr uint32_t kRevisionKind = 0x6B;
+constexpr uint32_t kFileKind = 0x7C;
+
+Bytes utf16(const std::u16string& s) {
+    Bytes b;
+    for (char16_t c : s) PutU16(b, uint16_t(c));
+    return b;
+}
+
+// A property of type 9 (object references) with count n.
+PropSet& children(PropSet& p, uint32_t id, size_t n) { return p.U32(id, uint32_t(n)); }
+
+}  // namespace
+
+ExtendedGUID FixtureGuid(uint8_t kind, uint32_t number, uint32_t n) {
+    ExtendedGUID g;
+    std::memset(g.guid, 0x42, 16);
+    g.guid[0] = kind;
+    g.guid[1] = uint8_t(number);
+    g.guid[2] = uint8_t(number >> 8);
+    g.guid[3] = uint8_t(number >> 16);
+    g.n = n;
+    return g;
+}
+
+RevisionBuilder::RevisionBuilder(StoreWriter& w, const ExtendedGUID& rid, const ExtendedGUID& dependent)
+    : w_(w), rid_(rid), dependent_(dependent) {}
+
+uint8_t RevisionBuilder::Object(uint32_t jci, const PropSet& props, const std::vector<CompactRef>& oids,
+                                const std::vector<CompactRef>* osids) {
+    Ref chunk = w_.Append(ObjectChunk(props, oids, osids));
+    uint8_t n = next_++;
+    objects_.push_back(Declaration(chunk, n, 0, uint16_t(jci)));
+    return n;
+}
+
+std::vector<Node> RevisionBuilder::Nodes() const {
+    std::vector<Node> nodes = {RevisionStart(rid_, dependent_), Node{0x022, {0}}};
+    nodes.insert(nodes.end(), ids_.begin(), ids_.end());
+    nodes.push_back(Node{0x028, {0}});
+    nodes.insert(nodes.end(), objects_.begin(), objects_.end());
+    nodes.insert(nodes.end(), roots_.begin(), roots_.end());
+    nodes.push_back(RevisionEnd());
+    return nodes;
+}
+
+Ref ObjectSpaceList(StoreWriter& w, const ExtendedGUID& gosid, const std::vector<std::vector<Node>>& revisions) {
+    std::vector<Node> rev = {Node{0x014, Bytes(20, 0)}};
+    for (const auto& r : revisions) rev.insert(rev.end(), r.begin(), r.end());
+    Ref revList = w.WriteList(rev, 64);
+    return w.WriteList({ObjectSpaceStart(gosid), RefNode(0x010, revList)});
+}
+
+namespace {
+
+uint8_t richText(RevisionBuilder& r, const std::u16string& text) {
+    PropSet p;
+    p.Text(kPropTextUtf16, utf16(text));
+    return r.Object(kJciRichText, p);
+}
+
+// An outline element whose content is one paragraph (or one table).
+uint8_t element(RevisionBuilder& r, uint8_t content) {
+    PropSet p;
+    children(p, kPropContentChildren, 1);
+    return r.Object(kJciOutlineElement, p, {{content, 0}});
+}
+
+uint8_t table(RevisionBuilder& r, const TableSpec& t) {
+    std::vector<CompactRef> rows;
+    for (const auto& row : t.rows) {
+        std::vector<CompactRef> cells;
+        for (const auto& cell : row) {
+            uint8_t oe = element(r, richText(r, cell));
+            PropSet c;
+            children(c, kPropElementChildren, 1);
+            cells.push_back({r.Object(kJciTableCell, c, {{oe, 0}}), 0});
+        }
+        PropSet rp;
+        children(rp, kPropElementChildren, cells.size());
+        rows.push_back({r.Object(kJciTableRow, rp, cells), 0});
+    }
+    PropSet tp;
+    children(tp, kPropElementChildren, rows.size());
+    return r.Object(kJciTable, tp, rows);
+}
+
+uint8_t outline(RevisionBuilder& r, const OutlineSpec& o, bool placed) {
+    std::vector<CompactRef> elements;
+    for (const auto& para : o.paragraphs) elements.push_back({element(r, richText(r, para)), 0});
+    for (const auto& t : o.tables) elements.push_back({element(r, table(r, t)), 0});
+    PropSet p;
+    if (placed) p.F32(kPropOffsetX, o.x).F32(kPropOffsetY, o.y).F32(kPropLayoutWidth, o.width).F32(kPropLayoutHeight, o.height);
+    children(p, kPropElementChildren, elements.size());
+    return r.Object(kJciOutline, p, elements);
+}
+
+}  // namespace
+
+Bytes NotebookFixture(const std::vector<PageSpec>& pages) {
+    StoreWriter w;
+    std::vector<Node> root;
+    std::vector<Node> fileData;
+    // One object space per page.
+    for (size_t i = 0; i < pages.size(); ++i) {
+        const PageSpec& page = pages[i];
+        ExtendedGUID space = FixtureGuid(kSpaceKind, uint32_t(i + 1));
+        ExtendedGUID rid = FixtureGuid(kRevisionKind, uint32_t(i + 1), 1);
+        RevisionBuilder r(w, rid);
+        r.Guid(0, FixtureGuid(kRevisionKind, uint32_t(i + 1), 0).guid);
+        std::vector<CompactRef> pageChildren;
+        if (!page.title.empty()) {
+            OutlineSpec t;
+            t.paragraphs = page.title;
+            uint8_t o = outline(r, t, false);
+            PropSet tp;
+            children(tp, kPropElementChildren, 1);
+            pageChildren.push_back({r.Object(kJciTitle, tp, {{o, 0}}), 0});
+        }
+        for (const auto& o : page.outlines) pageChildren.push_back({outline(r, o, true), 0});
+        for (size_t f = 0; f < page.files.size(); ++f) {
+            const EmbeddedFileSpec& file = page.files[f];
+            ExtendedGUID g = FixtureGuid(kFileKind, uint32_t(i * 100 + f));
+            Bytes chunk;
+            PutGuid(chunk, g.guid);
+            PutU64(chunk, file.declaredLength == UINT64_MAX ? file.data.size() : file.declaredLength);
+            chunk.resize(chunk.size() + 12, 0);
+            chunk.insert(chunk.end(), file.data.begin(), file.data.end());
+            fileData.push_back(FileDataObjectRef(w.Append(chunk), g.guid));
+            uint8_t declaring = r.Reserve();
+            std::string text = "<ifndf>" + Util::convertGuidToString(g.guid);
+            r.AddNode(FileDataDeclaration(declaring, 0, std::u16string(text.begin(), text.end()), u".bin"));
+            PropSet ep;
+            ep.Add(kPropEmbeddedFileData).Text(kPropEmbeddedFileName, utf16(file.name));
+            r.Object(kJciEmbeddedFile, ep, {{declaring, 0}});
+        }
+        PropSet pp;
+        pp.F32(kPropPageWidth, page.width).F32(kPropPageHeight, page.height);
+        children(pp, kPropElementChildren, pageChildren.size());
+        uint8_t pageNode = r.Object(kJciPage, pp, pageChildren);
+        PropSet mp;
+        children(mp, kPropContentChildren, 1);
+        uint8_t manifest = r.Object(kJciPageManifest, mp, {{pageNode, 0}});
+        r.Root(manifest, 1);
+        root.push_back(RefNode(0x008, ObjectSpaceList(w, space, {r.Nodes()}), 20));
+    }
+    // The section's object space: section node, one page series of every page.
+    RevisionBuilder s(w, FixtureGuid(kRevisionKind, 0, 1));
+    s.Guid(0, FixtureGuid(kRevisionKind, 0, 0).guid);
+    std::vector<CompactRef> spaces;
+    for (size_t i = 0; i < pages.size(); ++i) {
+        s.Guid(uint32_t(i + 1), FixtureGuid(kSpaceKind, uint32_t(i + 1)).guid);
+        spaces.push_back({0, uint32_t(i + 1)});
+    }
+    PropSet series;
+    series.U32(kPropPageSeriesSpaces, uint32_t(spaces.size()));
+    uint8_t seriesNode = s.Object(kJciPageSeries, series, {}, &spaces);
+    PropSet section;
+    children(section, kPropElementChildren, 1);
+    uint8_t sectionNode = s.Object(kJciSection, section, {{seriesNode, 0}});
+    s.Root(sectionNode, 1);
+    root.insert(root.begin(), RefNode(0x008, ObjectSpaceList(w, FixtureGuid(kSpaceKind, 0), {s.Nodes()}), 20));
+    if (!fileData.empty()) root.push_back(RefNode(0x090, w.WriteList(fileData)));
+    w.Finish(w.WriteList(root), kGuidSectionFile);
+    return w.bytes();
+}
+
+namespace {
+uint8_t tocEntry(RevisionBuilder& r, const TocEntry& e) {
+    std::vector<CompactRef> kids;
+    for (const auto& c : e.children) kids.push_back({tocEntry(r, c), 0});
+    PropSet p;
+    p.Text(kPropTocName, utf16(e.name));
+    children(p, kPropTocChildren, kids.size());
+    return r.Object(kJciTocContainer, p, kids);
+}
+}  // namespace
+
+Bytes TocFixture(const std::vector<TocEntry>& entries) {
+    StoreWriter w;
+    RevisionBuilder r(w, FixtureGuid(kRevisionKind, 0, 1));
+    r.Guid(0, FixtureGuid(kRevisionKind, 0, 0).guid);
+    TocEntry root{u"root", entries};
+    r.Root(tocEntry(r, root), 1);
+    Ref space = ObjectSpaceList(w, FixtureGuid(kSpaceKind, 0), {r.Nodes()});
+    w.Finish(w.WriteList({RefNode(0x008, space, 20)}), kGuidTocFile);
+    return w.bytes();
+}
+
+}  // namespace jotbinder::testing

@@ -1,0 +1,74 @@
+// Whole notebooks written in code: a section of pages (titles, outlines,
+// paragraphs, tables, embedded files) or a table of contents, laid out as the
+// revision store does: one object space per page, reached from the section's
+// page series.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "one/testing/store_writer.h"
+
+namespace jotbinder::testing {
+
+struct TableSpec {
+    std::vector<std::vector<std::u16string>> rows;  // cells of one paragraph each
+};
+
+struct OutlineSpec {
+    float x = 2, y = 3, width = 10, height = 4;
+    std::vector<std::u16string> paragraphs;
+    std::vector<TableSpec> tables;  // after the paragraphs
+};
+
+struct EmbeddedFileSpec {
+    std::u16string name;
+    Bytes data;
+    uint64_t declaredLength = UINT64_MAX;  // the length in the data header; default: the data's
+};
+
+struct PageSpec {
+    float width = 15, height = 20;
+    std::vector<std::u16string> title;  // paragraphs of the title; none: no title
+    std::vector<OutlineSpec> outlines;
+    std::vector<EmbeddedFileSpec> files;
+};
+
+Bytes NotebookFixture(const std::vector<PageSpec>& pages);
+
+struct TocEntry {
+    std::u16string name;
+    std::vector<TocEntry> children;
+};
+Bytes TocFixture(const std::vector<TocEntry>& entries);
+
+// A GUID for fixtures: kind and number spread over its bytes.
+ExtendedGUID FixtureGuid(uint8_t kind, uint32_t number, uint32_t n = 0);
+
+// Builds one revision: its global ID table and its objects.
+class RevisionBuilder {
+public:
+    RevisionBuilder(StoreWriter& w, const ExtendedGUID& rid, const ExtendedGUID& dependent = {});
+    // Maps the revision's GUID index to a GUID.
+    void Guid(uint32_t index, const uint8_t guid[16]) { ids_.push_back(GlobalIdEntry(index, guid)); }
+    // Declares an object of the class with the properties and references;
+    // returns its n (the compact ID's low byte; GUID index 0).
+    uint8_t Object(uint32_t jci, const PropSet& props, const std::vector<CompactRef>& oids = {},
+                   const std::vector<CompactRef>* osids = nullptr);
+    void Root(uint8_t n, uint32_t role) { roots_.push_back(RootReference(n, 0, role)); }
+    void AddNode(const Node& node) { objects_.push_back(node); }
+    // Takes an n for a node that is not an object declaration.
+    uint8_t Reserve() { return next_++; }
+    std::vector<Node> Nodes() const;
+
+private:
+    StoreWriter& w_;
+    ExtendedGUID rid_, dependent_;
+    std::vector<Node> ids_, objects_, roots_;
+    uint8_t next_ = 1;
+};
+
+// A list holding one object space with the given revisions' nodes.
+Ref ObjectSpaceList(StoreWriter& w, const ExtendedGUID& gosid, const std::vector<std::vector<Node>>& revisions);
+
+}  // namespace jotbinder::testing
