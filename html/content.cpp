@@ -73,10 +73,11 @@ int closeOpenSpans(TAG_HTMLCnv* ctx) {
     return htmCloseFontSpan(ctx);
 }
 
+}  // namespace
+
 // Opens the pending cell (and the table before it).
-int openPendingCell(TAG_HTMLCnv* ctx) {
+int htmOpenPendingCell(TAG_HTMLCnv* ctx) {
     if (ctx->pszTableTag && !ctx->bTableTagWritten && !HTM_WriteTableTag(ctx)) return 0;
-    ctx->nState &= ~HS_TABLE_TAG;
     int32_t keep = (ctx->nState & HS_MERGE_PENDING) ? int32_t(ctx->nMergeCount) : 0;
     if (!HTMLDoCell(ctx, keep, ctx->bPrevCellHasContent == 0, 1)) return 0;
     ctx->nState &= ~(HS_MERGE_PENDING | HS_CELL_PENDING);
@@ -84,6 +85,8 @@ int openPendingCell(TAG_HTMLCnv* ctx) {
     return 1;
 }
 
+namespace {
+int openPendingCell(TAG_HTMLCnv* ctx) { return htmOpenPendingCell(ctx); }
 }  // namespace
 
 int HTM_WriteDelayedAnchor(TAG_HTMLCnv* ctx) {

@@ -29,6 +29,7 @@ void convert(gfhost::Host* host, std::vector<filterhost::DocChunk> chunks, unsig
     options.bKeepTabText = (mode >> 3) & 1;
     CnvStreamState state{};
     state.nTextEnd = CNV_TEXT_END_OF_RUN;
+    state.bCellRangeOff = mode & 1;
     void* ctx = cnv.fpInitCnv(nullptr, sink, nullptr, &state, host->genServices(), 1, (mode & 0x2) ? nullptr : &options, 0);
     if (!ctx) return;
     for (filterhost::DocChunk& c : chunks) {

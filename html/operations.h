@@ -40,6 +40,7 @@ int HTM_GeneratePositionDiv(TAG_HTMLCnv* ctx, int withFont);
 int HTM_WriteDelayedAnchor(TAG_HTMLCnv* ctx);
 int htmReopenLists(TAG_HTMLCnv* ctx);
 int htmCloseLists(TAG_HTMLCnv* ctx);
+int htmOpenPendingCell(TAG_HTMLCnv* ctx);
 
 // tables.cpp and tab_tables.cpp.
 int HTMLDoCell(TAG_HTMLCnv* ctx, int32_t keepOpen, int32_t emptyCell, int32_t openNext);

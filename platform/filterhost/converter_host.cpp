@@ -58,6 +58,7 @@ uint32_t walkChunk(const ClpbrdCnvInterface& cnv, void* ctx, uint8_t* bytes, siz
 ConverterHost::ConverterHost(gfhost::Host& host, const DocModel& doc, std::string outputPath)
     : host_(host), doc_(doc), outputPath_(std::move(outputPath)), styles_(doc.styles) {
     state_.nTextEnd = CNV_TEXT_END_OF_RUN;
+    state_.bCellRangeOff = 1;  // every cell's content is written
     state_.pszOutputPath = outputPath_.data();
     for (DocStyle& s : styles_) s.record.pszName = s.name.data();
     for (const auto& [i, name] : doc.fonts) host_.setFontName(i, name);

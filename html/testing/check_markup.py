@@ -1,0 +1,67 @@
+#!/usr/bin/env python3
+"""Checks converter output as real consumers read it.
+
+check_markup.py FILE...   .htm/.html through html5lib (no parse error but
+unknown-doctype) and tidy (no error); .css through tinycss2 (no parse error).
+check_markup.py --text FILE   prints the document's text content (one line).
+check_markup.py --attrs FILE  prints every element and attribute, one per line.
+Exit status 0 when every file passes; the problems are printed.
+"""
+import subprocess
+import sys
+
+import html5lib
+import tinycss2
+
+
+def check_html(path, data):
+    problems = []
+    parser = html5lib.HTMLParser(tree=html5lib.getTreeBuilder("etree"))
+    parser.parse(data)
+    for pos, code, args in parser.errors:
+        if code != "unknown-doctype":
+            problems.append("%s:%s: html5lib %s %s" % (path, pos, code, args))
+    r = subprocess.run(["tidy", "-q", "-e", path], capture_output=True, text=True)
+    if r.returncode >= 2:
+        problems.append("%s: tidy: %s" % (path, r.stderr.strip()))
+    return problems
+
+
+def check_css(path, data):
+    rules = tinycss2.parse_stylesheet(data.decode("utf-8", "replace"), skip_comments=True, skip_whitespace=True)
+    problems = []
+    for rule in rules:
+        if rule.type == "error":
+            problems.append("%s: tinycss2 %s" % (path, rule.message))
+        elif rule.type == "qualified-rule":
+            for d in tinycss2.parse_declaration_list(rule.content, skip_comments=True, skip_whitespace=True):
+                if d.type == "error":
+                    problems.append("%s: tinycss2 %s" % (path, d.message))
+    return problems
+
+
+def main(argv):
+    if argv and argv[0] in ("--text", "--attrs"):
+        doc = html5lib.parse(open(argv[1], "rb").read(), treebuilder="etree", namespaceHTMLElements=False)
+        if argv[0] == "--text":
+            sys.stdout.write(" ".join("".join(doc.itertext()).split()))
+        else:
+            for el in doc.iter():
+                sys.stdout.write("%s\n" % el.tag)
+                for k, v in sorted(el.attrib.items()):
+                    sys.stdout.write("%s@%s=%s\n" % (el.tag, k, v))
+        return 0
+    problems = []
+    for path in argv:
+        data = open(path, "rb").read()
+        if path.endswith(".css"):
+            problems += check_css(path, data)
+        else:
+            problems += check_html(path, data)
+    for p in problems:
+        print(p)
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
