@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/container_reader.h"
+#include "security/sha2.h"
 
 namespace filterhost {
 namespace {
@@ -133,6 +134,78 @@ struct Pool {
     static Pool* self(tag_RQAllocator* a) { return reinterpret_cast<Pool*>(a); }
 };
 
+std::string sha256Hex(const std::vector<uint8_t>& b) {
+    Sha256Context ctx;
+    Sha256_Init(&ctx);
+    Sha256_Update(&ctx, b.data(), b.size());
+    uint8_t d[32];
+    Sha256_Final(&ctx, d);
+    std::string hex;
+    char two[3];
+    for (uint8_t v : d) {
+        snprintf(two, sizeof two, "%02x", v);
+        hex += two;
+    }
+    return hex;
+}
+
+std::vector<uint8_t> readBytes(const std::string& path) {
+    std::vector<uint8_t> b;
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) return b;
+    uint8_t buf[65536];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) b.insert(b.end(), buf, buf + n);
+    fclose(f);
+    return b;
+}
+
+// Signed content unwrapped by the mail reader's exported unwrapSMIME: its
+// result, the entity written to a new temporary file (removed with the object).
+class Unwrapped {
+public:
+    explicit Unwrapped(gfhost::Host& host) : host_(host) {}
+    ~Unwrapped() {
+        if (!path_.empty()) unlink(path_.c_str());
+    }
+    uint32_t run(const std::string& input) {
+        std::string err;
+        if (!lib_.loaded() && !lib_.open(host_.libraryPath("wrapsack"), &err)) return GFERR_LIBRARY_MISSING;
+        using Fn = uint32_t (*)(tag_TPZAPIServices*, void*, _GFTPIOobj*, _GFTPIOobj*);
+        auto unwrap = reinterpret_cast<Fn>(lib_.symbol("unwrapSMIME"));
+        if (!unwrap) return GFERR_LIBRARY_MISSING;
+        if (path_.empty()) {
+            char t[] = "/tmp/filterhost-entityXXXXXX";
+            int fd = mkstemp(t);
+            if (fd < 0) return GFERR_IO;
+            ::close(fd);
+            path_ = t;
+        }
+        _GFTPIOobj* in = host_.fileStream(input, "rb");
+        _GFTPIOobj* out = host_.fileStream(path_, "w+b");
+        uint32_t r = unwrap(host_.genServices(), nullptr, in, out);
+        gfhost::Host::releaseStream(in);
+        gfhost::Host::releaseStream(out);
+        bytes_ = r == 0 ? readBytes(path_) : std::vector<uint8_t>();
+        ok_ = r == 0;
+        return r;
+    }
+    const std::string& path() const { return path_; }
+    const std::vector<uint8_t>& bytes() const { return bytes_; }
+    bool ok() const { return ok_; }
+
+private:
+    bool ok_ = false;
+    gfhost::Host& host_;
+    gfhost::Library lib_;
+    std::string path_;
+    std::vector<uint8_t> bytes_;
+};
+
+std::string unwrappedJson(const std::vector<uint8_t>& b) {
+    return "{\"bytes\":" + std::to_string(b.size()) + ",\"sha256\":\"" + sha256Hex(b) + "\"}";
+}
+
 struct SubFileLine {
     int index = 0;
     uint32_t kind = 0;
@@ -143,6 +216,9 @@ struct SubFileLine {
     uint32_t status = 0;
     std::string file;
     int64_t result = -1;  // -1: not extracted
+    bool fromSigned = false;
+    bool unwrapped = false;
+    std::vector<uint8_t> entity;  // the signed content of a signed S/MIME part
 };
 
 
@@ -281,12 +357,35 @@ const ContainerKind* detectContainerFile(const std::string& path) {
     return detectContainer(head, n);
 }
 
+namespace {
+
+// Opens the container of a file: an S/MIME file is unwrapped first and its
+// entity opened.
+bool openContainer(gfhost::Host& host, const ContainerKind& kind, const std::string& file, Container* c,
+                   Unwrapped* entity, uint32_t* error, std::string* why) {
+    ReaderLibrary lib = libraryFor(kind);
+    std::string path = file;
+    if (strcmp(kind.reader, "smime") == 0) {
+        *error = entity->run(file);
+        if (*error) {
+            *why = *error == GFERR_NOT_OPENABLE ? "the S/MIME content cannot be unwrapped (encrypted or not signed data)"
+                                                : "the S/MIME content cannot be unwrapped";
+            return false;
+        }
+        path = entity->path();
+    }
+    (void)host;
+    return c->open(lib.library, lib.fill, path, error, why);
+}
+
+}  // namespace
+
 int runContainerInfo(gfhost::Host& host, const CommandOptions& o, const ContainerKind& kind) {
     Container c(host);
-    ReaderLibrary lib = libraryFor(kind);
+    Unwrapped entity(host);
     uint32_t error = 0;
     std::string why;
-    bool opened = c.open(lib.library, lib.fill, o.file, &error, &why);
+    bool opened = openContainer(host, kind, o.file, &c, &entity, &error, &why);
     int32_t n = opened ? c.count() : 0;
     if (o.json) {
         printf("{\"file\":\"%s\",\"reader\":\"%s\",\"error\":%u,\"subfiles\":%d}\n", jsonEscape(o.file).c_str(),
@@ -308,14 +407,36 @@ int runMail(gfhost::Host& host, const CommandOptions& o) {
         return 1;
     }
     Container c(host);
-    ReaderLibrary lib = libraryFor(*kind);
+    Unwrapped entity(host);
     uint32_t error = 0;
     std::string why;
-    bool opened = c.open(lib.library, lib.fill, o.file, &error, &why);
+    bool opened = openContainer(host, *kind, o.file, &c, &entity, &error, &why);
+    bool isSmime = strcmp(kind->reader, "smime") == 0;
     std::vector<SubFileLine> lines;
     if (opened) {
         int32_t n = c.count();
-        for (int32_t i = 0; i < n; ++i) lines.push_back(c.info(i));
+        for (int32_t i = 0; i < n; ++i) {
+            lines.push_back(c.info(i));
+            lines.back().fromSigned = isSmime;
+        }
+        // A part that is signed S/MIME itself is unwrapped too.
+        Unwrapped part(host);
+        for (SubFileLine& s : lines) {
+            if (s.status || s.kind == RQSUBFILE_MESSAGE) continue;
+            char t[] = "/tmp/filterhost-partXXXXXX";
+            int fd = mkstemp(t);
+            if (fd < 0) continue;
+            ::close(fd);
+            _GFTPIOobj* out = host.fileStream(t, "w+b");
+            uint32_t r = c.extract(s.index, out);
+            gfhost::Host::releaseStream(out);
+            if (r == 0 && part.run(t) == 0) {
+                s.unwrapped = true;
+                s.entity = part.bytes();
+                s.fromSigned = true;
+            }
+            unlink(t);
+        }
     }
     if (opened && !o.extractDir.empty()) {
         std::error_code ec;
@@ -338,14 +459,16 @@ int runMail(gfhost::Host& host, const CommandOptions& o) {
         }
     }
     if (o.json) {
-        printf("{\"file\":\"%s\",\"reader\":\"%s\",\"error\":%u,\"subfiles\":[", jsonEscape(o.file).c_str(), kind->reader,
-               error);
+        printf("{\"file\":\"%s\",\"reader\":\"%s\",\"error\":%u", jsonEscape(o.file).c_str(), kind->reader, error);
+        if (entity.ok()) printf(",\"unwrapped\":%s", unwrappedJson(entity.bytes()).c_str());
+        printf(",\"subfiles\":[");
         for (size_t i = 0; i < lines.size(); ++i) {
             const SubFileLine& s = lines[i];
             printf("%s{\"index\":%d,\"kind\":%u,\"name\":\"%s\",\"size\":%llu,\"parent\":%d,\"flags\":%u,"
-                   "\"signed\":false",
+                   "\"signed\":%s",
                    i ? "," : "", s.index, s.kind, jsonEscape(s.name).c_str(), (unsigned long long)s.size, s.parent,
-                   s.flags);
+                   s.flags, s.fromSigned ? "true" : "false");
+            if (s.unwrapped) printf(",\"unwrapped\":%s", unwrappedJson(s.entity).c_str());
             if (s.status) printf(",\"status\":%u", s.status);
             if (s.result >= 0) printf(",\"file\":\"%s\",\"result\":%lld", jsonEscape(s.file).c_str(), (long long)s.result);
             printf("}");
@@ -361,7 +484,8 @@ int runMail(gfhost::Host& host, const CommandOptions& o) {
         }
     }
     if (!opened) fprintf(stderr, "filterhost: %s: %s (error %u)\n", o.file.c_str(), why.c_str(), error);
-    return opened ? 0 : 1;
+    // A reader that answered with an error and nothing to list did not open it.
+    return opened && (error == 0 || !lines.empty()) ? 0 : 1;
 }
 
 int runExtract(gfhost::Host& host, const CommandOptions& o) {

@@ -13,6 +13,7 @@
 
 #include "mail/testing/tnef_builder.h"
 #include "platform/filterhost/container.h"
+#include "platform/testing/corpus_path.h"
 
 namespace {
 
@@ -136,6 +137,69 @@ TEST(MailCommand, RefusesWhatIsNotAContainer) {
     std::string json = runHost("mail --json " + file.string(), &status);
     EXPECT_EQ(status, 1);
     EXPECT_EQ(nlohmann::json::parse(json)["error"], 7);
+}
+
+}  // namespace
+
+namespace {
+
+// The mail corpus through filterhost: every named part listed with its name
+// and decoded size and extracted to that many bytes; signed content unwrapped
+// to openssl's bytes; encrypted content refused with 8.
+TEST(MailCommand, MimeCorpusAsTheReferenceSays) {
+    std::string dir = docsuite::CorpusRoot() + "/mime/";
+    if (!fs::is_directory(dir)) GTEST_SKIP() << "no corpus";
+    int files = 0;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        std::string p = e.path().string();
+        if (p.size() < 5 || p.compare(p.size() - 5, 5, ".json") != 0) continue;
+        std::string file = p.substr(0, p.size() - 5);
+        SCOPED_TRACE(file);
+        nlohmann::json facts = nlohmann::json::parse(std::ifstream(p));
+        TempDir tmp;
+        int status = -1;
+        std::string out = runHost("mail --json " + file + " --extract " + (tmp.path / "x").string(), &status);
+        ASSERT_EQ(out.rfind("{\"file\":", 0), 0u) << out;
+        nlohmann::json j = nlohmann::json::parse(out);
+        ++files;
+        bool encrypted = facts.value("encrypted", false) ||
+                         facts.value("openssl_content_type", "") == "pkcs7-envelopedData";
+        if (encrypted) {
+            EXPECT_EQ(j["error"], 8);
+            EXPECT_EQ(status, 1);
+            continue;
+        }
+        if (facts.contains("openssl_signed_content")) {
+            ASSERT_TRUE(j.contains("unwrapped"));
+            EXPECT_EQ(j["unwrapped"]["bytes"], facts["openssl_signed_content"]["bytes"]);
+            EXPECT_EQ(j["unwrapped"]["sha256"], facts["openssl_signed_content"]["sha256"]);
+            continue;
+        }
+        std::vector<nlohmann::json> named;
+        for (const auto& part : facts.value("part_tree", nlohmann::json::array())) named.push_back(part);
+        for (const auto& inner : facts.value("openssl_unwrapped_signed", nlohmann::json::array())) {
+            ASSERT_TRUE(j.contains("unwrapped"));
+            EXPECT_EQ(j["unwrapped"]["bytes"], inner["inner_bytes"]);
+            EXPECT_EQ(j["unwrapped"]["sha256"], inner["inner_sha256"]);
+            named.clear();  // the parts listed are those of the signed content
+            for (const auto& part : inner["inner_part_tree"]) named.push_back(part);
+        }
+        EXPECT_EQ(status, 0);
+        for (const auto& part : named) {
+            if (!part.contains("filename") || !part.contains("decoded_bytes")) continue;
+            std::string name = filterhost::extractionName(part["filename"].get<std::string>(), 0);
+            bool found = false;
+            for (const auto& s : j["subfiles"]) {
+                if (s["name"] != name) continue;
+                found = true;
+                EXPECT_EQ(s["size"], part["decoded_bytes"]) << name;
+                EXPECT_EQ(s["result"], 0) << name;
+                EXPECT_EQ(fs::file_size(tmp.path / "x" / s["file"].get<std::string>()), part["decoded_bytes"].get<uint64_t>());
+            }
+            EXPECT_TRUE(found) << name << " in " << out.substr(0, 400);
+        }
+    }
+    EXPECT_GT(files, 0);
 }
 
 }  // namespace

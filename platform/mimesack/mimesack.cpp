@@ -65,6 +65,21 @@ void collect(GMimeObject* parent, GMimeObject* part, gpointer user) {
         GMimeContentType* ct = g_mime_object_get_content_type(part);
         fn = ct ? g_mime_content_type_get_parameter(ct, "name") : nullptr;
     }
+    std::string raw;
+    if (!fn) {
+        // A content type GMime could not take keeps its name parameter in the header only.
+        const char* h = g_mime_object_get_header(part, "Content-Type");
+        std::string header = h ? h : "";
+        size_t at = header.find("name=");
+        if (at != std::string::npos) {
+            size_t v = at + 5;
+            bool quoted = v < header.size() && header[v] == '"';
+            if (quoted) ++v;
+            size_t end = quoted ? header.find('"', v) : header.find_first_of("; \t", v);
+            raw = header.substr(v, end == std::string::npos ? std::string::npos : end - v);
+            if (!raw.empty()) fn = raw.c_str();
+        }
+    }
     p.name = fn && *fn ? fn : "part" + std::to_string(r->parts.size());
     GMimeContentDisposition* d = g_mime_object_get_content_disposition(part);
     bool attachment = (fn && *fn) || (d && g_mime_content_disposition_is_attachment(d));
