@@ -1,7 +1,11 @@
 // After the lists are read: revisions resolved, then the pages of a section,
 // the pages of a table of contents, or the embedded files.
+#include <array>
+#include <cstdint>
 #include <cstring>
+#include <map>
 #include <new>
+#include <set>
 
 #include "one/context/one_context.h"
 #include "one/page/schema.h"
@@ -30,34 +34,74 @@ uint32_t COneContextEx::CreateStructure(E_DOCTYPE) {
     return CreatePages(Mode::kEmbeddedFiles);
 }
 
+namespace {
+
+using RidKey = std::array<uint8_t, ExtendedGUID::kSize>;
+using GuidKey = std::array<uint8_t, 16>;
+
+RidKey ridKey(const ExtendedGUID& rid) {
+    RidKey k{};
+    std::memcpy(k.data(), rid.guid, 16);
+    std::memcpy(k.data() + 16, &rid.n, 4);
+    return k;
+}
+RidKey ridKey(const uint8_t* stored) {
+    RidKey k{};
+    std::memcpy(k.data(), stored, k.size());
+    return k;
+}
+GuidKey guidKey(const uint8_t* guid) {
+    GuidKey k{};
+    std::memcpy(k.data(), guid, 16);
+    return k;
+}
+
+}  // namespace
+
 uint32_t COneContext::ResolveDependency() {
     // First pass: each dependent revision is merged into the first other set
     // that is or absorbed the revision it depends on. The set itself is never
     // its own parent, so a revision depending on itself, or two depending on
     // each other, merge nothing into themselves; each set is visited once.
-    for (auto& s : revisions_) {
+    // holders maps each rid to the positions (in list order) of the sets not
+    // yet merged that are that revision or absorbed it, so finding a parent
+    // is a lookup instead of a scan of every set and its merged rids.
+    std::map<RidKey, std::set<size_t>> holders;
+    for (size_t i = 0; i < revisions_.size(); ++i) {
+        holders[ridKey(revisions_[i]->GetRid())].insert(i);
+        for (const uint8_t* rid : revisions_[i]->GetRidAdded()) holders[ridKey(rid)].insert(i);
+    }
+    for (size_t si = 0; si < revisions_.size(); ++si) {
+        CObjectSet* s = revisions_[si].get();
         s->SetSatus(OBJSTATUS_NEW);
         if (s->GetStatus() != OBJSTATUS_DEPENDENT) continue;
-        CObjectSet* parent = nullptr;
-        for (auto& p : revisions_) {
-            if (p.get() == s.get() || p->GetStatus() == OBJSTATUS_MERGED) continue;
-            if (p->IsParent(s->GetRidDependent())) {
-                parent = p.get();
+        auto found = holders.find(ridKey(s->GetRidDependent()));
+        if (found == holders.end()) continue;
+        size_t pi = SIZE_MAX;
+        for (size_t candidate : found->second)
+            if (candidate != si) {
+                pi = candidate;
                 break;
             }
-        }
-        if (parent == nullptr) continue;
+        if (pi == SIZE_MAX) continue;
+        CObjectSet* parent = revisions_[pi].get();
         s->SetSatus(OBJSTATUS_MERGED);
         for (auto& [key, object] : s->GetTintMap()) {
             COneObject* o = object.release();
             if (!parent->AddObject(key, o)) delete o;
         }
         s->DeleteMap();
-        parent->AddRid(s->GetRid());
-        for (const uint8_t* rid : s->GetRidAdded()) parent->AddRid(ExtendedGUID::Read(rid));
+        // S's rids now lead to its parent.
+        holders[ridKey(s->GetRid())].erase(si);
+        if (parent->AddRid(s->GetRid())) holders[ridKey(s->GetRid())].insert(pi);
+        for (const uint8_t* rid : s->GetRidAdded()) {
+            holders[ridKey(rid)].erase(si);
+            if (parent->AddRid(ExtendedGUID::Read(rid))) holders[ridKey(rid)].insert(pi);
+        }
     }
     // Second pass: of independent revisions sharing the GUID of their metadata
-    // root, only the last in file order stays.
+    // root, only the last in file order stays (each earlier one finds a later
+    // one still independent; the last finds only duplicates).
     auto revisionGuid = [](const CObjectSet& set) -> const uint8_t* {
         const CCompatID* root = set.GetRoot(kRoleMetadata);
         if (root == nullptr || root->GetValue() == 0) return nullptr;
@@ -65,19 +109,13 @@ uint32_t COneContext::ResolveDependency() {
         if (o == nullptr || o->GetDataLength(kPropRevisionGuid) < kRevisionGuidBytes) return nullptr;
         return o->GetData(kPropRevisionGuid);
     };
+    std::map<GuidKey, std::vector<CObjectSet*>> byGuid;
     for (auto& a : revisions_) {
         if (a->GetStatus() != OBJSTATUS_INDEPENDENT) continue;
-        const uint8_t* ga = revisionGuid(*a);
-        if (ga == nullptr) continue;
-        for (auto& b : revisions_) {
-            if (b.get() == a.get() || b->GetStatus() != OBJSTATUS_INDEPENDENT) continue;
-            const uint8_t* gb = revisionGuid(*b);
-            if (gb != nullptr && std::memcmp(ga, gb, kRevisionGuidBytes) == 0) {
-                a->SetSatus(OBJSTATUS_DUPLICATE);
-                break;
-            }
-        }
+        if (const uint8_t* g = revisionGuid(*a)) byGuid[guidKey(g)].push_back(a.get());
     }
+    for (auto& [guid, sets] : byGuid)
+        for (size_t i = 0; i + 1 < sets.size(); ++i) sets[i]->SetSatus(OBJSTATUS_DUPLICATE);
     return kOk;
 }
 
@@ -99,6 +137,11 @@ uint32_t COneContext::CreatePages(Mode mode) {
         }
         if (!series.empty()) break;
     }
+    // The active revisions of each object space, in list order.
+    std::map<GuidKey, std::vector<CObjectSet*>> bySpace;
+    if (!series.empty())
+        for (const auto& set : revisions_)
+            if (set->GetStatus() == OBJSTATUS_INDEPENDENT) bySpace[guidKey(set->GetObjectSpace().guid)].push_back(set.get());
     uint32_t status = kOk;
     for (const COneObject* s : series) {
         int32_t first = -1, end = -1;
@@ -107,8 +150,9 @@ uint32_t COneContext::CreatePages(Mode mode) {
         for (int32_t i = first; i < end && size_t(i) < spaces.size(); ++i) {
             const uint8_t* guid = GetGlobalGuid(spaces[size_t(i)].GetValue() >> 8);
             if (guid == nullptr) continue;
-            for (const auto& set : revisions_) {
-                if (set->GetStatus() != OBJSTATUS_INDEPENDENT || !set->GetObjectSpace().GuidEquals(guid)) continue;
+            auto space = bySpace.find(guidKey(guid));
+            if (space == bySpace.end()) continue;
+            for (CObjectSet* set : space->second) {
                 const CCompatID* root = set->GetRoot(kRoleContent);
                 const COneObject* manifest = root ? set->Find(root->GetValue()) : nullptr;
                 if (manifest == nullptr || manifest->GetJCI() != kJciPageManifest) continue;

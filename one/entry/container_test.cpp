@@ -179,4 +179,26 @@ TEST_F(OneContainer, NotANotebookStillGivesAContext) {
     EXPECT_EQ(count(), 0);
 }
 
+// File data references from 2 GiB on are refused: the reader reads files up
+// to 2^31 - 1 bytes and would otherwise take other bytes of the notebook for
+// the file's. Such a file has size 0 and extracts nothing; the others are whole.
+TEST_F(OneContainer, DataPositionsFrom2GiBReadNothing) {
+    PageSpec page;
+    for (uint64_t at : {0x80000000ull, 0xFFFFFFFFull, 0x100000010ull, 1ull << 62})
+        page.files.push_back(EmbeddedFileSpec{u"far", pattern(64), UINT64_MAX, at});
+    page.files.push_back(EmbeddedFileSpec{u"near", pattern(64)});
+    open(NotebookFixture({page}));
+    ASSERT_EQ(error_, 0u);
+    ASSERT_EQ(count(), 5);
+    uint32_t status = 0;
+    for (int32_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(info(i, &status).llSize, 0u);
+        EXPECT_EQ(status, kOk);
+        EXPECT_TRUE(extract(i, &status).empty());
+        EXPECT_EQ(status, kOk);
+    }
+    EXPECT_EQ(extract(4, &status), pattern(64));
+}
+
 }  // namespace

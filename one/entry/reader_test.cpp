@@ -199,4 +199,42 @@ TEST_F(OneReader, StartFailuresSetTheErrorWord) {
     EXPECT_EQ(error_, kMalformed);
 }
 
+// Page trees that are not trees: a cycle is walked once along each path and
+// a child listed twice at every level is cut off by the page's node budget,
+// both in bounded time.
+TEST_F(OneReader, CyclesAndFanOutInThePageTreeAreBounded) {
+    ASSERT_NE(start(TocCycleFixture()), nullptr);
+    auto drawn = plugin_.drain(handle_);
+    ASSERT_EQ(drawn.size(), 1u);
+    // An entry's name is listed for every entry that lists it; an entry already
+    // on the path (the root, A itself, B's A) is not walked again.
+    EXPECT_EQ(runs(drawn[0]), (std::vector<std::string>{"A", "root", "A", "B", "A", "B"}));
+
+    auto t0 = std::chrono::steady_clock::now();
+    ASSERT_NE(start(TocFanOutFixture(60)), nullptr);
+    drawn = plugin_.drain(handle_, 10000000);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_LT(seconds, 5.0);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_GT(runs(drawn[0]).size(), 1000u);
+    // The budget counts the entries walked; once it is spent, the entries
+    // still on the path list their two children's names without walking them.
+    EXPECT_LE(runs(drawn[0]).size(), 200000u + 2 * 60);
+}
+
+// A revision that depends on itself, or two that depend on each other, is
+// never merged into itself: such revisions find no parent, stay unused and
+// give no page (the document is one next-page object).
+TEST_F(OneReader, RevisionsDependingOnThemselvesGiveNoPage) {
+    for (bool mutual : {false, true}) {
+        SCOPED_TRACE(mutual ? "mutual" : "self");
+        ASSERT_NE(start(TocSelfDependentFixture(mutual)), nullptr);
+        EXPECT_EQ(error_, kOk);
+        EXPECT_EQ(profile_.nPages, 0);
+        auto drawn = plugin_.drain(handle_);
+        ASSERT_EQ(drawn.size(), 1u);
+        EXPECT_TRUE(drawn[0].empty());
+    }
+}
+
 }  // namespace

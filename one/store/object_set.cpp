@@ -81,12 +81,13 @@ void CObjectSet::SetSatus(uint32_t status) {
     status_ = ridDependent_.IsZero() ? OBJSTATUS_INDEPENDENT : OBJSTATUS_DEPENDENT;
 }
 
-void CObjectSet::AddRid(const ExtendedGUID& rid) {
+bool CObjectSet::AddRid(const ExtendedGUID& rid) {
     auto* block = static_cast<uint8_t*>(HostMalloc(services_, ExtendedGUID::kSize));
-    if (block == nullptr) return;  // left unrecorded
+    if (block == nullptr) return false;  // left unrecorded
     std::memcpy(block, rid.guid, 16);
     std::memcpy(block + 16, &rid.n, 4);
     ridAdded_.push_back(block);
+    return true;
 }
 
 bool CObjectSet::IsParent(const ExtendedGUID& rid) const {

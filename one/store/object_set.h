@@ -67,8 +67,9 @@ public:
     uint32_t GetStatus() const { return status_; }
     void SetStatusValue(uint32_t status) { status_ = status; }
 
-    void AddRid(const ExtendedGUID& rid);
-    std::vector<const uint8_t*> GetRidAdded() const { return ridAdded_; }
+    // Records a rid merged into this set; false when it cannot be recorded.
+    bool AddRid(const ExtendedGUID& rid);
+    const std::vector<const uint8_t*>& GetRidAdded() const { return ridAdded_; }
     bool IsParent(const ExtendedGUID& rid) const;
 
 private:

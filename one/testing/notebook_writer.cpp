@@ -139,7 +139,9 @@ Bytes NotebookFixture(const std::vector<PageSpec>& pages) {
             PutU64(chunk, file.declaredLength == UINT64_MAX ? file.data.size() : file.declaredLength);
             chunk.resize(chunk.size() + 12, 0);
             chunk.insert(chunk.end(), file.data.begin(), file.data.end());
-            fileData.push_back(FileDataObjectRef(w.Append(chunk), g.guid));
+            Ref data = w.Append(chunk);
+            if (file.chunkPosition != UINT64_MAX) data.stp = file.chunkPosition;
+            fileData.push_back(FileDataObjectRef(data, g.guid));
             uint8_t declaring = r.Reserve();
             std::string text = "<ifndf>" + Util::convertGuidToString(g.guid);
             r.AddNode(FileDataDeclaration(declaring, 0, std::u16string(text.begin(), text.end()), u".bin"));
@@ -198,6 +200,70 @@ Bytes TocFixture(const std::vector<TocEntry>& entries) {
     Ref space = ObjectSpaceList(w, FixtureGuid(kSpaceKind, 0), {r.Nodes()});
     w.Finish(w.WriteList({RefNode(0x008, space, 20)}), kGuidTocFile);
     return w.bytes();
+}
+
+namespace {
+
+// A table of contents of one object space whose revisions the callback fills.
+template <class F>
+Bytes tocOf(F&& fill) {
+    StoreWriter w;
+    std::vector<std::vector<Node>> revisions = fill(w);
+    Ref space = ObjectSpaceList(w, FixtureGuid(kSpaceKind, 0), revisions);
+    w.Finish(w.WriteList({RefNode(0x008, space, 20)}), kGuidTocFile);
+    return w.bytes();
+}
+
+uint8_t tocNode(RevisionBuilder& r, const std::u16string& name, const std::vector<CompactRef>& kids) {
+    PropSet p;
+    p.Text(kPropTocName, utf16(name));
+    children(p, kPropTocChildren, kids.size());
+    return r.Object(kJciTocContainer, p, kids);
+}
+
+}  // namespace
+
+Bytes TocCycleFixture() {
+    return tocOf([](StoreWriter& w) {
+        RevisionBuilder r(w, FixtureGuid(kRevisionKind, 0, 1));
+        r.Guid(0, FixtureGuid(kRevisionKind, 0, 0).guid);
+        // The root lists A; A lists the root, itself and B; B lists A and itself.
+        uint8_t root = r.Next(), a = uint8_t(root + 1), b = uint8_t(root + 2);
+        tocNode(r, u"root", {{a, 0}});
+        tocNode(r, u"A", {{root, 0}, {a, 0}, {b, 0}});
+        tocNode(r, u"B", {{a, 0}, {b, 0}});
+        r.Root(root, 1);
+        return std::vector<std::vector<Node>>{r.Nodes()};
+    });
+}
+
+Bytes TocFanOutFixture(uint32_t depth) {
+    return tocOf([depth](StoreWriter& w) {
+        RevisionBuilder r(w, FixtureGuid(kRevisionKind, 0, 1));
+        r.Guid(0, FixtureGuid(kRevisionKind, 0, 0).guid);
+        // Declared from the deepest level up, each listing the one below twice.
+        uint8_t below = tocNode(r, u"leaf", {});
+        for (uint32_t level = 1; level < depth && level < 250; ++level)
+            below = tocNode(r, u"level", {{below, 0}, {below, 0}});
+        r.Root(tocNode(r, u"root", {{below, 0}, {below, 0}}), 1);
+        return std::vector<std::vector<Node>>{r.Nodes()};
+    });
+}
+
+Bytes TocSelfDependentFixture(bool mutual) {
+    return tocOf([mutual](StoreWriter& w) {
+        ExtendedGUID a = FixtureGuid(kRevisionKind, 1, 1), b = FixtureGuid(kRevisionKind, 2, 1);
+        std::vector<std::vector<Node>> revisions;
+        for (int i = 0; i < (mutual ? 2 : 1); ++i) {
+            const ExtendedGUID& rid = i == 0 ? a : b;
+            RevisionBuilder r(w, rid, mutual ? (i == 0 ? b : a) : a);
+            r.Guid(0, FixtureGuid(kRevisionKind, uint32_t(i + 1), 0).guid);
+            uint8_t entry = tocNode(r, u"entry", {});
+            r.Root(tocNode(r, u"root", {{entry, 0}}), 1);
+            revisions.push_back(r.Nodes());
+        }
+        return revisions;
+    });
 }
 
 }  // namespace jotbinder::testing

@@ -25,6 +25,7 @@ struct EmbeddedFileSpec {
     std::u16string name;
     Bytes data;
     uint64_t declaredLength = UINT64_MAX;  // the length in the data header; default: the data's
+    uint64_t chunkPosition = UINT64_MAX;   // where the file data reference points; default: the data
 };
 
 struct PageSpec {
@@ -41,6 +42,14 @@ struct TocEntry {
     std::vector<TocEntry> children;
 };
 Bytes TocFixture(const std::vector<TocEntry>& entries);
+
+// Hostile tables of contents. Entries that list themselves and each other.
+Bytes TocCycleFixture();
+// Each of depth levels lists the next level twice (2^depth paths).
+Bytes TocFanOutFixture(uint32_t depth);
+// A table of contents whose one revision depends on itself (mutual: two
+// revisions that depend on each other).
+Bytes TocSelfDependentFixture(bool mutual);
 
 // A GUID for fixtures: kind and number spread over its bytes.
 ExtendedGUID FixtureGuid(uint8_t kind, uint32_t number, uint32_t n = 0);
@@ -59,6 +68,8 @@ public:
     void AddNode(const Node& node) { objects_.push_back(node); }
     // Takes an n for a node that is not an object declaration.
     uint8_t Reserve() { return next_++; }
+    // The n the next object gets (for references to objects declared later).
+    uint8_t Next() const { return next_; }
     std::vector<Node> Nodes() const;
 
 private:
