@@ -164,6 +164,7 @@ int XPDFPageProcess(PDFContext* ctx, int32_t pageObj) {
     memcpy(ctx->rcCropCur, rec.rcCrop, sizeof ctx->rcCropCur);
     // Every page starts from the default state, whatever the previous one did.
     PDFResetPageState(ctx);
+    PDFFontCachePageStart(ctx);
     // Rotation.
     PDFMatrixIdentity(ctx, &ctx->mtxPageRotation);
     ctx->nRotation = 0;

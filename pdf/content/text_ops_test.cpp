@@ -2,6 +2,8 @@
 // adjustments, invisible text, the page box, fonts and their maps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -169,6 +171,54 @@ TEST(TextOps, FontReadOncePerDocument) {
     EXPECT_EQ(texts, 2 * pages);
     auto* ctx = static_cast<PDFContext*>(s.handle);
     EXPECT_EQ(ctx->fonts.nFontCacheLast, 0);
+}
+
+TEST(TextOps, FontCacheStaysBoundedOverManyDistinctFonts) {
+    // Every page shows the shared font F1, then a font of its own whose map
+    // turns "a" into a letter that tells the fonts apart. Fonts a page no
+    // longer uses leave the cache, a font every page uses stays, and a font
+    // read again after it left gives the same text.
+    pdftest::PdfBuilder b;
+    const int pages = PDF_KEPT_FONTS * 3;
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    std::string kids;
+    for (int i = 0; i < pages; ++i) kids += std::to_string(1000 + i) + " 0 R ";
+    b.Obj(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " /MediaBox [0 0 612 792] >>");
+    b.Obj(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    b.Stream(4, "", "BT /F1 12 Tf 72 700 Td (s) Tj /F2 10 Tf (a) Tj ET");
+    for (int i = 0; i < pages; ++i) {
+        const int font = 10000 + 2 * i;
+        char map[80];
+        snprintf(map, sizeof map, "1 beginbfchar <61> <%04X> endbfchar", 'A' + i % 26);
+        b.Obj(font, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /ToUnicode " + std::to_string(font + 1) +
+                        " 0 R >>");
+        b.Stream(font + 1, "", map);
+        b.Obj(1000 + i, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 3 0 R /F2 " + std::to_string(font) +
+                            " 0 R >> >> /Contents 4 0 R >>");
+    }
+    b.ClassicXref("/Root 1 0 R");
+    pdftest::ReaderSession s(b.Bytes());
+    ASSERT_NE(s.handle, nullptr);
+    auto* ctx = static_cast<PDFContext*>(s.handle);
+    _GFTPgfifServices* t = s.host.objServices();
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1) {
+            ASSERT_EQ(gotoPDFPage(s.handle, 1), 1);
+        }
+        std::string letters;
+        int32_t most = 0;
+        while (_GFTPobject* o = getPDFobject(s.handle)) {
+            if (o->objectID == textObjID && o->u.text.llLength == 2) letters += static_cast<char>(o->u.text.pText[1]);
+            if (o->objectID == nxtPageObjID) most = std::max(most, ctx->fonts.nFontCacheLast + 1);
+            t->GFdestroyObject(t, o);
+        }
+        std::string want;
+        for (int i = 0; i < pages; ++i) want += std::string("s") + static_cast<char>('A' + i % 26);
+        EXPECT_EQ(letters, want) << "pass " << pass;
+        EXPECT_LE(most, PDF_KEPT_FONTS + 2) << "pass " << pass;
+        EXPECT_LE(ctx->fonts.nFontCacheCap, 2 * (PDF_KEPT_FONTS + 2)) << "pass " << pass;
+        EXPECT_EQ(ctx->fonts.pFontCache[0].nObjNum, 3) << "pass " << pass;
+    }
 }
 
 }  // namespace

@@ -37,6 +37,9 @@ void PDFFontStateFree(PDFContext* ctx) {
         fs.pFontCache = nullptr;
     }
     fs.nFontCacheCap = 0;
+    PDFFree(ctx, fs.pSlotIndex);
+    fs.pSlotIndex = nullptr;
+    fs.nSlotIndexCap = fs.nSlotIndexUsed = 0;
     PDFFreeFontRecord(ctx, &fs.curFont);
     PDFFree(ctx, fs.pCMapPages);
     fs.pCMapPages = nullptr;
@@ -66,7 +69,108 @@ int CopyBuffer(PDFContext* ctx, T** dst, int32_t* cap, const T* src, int32_t cou
     return 1;
 }
 
+uint32_t SlotHash(int32_t objnum) { return static_cast<uint32_t>(objnum) * 2654435761u; }
+
+// The first slot (of 0 to nFontCacheLast) read from objnum, or -1. An index
+// entry whose slot was since given to another font is passed over.
+int32_t FindSlot(const PDFFontState& fs, int32_t objnum) {
+    if (fs.pSlotIndex == nullptr || objnum <= 0) return -1;
+    const uint32_t mask = static_cast<uint32_t>(fs.nSlotIndexCap) - 1;
+    for (uint32_t i = SlotHash(objnum) & mask;; i = (i + 1) & mask) {
+        const int32_t e = fs.pSlotIndex[i];
+        if (e == 0) return -1;
+        const int32_t slot = e - 1;
+        if (slot <= fs.nFontCacheLast && slot < fs.nFontCacheCap && fs.pFontCache[slot].nObjNum == objnum) return slot;
+    }
+}
+
+// Adds slot under its font's object number unless an earlier slot holds the
+// same font. The index stays at most half full.
+void InsertSlot(PDFFontState& fs, int32_t slot) {
+    const int32_t objnum = fs.pFontCache[slot].nObjNum;
+    const uint32_t mask = static_cast<uint32_t>(fs.nSlotIndexCap) - 1;
+    for (uint32_t i = SlotHash(objnum) & mask;; i = (i + 1) & mask) {
+        const int32_t e = fs.pSlotIndex[i];
+        if (e == 0) {
+            fs.pSlotIndex[i] = slot + 1;
+            fs.nSlotIndexUsed += 1;
+            return;
+        }
+        const int32_t held = e - 1;
+        if (held <= fs.nFontCacheLast && held < fs.nFontCacheCap && fs.pFontCache[held].nObjNum == objnum) return;
+    }
+}
+
+// Rebuilds the index over slots 0 to nFontCacheLast, sized for twice the
+// slots in use; 1 or 0.
+int RebuildSlotIndex(PDFContext* ctx) {
+    PDFFontState& fs = ctx->fonts;
+    int64_t cap = 64;
+    while (cap < 2 * (static_cast<int64_t>(fs.nFontCacheLast) + 2)) cap *= 2;
+    if (cap != fs.nSlotIndexCap) {
+        PDFFree(ctx, fs.pSlotIndex);
+        fs.nSlotIndexCap = 0;
+        fs.pSlotIndex = static_cast<int32_t*>(PDFMalloc(ctx, PDFCheckedSize(cap, sizeof(int32_t))));
+        if (fs.pSlotIndex == nullptr) return 0;
+        fs.nSlotIndexCap = static_cast<int32_t>(cap);
+    }
+    std::memset(fs.pSlotIndex, 0, sizeof(int32_t) * cap);
+    fs.nSlotIndexUsed = 0;
+    for (int32_t i = 0; i <= fs.nFontCacheLast && i < fs.nFontCacheCap; ++i)
+        if (fs.pFontCache[i].nObjNum > 0) InsertSlot(fs, i);
+    return 1;
+}
+
 }  // namespace
+
+int PDFFontCacheIndexSlot(PDFContext* ctx, int32_t slot) {
+    PDFFontState& fs = ctx->fonts;
+    if (slot < 0 || slot >= fs.nFontCacheCap) return 1;
+    PDFFontRecord& r = fs.pFontCache[slot];
+    r.nUsedSerial = fs.nPageSerial;
+    if (r.nObjNum <= 0) return 1;
+    // Entries are never removed one by one (a stale one is passed over), so
+    // the index is rebuilt once it is half full.
+    if (fs.pSlotIndex == nullptr || 2 * (fs.nSlotIndexUsed + 1) > fs.nSlotIndexCap) return RebuildSlotIndex(ctx);
+    InsertSlot(fs, slot);
+    return 1;
+}
+
+void PDFFontCachePageStart(PDFContext* ctx) {
+    PDFFontState& fs = ctx->fonts;
+    fs.nPageSerial += 1;
+    if (fs.pFontCache == nullptr || fs.nFontCacheLast + 1 <= PDF_KEPT_FONTS) return;
+    // Kept: fonts read by object number that the previous page made current,
+    // in their order. Fonts written in place belong to their page alone.
+    int32_t kept = 0;
+    for (int32_t i = 0; i <= fs.nFontCacheLast && i < fs.nFontCacheCap; ++i) {
+        PDFFontRecord& r = fs.pFontCache[i];
+        if (r.nObjNum <= 0 || r.nUsedSerial < fs.nPageSerial - 1) {
+            PDFFreeFontRecord(ctx, &r);
+            std::memset(&r, 0, sizeof r);
+            continue;
+        }
+        if (kept != i) {
+            fs.pFontCache[kept] = r;
+            std::memset(&r, 0, sizeof r);
+        }
+        ++kept;
+    }
+    fs.nFontCacheLast = kept - 1;
+    // The slot array goes back to twice what is kept (at least its first 30).
+    int64_t cap = kept * 2 > 30 ? kept * 2 : 30;
+    if (cap < fs.nFontCacheCap) {
+        auto* shrunk = static_cast<PDFFontRecord*>(PDFRealloc(ctx, fs.pFontCache, PDFCheckedSize(cap, sizeof(PDFFontRecord))));
+        if (shrunk != nullptr) {
+            fs.pFontCache = shrunk;
+            fs.nFontCacheCap = static_cast<int32_t>(cap);
+        }
+    }
+    if (RebuildSlotIndex(ctx) == 0) {
+        // Without an index every lookup is a miss until the next rebuild.
+        fs.nSlotIndexCap = fs.nSlotIndexUsed = 0;
+    }
+}
 
 int CPDFCpyEncodingFontC2X(PDFContext* ctx, PDFFontRecord* record) {
     const PDFFontRecord& c = ctx->fonts.curFont;
@@ -137,17 +241,26 @@ void PDFMakeDefaultFont(PDFContext* ctx) {
 
 // Makes a font current: the cached record of the same font when there is one
 // (a font written in place is known by its resource name), else the font is
-// read into a new slot. Every cached record is searched, so that the cache
-// does not grow on each Tf of a font already read.
+// read into a new slot. Fonts read by object number are found through the
+// slot index, so the cost of a Tf does not grow with the fonts cached.
 __attribute__((weak)) int CPDFGetFontInfo(PDFContext* ctx, int32_t objnum, const char* name) {
     PDFFontState& fs = ctx->fonts;
     if (fs.pFontCache == nullptr && PDFFontStateInit(ctx) == 0) return 0;
-    for (int32_t i = 0; i <= fs.nFontCacheLast && i < fs.nFontCacheCap; ++i) {
-        const PDFFontRecord& r = fs.pFontCache[i];
-        bool same = objnum > 0 ? r.nObjNum == objnum
-                               : (r.nObjNum == 0 && name != nullptr && std::strcmp(r.szResName, name) == 0 &&
-                                  r.nPageNum == ctx->nCurPage);
-        if (!same) continue;
+    int32_t hit = -1;
+    if (objnum > 0) {
+        hit = FindSlot(fs, objnum);
+    } else if (name != nullptr) {
+        for (int32_t i = 0; i <= fs.nFontCacheLast && i < fs.nFontCacheCap; ++i) {
+            const PDFFontRecord& r = fs.pFontCache[i];
+            if (r.nObjNum == 0 && std::strcmp(r.szResName, name) == 0 && r.nPageNum == ctx->nCurPage) {
+                hit = i;
+                break;
+            }
+        }
+    }
+    if (hit >= 0) {
+        PDFFontRecord& r = fs.pFontCache[hit];
+        r.nUsedSerial = fs.nPageSerial;
         if (CPDFCpyEncodingFontX2C(ctx, &r) == 0) return 0;
         if (r.szCMapName[0] != '\0' && std::strcmp(r.szCMapName, fs.szLoadedCMap) != 0 &&
             CPDFLoadMapFile(ctx, r.szCMapName + 1) == 1)

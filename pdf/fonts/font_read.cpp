@@ -284,5 +284,6 @@ int CPDFProcEncodingFont(PDFContext* ctx, PDFStringBuffer* fontText, int32_t obj
         fs.nFontCacheCap = static_cast<int32_t>(cap);
     }
     PDFFreeFontRecord(ctx, &fs.pFontCache[slot]);
-    return CPDFCpyEncodingFontC2X(ctx, &fs.pFontCache[slot]);
+    if (CPDFCpyEncodingFontC2X(ctx, &fs.pFontCache[slot]) == 0) return 0;
+    return PDFFontCacheIndexSlot(ctx, slot);
 }

@@ -74,6 +74,7 @@ struct PDFFontRecord {
     int32_t bHasWidths;
     int32_t nPageNum;
     char szResName[PDF_NAME_LEN];
+    int32_t nUsedSerial;  // the page (nPageSerial) on which the font was last made current
 };
 
 // Header of one CMap of the character-map file (80 bytes in the file).
@@ -96,12 +97,22 @@ struct PDFCMapPage {
 // Fonts read at most per document; a file that names more is refused font
 // by font (the font is then read into the current font but not cached).
 constexpr int32_t PDF_MAX_CACHED_FONTS = 1 << 16;
+// Fonts the cache keeps from page to page: when a page starts with more
+// cached, those the previous page did not use are dropped (and read again
+// when a later page names them), so memory does not grow with the page count.
+constexpr int32_t PDF_KEPT_FONTS = 256;
 
 struct PDFFontState {
     PDFFontRecord curFont;
     PDFFontRecord* pFontCache;
     int32_t nFontCacheLast;  // index of the last used cache slot; -1 none
     int32_t nFontCacheCap;
+    int32_t nPageSerial;     // pages begun so far
+    // Slot index of the cache by object number: open addressing over a power
+    // of two; an entry holds slot + 1, 0 when empty.
+    int32_t* pSlotIndex;
+    int32_t nSlotIndexCap;
+    int32_t nSlotIndexUsed;  // entries filled, stale ones included
     int32_t nFirstChar, nLastChar;
     int32_t bStandardFont;
     int32_t nSpaceCode;
@@ -127,3 +138,8 @@ int PDFFontStateInit(PDFContext* ctx);
 void PDFFontStateFree(PDFContext* ctx);
 // Frees the three buffers of a record (cached or current).
 void PDFFreeFontRecord(PDFContext* ctx, PDFFontRecord* record);
+// A page begins: counts it and, when the cache holds more than
+// PDF_KEPT_FONTS fonts, drops those the previous page did not use.
+void PDFFontCachePageStart(PDFContext* ctx);
+// Records that a font read by object number was saved in slot; 1 or 0.
+int PDFFontCacheIndexSlot(PDFContext* ctx, int32_t slot);

@@ -190,7 +190,6 @@ int runText(gfhost::Host& host, const CommandOptions& o) {
     gfhost::ObjectTransformer transform(host.objServices());
     std::vector<TextRun> runs;
     TextRun attributes;  // the text attributes in force
-    std::string out;
     std::vector<_GFTPobject*> mapped;
     bool done = false;
     while (!done) {
@@ -229,19 +228,24 @@ int runText(gfhost::Host& host, const CommandOptions& o) {
             const bool docEnd = obj->objectID == theEndObjID;
             s.destroy(obj);
             if (pageEnd || docEnd) {
-                out += layoutPage(runs);
+                // Each page is written when it ends: memory holds one page's
+                // text, whatever the page count.
+                std::string text = layoutPage(runs);
                 runs.clear();
+                if (!(docEnd || page >= pages)) text += '\f';
+                fwrite(text.data(), 1, text.size(), stdout);
                 if (docEnd || page >= pages) {
                     done = true;
                     continue;
                 }
-                out += '\f';
                 ++page;
             }
         }
     }
-    if (!runs.empty()) out += layoutPage(runs);
-    fwrite(out.data(), 1, out.size(), stdout);
+    if (!runs.empty()) {
+        std::string text = layoutPage(runs);
+        fwrite(text.data(), 1, text.size(), stdout);
+    }
     return 0;
 }
 

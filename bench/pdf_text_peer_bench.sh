@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Text extraction next to `mutool draw -F txt`, in one run:
+# - speed: `filterhost text` and mutool on the five corpus files with the
+#   most pages, each the best of five runs, and the ratio of the totals
+#   (goal: at most 0.5);
+# - memory: peak resident size of `filterhost text`, `filterhost dump` and
+#   mutool on generated text documents of 1,000, 10,000 and 100,000 pages
+#   (goal: ten times the pages within three times the memory).
+# Usage: bench/pdf_text_peer_bench.sh [build-dir]   (mutool: Debian's mupdf-tools)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build-bench}
+if [ ! -x "$build/bin/filterhost" ] || [ ! -e "$build/bin/libleafwright.so" ]; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fi
+ninja -C "$build" filterhost leafwright rastermill cbmap >/dev/null
+command -v mutool >/dev/null || { echo "mutool is missing: apt-get install mupdf-tools" >&2; exit 1; }
+corpus=${DOCSUITE_CORPUS:-}
+if [ -z "$corpus" ]; then
+  for d in . .. ../.. ../../..; do
+    if [ -d "$d/shared/corpus/pdf" ]; then corpus="$d/shared/corpus"; break; fi
+  done
+fi
+[ -n "$corpus" ] && [ -d "$corpus/pdf" ] || { echo "corpus not found: set DOCSUITE_CORPUS" >&2; exit 1; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+python3 - "$build/bin/filterhost" "$corpus/pdf" "$work" "$(dirname "$0")/make_pages_pdf.py" <<'PY'
+import os, subprocess, sys, time
+fh, corpus, work, maker = sys.argv[1:5]
+files = ["tex-pdftex-objstm-311p.pdf", "reportlab-userguide-134p.pdf", "tex-luatex-cid-63p.pdf",
+         "tex-pdfetex-jpeg-textannot-42p.pdf", "tex-dvipdfmx-type3-cjk-41p.pdf"]
+
+def run(cmd):
+    """Wall time and peak resident size (KB) of one run."""
+    t0 = time.perf_counter()
+    p = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _, status, usage = os.wait4(p.pid, 0)
+    if status != 0:
+        sys.exit("failed: " + " ".join(cmd))
+    return time.perf_counter() - t0, usage.ru_maxrss
+
+def best(cmd, n=5):
+    return min(run(cmd)[0] for _ in range(n))
+
+print("speed (best of 5 runs, ms)")
+print(f"{'file':<40} {'filterhost':>11} {'mutool':>9} {'ratio':>7}")
+ours = theirs = 0.0
+for name in files:
+    path = os.path.join(corpus, name)
+    a = best([fh, "text", path])
+    b = best(["mutool", "draw", "-q", "-F", "txt", "-o", "/dev/null", path])
+    ours += a
+    theirs += b
+    print(f"{name:<40} {a * 1000:>11.1f} {b * 1000:>9.1f} {a / b:>7.3f}")
+print(f"{'total':<40} {ours * 1000:>11.1f} {theirs * 1000:>9.1f} {ours / theirs:>7.3f}")
+
+print("\npeak memory (MB) and time (s) on generated text documents")
+print(f"{'pages':>7} {'text MB':>8} {'dump MB':>8} {'mutool MB':>10} {'text s':>7} {'mutool s':>9}")
+peaks = {}
+for pages in (1000, 10000, 100000):
+    path = os.path.join(work, f"pages-{pages}.pdf")
+    subprocess.run([sys.executable, maker, str(pages), path], check=True)
+    ts, text = run([fh, "text", path])
+    _, dump = run([fh, "dump", path])
+    tm, mu = run(["mutool", "draw", "-q", "-F", "txt", "-o", "/dev/null", path])
+    peaks[pages] = (text, dump)
+    print(f"{pages:>7} {text / 1024:>8.1f} {dump / 1024:>8.1f} {mu / 1024:>10.1f} {ts:>7.2f} {tm:>9.2f}")
+    os.remove(path)
+for a, b in ((1000, 10000), (10000, 100000)):
+    print(f"{b}/{a} pages: text x{peaks[b][0] / peaks[a][0]:.2f}, dump x{peaks[b][1] / peaks[a][1]:.2f} (goal: at most 3)")
+PY
