@@ -20,6 +20,11 @@ OnePlugin::OnePlugin() : host_(options()) {
     fillContainer = reinterpret_cast<void (*)(ContainerReaderInterface*)>(lib_.symbol("oneGetContainerReaderInterfaceEx"));
 }
 
+// The input stream of the last start belongs to the session.
+OnePlugin::~OnePlugin() {
+    if (input_) gfhost::Host::releaseStream(input_);
+}
+
 void* OnePlugin::start(const std::vector<uint8_t>& bytes, _GFTPprofile* profile, uint32_t* error) {
     if (input_) gfhost::Host::releaseStream(input_);
     input_ = host_.memoryStream(bytes.data(), bytes.size());

@@ -24,6 +24,9 @@ struct Drawn {
 class OnePlugin {
 public:
     OnePlugin();
+    ~OnePlugin();
+    OnePlugin(const OnePlugin&) = delete;
+    OnePlugin& operator=(const OnePlugin&) = delete;
     bool loaded() const { return lib_.loaded(); }
     const std::string& error() const { return error_; }
     gfhost::Host& host() { return host_; }
