@@ -2,7 +2,6 @@
 // written in code.
 #include <gtest/gtest.h>
 
-#include <chrono>
 
 #include "one/testing/fixtures.h"
 #include "one/testing/notebook_writer.h"
@@ -210,11 +209,10 @@ TEST_F(OneReader, CyclesAndFanOutInThePageTreeAreBounded) {
     // on the path (the root, A itself, B's A) is not walked again.
     EXPECT_EQ(runs(drawn[0]), (std::vector<std::string>{"A", "root", "A", "B", "A", "B"}));
 
-    auto t0 = std::chrono::steady_clock::now();
+    // 2^60 paths: only the budget ends the walk (a sanitizer build takes
+    // seconds here, an unbounded walk would never end).
     ASSERT_NE(start(TocFanOutFixture(60)), nullptr);
     drawn = plugin_.drain(handle_, 10000000);
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    EXPECT_LT(seconds, 5.0);
     ASSERT_EQ(drawn.size(), 1u);
     EXPECT_GT(runs(drawn[0]).size(), 1000u);
     // The budget counts the entries walked; once it is spent, the entries
