@@ -85,28 +85,29 @@ struct DwgObject {
 
 // R2004-family and R2007 container tables (filled by the container readers).
 struct DwgPageEntry {
-    int32_t nId;
-    uint32_t nSize;
-    int64_t nOffset;  // file offset of the page
+    int64_t nId;
+    uint64_t nSize;    // bytes the page takes in the file
+    int64_t nOffset;   // file offset of the page (R2007: from nPageBase)
 };
 struct DwgSectionPage {
-    int32_t nPageId;
-    uint32_t nDataSize;
+    int64_t nPageId;
+    uint64_t nDataSize;     // compressed bytes of the page's data
     uint64_t nStartOffset;  // offset of the page's data within the section
-    uint64_t nPageSize;     // R2007: compressed size in the file
-    uint64_t nUncompSize;   // R2007
+    uint64_t nUncompSize;   // R2007: decompressed bytes
+    uint64_t nCrc;          // R2007: CRC of the page's data (0: not checked)
 };
 struct DwgSection {
     char szName[64];
-    uint64_t nSize;        // uncompressed size of the whole section
+    uint64_t nSize;        // decompressed size of the whole section
     uint32_t nPageCount;
-    uint32_t nMaxPageSize;
+    uint64_t nMaxPageSize;
     uint32_t nCompressed;  // 1 none, 2 compressed
     uint32_t nEncrypted;
     uint32_t nEncoding;    // R2007
-    int32_t nId;
     DwgSectionPage* pPages;
 };
+
+struct DwgRsCodec;
 
 struct DwgLayout;
 struct DwgBlock;
@@ -150,22 +151,21 @@ struct GFTPDWGsGlobal {
     uint32_t nObjects;
     uint32_t* pMapByHandle;  // indexes of pObjectMap sorted by handle, then map order
 
-    // Containers (R2004 family and R2007).
+    // Containers (R2004 family and R2007). After the open the read buffer
+    // holds the whole objects section, nObjectsSize bytes.
     DwgPageEntry* pPageMap;
     uint32_t nPageMap;
     DwgSection* pSections;
     uint32_t nSections;
-    uint8_t* pDecompBuf;
+    DwgRsCodec* pRsData;
+    DwgRsCodec* pRsSystem;
+    int64_t nPageBase;       // R2007: file offset that page offsets count from
+    uint8_t* pDecompBuf;     // one page's decoded data
     uint32_t nDecompSize;
-    uint8_t* pObjectsData;   // the whole objects section
     uint64_t nObjectsSize;
     uint8_t* pHeaderData;    // the header-variables section, for the summary
     uint64_t nHeaderDataSize;
-    uint8_t* pSummaryData;   // the summary section
-    uint64_t nSummaryDataSize;
-    uint8_t* pAppInfoData;
-    uint64_t nAppInfoDataSize;
-    uint32_t nObjectPagesDecoded;  // objects pages decompressed since the open
+    uint32_t nPagesDecoded;  // section pages decoded since the open
 
     // Current object.
     DwgObject obj;

@@ -52,11 +52,18 @@ std::vector<CorpusFile> CorpusFiles() {
     return out;
 }
 
-bool InRangeR2000(const json& f) {
+bool InRange(const json& f, const char* first, const char* last) {
     std::string tag = f.value("version_tag", "");
     const json& r = f["in_range_R13_R2013"];
     bool inRange = r.is_boolean() ? r.get<bool>() : (r.is_string() && r.get<std::string>() == "True");
-    return inRange && tag >= "AC1012" && tag <= "AC1015";
+    return inRange && tag >= first && tag <= last;
+}
+// Every version the reader opens.
+bool InRangeAll(const json& f) { return InRange(f, "AC1012", "AC1027") && f.value("version_tag", "") != "AC1021"; }
+// The R2004-family container.
+bool InR2004Family(const json& f) {
+    std::string tag = f.value("version_tag", "");
+    return InRangeAll(f) && (tag == "AC1018" || tag == "AC1024" || tag == "AC1027");
 }
 
 int64_t JsonInt(const json& v) {
@@ -82,7 +89,7 @@ TEST(Corpus, SummaryDatesAndCodePage) {
     tzset();
     int checked = 0;
     for (const CorpusFile& f : CorpusFiles()) {
-        if (!InRangeR2000(f.facts)) continue;
+        if (!InRangeAll(f.facts)) continue;
         SCOPED_TRACE(f.name);
         PluginSession s;
         ASSERT_TRUE(s.OpenFile(CorpusDwgDir() + f.name)) << s.error();
@@ -122,7 +129,7 @@ struct Walked {
 TEST(Corpus, ObjectMapWalkAndClassesMatchTheReference) {
     int checked = 0;
     for (const CorpusFile& f : CorpusFiles()) {
-        if (!InRangeR2000(f.facts)) continue;
+        if (!InRangeAll(f.facts)) continue;
         SCOPED_TRACE(f.name);
         gfhost::Host host(dwgtest::PluginHostOptions());
         _GFTPprofile profile = host.makeProfile(0);
@@ -134,11 +141,20 @@ TEST(Corpus, ObjectMapWalkAndClassesMatchTheReference) {
         const json& classes = f.facts["dwgread_classes"];
         ASSERT_EQ(g->nClasses, classes.size());
         std::map<uint16_t, std::string> classNames;
+        bool refNumbersRise = true;
+        for (size_t i = 1; i < classes.size(); ++i)
+            refNumbersRise = refNumbersRise && classes[i][0].get<int>() > classes[i - 1][0].get<int>();
         for (uint32_t i = 0; i < g->nClasses; ++i) {
             const draftmoor::DwgClass& c = g->pClasses[i];
             std::string name = c.pName ? std::string(reinterpret_cast<char*>(c.pName), c.nNameLen) : "";
             classNames[c.nNumber] = name;
-            EXPECT_EQ(c.nNumber, classes[i][0].get<int>());
+            // Class numbers rise through the table; where the reference's do
+            // not (one writer's classes come out 36108, 256, 0, ... there),
+            // they are the reference reader's misreading and only the names
+            // are compared.
+            if (refNumbersRise) {
+                EXPECT_EQ(c.nNumber, classes[i][0].get<int>());
+            }
             EXPECT_EQ(name, classes[i][1].get<std::string>());
         }
         // Objects: every row of the reference, by handle.
@@ -185,7 +201,7 @@ TEST(Corpus, ObjectMapWalkAndClassesMatchTheReference) {
 TEST(Corpus, TextOnlyOpenAndTextWhereTheReferenceCountsTextEntities) {
     int checked = 0;
     for (const CorpusFile& f : CorpusFiles()) {
-        if (!InRangeR2000(f.facts)) continue;
+        if (!InRangeAll(f.facts)) continue;
         SCOPED_TRACE(f.name);
         PluginSession s;
         ASSERT_TRUE(s.OpenFile(CorpusDwgDir() + f.name)) << s.error();
@@ -201,6 +217,60 @@ TEST(Corpus, TextOnlyOpenAndTextWhereTheReferenceCountsTextEntities) {
         for (auto& o : objs) strings += o.id == textStringObjID;
         if (texts > 0) {
             EXPECT_GT(strings, 0);
+        }
+        ++checked;
+    }
+    if (checked == 0) GTEST_SKIP() << "no corpus";
+}
+
+std::string ElementText(const RQSumInfoElemEx& e) {
+    const auto* p = reinterpret_cast<const char*>(uintptr_t(e.uValue));
+    if (e.nType == 1) return p;
+    std::string out;  // UTF-16 of these files' ASCII texts
+    for (size_t i = 0; p[i] != 0 || p[i + 1] != 0; i += 2) out.push_back(p[i]);
+    return out;
+}
+
+TEST(Corpus, SummaryStringsOfTheR2004Family) {
+    int checked = 0;
+    for (const CorpusFile& f : CorpusFiles()) {
+        if (!InR2004Family(f.facts) || !f.facts.contains("dwgread_summaryinfo")) continue;
+        SCOPED_TRACE(f.name);
+        PluginSession s;
+        ASSERT_TRUE(s.OpenFile(CorpusDwgDir() + f.name)) << s.error();
+        PluginSession::Summary sum;
+        s.FillSummary(&sum);
+        ASSERT_EQ(sum.result, 1);
+        const json& ref = f.facts["dwgread_summaryinfo"];
+        struct Slot {
+            int slot;
+            const char* key;
+        } slots[] = {{1, "TITLE"}, {2, "SUBJECT"}, {3, "AUTHOR"}, {4, "KEYWORDS"}, {5, "COMMENTS"}, {7, "LASTSAVEDBY"}};
+        for (const Slot& sl : slots) {
+            SCOPED_TRACE(sl.key);
+            std::string want = ref.value(sl.key, "");
+            const RQSumInfoElemEx& e = sum.rec.pElems[sl.slot];
+            // Where the reference reads nothing (its reader gives up on the
+            // long strings of some files) there is nothing to compare.
+            if (want.empty()) continue;
+            ASSERT_EQ(e.bSet, 1u);
+            EXPECT_EQ(ElementText(e), want);
+        }
+        if (ref.contains("props")) {
+            for (const json& p : ref["props"]) {
+                std::string tag = p["tag"], value = p["value"];
+                SCOPED_TRACE(tag);
+                const RQSumInfoElemEx* found = nullptr;
+                if (tag == "Company") {
+                    found = &sum.rec.pElems[32];
+                } else {
+                    for (int32_t i = 43; i < sum.rec.nElems; ++i)
+                        if (sum.rec.pElems[i].pcType && tag == sum.rec.pElems[i].pcType) found = &sum.rec.pElems[i];
+                }
+                ASSERT_NE(found, nullptr);
+                ASSERT_EQ(found->bSet, 1u);
+                EXPECT_EQ(ElementText(*found), value);
+            }
         }
         ++checked;
     }

@@ -180,9 +180,16 @@ int dwgBitLong(GFTPDWGsGlobal* g, uint64_t* v) {
 }
 
 int dwgBitLongLong(GFTPDWGsGlobal* g, uint64_t* v) {
-    uint16_t k;
-    int s = dwg3Bit(g, &k);
-    if (s != kOk) return s;
+    // The byte count is three plain bits, as the R2010+ files store it (the
+    // R2013 header's first value reads right only so).
+    uint16_t k = 0;
+    for (int i = 0; i < 3; ++i) {
+        uint8_t b;
+        int s = dwgBit(g, &b);
+        if (s != kOk) return s;
+        k = uint16_t((k << 1) | b);
+    }
+    int s = kOk;
     uint64_t value = 0;
     for (uint16_t i = 0; i < k; ++i) {
         uint8_t b;

@@ -56,6 +56,14 @@ int dwgText(GFTPDWGsGlobal* g, bool unicode, int32_t count, uint8_t** text, uint
 int dwgTextInto(GFTPDWGsGlobal* g, bool unicode, int32_t count, uint8_t* buffer, uint32_t* size);
 int dwgVariableText(GFTPDWGsGlobal* g, bool* unicode, uint16_t* count, uint8_t** text, uint32_t* size);
 int dwgUnicodeText(GFTPDWGsGlobal* g, uint16_t* count, uint8_t** text, uint32_t* size);
+// The string stream whose flag bit is the last before endBit, not reaching
+// before minBit: *present, and the string data's bit range [start, end).
+int dwgStringStreamBounds(GFTPDWGsGlobal* g, uint64_t endBit, uint64_t minBit, bool* present, uint64_t* start,
+                          uint64_t* end);
+// A TU string at *cursor of a string stream ending at end; the data position
+// stays where it was, *cursor moves past the string.
+int dwgStreamText(GFTPDWGsGlobal* g, uint64_t* cursor, uint64_t end, uint16_t* count, uint8_t** text,
+                  uint32_t* size);
 int dwgCmColor(GFTPDWGsGlobal* g, uint16_t* index, uint64_t* rgb, uint8_t* flags);
 
 // Frees a block of the object-services heap.

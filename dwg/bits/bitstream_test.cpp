@@ -72,10 +72,16 @@ TEST(BitCodes, ShortsLongsAndDoubles) {
         EXPECT_EQ(c.pos(), 2u);
     }
     {
-        Bits b(FromBits("110 00000001 00000010 00000011"));  // BLL of 3 bytes
+        // BLL: a count of three plain bits, then that many bytes.
+        Bits b(FromBits("011 00000001 00000010 00000011"));
         uint64_t v;
         ASSERT_EQ(dwgBitLongLong(&b.g, &v), 0);
         EXPECT_EQ(v, 0x030201u);
+        EXPECT_EQ(b.pos(), 27u);
+        Bits z(FromBits("000 1"));  // count 0 takes three bits, not one
+        ASSERT_EQ(dwgBitLongLong(&z.g, &v), 0);
+        EXPECT_EQ(v, 0u);
+        EXPECT_EQ(z.pos(), 3u);
     }
 }
 

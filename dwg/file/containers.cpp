@@ -1,17 +1,9 @@
-// The later containers are not read yet: their drawings are refused as an
-// unsupported version.
+// What the later containers own, released together.
 #include "dwg/file/containers.h"
 
 #include "dwg/bits/bitstream.h"
 
 namespace draftmoor {
-
-int dwgR18Init(GFTPDWGsGlobal*) { return kUnsupported; }
-int dwgR21Init(GFTPDWGsGlobal*) { return kUnsupported; }
-int dwgR18LoadObject(GFTPDWGsGlobal*, const DwgMapEntry*, int64_t*) { return kUnsupported; }
-int dwgR21LoadObject(GFTPDWGsGlobal*, const DwgMapEntry*, int64_t*) { return kUnsupported; }
-int dwgR18SumInfo(GFTPDWGsGlobal*, tag_RQSummaryInfoEx*) { return kUnsupported; }
-int dwgR21SumInfo(GFTPDWGsGlobal*, tag_RQSummaryInfoEx*) { return kUnsupported; }
 
 void dwgFreeContainers(GFTPDWGsGlobal* g) {
     dwgFree(g, g->pPageMap);
@@ -22,11 +14,11 @@ void dwgFreeContainers(GFTPDWGsGlobal* g) {
     dwgFree(g, g->pSections);
     g->pSections = nullptr;
     dwgFree(g, g->pDecompBuf);
-    dwgFree(g, g->pObjectsData);
     dwgFree(g, g->pHeaderData);
-    dwgFree(g, g->pSummaryData);
-    dwgFree(g, g->pAppInfoData);
-    g->pDecompBuf = g->pObjectsData = g->pHeaderData = g->pSummaryData = g->pAppInfoData = nullptr;
+    dwgFree(g, g->pRsData);
+    dwgFree(g, g->pRsSystem);
+    g->pDecompBuf = g->pHeaderData = nullptr;
+    g->pRsData = g->pRsSystem = nullptr;
 }
 
 }  // namespace draftmoor

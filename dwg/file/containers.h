@@ -2,6 +2,7 @@
 // the objects section, and the summary of each.
 #pragma once
 #include "dwg/context.h"
+#include "dwg/file/sections.h"
 
 namespace draftmoor {
 
@@ -11,6 +12,9 @@ int dwgR18LoadObject(GFTPDWGsGlobal* g, const DwgMapEntry* entry, int64_t* locat
 int dwgR21LoadObject(GFTPDWGsGlobal* g, const DwgMapEntry* entry, int64_t* location);
 int dwgR18SumInfo(GFTPDWGsGlobal* g, tag_RQSummaryInfoEx* summary);
 int dwgR21SumInfo(GFTPDWGsGlobal* g, tag_RQSummaryInfoEx* summary);
+// The data-page decoders of the two containers.
+DwgPageDecoder dwgR18PageDecoder();
+DwgPageDecoder dwgR21PageDecoder();
 // Frees the container tables and section data.
 void dwgFreeContainers(GFTPDWGsGlobal* g);
 

@@ -23,7 +23,11 @@ public:
     void RC(int n = 1) { rep(n, [&] { return dwgRawChar(g_, nullptr); }); }
     void RL(int n = 1) { rep(n, [&] { return dwgRawLong(g_, nullptr); }); }
     void RS(int n = 1) { rep(n, [&] { return dwgRawShort(g_, nullptr); }); }
-    void TV(int n = 1) { rep(n, [&] { return dwgVariableText(g_, nullptr, nullptr, nullptr, nullptr); }); }
+    // From R2007 on the texts are in the section's string stream, not here.
+    void TV(int n = 1) {
+        if (v_ < kVerR2007) rep(n, [&] { return dwgVariableText(g_, nullptr, nullptr, nullptr, nullptr); });
+    }
+    void BLL(int n = 1) { rep(n, [&] { return dwgBitLongLong(g_, nullptr); }); }
     void H(int n = 1) { rep(n, [&] { return dwgHandle(g_, nullptr); }); }
     void CMC(int n = 1) { rep(n, [&] { return dwgCmColor(g_, nullptr, nullptr, nullptr); }); }
     void BD3(int n = 1) { rep(n, [&] { return dwg3BitDouble(g_, nullptr, nullptr, nullptr); }); }
@@ -109,8 +113,9 @@ int dwgHeaderVariables(GFTPDWGsGlobal* g, tag_RQSummaryInfoEx* summary) {
     Walk w(g);
     const uint32_t v = g->nVersion;
     const bool r13r14 = v <= kVerR14;
-    // 1, 2
-    if (v == kVerR2007) w.RL();
+    // 1, 2: from R2007 on the data's size in bits; R2013 adds REQUIREDVERSIONS.
+    if (v >= kVerR2007) w.RL();
+    if (v >= kVerR2013) w.BLL();
     w.BD(4);
     w.TV(4);
     w.BL(2);

@@ -59,7 +59,7 @@ int dwgSectionEnvelope(GFTPDWGsGlobal* g, const uint8_t start[16], const uint8_t
     uint64_t size;
     s = dwgRawLong(g, &size);
     if (s != kOk) return s;
-    const uint32_t extra = g->nVersion == kVerR2010 ? 4 : 0;
+    const uint32_t extra = g->nVersion >= kVerR2010 ? 4 : 0;
     if (extra) {
         s = dwgRawLong(g, nullptr);
         if (s != kOk) return s;
@@ -77,7 +77,7 @@ int dwgSectionEnvelope(GFTPDWGsGlobal* g, const uint8_t start[16], const uint8_t
         ErrorLog("dwgR15Header(): dwgBufCRC() failed");
         return kMalformed;
     }
-    g->nPos = base + 20;
+    g->nPos = base + 20 + extra;
     g->nBit = 0;
     *dataSize = uint32_t(size);
     return kOk;
@@ -102,6 +102,25 @@ int dwgR15Class(GFTPDWGsGlobal* g) {
     int s = dwgSectionEnvelope(g, kClassesStartSentinel, kClassesEndSentinel, 1, &size);
     if (s != kOk) return s;
     const uint32_t sectionStart = g->nStart;
+    uint64_t endBit = (uint64_t(sectionStart) + size + 18) * 8;
+    // From R2007 on the names are in the section's string stream, which the
+    // data's size in bits, counted from here, ends.
+    const bool stream = g->nVersion >= kVerR2007;
+    uint64_t cursor = 0, streamEnd = 0;
+    if (stream) {
+        const uint64_t from = dwgBitPos(g);
+        uint64_t bits;
+        s = dwgRawLong(g, &bits);
+        if (s != kOk) return s;
+        const uint64_t here = dwgBitPos(g);
+        bool present = false;
+        if (bits > uint64_t(g->nEnd) * 8 - from) return kMalformed;
+        s = dwgStringStreamBounds(g, from + bits, here, &present, &cursor, &streamEnd);
+        if (s != kOk) return s;
+        if (!present) return kMalformed;
+        endBit = cursor;
+        dwgSetBitPos(g, here);
+    }
     uint64_t maxClass = 32767;
     if (g->nVersion >= kVerR2004) {
         s = dwgBitLong(g, &maxClass);
@@ -110,20 +129,40 @@ int dwgR15Class(GFTPDWGsGlobal* g) {
         s = dwgBit(g, nullptr);
         if (s != kOk) return s;
     }
-    const uint64_t endBit = (uint64_t(sectionStart) + size + 18) * 8;
     while (dwgBitPos(g) < endBit) {
         uint16_t number;
         s = dwgBitShort(g, &number);
         if (s != kOk) return s;
         if (int16_t(number) < 0 || (maxClass >= 1 && number > maxClass)) return kMalformed;
         s = dwgBitShort(g, nullptr);  // proxy flags
-        // Application and implementation names are skipped whatever their length.
-        if (s == kOk) s = dwgVariableText(g, nullptr, nullptr, nullptr, nullptr);
-        if (s == kOk) s = dwgVariableText(g, nullptr, nullptr, nullptr, nullptr);
-        bool unicode = false;
+        bool unicode = stream;
         uint8_t* name = nullptr;
         uint32_t nameLen = 0;
-        if (s == kOk) s = dwgVariableText(g, &unicode, nullptr, &name, &nameLen);
+        if (stream) {
+            // Application and implementation names are skipped whatever their length.
+            for (int k = 0; k < 2 && s == kOk; ++k) {
+                uint8_t* skipped = nullptr;
+                s = dwgStreamText(g, &cursor, streamEnd, nullptr, &skipped, nullptr);
+                dwgFree(g, skipped);
+            }
+            if (s == kOk) s = dwgStreamText(g, &cursor, streamEnd, nullptr, &name, &nameLen);
+            // DXF class names are ASCII: kept as 8-bit text, so that the
+            // class mapping applies to them as to older drawings.
+            bool ascii = name != nullptr && nameLen % 2 == 0;
+            for (uint32_t k = 0; ascii && k < nameLen; k += 2) ascii = name[k] < 0x80 && name[k + 1] == 0;
+            if (s == kOk && ascii) {
+                uint32_t n = 0;
+                for (uint32_t k = 0; k < nameLen; k += 2)
+                    if (name[k] != 0) name[n++] = name[k];
+                name[n] = 0;
+                nameLen = n;
+                unicode = false;
+            }
+        } else {
+            if (s == kOk) s = dwgVariableText(g, nullptr, nullptr, nullptr, nullptr);
+            if (s == kOk) s = dwgVariableText(g, nullptr, nullptr, nullptr, nullptr);
+            if (s == kOk) s = dwgVariableText(g, &unicode, nullptr, &name, &nameLen);
+        }
         if (s == kOk) s = dwgBit(g, nullptr);
         if (s == kOk) s = dwgBitShort(g, nullptr);
         if (s == kOk && g->nVersion >= kVerR2004) {

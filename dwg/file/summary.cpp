@@ -20,7 +20,6 @@ constexpr uint32_t kCodePageCharSets[45] = {
 constexpr int kFirstYear = 1801;
 constexpr int kLastYear = 2099;
 constexpr int64_t kUtf16ScanLimit = 65536;
-constexpr double kTicksPerMinute = 600000000.0;
 
 }  // namespace
 
@@ -33,14 +32,19 @@ int dwgFileTime(tag_TPZAPIServices* gen, int64_t julianDay, int64_t milliseconds
     if (out == nullptr) return kBadArgument;
     *out = 0;
     if (isSpan) {
-        double ticks = (double(milliseconds) / 60000.0 + double(julianDay) * 1440.0) * kTicksPerMinute;
+        // Counted in integers: a double loses the last tick of long spans.
         // Negative spans count as none; spans beyond the 64-bit range saturate.
-        if (!(ticks > 0.0)) {
+        constexpr uint64_t kTicksPerDay = 864000000000ull, kTicksPerMs = 10000;
+        if (julianDay < 0 || milliseconds < 0 || (julianDay == 0 && milliseconds == 0)) {
             *out = 0;
-        } else if (ticks >= 18446744073709551615.0) {
+            return kOk;
+        }
+        const uint64_t day = uint64_t(julianDay), ms = uint64_t(milliseconds);
+        if (day > UINT64_MAX / kTicksPerDay || ms > UINT64_MAX / kTicksPerMs ||
+            day * kTicksPerDay > UINT64_MAX - ms * kTicksPerMs) {
             *out = UINT64_MAX;
         } else {
-            *out = uint64_t(ticks);
+            *out = day * kTicksPerDay + ms * kTicksPerMs;
         }
         return kOk;
     }

@@ -67,6 +67,9 @@ TEST(FileTime, DatesSpansAndLimits) {
     EXPECT_EQ(ft, (946728000ull + 11644473600ull) * 10000000ull);
     ASSERT_EQ(dwgFileTime(host.genServices(), 1, 0, 1, &ft), 0);
     EXPECT_EQ(ft, 864000000000ull);
+    // Spans are exact to the tick (a double product gives 347659999999).
+    ASSERT_EQ(dwgFileTime(host.genServices(), 0, 34766000, 1, &ft), 0);
+    EXPECT_EQ(ft, 347660000000ull);
     // The year 1800 is refused.
     EXPECT_EQ(dwgFileTime(host.genServices(), 2378497 - 100, 0, 0, &ft), 6);
     // Negative and huge spans are clamped, not converted out of range.

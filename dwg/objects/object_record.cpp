@@ -90,32 +90,12 @@ int readHandle(GFTPDWGsGlobal* g, uint64_t* out, const char* what) {
 // the text emitter; the record is finished afterwards.
 int dwgStringStream(GFTPDWGsGlobal* g, uint64_t handleStreamBit, uint64_t dataStartBit, bool* handled) {
     *handled = false;
-    if (handleStreamBit < dataStartBit + 1) return kMalformed;
-    uint64_t flagBit = handleStreamBit - 1;
-    dwgSetBitPos(g, flagBit);
-    uint8_t flag;
-    int s = dwgBit(g, &flag);
+    bool present = false;
+    uint64_t stringsStart = 0, wordStart = 0;
+    int s = dwgStringStreamBounds(g, handleStreamBit, dataStartBit, &present, &stringsStart, &wordStart);
     if (s != kOk) return s;
-    g->obj.bStringStream = flag;
-    if (!flag) return kOk;
-    if (flagBit < dataStartBit + 16) return kMalformed;
-    uint64_t wordStart = flagBit - 16;
-    dwgSetBitPos(g, wordStart);
-    uint16_t first;
-    s = dwgRawShort(g, &first);
-    if (s != kOk) return s;
-    uint64_t size = first & 0x7FFF;
-    if (first & 0x8000) {
-        if (wordStart < dataStartBit + 16) return kMalformed;
-        wordStart -= 16;
-        dwgSetBitPos(g, wordStart);
-        uint16_t second;
-        s = dwgRawShort(g, &second);
-        if (s != kOk) return s;
-        size += uint64_t(second) * 32768;
-    }
-    if (size > wordStart || wordStart - size < dataStartBit) return kMalformed;
-    const uint64_t stringsStart = wordStart - size;
+    g->obj.bStringStream = present ? 1 : 0;
+    if (!present) return kOk;
     dwgSetBitPos(g, stringsStart);
     bool first_string = true;
     while (dwgBitPos(g) < wordStart) {
@@ -373,6 +353,7 @@ static int loadRecord(GFTPDWGsGlobal* g, const DwgMapEntry* entry) {
         return kUnsupported;
     }
     // Frame.
+    const uint32_t windowEnd = g->nEnd;
     o.nRecordStart = g->nPos;
     int64_t size;
     int s = dwgModularShort(g, false, &size);
@@ -411,7 +392,15 @@ static int loadRecord(GFTPDWGsGlobal* g, const DwgMapEntry* entry) {
         int64_t h;
         s = dwgModularChar(g, false, &h);
         if (s != kOk) return s;
-        if (h < 1 || uint64_t(h) / 8 > recordEnd - o.nRecordStart) return kMalformed;
+        // The size counts the bytes after this field: the record reaches as
+        // many bytes further as the field takes.
+        const uint64_t grown = recordEnd + (g->nPos - dataStart);
+        if (grown > windowEnd) return kMalformed;
+        o.nRecordEnd = uint32_t(grown);
+        o.nDataEnd = uint32_t(grown - 2);
+        g->nStart = o.nRecordStart;
+        g->nEnd = o.nDataEnd;
+        if (h < 1 || uint64_t(h) / 8 > grown - o.nRecordStart || uint64_t(h) > uint64_t(size) * 8) return kMalformed;
         handleStreamBits = uint64_t(h);
         s = dwgObjType(g, &type);
     } else {
