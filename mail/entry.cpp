@@ -3,12 +3,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "mail/mime/body_tokens.h"
 #include "mail/mime/mime_exports.h"
 #include "mail/ole/ole_streams.h"
 #include "mail/render/render.h"
 #include "mail/subfiles/extract.h"
 #include "mail/subfiles/metadata.h"
 #include "mail/subfiles/subfile_info.h"
+#include "mail/tnef/attribute_names.h"
 #include "mail/tnef/tnef.h"
 
 #define WRAPSACK_EXPORT extern "C" __attribute__((visibility("default")))
@@ -81,6 +83,12 @@ WRAPSACK_EXPORT uint32_t getMIMEmsgbody(MimeContext* m, int32_t charset, _GFTPIO
     return guarded([&] { return getMIMEmsgbodyImpl(m, charset, output); });
 }
 
+// The converter callback the body conversion gives the plain-text converter;
+// host is the conversion's host record.
+WRAPSACK_EXPORT int32_t RQCTNPLAINLOOMCallBack(void* host, int32_t code, void* buffer, int32_t length) {
+    return plainCallback(host, uint32_t(code), buffer, length < 0 ? 0 : uint64_t(length));
+}
+
 WRAPSACK_EXPORT uint32_t extractMIMEatt(MimeContext* m, _GFTPIOobj64* output, int32_t partIndex) {
     return guarded([&] { return extractMIMEattImpl(m, output, partIndex); });
 }
@@ -93,9 +101,22 @@ namespace wrapsack {
 const char* const* oleStreamNames() { return g_rgszOleStreams; }
 }  // namespace wrapsack
 
-// Diagnostic entries: the reader keeps no trace file.
+// Diagnostic entries: the reader keeps no trace file, so the line an
+// attribute makes is formed and goes nowhere.
 WRAPSACK_EXPORT void tnefLog() {}
 WRAPSACK_EXPORT void tnefDeleteLogfile() {}
+WRAPSACK_EXPORT void debugTNEFRec(uint32_t attributeId, uint32_t attributeType, int32_t length, uint32_t location) {
+    char line[1024];
+    tnefAttributeLine(attributeId, attributeType, length, location, line, sizeof line);
+}
+
+WRAPSACK_EXPORT int32_t tnefConvertFileTimeToString(const uint64_t* fileTime, char* out) {
+    return wrapsack::tnefConvertFileTimeToString(fileTime, out);
+}
+
+WRAPSACK_EXPORT uint32_t tnefFreeProps(TnefContext* c, TnefProperty* props, int32_t count) {
+    return guarded([&] { return wrapsack::tnefFreeProps(c, props, count); });
+}
 
 WRAPSACK_EXPORT int32_t tnefIsSMTPaddr(const void* text, uint32_t type) {
     if (!text) return 0;

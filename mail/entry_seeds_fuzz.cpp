@@ -44,8 +44,20 @@ int main(int argc, char** argv) {
     put32(&huge, 0xFFFFFFF0);
     append(&huge, text("short"));
     lengths.raw(huge);
+    // A clear-signed S/MIME attachment: its MIME parts become records and its
+    // body is read as converter tokens.
+    const char kSigned[] =
+        "Content-Type: multipart/signed; protocol=\"application/pkcs7-signature\"; boundary=\"b1\"\r\n\r\n"
+        "--b1\r\nContent-Type: multipart/mixed; boundary=\"b2\"\r\n\r\n"
+        "--b2\r\nContent-Type: text/plain; charset=iso-8859-1\r\n\r\nline one\nline two\r\n"
+        "--b2\r\nContent-Type: application/octet-stream\r\nContent-Disposition: attachment; filename=\"../a.bin\"\r\n\r\nxyz\r\n"
+        "--b2--\r\n--b1\r\nContent-Type: application/pkcs7-signature\r\n\r\nsig\r\n--b1--\r\n";
+    TnefBuilder smime;
+    smime.messageProps(PropertyBlock().str8(0x0037001E, "signed"));
+    smime.startAttachment().attachData(text(kSigned)).attachProps(
+        PropertyBlock().i32(0x37050003, 1).str8(0x3707001E, "smime.p7m").str8(0x370E001E, "multipart/signed"));
     return save(dir, "kinds.tnef", kinds.bytes()) && save(dir, "names.tnef", names.bytes()) &&
-                   save(dir, "lengths.tnef", lengths.bytes())
+                   save(dir, "lengths.tnef", lengths.bytes()) && save(dir, "smime.tnef", smime.bytes())
                ? 0
                : 1;
 }

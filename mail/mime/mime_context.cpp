@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "mail/mime/body_tokens.h"
 #include "mail/mime/mime_exports.h"
 #include "mail/mime/smime.h"
 #include "mail/mime/smime_process.h"
@@ -267,7 +268,20 @@ uint32_t getMIMEmsgbodyImpl(MimeContext* m, int32_t charset, _GFTPIOobj64* outpu
     record->nCharSetAsked = uint32_t(charset);
     _GFTPIOobj64* temp = newMemoryStream();
     if (!temp) return MAIL_STREAM;
-    uint32_t e = m->iface.fpExtractSubFile(m->container, 0, temp, record, &pool.heap, RQEXTRACT_NO_HEADER_BLOCK);
+    uint32_t e;
+    if (m->readBodyTokens) {
+        // The body as converter tokens, through the plain-text converter.
+        BodyPart part;
+        if (m->parts && m->partCount > 0 && m->parts[0]) {
+            part.charset = m->parts[0]->nCharSet;
+            part.bigEndian = m->parts[0]->bBigEndian;
+        }
+        temp->qnOpenFunc(temp);
+        e = convertBodyTokens(m->services, m->container, reinterpret_cast<ReadBodyTokensFunc>(m->readBodyTokens), part,
+                              charset, temp);
+    } else {
+        e = m->iface.fpExtractSubFile(m->container, 0, temp, record, &pool.heap, RQEXTRACT_NO_HEADER_BLOCK);
+    }
     if (e == MAIL_OK && (!output->qnOpenFunc || !output->qnOpenFunc(output) || !copyWhole(temp, output))) e = MAIL_STREAM;
     releaseStream(temp);
     return e;

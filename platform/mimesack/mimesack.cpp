@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/cnv_interface.h"
 #include "common/container_reader.h"
 
 namespace {
@@ -26,6 +27,8 @@ struct Part {
 
 struct MimeReader {
     std::vector<uint8_t> bytes;
+    size_t tokenAt = 0;        // how much of the body the token reader has given
+    uint32_t bodyCharSet = 0;  // the body part's character set, 0 when unknown
     GMimeMessage* message = nullptr;
     std::vector<Part> parts;
     ~MimeReader() {
@@ -88,6 +91,20 @@ void collect(GMimeObject* parent, GMimeObject* part, gpointer user) {
     r->parts.push_back(std::move(p));
 }
 
+// The character sets a MIME charset parameter names that the host numbers.
+uint32_t charSetOf(GMimeObject* o) {
+    const char* name = o ? g_mime_object_get_content_type_parameter(o, "charset") : nullptr;
+    if (!name) return 0;
+    static const struct {
+        const char* name;
+        uint32_t id;
+    } kNames[] = {{"utf-8", 53}, {"windows-1252", 7}, {"iso-8859-1", 7}, {"us-ascii", 7}, {"windows-1250", 5},
+                  {"windows-1251", 6}, {"shift_jis", 1}, {"gb2312", 2}, {"big5", 3}, {"euc-kr", 4}};
+    for (const auto& k : kNames)
+        if (g_ascii_strcasecmp(name, k.name) == 0) return k.id;
+    return 0;
+}
+
 // The message's text: its first text/plain part, else its first text part.
 std::vector<uint8_t> bodyText(MimeReader* r) {
     for (int pass = 0; pass < 2; ++pass) {
@@ -98,6 +115,7 @@ std::vector<uint8_t> bodyText(MimeReader* r) {
             if (!ct || !g_mime_content_type_is_type(ct, "text", pass == 0 ? "plain" : "*")) continue;
             GMimeContentDisposition* d = g_mime_object_get_content_disposition(o);
             if (d && g_mime_content_disposition_is_attachment(d)) continue;
+            r->bodyCharSet = charSetOf(o);
             return r->parts[i].data;
         }
     }
@@ -160,7 +178,10 @@ void* emlInit(_GFTPIOobj* input, tag_TPZAPIServices*, uint32_t, void*, void*, ui
         // A message of one unnamed part is that part: nothing more to list.
         GMimeObject* top = g_mime_message_get_mime_part(r->message);
         if (r->parts.size() == 2 && top && !GMIME_IS_MULTIPART(top) && r->parts[1].kind != RQSUBFILE_ATTACHMENT) {
-            if (r->parts[0].data.empty()) r->parts[0].data = r->parts[1].data;
+            if (r->parts[0].data.empty()) {
+                r->parts[0].data = r->parts[1].data;
+                r->bodyCharSet = charSetOf(r->parts[1].object);
+            }
             r->parts.pop_back();
         }
         return r;
@@ -187,6 +208,7 @@ uint32_t emlSubFileInfo(void* c, int32_t index, tag_RQSubFileInfo* info, tag_RQC
     info->nKind = p.kind;
     info->llSize = p.data.size();
     info->nParent = index == 0 ? -1 : 0;
+    if (index == 0) info->nCharSet = r->bodyCharSet;
     if (index == 0 && r->parts.size() > 1) {
         uint32_t n = uint32_t(r->parts.size() - 1);
         auto* kids = static_cast<uint32_t*>(heap->pAllocator->fpAlloc(heap->pAllocator, int32_t(n * 4)));
@@ -219,11 +241,56 @@ uint32_t emlExtract(void* c, int32_t index, _GFTPIOobj* out, tag_RQSubFileExtrac
     return result;
 }
 
+// The body as converter tokens, one chunk per call: mode 3 starts again
+// from the beginning with a charset token of value 0 (the caller fills in
+// the part's character set), mode 2 goes on. Each line is a text token and a
+// paragraph break; progress reaches 100 with the last chunk.
+uint32_t emlReadBodyTokens(void* c, int32_t, uint8_t* buffer, uint32_t* length, int32_t* progress, uint32_t capacity,
+                           uint32_t mode) {
+    auto* r = static_cast<MimeReader*>(c);
+    if (!r || !buffer || !length || !progress || capacity < 32) return kBadArgument;
+    static const std::vector<uint8_t> kNone;
+    const std::vector<uint8_t>& body = r->parts.empty() ? kNone : r->parts[0].data;
+    uint32_t n = 0;
+    auto token = [&](uint8_t id, const uint8_t* payload, uint32_t bytes, bool counted) {
+        uint32_t size = 5 + (counted ? 4 : 0) + bytes;
+        buffer[n] = id;
+        cnvPutU32(buffer + n + 1, size);
+        if (counted) cnvPutU32(buffer + n + 5, bytes);
+        if (bytes) memcpy(buffer + n + size - bytes, payload, bytes);
+        n += size;
+    };
+    if (mode == 3) {
+        r->tokenAt = 0;
+        uint8_t zero[4] = {};
+        token(charSetTokenID, zero, 4, false);
+    }
+    while (r->tokenAt < body.size() && capacity - n > 14) {
+        const uint8_t* at = body.data() + r->tokenAt;
+        size_t left = body.size() - r->tokenAt;
+        const uint8_t* nl = static_cast<const uint8_t*>(memchr(at, '\n', left));
+        size_t line = nl ? size_t(nl - at) : left;
+        size_t room = capacity - n - 14;  // a text token's header and a break
+        size_t take = std::min(line, room);
+        size_t text = take;
+        if (take == line && text > 0 && at[text - 1] == '\r') --text;
+        if (text) token(textTokenID, at, uint32_t(text), true);
+        r->tokenAt += take;
+        if (take == line && nl) {
+            token(paraBreakTokenID, nullptr, 0, false);
+            ++r->tokenAt;
+        }
+    }
+    *length = n;
+    *progress = body.empty() || r->tokenAt >= body.size() ? 100 : int32_t(r->tokenAt * 100 / body.size());
+    return kOk;
+}
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) void emlGetContainerReaderInterfaceEx(void* table) {
     if (!table) return;
-    // Six container-reader slots, then the optional token reader (not offered).
+    // Six container-reader slots, then the optional token reader.
     auto* t = static_cast<ContainerReaderInterface*>(table);
     t->fpInit = emlInit;
     t->fpShutdown = emlShutdown;
@@ -231,5 +298,5 @@ extern "C" __attribute__((visibility("default"))) void emlGetContainerReaderInte
     t->fpGetSubFileInfo = emlSubFileInfo;
     t->fpGetSubFileMetadata = nullptr;
     t->fpExtractSubFile = emlExtract;
-    reinterpret_cast<void**>(table)[6] = nullptr;
+    reinterpret_cast<void**>(table)[6] = reinterpret_cast<void*>(emlReadBodyTokens);
 }
