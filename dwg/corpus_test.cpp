@@ -59,7 +59,7 @@ bool InRange(const json& f, const char* first, const char* last) {
     return inRange && tag >= first && tag <= last;
 }
 // Every version the reader opens.
-bool InRangeAll(const json& f) { return InRange(f, "AC1012", "AC1027") && f.value("version_tag", "") != "AC1021"; }
+bool InRangeAll(const json& f) { return InRange(f, "AC1012", "AC1027"); }
 // The R2004-family container.
 bool InR2004Family(const json& f) {
     std::string tag = f.value("version_tag", "");
