@@ -42,5 +42,11 @@ int main(int argc, char** argv) {
     dwgtest::R2000Writer r14 = textDrawing();
     r14.versionTag = "AC1014";
     save(dir, "r14-tag.dwg", r14.build());
+    dwgtest::R2000Writer r2004 = textDrawing();
+    r2004.versionTag = "AC1018";
+    r2004.objectsPageSize = 64;  // records cut by page boundaries
+    save(dir, "r2004-text.dwg", r2004.build());
+    r2004.pageMapGap = true;
+    save(dir, "r2004-gap.dwg", r2004.build());
     return 0;
 }

@@ -121,6 +121,13 @@ void AppendMS(std::vector<uint8_t>& out, uint32_t v) {
     }
 }
 
+uint32_t R2000Writer::versionCode() const {
+    if (versionTag == "AC1018") return 7;
+    if (versionTag == "AC1012" || versionTag == "AC1011" || versionTag == "AC1010") return 4;
+    if (versionTag == "AC1013" || versionTag == "AC1014") return 5;
+    return 6;
+}
+
 namespace {
 
 void put16(std::vector<uint8_t>& b, uint16_t v) {
@@ -149,13 +156,15 @@ std::vector<uint8_t> envelope(const uint8_t start[16], const uint8_t end[16], co
 // Header variables of an R2000 drawing, in the reader's order.
 std::vector<uint8_t> headerData(const R2000Writer& w) {
     BitWriter b;
+    const bool r2004 = w.versionCode() >= 7;
     auto rep = [&](int n, auto f) { for (int i = 0; i < n; ++i) f(); };
     rep(4, [&] { b.BD(0); });
     rep(4, [&] { b.TV(""); });
     rep(2, [&] { b.BL(0); });
-    b.H(5, 0);
-    rep(20, [&] { b.B(false); });
+    if (!r2004) b.H(5, 0);
+    rep(r2004 ? 21 : 20, [&] { b.B(false); });
     rep(8, [&] { b.BS(0); });
+    if (r2004) rep(3, [&] { b.BL(0); });
     rep(19, [&] { b.BS(0); });
     rep(21, [&] { b.BD(0); });
     b.TV("");
@@ -163,6 +172,7 @@ std::vector<uint8_t> headerData(const R2000Writer& w) {
     b.BL(w.createMs);
     b.BL(w.updateDay);
     b.BL(w.updateMs);
+    if (r2004) rep(3, [&] { b.BL(0); });
     b.BL(w.editDays);
     b.BL(w.editMs);
     b.BL(0);
@@ -172,8 +182,8 @@ std::vector<uint8_t> headerData(const R2000Writer& w) {
     b.BD(0);
     for (int space = 0; space < 2; ++space) {
         b.BD3(0, 0, 0);
-        b.BD3(0, 0, 0);
-        b.BD3(100, 100, 0);
+        b.BD3(w.extMinX, w.extMinY, 0);
+        b.BD3(w.extMaxX, w.extMaxY, 0);
         b.RD(0);
         b.RD(0);
         b.RD(12);
@@ -204,17 +214,30 @@ std::vector<uint8_t> headerData(const R2000Writer& w) {
     b.BS(0);
     rep(5, [&] { b.H(5, 0); });
     rep(2, [&] { b.BS(0); });
-    rep(9, [&] { b.H(3, 0); });
+    b.H(3, w.blockControl);
+    rep(8, [&] { b.H(3, 0); });
     b.H(3, 0);
-    rep(3, [&] { b.H(5, 0); });
+    b.H(5, 0);
+    b.H(5, 0);
+    b.H(5, w.namedObjectsDict);
     rep(2, [&] { b.BS(0); });
     rep(2, [&] { b.TV(""); });
-    rep(3, [&] { b.H(5, 0); });
+    b.H(5, w.layoutDict);
+    rep(2, [&] { b.H(5, 0); });
+    if (r2004) rep(2, [&] { b.H(5, 0); });
     b.BL(0);
     b.BS(0);
     b.BS(0);
     rep(2, [&] { b.TV(""); });
-    rep(5, [&] { b.H(5, 0); });
+    if (r2004) {
+        rep(6, [&] { b.RC(0); });
+        rep(2, [&] { b.BS(0); });
+        rep(2, [&] { b.RC(0); });
+        b.TV("");
+    }
+    b.H(5, w.paperSpaceBlock);
+    b.H(5, w.modelSpaceBlock);
+    rep(3, [&] { b.H(5, 0); });
     rep(4, [&] { b.BS(0); });
     b.RS(0);
     b.align();
@@ -223,6 +246,11 @@ std::vector<uint8_t> headerData(const R2000Writer& w) {
 
 std::vector<uint8_t> classesData(const R2000Writer& w) {
     BitWriter b;
+    const bool r2004 = w.versionCode() >= 7;
+    if (r2004) {
+        b.BL(uint32_t(500 + w.classNames.size()));
+        b.B(true);
+    }
     for (size_t i = 0; i < w.classNames.size(); ++i) {
         b.BS(uint16_t(500 + i));
         b.BS(0);
@@ -231,6 +259,7 @@ std::vector<uint8_t> classesData(const R2000Writer& w) {
         b.TV(w.classNames[i]);
         b.B(false);
         b.BS(0x1F3);
+        if (r2004) for (int k = 0; k < 5; ++k) b.BL(0);
     }
     b.align();
     std::vector<uint8_t> d = b.data();
@@ -277,7 +306,13 @@ std::vector<uint8_t> objectMap(const std::vector<std::pair<uint64_t, int64_t>>& 
 
 uint64_t R2000Writer::addObject(uint16_t type, bool entity, const std::function<void(BitWriter&)>& fields,
                                 const std::vector<uint64_t>& handles) {
-    const uint64_t handle = nextHandle++;
+    return addObjectAt(nextHandle++, type, entity, fields, handles);
+}
+
+uint64_t R2000Writer::addObjectAt(uint64_t handle, uint16_t type, bool entity,
+                                  const std::function<void(BitWriter&)>& fields,
+                                  const std::vector<uint64_t>& handles, bool paperSpace) {
+    const bool r2004 = versionCode() >= 7;
     BitWriter b;
     b.BS(type);
     const uint64_t sizeAt = b.bitCount();
@@ -290,15 +325,24 @@ uint64_t R2000Writer::addObject(uint16_t type, bool entity, const std::function<
             b.RL(uint32_t(entityGraphics.size()));
             b.bytes(entityGraphics);
         }
-        b.BB(2);     // model space, owner implied
-        b.BL(0);     // reactors
+        b.BB(paperSpace ? 1 : 2);  // paper or model space, owner implied
+        if (r2004) {
+            b.BS(0);  // reactors
+        } else {
+            b.BL(0);
+        }
         b.B(true);   // no links
-        b.CMC(256);
+        b.CMC(entityColor);
+        if (r2004 && (entityColor & 0x8000)) b.BL(0xC2FF8000);  // true colour
+        if (r2004 && (entityColor & 0x2000)) b.BL(0x02000080);  // transparency
         b.BD(1.0);
         b.BB(0);
         b.BB(0);
         b.BS(0);
         b.RC(29);
+    } else if (r2004) {
+        b.BS(0);      // reactors
+        b.B(false);   // an extension dictionary follows
     } else {
         b.BL(0);
     }
@@ -309,6 +353,7 @@ uint64_t R2000Writer::addObject(uint16_t type, bool entity, const std::function<
         b.H(4, 0x0C);  // owner
         b.H(3, 0);     // extension dictionary
     } else {
+        if (r2004 && (entityColor & 0x4000)) b.H(5, 0x33);  // colour book
         b.H(5, 0x10);  // layer
     }
     for (uint64_t h : handles) b.H(5, h);
@@ -361,6 +406,7 @@ uint64_t R2000Writer::addMtext(const std::string& value, double x, double y, dou
         b.BS(1);
         b.BD(1.0);
         b.B(false);
+        if (versionCode() >= 7) b.BL(0);
     }, {0x11});
 }
 
@@ -402,7 +448,20 @@ uint64_t R2000Writer::addLine(double x0, double y0, double x1, double y1) {
     });
 }
 
+std::vector<uint8_t> R2000Writer::headerSection() const {
+    return envelope(draftmoor::kHeaderStartSentinel, draftmoor::kHeaderEndSentinel, headerData(*this), false,
+                    breakHeaderEndSentinel);
+}
+std::vector<uint8_t> R2000Writer::classesSection() const {
+    return envelope(draftmoor::kClassesStartSentinel, draftmoor::kClassesEndSentinel, classesData(*this),
+                    breakClassesCrc, false);
+}
+std::vector<uint8_t> R2000Writer::mapSection(const std::vector<std::pair<uint64_t, int64_t>>& entries) const {
+    return objectMap(entries, mapBlockLimit, breakMapCrc);
+}
+
 std::vector<uint8_t> R2000Writer::build() const {
+    if (versionCode() >= 7) return buildR2004();
     const uint32_t n = locatorCount;
     std::vector<uint8_t> file(0x19 + 9 * n + 18, 0);
     memcpy(file.data(), versionTag.data(), versionTag.size() < 6 ? versionTag.size() : 6);

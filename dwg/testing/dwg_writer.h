@@ -56,8 +56,17 @@ public:
     // A record of any type: fields after the common data, then further handles.
     uint64_t addObject(uint16_t type, bool entity, const std::function<void(BitWriter&)>& fields,
                        const std::vector<uint64_t>& handles = {});
-    // The drawing's bytes.
+    // A record with a given handle, in paper space when asked (entities).
+    uint64_t addObjectAt(uint64_t handle, uint16_t type, bool entity, const std::function<void(BitWriter&)>& fields,
+                         const std::vector<uint64_t>& handles = {}, bool paperSpace = false);
+    // The drawing's bytes: R13 to R2000 with their locators, AC1018 in the
+    // R2004 container (each page one literal run).
     std::vector<uint8_t> build() const;
+    uint32_t versionCode() const;
+    // The sections as the file keeps them.
+    std::vector<uint8_t> headerSection() const;
+    std::vector<uint8_t> classesSection() const;
+    std::vector<uint8_t> mapSection(const std::vector<std::pair<uint64_t, int64_t>>& entries) const;
 
     // Settings.
     std::string versionTag = "AC1015";
@@ -77,12 +86,22 @@ public:
     bool breakFirstObjectCrc = false;
     uint32_t mapBlockLimit = 2036;  // largest object-map block
     std::vector<uint8_t> entityGraphics;  // a graphics block for every entity that follows
+    uint16_t entityColor = 256;           // colour of every entity that follows (R2004: flags too)
+    // Header values the graphics pages use.
+    double extMinX = 0, extMinY = 0, extMaxX = 100, extMaxY = 100;
+    uint64_t blockControl = 0, namedObjectsDict = 0, layoutDict = 0, paperSpaceBlock = 0, modelSpaceBlock = 0;
+    // R2004 container: decompressed bytes per objects page; damage hooks.
+    uint32_t objectsPageSize = 0x7400;
+    bool breakFileId = false;
+    bool breakPageMapPlace = false;  // the page map's gap entry without its bytes
+    bool pageMapGap = false;         // a gap entry and its 32 bytes before the pages
 
     struct Record {
         uint64_t handle;
         std::vector<uint8_t> bytes;  // the whole record: MS size, data, CRC
     };
     std::vector<Record> records;
+    std::vector<uint8_t> buildR2004() const;
     uint64_t nextHandle = 0x20;
 };
 
