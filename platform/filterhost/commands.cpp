@@ -190,12 +190,45 @@ int runText(gfhost::Host& host, const CommandOptions& o) {
     gfhost::ObjectTransformer transform(host.objServices());
     std::vector<TextRun> runs;
     TextRun attributes;  // the text attributes in force
+    // Text frames (38 to 48) print as their structure says: runs and bullets
+    // as UTF-8, tabs as tabs, line breaks and paragraph ends as new lines,
+    // each frame on lines of its own after the page's laid-out text.
+    std::string frames;
+    auto frameObject = [&](const _GFTPobject* obj) {
+        switch (obj->objectID) {
+        case textStringObjID: frames += objectTextUtf8(obj, be); break;
+        case bulletObjID: frames += objectTextUtf8(obj, be) + " "; break;
+        case tabObjID: frames += '\t'; break;
+        case lineBreakObjID:
+        case textParaObjID: frames += '\n'; break;
+        case textEndObjID:
+            if (!frames.empty() && frames.back() != '\n') frames += '\n';
+            break;
+        default: break;
+        }
+    };
+    // Each page is written when it ends: memory holds one page's text,
+    // whatever the page count.
+    auto writePage = [&](bool last) {
+        std::string text = layoutPage(runs);
+        runs.clear();
+        if (!frames.empty() && frames.back() != '\n') frames += '\n';
+        text += frames;
+        frames.clear();
+        if (!last) text += '\f';
+        fwrite(text.data(), 1, text.size(), stdout);
+    };
     std::vector<_GFTPobject*> mapped;
     bool done = false;
     while (!done) {
         _GFTPobject* in = s.next();
         if (!in) break;
         keepPicture(o, in);
+        if (in->objectID >= textStartObjID && in->objectID <= textEndObjID) {
+            frameObject(in);
+            s.destroy(in);
+            continue;
+        }
         mapped.clear();
         if (!transform.process(in, &mapped)) {
             fail(o, "out of memory on page " + std::to_string(page));
@@ -228,12 +261,7 @@ int runText(gfhost::Host& host, const CommandOptions& o) {
             const bool docEnd = obj->objectID == theEndObjID;
             s.destroy(obj);
             if (pageEnd || docEnd) {
-                // Each page is written when it ends: memory holds one page's
-                // text, whatever the page count.
-                std::string text = layoutPage(runs);
-                runs.clear();
-                if (!(docEnd || page >= pages)) text += '\f';
-                fwrite(text.data(), 1, text.size(), stdout);
+                writePage(docEnd || page >= pages);
                 if (docEnd || page >= pages) {
                     done = true;
                     continue;
@@ -242,10 +270,7 @@ int runText(gfhost::Host& host, const CommandOptions& o) {
             }
         }
     }
-    if (!runs.empty()) {
-        std::string text = layoutPage(runs);
-        fwrite(text.data(), 1, text.size(), stdout);
-    }
+    if (!runs.empty() || !frames.empty()) writePage(true);
     return 0;
 }
 

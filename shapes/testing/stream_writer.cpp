@@ -116,7 +116,7 @@ std::vector<uint8_t> mixedStream(size_t shapes) {
         w.anchor(x, y, x + kInch, y + kInch * 3 / 4).group(0, 0, 10 * kInch, 10 * kInch);
         if (i % 3 == 0) w.rotation(int32_t(i % 360) * 60000);
         w.flips(uint32_t(i % 4)).solidFill(0x3060C0).solidFill(0x101010, 12).lineStyle(1, 12700);
-        w.textObj(38).charAttr(charRecord(0x000000, 12, "Arial"));
+        w.insets(45720, 45720, 45720, 45720).textObj(38).charAttr(charRecord(0x000000, 12, "Arial"));
         w.textRun(53, "Shape " + std::to_string(i) + "\nline two\r\nline three");
         w.textObj(47).textObj(48).end();
     }
