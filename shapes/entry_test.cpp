@@ -104,4 +104,90 @@ TEST(ShapesEntry, RefusedStartsLeaveTheErrorWordAsTheTableSays) {
     }
 }
 
+// Stand-ins for the host's open, close, vectorise and heap slots.
+int g_closes = 0;
+int failOpen(_GFTPIOobj*) { return 0; }
+int countClose(_GFTPIOobj*) { return ++g_closes; }
+void* g_vectorized = nullptr;
+void* vectorize(_GFTPgfifServices*, void* context) {
+    g_vectorized = context;
+    return &g_closes;
+}
+void* vectorizeFails(_GFTPgfifServices*, void* context) {
+    g_vectorized = context;
+    return nullptr;
+}
+void* noCalloc(void*, int64_t, int64_t) { return nullptr; }
+
+TEST(ShapesEntry, StreamsThatDoNotOpen) {
+    for (bool slot : {false, true}) {
+        SCOPED_TRACE(slot);
+        gfhost::Host host(sptest::PluginHostOptions());
+        _GFTPIOobj io{};
+        io.qnOpenFunc = slot ? failOpen : nullptr;
+        io.qnCloseFunc = countClose;
+        g_closes = 0;
+        _GFTPprofile p = host.makeProfile(0);
+        ASSERT_NE(sptest::Plugin(host).start, nullptr);
+        EXPECT_EQ(sptest::Plugin(host).start(&io, &p), nullptr);
+        EXPECT_EQ(host.genServices()->nLastError, 4u);
+        EXPECT_EQ(g_closes, 1);  // the close slot is called after a failed open
+    }
+}
+
+TEST(ShapesEntry, MissingTablesTouchNothing) {
+    gfhost::Host host(sptest::PluginHostOptions());
+    const auto& plugin = sptest::Plugin(host);
+    std::vector<uint8_t> bytes = oneRectangle();
+    _GFTPIOobj* io = host.memoryStream(bytes.data(), bytes.size());
+    host.genServices()->nLastError = 9;
+    for (int missing = 0; missing < 4; ++missing) {
+        SCOPED_TRACE(missing);
+        _GFTPprofile p = host.makeProfile(0);
+        auto load = host.genServices()->fpLoadLibrary;
+        if (missing == 0) p.pObjServices = nullptr;
+        if (missing == 1) p.pGenServices = nullptr;
+        if (missing == 2) host.genServices()->fpLoadLibrary = nullptr;
+        EXPECT_EQ(plugin.start(missing == 3 ? nullptr : io, &p), nullptr);
+        host.genServices()->fpLoadLibrary = load;
+        EXPECT_EQ(p.nFormatID, 0u);
+    }
+    EXPECT_EQ(plugin.start(io, nullptr), nullptr);
+    EXPECT_EQ(host.genServices()->nLastError, 9u);
+    auto calloc = host.genServices()->fpCalloc;
+    host.genServices()->fpCalloc = noCalloc;
+    _GFTPprofile p = host.makeProfile(0);
+    EXPECT_EQ(plugin.start(io, &p), nullptr);
+    EXPECT_EQ(host.genServices()->nLastError, 2u);
+    host.genServices()->fpCalloc = calloc;
+    gfhost::Host::releaseStream(io);
+    plugin.shutDown(nullptr);  // does nothing
+}
+
+TEST(ShapesEntry, VectorisedOutputOnRequest) {
+    for (bool fails : {false, true}) {
+        SCOPED_TRACE(fails);
+        PluginSession s;
+        _GFTPgfifServices* t = s.host.objServices();
+        t->GFvectorizeAvailable = reinterpret_cast<GFslot>(&vectorize);
+        t->GFvectorize = fails ? vectorizeFails : vectorize;
+        g_vectorized = nullptr;
+        int64_t blocks = s.host.liveBlocks();
+        bool opened = s.Open(oneRectangle(), 1);
+        EXPECT_EQ(opened, !fails);
+        ASSERT_NE(g_vectorized, nullptr);
+        if (fails) {
+            // A refusal of the vectoriser ends the context there.
+            EXPECT_EQ(s.host.liveBlocks(), blocks);
+            continue;
+        }
+        EXPECT_EQ(s.handle, &g_closes);
+        s.handle = g_vectorized;  // the vectoriser's context is the reader's
+        EXPECT_EQ(s.Drain().size(), 3u);
+    }
+    PluginSession plain;
+    ASSERT_TRUE(plain.Open(oneRectangle(), 1));  // no vectoriser: the context
+    EXPECT_EQ(*static_cast<uint32_t*>(plain.handle), 4586u);
+}
+
 }  // namespace

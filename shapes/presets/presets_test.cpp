@@ -1,0 +1,230 @@
+// The converters' own cases: exact points of the basic shapes, block arrows,
+// callouts and shaded shapes, what stars and seals ask of the host, and
+// shapes without width or height.
+#include <gtest/gtest.h>
+
+#include "shapes/testing/plugin_session.h"
+#include "shapes/testing/stream_writer.h"
+
+namespace {
+
+using sptest::Drawn;
+using sptest::PluginSession;
+using sptest::StreamWriter;
+
+using Points = std::vector<std::pair<int32_t, int32_t>>;
+
+// One shape of the preset type on a page of w x h (it covers the page).
+struct Shape {
+    uint32_t type;
+    uint32_t w = 2000, h = 1000;
+    uint32_t flips = 0;
+    std::vector<std::pair<uint32_t, int32_t>> guides = {};
+    bool outline = false;
+};
+
+std::vector<Drawn> draw(const Shape& s, PluginSession* session = nullptr) {
+    StreamWriter w;
+    w.frame(s.w, s.h).begin().preset(s.type).flips(s.flips).solidFill(0xFF);
+    if (!s.guides.empty()) w.guides(s.guides);
+    if (s.outline) w.solidFill(0x00FF00, 12).lineStyle(2, 100);
+    w.end();
+    PluginSession own;
+    PluginSession& p = session ? *session : own;
+    if (!p.Open(w.data())) return {};
+    return p.Drain();
+}
+
+std::vector<Drawn> geometry(const std::vector<Drawn>& objs) {
+    std::vector<Drawn> g;
+    for (const Drawn& d : objs)
+        if (d.id != filledAreaAttObjID && d.id != polylineAttObjID && d.id != matrixAttObjID && d.id != theEndObjID) g.push_back(d);
+    return g;
+}
+
+Points pointsOf(const Drawn& d) {
+    Points p;
+    for (const auto& q : d.points) p.push_back({q.x, q.y});
+    return p;
+}
+
+Points firstPolygon(const Shape& s) {
+    for (const Drawn& d : draw(s))
+        if (d.id == polygonObjID) return pointsOf(d);
+    return {};
+}
+
+TEST(ShapesPresets, ExactPolygons) {
+    struct Case {
+        const char* name;
+        Shape shape;
+        Points points;  // empty: only the listed points are checked
+        std::vector<std::pair<size_t, std::pair<int32_t, int32_t>>> at = {};
+    };
+    const std::vector<Case> cases = {
+        {"isosceles triangle", {5, 1000, 500}, {{500, 492}, {8, 8}, {992, 8}, {500, 492}}},
+        {"right triangle flipped", {6, 1000, 500, 1}, {{1000, 492}, {992, 8}, {8, 8}, {1000, 492}}},
+        {"parallelogram without guides: o = 250", {7, 3000, 1000}, {{8, 8}, {2742, 8}, {2992, 992}, {258, 992}, {8, 8}}},
+        {"parallelogram guide -5 is a rectangle", {7, 3000, 1000, 0, {{0, -5}}}, {{8, 8}, {2992, 8}, {2992, 992}, {8, 992}, {8, 8}}},
+        {"plus guide 70000 pinned to 50000", {11, 1000, 1000, 0, {{0, 70000}}}, {}, {{0, {500, 992}}, {1, {500, 500}}}},
+        {"right arrow", {13, 2000, 1000},
+         {{1992, 500}, {1500, 992}, {1500, 750}, {8, 750}, {8, 250}, {1500, 250}, {1500, 8}, {1992, 500}}},
+        {"right arrow flipped", {13, 2000, 1000, 1}, {}, {{0, {8, 500}}, {3, {1992, 750}}}},
+        {"right arrow guide 1 = 0", {13, 2000, 1000, 0, {{1, 0}}}, {}, {{2, {1500, 500}}, {3, {8, 500}}}},
+        {"right arrow guide 2 pinned", {13, 2000, 1000, 0, {{2, 10000000}}}, {}, {{1, {0, 992}}}},
+        {"up arrow", {69, 1000, 2000}, {}, {{0, {500, 1992}}, {1, {8, 1500}}}},
+        {"regular pentagon", {55, 1000, 1000}, {}, {{0, {500, 1000}}, {5, {500, 1000}}}},
+        {"right arrow callout", {79, 4000, 2000}, {}, {{0, {8, 1992}}, {1, {2599, 1992}}, {5, {3992, 1000}}}},
+        {"up arrow callout flipped", {80, 2000, 4000, 2}, {}, {{0, {1000, 0}}, {4, {8, 3992 - 2599 + 8}}}},
+        {"quad arrow callout: guide 4 below guide 1", {84, 2000, 2000, 0, {{1, 30000}, {2, 20000}, {4, 10000}}}, {},
+         {{4, {1000 - 300, 1000 + 300}}}},
+        {"callout guide 1 above twice guide 2", {79, 4000, 2000, 0, {{1, 90000}, {2, 10000}}}, {}, {{2, {2599, 1000 + 200}}}},
+        {"quad arrow guide 2 = 40000: a1 22500, a3 10000", {77, 2000, 2000, 0, {{2, 40000}}}, {},
+         {{1, {1000 - 800, 200}}, {2, {1000 - 225, 200}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Points p = firstPolygon(c.shape);
+        if (!c.points.empty()) {
+            EXPECT_EQ(p, c.points);
+        }
+        for (const auto& [i, q] : c.at) {
+            ASSERT_LT(i, p.size());
+            EXPECT_EQ(p[i], q) << i;
+        }
+    }
+}
+
+TEST(ShapesPresets, EllipseOrCircle) {
+    auto c = geometry(draw({3, 1000, 1000}));
+    ASSERT_EQ(c.size(), 1u);
+    EXPECT_EQ(c[0].id, circleObjID);
+    EXPECT_EQ((std::vector<int32_t>{c[0].i32(24), c[0].i32(28), c[0].i32(32)}), (std::vector<int32_t>{500, 500, 500}));
+    auto e = geometry(draw({3, 1001, 1000}));
+    ASSERT_EQ(e.size(), 1u);
+    EXPECT_EQ(e[0].id, ellipseObjID);
+    EXPECT_EQ((std::vector<int32_t>{e[0].i32(24), e[0].i32(28), e[0].i32(32), e[0].i32(36), e[0].i32(40), e[0].i32(44)}),
+              (std::vector<int32_t>{500, 500, 500, 1000, 1000, 500}));
+}
+
+// What the star and seal converters hand to the host.
+GFstarParams g_lastStar;
+_GFTPptsList* (*g_hostStar)(_GFTPgfifServices*, const GFstarParams*);
+_GFTPptsList* recordStar(_GFTPgfifServices* t, const GFstarParams* p) {
+    g_lastStar = *p;
+    return g_hostStar(t, p);
+}
+
+TEST(ShapesPresets, StarsAndSealsAskTheHost) {
+    struct Case {
+        uint32_t type, kind, points;
+        double ratio;
+    };
+    const Case cases[] = {{12, 0, 0, 0.0}, {57, 3, 4, 0.8}, {58, 3, 8, 0}, {59, 3, 16, 0}, {60, 3, 24, 0},
+                          {61, 3, 32, 0}, {72, 2, 12, 0}, {73, 2, 12, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        PluginSession s;
+        g_hostStar = s.host.objServices()->GFstarToPtsList;
+        s.host.objServices()->GFstarToPtsList = recordStar;
+        g_lastStar = {};
+        auto g = geometry(draw({c.type, 2000, 1000}, &s));
+        EXPECT_EQ(g_lastStar.nKind, c.kind);
+        EXPECT_EQ(g_lastStar.nPoints, c.points);
+        EXPECT_EQ(g_lastStar.dRatio, c.ratio);
+        EXPECT_EQ((std::vector<int32_t>(g_lastStar.rcBox, g_lastStar.rcBox + 4)), (std::vector<int32_t>{0, 0, 2000, 1000}));
+        ASSERT_EQ(g.size(), 1u);
+        EXPECT_EQ(g[0].id, polygonObjID);
+        EXPECT_GE(g[0].points.size(), 8u);
+    }
+}
+
+TEST(ShapesPresets, Connectors) {
+    EXPECT_TRUE(geometry(draw({19, 2000, 1000})).empty()) << "no outline, no line";
+    auto line = geometry(draw({19, 2000, 1000, 0, {}, true}));
+    ASSERT_EQ(line.size(), 1u);
+    EXPECT_EQ(line[0].id, polylineObjID);
+    EXPECT_EQ(pointsOf(line[0]), (Points{{0, 1000}, {2000, 0}}));
+    auto curve = geometry(draw({36, 2000, 1000, 3, {}, true}));
+    ASSERT_EQ(curve.size(), 1u);
+    EXPECT_EQ(curve[0].id, bezierObjID);
+    EXPECT_EQ(pointsOf(curve[0]), (Points{{2000, 0}, {1000, 0}, {0, 500}, {0, 1000}}));
+    auto two = geometry(draw({37, 2000, 1000, 0, {{1, 25000}}, true}));
+    ASSERT_EQ(two.size(), 1u);
+    EXPECT_EQ(pointsOf(two[0]),
+              (Points{{0, 1000}, {250, 1000}, {500, 750}, {500, 500}, {500, 500}, {500, 250}, {1250, 0}, {2000, 0}}));
+    for (uint32_t type : {38u, 39u}) EXPECT_TRUE(geometry(draw({type, 2000, 1000, 0, {}, true})).empty());
+}
+
+TEST(ShapesPresets, StripedArrowKeepsItsHeadOnFlips) {
+    for (uint32_t flips : {0u, 2u}) {
+        auto g = geometry(draw({93, 2000, 1000, flips}));
+        ASSERT_EQ(sptest::Ids(g), (std::vector<uint32_t>{polygonObjID, rectangleObjID, rectangleObjID}));
+        Points p = pointsOf(g[0]);
+        EXPECT_EQ(p[2], (std::pair<int32_t, int32_t>{1500, 1000})) << flips;
+        EXPECT_EQ(p[4], (std::pair<int32_t, int32_t>{1500, 0})) << flips;
+        EXPECT_EQ((std::vector<int32_t>{g[1].i32(24), g[1].i32(28), g[1].i32(32), g[1].i32(36)}),
+                  (std::vector<int32_t>{0, 250, 31, 750}));
+    }
+}
+
+TEST(ShapesPresets, ShadedShapes) {
+    auto cube = geometry(draw({16, 1000, 1000}));
+    ASSERT_EQ(cube.size(), 3u);
+    EXPECT_EQ(pointsOf(cube[0]), (Points{{750, 750}, {750, 8}, {8, 8}, {8, 750}}));
+    EXPECT_EQ(pointsOf(cube[1]), (Points{{750, 750}, {8, 750}, {250, 992}, {992, 992}}));
+    EXPECT_EQ(pointsOf(cube[2]), (Points{{992, 992}, {992, 250}, {750, 8}, {750, 750}}));
+    EXPECT_EQ(sptest::Ids(draw({16, 1000, 1000})), (std::vector<uint32_t>{29, 8, 29, 8, 29, 8, 1}));
+
+    // The can: its body's lower edge bulges down, the cap is at the top; the
+    // vertical flip moves the cap to the bottom and reverses the edge.
+    for (uint32_t flips : {0u, 2u}) {
+        SCOPED_TRACE(flips);
+        auto can = geometry(draw({21, 1000, 2000, flips}));
+        ASSERT_EQ(sptest::Ids(can), (std::vector<uint32_t>{polygonObjID, ellipseObjID}));
+        int32_t r = 1000 * 25000 / 200000;
+        EXPECT_EQ(can[1].i32(28), flips ? r : 2000 - r);
+        Points body = pointsOf(can[0]);
+        ASSERT_GE(body.size(), 4u);
+        if (flips) {
+            EXPECT_EQ(body.front(), (std::pair<int32_t, int32_t>{1000, 2000 - r}));
+            EXPECT_EQ(body[body.size() - 2], (std::pair<int32_t, int32_t>{1000, r}));
+        } else {
+            EXPECT_EQ(body.front(), (std::pair<int32_t, int32_t>{0, r}));
+            int32_t lowest = INT32_MAX;
+            for (const auto& q : body) lowest = std::min(lowest, q.second);
+            EXPECT_EQ(lowest, 0);
+        }
+    }
+
+    auto folded = geometry(draw({66, 1000, 1000, 0, {{0, 0}}}));
+    ASSERT_EQ(folded.size(), 2u);
+    EXPECT_EQ(pointsOf(folded[0]), (Points{{8, 992}, {8, 8}, {1000, 8}, {992, 0}, {992, 992}}));
+    for (const auto& q : pointsOf(folded[1])) EXPECT_GE(q.first, 992);
+    EXPECT_EQ(sptest::Ids(draw({66, 1000, 1000})), (std::vector<uint32_t>{29, 8, 29, 8, 1}));
+}
+
+TEST(ShapesPresets, ShapesThatNeedWidthAndHeight) {
+    // A zero-width anchor (a group placing it on a line): the converters that
+    // need both sizes draw nothing; the others stay within range.
+    for (uint32_t type : {7u, 8u, 11u, 13u, 15u, 16u, 21u, 54u, 55u, 66u, 67u, 68u, 69u, 70u, 71u, 77u, 78u, 79u, 80u,
+                          81u, 82u, 83u, 84u, 85u, 90u, 91u, 93u, 94u, 108u, 109u, 110u, 111u}) {
+        SCOPED_TRACE(type);
+        StreamWriter w;
+        w.frame(1000, 1000).begin().preset(type).anchor(0, 0, 0, 914400).group(0, 0, 914400, 914400).end();
+        w.begin().preset(1).end();
+        PluginSession s;
+        ASSERT_TRUE(s.Open(w.data()));
+        EXPECT_EQ(sptest::Ids(s.Drain()), (std::vector<uint32_t>{29, 29, 10, 1}));
+    }
+    // The dodecagon draws on: its aspect is infinite, its y values come out as 0.
+    StreamWriter w;
+    w.frame(1000, 1000).begin().preset(107).anchor(0, 0, 0, 914400).group(0, 0, 914400, 914400).end();
+    PluginSession s;
+    ASSERT_TRUE(s.Open(w.data()));
+    auto objs = s.Drain();
+    ASSERT_EQ(sptest::Ids(objs), (std::vector<uint32_t>{29, 8, 1}));
+    for (const auto& q : objs[1].points) EXPECT_EQ(q.x, 0);
+}
+
+}  // namespace
