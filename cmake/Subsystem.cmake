@@ -49,3 +49,23 @@ function(docsuite_component)
     gtest_discover_tests(${C_NAME}_tests WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} DISCOVERY_TIMEOUT 60)
   endif()
 endfunction()
+
+# docsuite_stage(<lib> <root> <folder> [links...]): one stage of a subsystem,
+# a static library of the .cpp files in <root>/<folder> (tests and fuzz
+# targets left out). Its files are added to DOCSUITE_STAGE_EXCLUDES, which the
+# subsystem hands to docsuite_component(... EXCLUDE ...) so that the core does
+# not compile them again. Stages linked in pipeline order keep a lower stage
+# from including a higher one.
+function(docsuite_stage name root dir)
+  file(GLOB _src CONFIGURE_DEPENDS ${root}/${dir}/*.cpp)
+  list(FILTER _src EXCLUDE REGEX "_(test|fuzz)\\.cpp$")
+  add_library(${name} STATIC ${_src})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC docsuite_common ${ARGN})
+  set(_ex ${DOCSUITE_STAGE_EXCLUDES})
+  foreach(f IN LISTS _src)
+    string(REPLACE "." "\\." f "${f}")
+    list(APPEND _ex "^${f}$")
+  endforeach()
+  set(DOCSUITE_STAGE_EXCLUDES ${_ex} PARENT_SCOPE)
+endfunction()

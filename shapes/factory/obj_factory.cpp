@@ -163,6 +163,20 @@ bool ObjFactory::convertTextObjList(Shape* shape) {
     if (!shape || !shape->pTextObjs) return true;
     _GFTPgfifServices* t = c_->pGfif;
     bool ended = false, ok = true;
+    // The usual frame ends with its only text end, or has none: its objects
+    // are adjusted where they are and move in one splice.
+    const _GFTPobjList* firstEnd = shape->pTextObjs;
+    while (firstEnd && !(firstEnd->pObject && firstEnd->pObject->objectID == textEndObjID)) firstEnd = firstEnd->pNext;
+    if (!firstEnd || !firstEnd->pNext) {
+        for (_GFTPobjList* n = shape->pTextObjs; n; n = n->pNext)
+            if (n->pObject) adjustTextObject(shape, n->pObject);
+        if (pending_.splice(&shape->pTextObjs)) {
+            if (firstEnd) return true;
+            _GFTPobject* end = pending_.create(textEndObjID);
+            return end && pending_.append(end);
+        }
+        return false;
+    }
     while (shape->pTextObjs && !ended) {
         _GFTPobject* o = t->GFremoveObjList(t, &shape->pTextObjs, 0);
         if (!o) continue;

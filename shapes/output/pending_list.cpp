@@ -21,6 +21,8 @@ _GFTPobject* PendingList::take() {
     return gfif()->GFremoveObjList(gfif(), &head_, 0);
 }
 
+bool PendingList::splice(_GFTPobjList** source) { return gfif()->GFspliceObjList(gfif(), &head_, source, -1) != 0; }
+
 _GFTPptsList* PendingList::points(const Pt* pts, size_t n) {
     _GFTPptsList* l = gfif()->GFcreatePtsList(gfif(), int32_t(n));
     if (!l) return nullptr;

@@ -36,6 +36,8 @@ public:
     // The first object, taken off the list; null when empty.
     _GFTPobject* take();
     _GFTPobjList** head() { return &head_; }
+    // Moves every object of another list to the end, in one step.
+    bool splice(_GFTPobjList** source);
 
     // A point list of n points from the host; null when it cannot be made.
     _GFTPptsList* points(const Pt* pts, size_t n);

@@ -63,6 +63,9 @@ TEST(ShapesPresets, ExactPolygons) {
     };
     const std::vector<Case> cases = {
         {"isosceles triangle", {5, 1000, 500}, {{500, 492}, {8, 8}, {992, 8}, {500, 492}}},
+        // 64-bit products: W x 100000 passes 2^31 on an anchor this wide.
+        {"parallelogram over 27 inches", {7, 40000, 30000}, {}, {{1, {32492, 8}}, {3, {7508, 29992}}}},
+        {"right arrow over 27 inches", {13, 40000, 30000}, {}, {{1, {25000, 29992}}, {2, {25000, 22500}}}},
         {"right triangle flipped", {6, 1000, 500, 1}, {{1000, 492}, {992, 8}, {8, 8}, {1000, 492}}},
         {"parallelogram without guides: o = 250", {7, 3000, 1000}, {{8, 8}, {2742, 8}, {2992, 992}, {258, 992}, {8, 8}}},
         {"parallelogram guide -5 is a rectangle", {7, 3000, 1000, 0, {{0, -5}}}, {{8, 8}, {2992, 8}, {2992, 992}, {8, 992}, {8, 8}}},
