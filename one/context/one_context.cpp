@@ -97,14 +97,11 @@ uint32_t COneContext::AddObjectSet(const ExtendedGUID& rid, const ExtendedGUID& 
 }
 
 uint32_t COneContext::AddGlobalId(uint32_t index, const uint8_t guid[16]) {
-    auto it = std::find_if(globalIds_.begin(), globalIds_.end(),
-                           [&](const TGlobalID& g) { return std::memcmp(g.guid.data(), guid, 16) == 0; });
-    uint32_t position = uint32_t(it - globalIds_.begin());
-    if (it == globalIds_.end()) {
-        TGlobalID g{index, {}};
-        std::memcpy(g.guid.data(), guid, 16);
-        globalIds_.push_back(g);
-    }
+    TGlobalID g{index, {}};
+    std::memcpy(g.guid.data(), guid, 16);
+    auto [it, added] = globalIndex_.emplace(g.guid, uint32_t(globalIds_.size()));
+    uint32_t position = it->second;
+    if (added) globalIds_.push_back(g);
     if (current() == nullptr) return kMalformed;
     current()->AddIndexMap(index, position);
     return kOk;
@@ -142,9 +139,10 @@ uint32_t COneContext::AddIndexMapDependencyRange(uint32_t fromStart, uint32_t co
 uint32_t COneContext::ModifyID(CCompatID* id) { return current() ? current()->ModifyID(id) : kOk; }
 
 uint32_t COneContext::GetModifiedID(const uint8_t guid[16]) {
-    for (size_t i = 0; i < globalIds_.size(); ++i)
-        if (std::memcmp(globalIds_[i].guid.data(), guid, 16) == 0) return uint32_t(i);
-    return 0;
+    std::array<uint8_t, 16> key;
+    std::memcpy(key.data(), guid, 16);
+    auto it = globalIndex_.find(key);
+    return it == globalIndex_.end() ? 0 : it->second;
 }
 
 const uint8_t* COneContext::GetGlobalGuid(uint32_t index) const {

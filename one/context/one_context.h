@@ -5,6 +5,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -103,6 +104,8 @@ protected:
     std::vector<CSubFileEx> embeddedFiles_;
     uint32_t revisionListCount_ = 0;
     std::vector<TGlobalID> globalIds_;
+    // Each GUID's position in globalIds_, so that a GUID is found without a scan.
+    std::map<std::array<uint8_t, 16>, uint32_t> globalIndex_;
     ExtendedGUID objectSpace_;
     tag_TPZAPIServices* genServices_ = nullptr;
     bool emptyDocumentPageGiven_ = false;
