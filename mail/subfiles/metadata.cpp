@@ -105,7 +105,7 @@ MetadataValue* textValue(TnefContext* c, const Text& t, int index) {
     return v;
 }
 
-MetadataValue* senderValue(TnefContext* c, TnefAttachment* m) {
+MetadataValue* tnefGetSenderDefaultMetaData(TnefContext* c, TnefAttachment* m) {
     Text t;
     t.wide = anyWide(m, {0x0042, 0x0065, 0x5D02, 0x0C1A, 0x0C1F, 0x5D01});
     std::string name, addr;
@@ -127,7 +127,7 @@ bool holdsAt(const std::string& s, bool wide) {
 }
 
 // The recipient table: a row count, then per row a property block.
-uint32_t recipientValues(TnefContext* c, TnefAttachment* m) {
+uint32_t tnefGetRecipientDefaultMetaData(TnefContext* c, TnefAttachment* m) {
     Heap heap = Heap::services(c->services);
     int64_t n = m->recipientTableLength;
     auto* block = static_cast<uint8_t*>(heap.alloc(std::max<int64_t>(n, 1)));
@@ -204,7 +204,7 @@ uint32_t recipientValues(TnefContext* c, TnefAttachment* m) {
     return error;
 }
 
-MetadataValue* propertyValue(TnefContext* c, TnefAttachment* m, uint32_t tagW, uint32_t tagA, int index) {
+MetadataValue* tnefGetOneDefaultMetaData(TnefContext* c, TnefAttachment* m, uint32_t tagW, uint32_t tagA, int index) {
     Heap heap = Heap::services(c->services);
     MetadataValue* v = nullptr;
     if (tnefGetOneMAPIProp(c, heap, m, tagW, &v) != MAIL_OK || !v) {
@@ -271,11 +271,11 @@ uint32_t tnefGetDefaultMetaData(TnefContext* c) {
     c->defaultMetadata = static_cast<MetadataValue**>(heap.calloc(kDefaultMetadataCount, sizeof(MetadataValue*)));
     if (!c->defaultMetadata) return MAIL_NO_MEMORY;
     c->defaultMetadataCount = kDefaultMetadataCount;
-    c->defaultMetadata[META_FROM] = senderValue(c, m);
-    c->defaultMetadata[META_SENT] = propertyValue(c, m, PR_CLIENT_SUBMIT_TIME, 0, META_SENT);
-    if (m->recipientTableLength > 0) recipientValues(c, m);
-    c->defaultMetadata[META_SUBJECT] = propertyValue(c, m, PR_SUBJECT_W, PR_SUBJECT_A, META_SUBJECT);
-    c->defaultMetadata[META_PRIORITY] = propertyValue(c, m, PR_IMPORTANCE, 0, META_PRIORITY);
+    c->defaultMetadata[META_FROM] = tnefGetSenderDefaultMetaData(c, m);
+    c->defaultMetadata[META_SENT] = tnefGetOneDefaultMetaData(c, m, PR_CLIENT_SUBMIT_TIME, 0, META_SENT);
+    if (m->recipientTableLength > 0) tnefGetRecipientDefaultMetaData(c, m);
+    c->defaultMetadata[META_SUBJECT] = tnefGetOneDefaultMetaData(c, m, PR_SUBJECT_W, PR_SUBJECT_A, META_SUBJECT);
+    c->defaultMetadata[META_PRIORITY] = tnefGetOneDefaultMetaData(c, m, PR_IMPORTANCE, 0, META_PRIORITY);
     return MAIL_OK;
 }
 

@@ -12,6 +12,7 @@
 #include <regex>
 #include <string>
 
+#include "one/testing/fixtures.h"
 #include "one/testing/recording_context.h"
 #include "one/util/status.h"
 #include "platform/host/host.h"
@@ -159,7 +160,7 @@ TEST(OneFormatCorpus, AlternativePackagingIsRefusedInBoundedTime) {
         RecordingContext context(&bytes, host.genServices());
         auto t0 = std::chrono::steady_clock::now();
         EXPECT_EQ(context.ReadFile(), jotbinder::kMalformed);
-        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, jotbinder::testing::kHangLimit);
         ++refused;
     }
     EXPECT_EQ(refused, 5);

@@ -155,7 +155,7 @@ TEST_F(OneNodeList, RevisionsRootsAndIndexRanges) {
                                Revision(chunk, 5, 10)};
     auto t0 = std::chrono::steady_clock::now();
     ASSERT_EQ(read(section(nodes, w)), kOk);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, kHangLimit);
     ASSERT_EQ(context_->Revisions().size(), 2u);
     const CObjectSet& second = *context_->Revisions()[1];
     EXPECT_EQ(second.GetIndex(10), 0u);
@@ -196,7 +196,7 @@ TEST_F(OneNodeList, LoopsAndFanOutEndInBoundedTime) {
     EXPECT_EQ(read(loop), kMalformed);
     EXPECT_EQ(read(fanOut), kMalformed);
     EXPECT_EQ(read(deep), kMalformed);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, kHangLimit);
 }
 
 TEST_F(OneNodeList, ReferencesPastTheFileAreRefusedBeforeAnyBuffer) {

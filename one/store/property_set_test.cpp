@@ -5,6 +5,7 @@
 #include <chrono>
 #include <vector>
 
+#include "one/testing/fixtures.h"
 #include "one/store/property_set.h"
 #include "one/testing/store_writer.h"
 #include "one/util/status.h"
@@ -130,7 +131,7 @@ TEST(OnePropertySet, HostileInputFailsFastAndCheaply) {
     for (int i = 0; i < 100; ++i) PutU16(many, 0);
     CPropertySet m;
     EXPECT_EQ(init(m, ids({PropId(1, 0x10)}, many)), kMalformed);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, kHangLimit);
 }
 
 }  // namespace

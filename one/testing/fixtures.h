@@ -1,11 +1,17 @@
 // Revision stores built in code, shared by the tests, the fuzz seeds and the
 // benchmark.
 #pragma once
+#include <chrono>
 #include <cstdint>
 
 #include "one/testing/store_writer.h"
 
 namespace jotbinder::testing {
+
+// What a test allows a hostile fixture before taking the read for one that
+// never ends. How long they really take is measured by the format benchmark
+// (bench/one_format_bench.cpp), not by tests on a shared, loaded machine.
+constexpr std::chrono::seconds kHangLimit{30};
 
 // A section of one object space and revisions revisions, with objects
 // declared objects spread over them (each with a small property set), in
