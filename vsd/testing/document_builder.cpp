@@ -1,0 +1,270 @@
+// Whole version 11 documents: a trailer holding the Document, the Pages,
+// Names and Masters Collections; each page (and master) a chunk stream of
+// its PageSheet with the shape order list and its shapes with their sheets,
+// transforms, text and geometry.
+#include "vsd/testing/stream_builder.h"
+
+namespace plancraft::testing {
+
+namespace {
+
+constexpr uint32_t kSheetId = 0xFFFE;  // the PageSheet's chunk id, which owns the shapes' names
+
+struct Names {
+    std::vector<std::u16string> list;
+    uint32_t add(const std::u16string& s) {
+        list.push_back(s);
+        return uint32_t(list.size() - 1);
+    }
+};
+
+Bytes NamePairs(const std::vector<std::pair<uint32_t, uint32_t>>& pairs) {
+    Bytes d;
+    Put32(d, uint32_t(pairs.size()));
+    for (const auto& [nameIndex, objectId] : pairs) {
+        Put32(d, nameIndex);
+        Put32(d, 0);
+        Put32(d, objectId);
+        Put8(d, 0);
+    }
+    return d;
+}
+
+void OrderList(std::vector<ChunkSpec>& out, const std::vector<ShapeSpec>& shapes, uint16_t level) {
+    ChunkSpec order;
+    order.type = 101;
+    order.id = 1;
+    order.level = level;
+    order.list = uint32_t(shapes.size());
+    Bytes d(20, 0);
+    Put32(d, uint32_t(shapes.size()));
+    Put32(d, uint32_t(shapes.size() + 1));  // upper bound of entry ids
+    Put32(d, 1);                             // lower bound
+    for (size_t i = 0; i < shapes.size(); ++i) Put32(d, uint32_t(i + 1));
+    if (shapes.empty()) order.list = 0, order.after = 0;
+    order.data = d;
+    out.push_back(order);
+    for (size_t i = 0; i < shapes.size(); ++i) {
+        ChunkSpec e;
+        e.type = 131;
+        e.id = uint32_t(i + 1);
+        e.level = uint16_t(level + 1);
+        Put32(e.data, shapes[i].id);
+        Put32(e.data, 0);
+        out.push_back(e);
+    }
+}
+
+void EmitShape(std::vector<ChunkSpec>& out, const ShapeSpec& s, uint16_t level, bool named) {
+    ChunkSpec c;
+    c.type = s.type;
+    c.id = s.id;
+    c.level = level;
+    Bytes d(76, 0);
+    Patch32(d, 10, named ? kSheetId : 0xFFFFFFFF);
+    d[18] = uint8_t(s.master), d[19] = uint8_t(s.master >> 8);
+    d[26] = uint8_t(s.masterShape), d[27] = uint8_t(s.masterShape >> 8);
+    d[64] = uint8_t(s.geometry.size()), d[65] = uint8_t(s.geometry.size() >> 8);
+    for (size_t g = 0; g < s.geometry.size(); ++g) Put32(d, uint32_t(g + 1));
+    c.data = d;
+    uint32_t kids = 0;
+    std::vector<ChunkSpec> sub;
+    if (s.transform) {
+        ++kids;
+        ChunkSpec sheet;
+        sheet.type = 104;
+        sheet.id = 1;
+        sheet.level = uint16_t(level + 1);
+        sheet.list = 1;
+        sheet.data = Bytes(12, 0);
+        sub.push_back(sheet);
+        ChunkSpec xf;
+        xf.type = 155;
+        xf.id = 1;
+        xf.level = uint16_t(level + 2);
+        for (double v : {s.pinX, s.pinY, s.width, s.height, s.locPinX, s.locPinY, s.angle}) PutUnit(xf.data, 0, v);
+        Put8(xf.data, s.flipX);
+        Put8(xf.data, s.flipY);
+        Put16(xf.data, 0);
+        sub.push_back(xf);
+    }
+    if (s.text) {
+        ++kids;
+        ChunkSpec t;
+        t.type = 14;
+        t.id = 2;
+        t.level = uint16_t(level + 1);
+        t.data = Bytes(8, 0);
+        PutUtf16(t.data, *s.text);
+        sub.push_back(t);
+    }
+    for (size_t g = 0; g < s.geometry.size(); ++g) {
+        ++kids;
+        ChunkSpec sec;
+        sec.type = 108;
+        sec.id = uint32_t(g + 1);
+        sec.level = uint16_t(level + 1);
+        sec.list = uint32_t(s.geometry[g].size());
+        sec.data = Bytes(12, 0);
+        if (!sec.list) sec.data = Bytes(4, 1);
+        sub.push_back(sec);
+        uint32_t rowId = 1;
+        for (const RowSpec& r : s.geometry[g]) {
+            ChunkSpec row;
+            row.type = r.type;
+            row.id = rowId++;
+            row.level = uint16_t(level + 2);
+            for (double v : r.values) PutUnit(row.data, 0, v);
+            if (row.data.empty()) row.data = Bytes(4, 1);
+            sub.push_back(row);
+        }
+    }
+    if (s.type == 71) {
+        ++kids;
+        OrderList(sub, s.members, uint16_t(level + 1));
+        for (const ShapeSpec& m : s.members) {
+            ++kids;
+            EmitShape(sub, m, uint16_t(level + 1), false);
+        }
+    }
+    c.list = kids;
+    if (!kids) c.data.resize(80, 1);
+    out.push_back(c);
+    out.insert(out.end(), sub.begin(), sub.end());
+}
+
+// A page or master: the PageSheet with the order list, then the shapes.
+ChunkStream Sheet(const std::vector<ShapeSpec>& shapes, uint32_t backgroundPage, Names& names) {
+    ChunkStream cs;
+    cs.headerData = Bytes(16, 0);
+    Patch32(cs.headerData, 8, backgroundPage);
+    ChunkSpec sheet;
+    sheet.type = 70;
+    sheet.id = kSheetId;
+    sheet.level = 1;
+    sheet.data = Bytes(12, 0);
+    std::vector<std::pair<uint32_t, uint32_t>> shapeNames;
+    for (const ShapeSpec& s : shapes) {
+        if (s.name) shapeNames.push_back({names.add(*s.name), s.id});
+    }
+    sheet.list = 1 + (shapeNames.empty() ? 0 : 1);
+    cs.chunks.push_back(sheet);
+    OrderList(cs.chunks, shapes, 2);
+    if (!shapeNames.empty()) {
+        ChunkSpec pairs;
+        pairs.type = 201;
+        pairs.id = 2;
+        pairs.level = 2;
+        pairs.data = NamePairs(shapeNames);
+        cs.chunks.push_back(pairs);
+    }
+    for (const ShapeSpec& s : shapes) EmitShape(cs.chunks, s, 1, s.name.has_value());
+    return cs;
+}
+
+Node PointerList(uint32_t type, bool compress, size_t prefix = 16) {
+    Node n;
+    n.type = type;
+    n.pointerList = true;
+    n.compress = compress;
+    n.prefix = Bytes(prefix, 0);
+    return n;
+}
+
+}  // namespace
+
+Bytes BuildDocument(const DocumentSpec& spec) {
+    Names names;
+    const bool z = spec.compress;
+    Node pages = PointerList(39, z);
+    Node metrics = PointerList(63, z);
+    std::vector<std::pair<uint32_t, uint32_t>> pageNames;
+    for (size_t i = 0; i < spec.pages.size(); ++i) {
+        const PageSpec& p = spec.pages[i];
+        Node page;
+        page.type = 21;
+        page.compress = z;
+        page.format = p.background ? 0 : 1;
+        page.chunks = Sheet(p.shapes, p.backgroundPage, names);
+        pages.children.push_back(page);
+        if (!p.noName) pageNames.push_back({names.add(p.name), uint32_t(i)});
+        Node m;
+        m.type = 64;
+        m.data = Bytes(21, 0);
+        PutF64(m.data, p.width);
+        PutF64(m.data, p.height);
+        m.data.resize(64, 0);
+        metrics.children.push_back(m);
+    }
+    pages.children.push_back(metrics);
+    Node pagePairs;
+    pagePairs.type = 201;
+    pagePairs.data = NamePairs(pageNames);
+    pages.children.push_back(pagePairs);
+
+    Node masters = PointerList(29, z);
+    std::vector<std::pair<uint32_t, uint32_t>> masterNames;
+    for (size_t i = 0; i < spec.masters.size(); ++i) {
+        Node m;
+        m.type = 30;
+        m.compress = z;
+        m.chunks = Sheet(spec.masters[i].shapes, 0xFFFFFFFF, names);
+        masters.children.push_back(m);
+        masterNames.push_back({names.add(spec.masters[i].name), uint32_t(i)});
+    }
+    Node masterPairs;
+    masterPairs.type = 201;
+    masterPairs.data = NamePairs(masterNames);
+    masters.children.push_back(masterPairs);
+
+    Node document = PointerList(20, z, 224);
+    Bytes dates;
+    for (int k = 0; k < 5; ++k) PutUnit(dates, 40, k == 0 ? spec.created : 0.0);
+    std::copy(dates.begin(), dates.end(), document.prefix.begin() + 176);
+    if (spec.headerFooter || spec.headerFooterFont) {
+        Node hf = PointerList(203, false);
+        if (spec.headerFooter) {
+            Node strings;
+            strings.type = 204;
+            strings.data = Bytes(2, 0);
+            for (const auto& s : *spec.headerFooter) PutUtf16(strings.data, s);
+            hf.children.push_back(strings);
+        }
+        if (spec.headerFooterFont) {
+            Node font;
+            font.type = 205;
+            font.data = Bytes(328, 0);
+            Bytes f;
+            PutF64(f, 0.25);
+            std::copy(f.begin(), f.end(), font.data.begin() + 123);
+            f.clear();
+            PutF64(f, 0.5);
+            std::copy(f.begin(), f.end(), font.data.begin() + 132);
+            Patch32(font.data, 140, uint32_t(-16));
+            Patch32(font.data, 156, 700);
+            const char16_t face[] = u"Arial";
+            for (int i = 0; i < 5; ++i) font.data[168 + 2 * i] = uint8_t(face[i]);
+            Patch32(font.data, 316, 0x00FF0000);
+            hf.children.push_back(font);
+        }
+        document.children.push_back(hf);
+    }
+
+    Node nameList = PointerList(50, z);
+    for (const auto& s : names.list) {
+        Node n;
+        n.type = 51;
+        n.data = Bytes(4, 0);
+        PutUtf16(n.data, s);
+        nameList.children.push_back(n);
+    }
+
+    Node trailer = PointerList(0xC0, z);
+    trailer.children.push_back(document);
+    trailer.children.push_back(pages);
+    trailer.children.push_back(nameList);
+    trailer.children.push_back(masters);
+    return BuildStream(trailer);
+}
+
+}  // namespace plancraft::testing

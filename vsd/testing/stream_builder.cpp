@@ -1,0 +1,271 @@
+#include "vsd/testing/stream_builder.h"
+
+#include <cstring>
+#include <functional>
+
+namespace plancraft::testing {
+
+void Put8(Bytes& b, uint8_t v) { b.push_back(v); }
+void Put16(Bytes& b, uint16_t v) {
+    b.push_back(uint8_t(v));
+    b.push_back(uint8_t(v >> 8));
+}
+void Put32(Bytes& b, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
+}
+void PutF64(Bytes& b, double v) {
+    uint64_t bits;
+    std::memcpy(&bits, &v, 8);
+    for (int i = 0; i < 8; ++i) b.push_back(uint8_t(bits >> (8 * i)));
+}
+void PutUnit(Bytes& b, uint8_t unit, double v) {
+    Put8(b, unit);
+    PutF64(b, v);
+}
+void PutUtf16(Bytes& b, const std::u16string& s, bool terminate) {
+    for (char16_t c : s) Put16(b, uint16_t(c));
+    if (terminate) Put16(b, 0);
+}
+void Patch32(Bytes& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
+}
+
+Bytes Lz77Encode(const Bytes& in) {
+    Bytes out;
+    const size_t n = in.size();
+    // Hash chains over 3-byte prefixes, the last 4095 bytes reachable.
+    std::vector<int64_t> head(1 << 14, -1), prev(n, -1);
+    auto hash = [&](size_t i) { return ((in[i] << 10) ^ (in[i + 1] << 5) ^ in[i + 2]) & ((1 << 14) - 1); };
+    size_t i = 0;
+    while (i < n) {
+        size_t flagAt = out.size();
+        out.push_back(0);
+        uint8_t flags = 0;
+        for (int k = 0; k < 8 && i < n; ++k) {
+            size_t bestLen = 0, bestPos = 0;
+            if (i + 3 <= n) {
+                int steps = 0;
+                for (int64_t c = head[hash(i)]; c >= 0 && steps < 32; c = prev[size_t(c)], ++steps) {
+                    const size_t cand = size_t(c);
+                    if (i - cand > 4095) break;
+                    size_t len = 0;
+                    // The source may overlap the bytes being produced.
+                    while (len < 18 && i + len < n && in[cand + len] == in[i + len]) ++len;
+                    if (len > bestLen) {
+                        bestLen = len;
+                        bestPos = cand;
+                    }
+                }
+            }
+            size_t take = 1;
+            if (bestLen >= 3) {
+                const uint32_t v = uint32_t((bestPos % 4096 + 4096 - 18) % 4096);
+                out.push_back(uint8_t(v & 0xFF));
+                out.push_back(uint8_t(((v >> 4) & 0xF0) | (bestLen - 3)));
+                take = bestLen;
+            } else {
+                flags |= uint8_t(1u << k);
+                out.push_back(in[i]);
+            }
+            for (size_t j = 0; j < take; ++j, ++i) {
+                if (i + 3 <= n) {
+                    const int h = hash(i);
+                    prev[i] = head[size_t(h)];
+                    head[size_t(h)] = int64_t(i);
+                }
+            }
+        }
+        out[flagAt] = flags;
+    }
+    return out;
+}
+
+Bytes WithPropertyTable(Bytes data, const std::vector<std::pair<uint16_t, Bytes>>& props) {
+    std::vector<uint16_t> offsets;
+    for (const auto& p : props) {
+        while (data.size() % 4) data.push_back(0);
+        offsets.push_back(uint16_t(data.size()));
+        data.insert(data.end(), p.second.begin(), p.second.end());
+    }
+    const uint16_t X = uint16_t(data.size());
+    while (data.size() % 4) data.push_back(0);
+    for (size_t i = props.size(); i-- > 0;) {
+        Put16(data, props[i].first);
+        Put16(data, offsets[i]);
+    }
+    Put16(data, uint16_t(props.size()));
+    Put16(data, X);
+    return data;
+}
+
+Bytes CellFormula(uint8_t kind, uint8_t cell, uint8_t valueType, const Bytes& value) {
+    Bytes b;
+    Put32(b, uint32_t(7 + value.size()));
+    Put8(b, kind);
+    Put8(b, cell);
+    Put8(b, valueType);
+    b.insert(b.end(), value.begin(), value.end());
+    return b;
+}
+
+Bytes CellTextValue(const std::u16string& text) {
+    Bytes b;
+    Put32(b, uint32_t(text.size()));
+    PutUtf16(b, text, false);
+    return b;
+}
+
+Bytes ChunkStream::bytes() const {
+    Bytes b;
+    Bytes hd = headerData;
+    if (hd.size() < 12) hd.resize(12, 0);
+    // The stream header steps by A + B + 12 to the first chunk.
+    Patch32(hd, 0, 0);
+    Patch32(hd, 4, uint32_t(hd.size() - 12));
+    Put32(b, 0);
+    Put32(b, headerId);
+    Put32(b, headerList);
+    Put32(b, uint32_t(hd.size()));
+    Put16(b, level);
+    Put8(b, 0);
+    b.insert(b.end(), hd.begin(), hd.end());
+    for (const ChunkSpec& c : chunks) {
+        Bytes d = c.data;
+        if (c.list) {
+            if (d.size() < 8) d.resize(8, 0);
+            // A + B + 12 = L + 8: the next chunk follows the 8-byte trailer.
+            const uint32_t L = uint32_t(d.size());
+            const uint32_t A = c.listOffset.value_or(L - 4);
+            Patch32(d, 0, A);
+            Patch32(d, 4, L - A - 4);
+        }
+        Put32(b, c.type);
+        Put32(b, c.id);
+        Put32(b, c.list);
+        Put32(b, c.lengthField.value_or(uint32_t(d.size())));
+        Put16(b, c.level);
+        Put8(b, c.flags);
+        b.insert(b.end(), d.begin(), d.end());
+        if (c.list) b.insert(b.end(), 8, 0);
+        else b.insert(b.end(), c.after, 0);
+    }
+    return b;
+}
+
+namespace {
+
+constexpr char kSig[] = "Visio (TM) Drawing\r\n";
+
+struct Writer {
+    Bytes out;
+    struct Placed {
+        uint32_t offset, length;
+        uint16_t format;
+    };
+    struct Fixup {
+        size_t recordAt;
+        std::vector<const Node*> chain;  // ancestors, nearest first
+        int k;
+    };
+    std::vector<Fixup> fixups;
+    std::vector<std::pair<const Node*, Placed>> placed;
+
+    Placed find(const Node* n) const {
+        for (const auto& p : placed)
+            if (p.first == n) return p.second;
+        return {0, 0, 0};
+    }
+
+    // Writes the node's children, then the node; where it lies.
+    Placed write(const Node& n, std::vector<const Node*>& chain) {
+        Bytes data;
+        uint16_t format = n.format;
+        std::vector<size_t> cycleRecords;
+        if (n.chunks) {
+            data = n.chunks->bytes();
+            format |= 0x80;
+        } else if (n.pointerList) {
+            format |= 0x10;
+            std::vector<Placed> kids;
+            chain.insert(chain.begin(), &n);
+            for (const Node& c : n.children) {
+                if (c.emptyPointer || c.cycleTo >= 0) {
+                    kids.push_back({0, 0, 0});
+                } else {
+                    kids.push_back(write(c, chain));
+                }
+            }
+            chain.erase(chain.begin());
+            Put32(data, uint32_t(4 + n.prefix.size()));
+            data.insert(data.end(), n.prefix.begin(), n.prefix.end());
+            Put32(data, uint32_t(n.children.size()));
+            Put32(data, 0);
+            for (size_t i = 0; i < n.children.size(); ++i) {
+                const Node& c = n.children[i];
+                if (c.cycleTo >= 0) cycleRecords.push_back(data.size());
+                Put32(data, c.type);
+                Put32(data, c.pointerId);
+                Put32(data, kids[i].offset);
+                Put32(data, c.emptyPointer ? 0 : kids[i].length);
+                Put16(data, kids[i].format);
+            }
+        } else {
+            data = n.data;
+        }
+        Bytes stored;
+        if (n.compress) {
+            format |= 0x02;
+            Bytes plain;
+            if (format < 0x70) Put32(plain, uint32_t(data.size()));
+            plain.insert(plain.end(), data.begin(), data.end());
+            stored = Lz77Encode(plain);
+        } else {
+            stored = data;
+        }
+        Placed p{uint32_t(out.size()), uint32_t(stored.size()), format};
+        for (size_t r : cycleRecords) {
+            const Node* child = nullptr;
+            for (const Node& c : n.children)
+                if (c.cycleTo >= 0) child = &c;
+            std::vector<const Node*> ch{&n};
+            ch.insert(ch.end(), chain.begin(), chain.end());
+            fixups.push_back({p.offset + r, ch, child ? child->cycleTo : 0});
+        }
+        out.insert(out.end(), stored.begin(), stored.end());
+        placed.push_back({&n, p});
+        return p;
+    }
+};
+
+}  // namespace
+
+Bytes BuildStream(const Node& trailer, const StreamOptions& options) {
+    Writer w;
+    w.out.assign(54, 0);
+    std::vector<const Node*> chain;
+    Writer::Placed t = w.write(trailer, chain);
+    for (const auto& f : w.fixups) {
+        if (size_t(f.k) >= f.chain.size()) continue;
+        Writer::Placed a = w.find(f.chain[size_t(f.k)]);
+        Patch32(w.out, f.recordAt + 8, a.offset);
+        Patch32(w.out, f.recordAt + 12, a.length);
+        w.out[f.recordAt + 16] = uint8_t(a.format);
+        w.out[f.recordAt + 17] = uint8_t(a.format >> 8);
+    }
+    Bytes& b = w.out;
+    std::memcpy(b.data(), kSig, 20);
+    if (options.badSignature) b[20] = 'x';
+    Patch32(b, 24, options.version);
+    Patch32(b, 28, options.docSize.value_or(uint32_t(b.size())));
+    b[34] = uint8_t(options.pointerCount);
+    b[35] = uint8_t(options.pointerCount >> 8);
+    Patch32(b, 36, trailer.type);
+    Patch32(b, 40, 0);
+    Patch32(b, 44, t.offset);
+    Patch32(b, 48, t.length);
+    b[52] = uint8_t(t.format);
+    b[53] = uint8_t(t.format >> 8);
+    return b;
+}
+
+}  // namespace plancraft::testing

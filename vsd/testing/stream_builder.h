@@ -1,0 +1,123 @@
+// Synthetic document streams for tests, fuzz seeds and benchmarks: the
+// header, pointers and pointer lists, plain and compressed objects, chunk
+// streams with their headers, child lists, separators and trailers, property
+// tables and cell formulas, and an LZ77 encoder with real (also overlapping)
+// matches. DocumentSpec builds whole version 11 documents from pages and shapes.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace plancraft::testing {
+
+using Bytes = std::vector<uint8_t>;
+
+// Little-endian appenders.
+void Put8(Bytes& b, uint8_t v);
+void Put16(Bytes& b, uint16_t v);
+void Put32(Bytes& b, uint32_t v);
+void PutF64(Bytes& b, double v);
+void PutUnit(Bytes& b, uint8_t unit, double v);  // a 9-byte stored value
+void PutUtf16(Bytes& b, const std::u16string& s, bool terminate = true);
+void Patch32(Bytes& b, size_t at, uint32_t v);
+
+// The compressed form: flag bytes for eight items, literals and copy items
+// of 3 to 18 bytes from the 4096-byte ring.
+Bytes Lz77Encode(const Bytes& plain);
+
+// A property table appended to data: each property's bytes at offsets
+// rounded up to 4, then the entries, N and X.
+Bytes WithPropertyTable(Bytes data, const std::vector<std::pair<uint16_t, Bytes>>& props);
+// A cell formula record {u32 size; u8 kind; u8 cell; u8 value type; value}.
+Bytes CellFormula(uint8_t kind, uint8_t cell, uint8_t valueType, const Bytes& value);
+// A 'i' cell text of UTF-16 units (count u32, then the units).
+Bytes CellTextValue(const std::u16string& text);
+
+struct ChunkSpec {
+    uint32_t type = 0;
+    uint32_t id = 0;
+    uint16_t level = 1;
+    uint8_t flags = 0;
+    Bytes data;          // for a chunk with a child list, its first 8 bytes are overwritten (A, B)
+    uint32_t list = 0;   // 0: no child list; else the child count
+    uint32_t after = 0;  // bytes after a chunk without list: 0, 4 (separator) or 12 (separator and trailer)
+    std::optional<uint32_t> lengthField;  // overrides the header's length
+    std::optional<uint32_t> listOffset;   // A for a chunk with a list (default: L - 4, B = 0)
+};
+
+struct ChunkStream {
+    Bytes headerData = Bytes(12, 0);  // after the stream header: A, B and the rest (at least 12 bytes)
+    uint32_t headerList = 0xFFFF;     // the most top-level chunks counted
+    uint16_t level = 0;
+    uint32_t headerId = 0xFFFFFFFF;
+    std::vector<ChunkSpec> chunks;
+    Bytes bytes() const;
+};
+
+// A stored object reached by a pointer.
+struct Node {
+    uint32_t type = 0;
+    uint16_t format = 0;        // extra format bits (0x01 a foreground page)
+    bool compress = false;
+    Bytes data;                 // a plain object's data
+    bool pointerList = false;   // data = [u32 O][prefix][N][0][records of children]
+    Bytes prefix = Bytes(16, 0);
+    std::vector<Node> children;
+    std::optional<ChunkStream> chunks;
+    uint32_t pointerId = 0;
+    bool emptyPointer = false;  // a pointer of length 0
+    int cycleTo = -1;           // >= 0: this pointer repeats the k-th ancestor's (0 the parent)
+};
+
+struct StreamOptions {
+    uint32_t version = 0x000B0000;
+    std::optional<uint32_t> docSize;  // default: the stream's length
+    uint16_t pointerCount = 1;
+    bool badSignature = false;
+};
+
+// The whole stream: header, the objects, the trailer pointer to `trailer`.
+Bytes BuildStream(const Node& trailer, const StreamOptions& options = {});
+
+// Whole version 11 documents.
+struct RowSpec {
+    uint32_t type = 139;  // 138 MoveTo, 139 LineTo, 140, 143, 144 ...
+    std::vector<double> values;
+};
+struct ShapeSpec {
+    uint32_t id = 1;
+    uint32_t type = 72;  // 71 a group, 78 a foreign object
+    double pinX = 1, pinY = 1, width = 1, height = 1, locPinX = 0.5, locPinY = 0.5, angle = 0;
+    uint8_t flipX = 0, flipY = 0;
+    bool transform = true;
+    std::optional<std::u16string> text;
+    std::vector<std::vector<RowSpec>> geometry;
+    std::vector<ShapeSpec> members;  // a group's shapes
+    uint16_t master = 0xFFFF, masterShape = 0xFFFF;
+    std::optional<std::u16string> name;
+};
+struct PageSpec {
+    std::u16string name;
+    bool background = false;
+    uint32_t backgroundPage = 0xFFFFFFFF;
+    double width = 8.5, height = 11;
+    std::vector<ShapeSpec> shapes;
+    bool noName = false;
+};
+struct MasterSpec {
+    std::u16string name;
+    std::vector<ShapeSpec> shapes;
+};
+struct DocumentSpec {
+    std::vector<PageSpec> pages;
+    std::vector<MasterSpec> masters;
+    std::optional<std::vector<std::u16string>> headerFooter;  // six strings
+    double created = 0;                                        // a day value
+    bool compress = true;
+    // A Header/Footer font record (328 bytes) when set.
+    bool headerFooterFont = false;
+};
+Bytes BuildDocument(const DocumentSpec& spec);
+
+}  // namespace plancraft::testing

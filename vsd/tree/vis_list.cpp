@@ -1,0 +1,146 @@
+#include "vsd/tree/vis_list.h"
+
+#include <algorithm>
+#include <new>
+
+#include "vsd/tree/type_table.h"
+
+namespace plancraft {
+
+namespace {
+
+// The entry array's size limit (2^31 bytes, as the 64 spare bytes allow).
+inline constexpr uint64_t kMaxEntries = ((uint64_t(1) << 31) - 64) / 32;
+
+// The first index in the sorted list at or after start.
+const uint32_t* FirstFrom(const std::vector<uint32_t>& list, uint32_t start) {
+    auto it = std::lower_bound(list.begin(), list.end(), start);
+    return it == list.end() ? nullptr : &*it;
+}
+
+}  // namespace
+
+CVisList::CVisList(uint32_t capacity, int version) : version_(version) {
+    try {
+        entries_.reserve(capacity);
+        capacity_ = capacity;
+    } catch (const std::bad_alloc&) {
+        capacity_ = 0;
+    }
+}
+
+CVisList::~CVisList() { clearList(); }
+
+void CVisList::clearList() {
+    for (auto& e : entries_) delete e.object;
+    entries_.clear();
+    children_.clear();
+    byType_.clear();
+    byId_.clear();
+    cursor_ = 0;
+}
+
+uint32_t CVisList::add(CVisObj* obj, uint32_t parent, long lParam) {
+    if (entries_.size() + 2 > kMaxEntries) throw 0;
+    try {
+        // The array grows geometrically; the capacity field follows it.
+        entries_.push_back({0, obj, parent, lParam});
+        capacity_ = uint32_t(std::max<size_t>(entries_.capacity(), capacity_));
+        const uint32_t index = uint32_t(entries_.size() - 1);
+        if (obj && parent != kNoIndex) {
+            children_[parent].push_back(index);
+            byType_[Key(parent, obj->type)].push_back(index);
+            byId_[Key(parent, obj->id)].push_back(index);
+        }
+        return index;
+    } catch (const std::bad_alloc&) {
+        throw 0;
+    }
+}
+
+int CVisList::setInitFlag(uint32_t index) {
+    if (index >= entries_.size()) return 0;
+    entries_[index].initFlag = 1;
+    return 1;
+}
+
+CVisObj* CVisList::getFirstUninitObject(uint32_t* index) {
+    for (uint32_t i = cursor_; i < entries_.size(); ++i) {
+        if (!entries_[i].object) return nullptr;
+        if (entries_[i].initFlag == 0) {
+            cursor_ = i;
+            if (index) *index = i;
+            return entries_[i].object;
+        }
+    }
+    return nullptr;
+}
+
+int CVisList::getListEntry(uint32_t index, tagVisObjList* out) const {
+    if (index >= entries_.size()) return 0;
+    if (out) *out = entries_[index];
+    return 1;
+}
+
+uint32_t CVisList::getParentIndex(uint32_t index) const {
+    return index < entries_.size() ? entries_[index].parent : kNoIndex;
+}
+
+CVisObj* CVisList::getParent(uint32_t index) const {
+    uint32_t p = getParentIndex(index);
+    return p < entries_.size() ? entries_[p].object : nullptr;
+}
+
+long CVisList::getLParam(uint32_t index) const { return index < entries_.size() ? entries_[index].lParam : 0; }
+
+int CVisList::findObject(CVisObj*& found, uint32_t parent, uint16_t type, uint16_t id, uint32_t start) const {
+    found = nullptr;
+    const std::unordered_map<uint64_t, std::vector<uint32_t>>* map = nullptr;
+    uint64_t key = 0;
+    if (id != 0 && id != 0xFFFF) {
+        map = &byId_;
+        key = Key(parent, id);
+    } else if (type != 0xFFFF) {
+        map = &byType_;
+        key = Key(parent, type);
+    }
+    const std::vector<uint32_t>* list = nullptr;
+    if (map) {
+        auto it = map->find(key);
+        if (it != map->end()) list = &it->second;
+    } else {
+        auto it = children_.find(parent);
+        if (it != children_.end()) list = &it->second;
+    }
+    if (!list) return 0;
+    const uint32_t* first = FirstFrom(*list, start);
+    if (!first) return 0;
+    found = entries_[*first].object;
+    return 1;
+}
+
+void CVisList::preScanList() {
+    for (const auto& e : entries_) {
+        if (!e.object || e.parent >= entries_.size()) continue;
+        CVisObj* parent = entries_[e.parent].object;
+        if (!parent) continue;
+        const uint32_t t = e.object->type, pt = parent->type;
+        const bool v5 = uint32_t(version_) == kVersion5;
+        if (t == kTypeShapeText && pt == kTypeShape) parent->SetObjAttrib(0x1);
+        if (t == kTypeTransform && pt == kTypeShape && v5 && e.object->FindFirstProp(156, nullptr, nullptr))
+            parent->SetObjAttrib(0x20000);
+        if ((t == kTypeFontFormat || t == kTypeParaFormat) && (pt == kTypeShape || pt == kTypeStyle)) {
+            parent->SetObjAttrib(t == kTypeFontFormat ? 0x8 : 0x10);
+            if (v5 && e.object->cProp() >= 2) parent->SetObjAttrib(0x10000);
+        }
+    }
+}
+
+CVisObj* GetVisioObject(const CVisList* list, const CVisObj* parent, uint32_t type, uint32_t id) {
+    if (!list || !parent) return nullptr;
+    CVisObj* found = nullptr;
+    list->findObject(found, parent->tableIndex, uint16_t(type), uint16_t(id), 0);
+    return found;
+}
+
+}  // namespace plancraft
