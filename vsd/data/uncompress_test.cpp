@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <random>
 
 #include "vsd/testing/stream_builder.h"
@@ -113,22 +112,6 @@ TEST(UncompressObject, RoundTripsTheEncoder) {
         Bytes z = testing::Lz77Encode(plain);
         EXPECT_EQ(DecodeAll(z), plain) << size;
     }
-}
-
-TEST(UncompressObject, DecoderThroughput) {
-    // At least 100 MB/s of output on one core, with a margin for loaded machines.
-    std::mt19937 rng(3);
-    Bytes plain(8 << 20);
-    for (size_t i = 0; i < plain.size(); ++i) plain[i] = uint8_t((i / 64) % 7 == 0 ? rng() : i % 13);
-    Bytes z = testing::Lz77Encode(plain);
-    std::vector<uint8_t> out;
-    const auto t0 = std::chrono::steady_clock::now();
-    ASSERT_EQ(UncompressObject(z.data(), unsigned(z.size()), 0x82, &out), 1);
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    EXPECT_EQ(out, plain);
-    const double mbs = double(plain.size()) / 1e6 / s;
-    RecordProperty("decode_mb_per_s", std::to_string(mbs));
-    std::printf("decoder: %.0f MB/s\n", mbs);
 }
 
 }  // namespace

@@ -65,7 +65,8 @@ void EmitShape(std::vector<ChunkSpec>& out, const ShapeSpec& s, uint16_t level, 
     d[18] = uint8_t(s.master), d[19] = uint8_t(s.master >> 8);
     d[26] = uint8_t(s.masterShape), d[27] = uint8_t(s.masterShape >> 8);
     d[64] = uint8_t(s.geometry.size()), d[65] = uint8_t(s.geometry.size() >> 8);
-    for (size_t g = 0; g < s.geometry.size(); ++g) Put32(d, uint32_t(g + 1));
+    // Sibling chunks have distinct ids: 1 the sheet, 2 the text, then the sections.
+    for (size_t g = 0; g < s.geometry.size(); ++g) Put32(d, uint32_t(g + 3));
     c.data = d;
     uint32_t kids = 0;
     std::vector<ChunkSpec> sub;
@@ -102,7 +103,7 @@ void EmitShape(std::vector<ChunkSpec>& out, const ShapeSpec& s, uint16_t level, 
         ++kids;
         ChunkSpec sec;
         sec.type = 108;
-        sec.id = uint32_t(g + 1);
+        sec.id = uint32_t(g + 3);
         sec.level = uint16_t(level + 1);
         sec.list = uint32_t(s.geometry[g].size());
         sec.data = Bytes(12, 0);
@@ -179,6 +180,14 @@ Bytes BuildDocument(const DocumentSpec& spec) {
     Node pages = PointerList(39, z);
     Node metrics = PointerList(63, z);
     std::vector<std::pair<uint32_t, uint32_t>> pageNames;
+    for (uint32_t k = 0; k < spec.firstPageId; ++k) {
+        Node empty;
+        empty.type = 21;
+        empty.emptyPointer = true;
+        pages.children.push_back(empty);
+        empty.type = 64;
+        metrics.children.push_back(empty);
+    }
     for (size_t i = 0; i < spec.pages.size(); ++i) {
         const PageSpec& p = spec.pages[i];
         Node page;
@@ -187,7 +196,7 @@ Bytes BuildDocument(const DocumentSpec& spec) {
         page.format = p.background ? 0 : 1;
         page.chunks = Sheet(p.shapes, p.backgroundPage, names);
         pages.children.push_back(page);
-        if (!p.noName) pageNames.push_back({names.add(p.name), uint32_t(i)});
+        if (!p.noName) pageNames.push_back({names.add(p.name), uint32_t(spec.firstPageId + i)});
         Node m;
         m.type = 64;
         m.data = Bytes(21, 0);

@@ -189,7 +189,9 @@ struct Writer {
             std::vector<Placed> kids;
             chain.insert(chain.begin(), &n);
             for (const Node& c : n.children) {
-                if (c.emptyPointer || c.cycleTo >= 0) {
+                if (c.repeatPrevious && !kids.empty()) {
+                    kids.push_back(kids.back());
+                } else if (c.emptyPointer || c.cycleTo >= 0) {
                     kids.push_back({0, 0, 0});
                 } else {
                     kids.push_back(write(c, chain));
@@ -203,7 +205,7 @@ struct Writer {
             for (size_t i = 0; i < n.children.size(); ++i) {
                 const Node& c = n.children[i];
                 if (c.cycleTo >= 0) cycleRecords.push_back(data.size());
-                Put32(data, c.type);
+                Put32(data, c.repeatPrevious && i > 0 ? n.children[i - 1].type : c.type);
                 Put32(data, c.pointerId);
                 Put32(data, kids[i].offset);
                 Put32(data, c.emptyPointer ? 0 : kids[i].length);

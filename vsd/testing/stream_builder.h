@@ -67,6 +67,7 @@ struct Node {
     std::optional<ChunkStream> chunks;
     uint32_t pointerId = 0;
     bool emptyPointer = false;  // a pointer of length 0
+    bool repeatPrevious = false;  // this pointer repeats the previous sibling's
     int cycleTo = -1;           // >= 0: this pointer repeats the k-th ancestor's (0 the parent)
 };
 
@@ -113,6 +114,7 @@ struct DocumentSpec {
     std::vector<PageSpec> pages;
     std::vector<MasterSpec> masters;
     std::optional<std::vector<std::u16string>> headerFooter;  // six strings
+    uint32_t firstPageId = 0;  // empty pointers before the pages in their collection
     double created = 0;                                        // a day value
     bool compress = true;
     // A Header/Footer font record (328 bytes) when set.
