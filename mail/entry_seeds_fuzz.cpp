@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "mail/testing/mime_fixtures.h"
 #include "mail/testing/tnef_builder.h"
 
 using namespace mailtest;
@@ -46,12 +47,7 @@ int main(int argc, char** argv) {
     lengths.raw(huge);
     // A clear-signed S/MIME attachment: its MIME parts become records and its
     // body is read as converter tokens.
-    const char kSigned[] =
-        "Content-Type: multipart/signed; protocol=\"application/pkcs7-signature\"; boundary=\"b1\"\r\n\r\n"
-        "--b1\r\nContent-Type: multipart/mixed; boundary=\"b2\"\r\n\r\n"
-        "--b2\r\nContent-Type: text/plain; charset=iso-8859-1\r\n\r\nline one\nline two\r\n"
-        "--b2\r\nContent-Type: application/octet-stream\r\nContent-Disposition: attachment; filename=\"../a.bin\"\r\n\r\nxyz\r\n"
-        "--b2--\r\n--b1\r\nContent-Type: application/pkcs7-signature\r\n\r\nsig\r\n--b1--\r\n";
+    const std::string kSigned = clearSignedMime("Content-Type: text/plain; charset=iso-8859-1", "line one\nline two", "../a.bin");
     TnefBuilder smime;
     smime.messageProps(PropertyBlock().str8(0x0037001E, "signed"));
     smime.startAttachment().attachData(text(kSigned)).attachProps(

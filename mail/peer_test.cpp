@@ -18,6 +18,7 @@
 
 #include "mail/testing/digest.h"
 #include "mail/testing/mail_session.h"
+#include "mail/testing/ole_fixtures.h"
 #include "mail/testing/tnef_builder.h"
 
 namespace {
@@ -145,14 +146,6 @@ std::string pythonWith(const std::string& module) {
     return {};
 }
 
-Bytes compObj(const std::string& userType) {
-    Bytes b(28, 0);
-    put32(&b, uint32_t(userType.size() + 1));
-    append(&b, textz(userType));
-    append(&b, Bytes(8, 0));
-    return b;
-}
-
 // OLE storages written by libgsf (small streams in the mini stream, large
 // ones in sectors), placed in an OLE attachment: the document we take out is
 // the stream olefile reads.
@@ -169,12 +162,7 @@ TEST(OlePeers, GsfStoragesGiveTheStreamOlefileReads) {
         std::string oracle;
         ASSERT_EQ(run(py + " -c 'import olefile,hashlib,sys; o=olefile.OleFileIO(sys.argv[1]); d=o.openstream(\"CONTENTS\").read(); "
                            "print(len(d), hashlib.sha256(d).hexdigest())' " + quoted(store), &oracle), 0);
-        Bytes value(16, 0xAB);
-        append(&value, readFile(store));
-        TnefBuilder t;
-        t.messageProps(PropertyBlock().str8(0x0037001E, "obj"));
-        t.startAttachment().attachTitle("Object").attachProps(PropertyBlock().i32(0x37050003, 6).var(0x3701000D, value));
-        MailSession s(t.bytes());
+        MailSession s(withObject(readFile(store)));
         ASSERT_EQ(s.info(1).kind, 2u);
         Bytes data;
         EXPECT_EQ(s.extract(1, &data), 0u);

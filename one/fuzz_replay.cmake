@@ -1,55 +1,43 @@
-# The format fuzz target's entry function, linked with the replay driver (no
-# libFuzzer in the normal build and its sanitizer build): every seed is fed
-# once. With clang and JOTBINDER_FUZZ the same source builds a libFuzzer target.
-set(JOTBINDER_FORMAT_SEEDS ${CMAKE_CURRENT_BINARY_DIR}/format-seeds)
-add_executable(jotbinder_format_seeds ${CMAKE_CURRENT_SOURCE_DIR}/format_seeds_fuzz.cpp)
-target_link_libraries(jotbinder_format_seeds PRIVATE jotbinder_testing)
-add_custom_command(OUTPUT ${JOTBINDER_FORMAT_SEEDS}/section.one
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${JOTBINDER_FORMAT_SEEDS}
-  COMMAND jotbinder_format_seeds ${JOTBINDER_FORMAT_SEEDS}
-  DEPENDS jotbinder_format_seeds)
-add_custom_target(jotbinder_format_corpus ALL DEPENDS ${JOTBINDER_FORMAT_SEEDS}/section.one)
+# The notebook reader's fuzz targets. Each target's entry function is linked
+# with the replay driver (no libFuzzer in the normal build and its sanitizer
+# build): every seed is fed once. With clang and JOTBINDER_FUZZ the same source
+# builds a libFuzzer target. Seeds are written by a generator of fixtures
+# built in code, plus the folders given after LINK's libraries.
 option(JOTBINDER_FUZZ "Build the notebook reader's libFuzzer targets (clang)" OFF)
-if(JOTBINDER_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-  add_executable(jotbinder_format_fuzz ${CMAKE_CURRENT_SOURCE_DIR}/format_fuzz.cpp)
-  target_compile_options(jotbinder_format_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
-  target_link_options(jotbinder_format_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
-  target_link_libraries(jotbinder_format_fuzz PRIVATE jotbinder_testing docsuite_host)
-  add_dependencies(jotbinder_format_fuzz jotbinder_format_corpus)
-  add_test(NAME jotbinder_format_fuzz_seeds COMMAND jotbinder_format_fuzz -runs=0 ${JOTBINDER_FORMAT_SEEDS})
-else()
-  add_executable(jotbinder_format_fuzz_replay ${CMAKE_CURRENT_SOURCE_DIR}/format_fuzz.cpp
-                                              ${PROJECT_SOURCE_DIR}/pdf/replay_main_fuzz.cpp)
-  target_link_libraries(jotbinder_format_fuzz_replay PRIVATE jotbinder_testing docsuite_host)
-  add_dependencies(jotbinder_format_fuzz_replay jotbinder_format_corpus)
-  add_test(NAME jotbinder_format_fuzz_seed_replay COMMAND jotbinder_format_fuzz_replay ${JOTBINDER_FORMAT_SEEDS})
-endif()
+function(jotbinder_fuzz_target name)
+  cmake_parse_arguments(F "" "" "LINK;SEED_DIRS" ${ARGN})
+  set(seeds ${CMAKE_CURRENT_BINARY_DIR}/${name}-seeds)
+  add_executable(jotbinder_${name}_seeds ${CMAKE_CURRENT_SOURCE_DIR}/${name}_seeds_fuzz.cpp)
+  target_link_libraries(jotbinder_${name}_seeds PRIVATE jotbinder_testing)
+  add_custom_command(OUTPUT ${seeds}/section.one
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${seeds}
+    COMMAND jotbinder_${name}_seeds ${seeds}
+    DEPENDS jotbinder_${name}_seeds)
+  add_custom_target(jotbinder_${name}_corpus ALL DEPENDS ${seeds}/section.one)
+  if(JOTBINDER_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    add_executable(jotbinder_${name}_fuzz ${CMAKE_CURRENT_SOURCE_DIR}/${name}_fuzz.cpp)
+    target_compile_options(jotbinder_${name}_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_options(jotbinder_${name}_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_libraries(jotbinder_${name}_fuzz PRIVATE ${F_LINK} docsuite_host)
+    add_dependencies(jotbinder_${name}_fuzz jotbinder_${name}_corpus)
+    add_test(NAME jotbinder_${name}_fuzz_seeds COMMAND jotbinder_${name}_fuzz -runs=0 ${seeds} ${F_SEED_DIRS})
+  else()
+    add_executable(jotbinder_${name}_fuzz_replay ${CMAKE_CURRENT_SOURCE_DIR}/${name}_fuzz.cpp
+                                                 ${PROJECT_SOURCE_DIR}/pdf/replay_main_fuzz.cpp)
+    target_link_libraries(jotbinder_${name}_fuzz_replay PRIVATE ${F_LINK} docsuite_host)
+    add_dependencies(jotbinder_${name}_fuzz_replay jotbinder_${name}_corpus)
+    add_test(NAME jotbinder_${name}_fuzz_seed_replay COMMAND jotbinder_${name}_fuzz_replay ${seeds} ${F_SEED_DIRS})
+  endif()
+endfunction()
+
+# The format target: bytes through the header and the root file node list
+# with the recording notebook context.
+jotbinder_fuzz_target(format LINK jotbinder_testing)
 
 # The entry target: the plug-in's entry points on whole notebooks (the
 # generated seeds and the corpus's notebooks).
-set(JOTBINDER_ENTRY_SEEDS ${CMAKE_CURRENT_BINARY_DIR}/entry-seeds)
-add_executable(jotbinder_entry_seeds ${CMAKE_CURRENT_SOURCE_DIR}/entry_seeds_fuzz.cpp)
-target_link_libraries(jotbinder_entry_seeds PRIVATE jotbinder_testing)
-add_custom_command(OUTPUT ${JOTBINDER_ENTRY_SEEDS}/section.one
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${JOTBINDER_ENTRY_SEEDS}
-  COMMAND jotbinder_entry_seeds ${JOTBINDER_ENTRY_SEEDS}
-  DEPENDS jotbinder_entry_seeds)
-add_custom_target(jotbinder_entry_corpus ALL DEPENDS ${JOTBINDER_ENTRY_SEEDS}/section.one)
-set(_jotbinder_entry_seed_dirs ${JOTBINDER_ENTRY_SEEDS})
+set(_jotbinder_corpus_seeds)
 if(EXISTS ${PROJECT_SOURCE_DIR}/../shared/corpus/one)
-  list(APPEND _jotbinder_entry_seed_dirs ${PROJECT_SOURCE_DIR}/../shared/corpus/one)
+  list(APPEND _jotbinder_corpus_seeds ${PROJECT_SOURCE_DIR}/../shared/corpus/one)
 endif()
-if(JOTBINDER_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-  add_executable(jotbinder_entry_fuzz ${CMAKE_CURRENT_SOURCE_DIR}/entry_fuzz.cpp)
-  target_compile_options(jotbinder_entry_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
-  target_link_options(jotbinder_entry_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
-  target_link_libraries(jotbinder_entry_fuzz PRIVATE jotbinder_core docsuite_host)
-  add_dependencies(jotbinder_entry_fuzz jotbinder_entry_corpus)
-  add_test(NAME jotbinder_entry_fuzz_seeds COMMAND jotbinder_entry_fuzz -runs=0 ${_jotbinder_entry_seed_dirs})
-else()
-  add_executable(jotbinder_entry_fuzz_replay ${CMAKE_CURRENT_SOURCE_DIR}/entry_fuzz.cpp
-                                             ${PROJECT_SOURCE_DIR}/pdf/replay_main_fuzz.cpp)
-  target_link_libraries(jotbinder_entry_fuzz_replay PRIVATE jotbinder_core docsuite_host)
-  add_dependencies(jotbinder_entry_fuzz_replay jotbinder_entry_corpus)
-  add_test(NAME jotbinder_entry_fuzz_seed_replay COMMAND jotbinder_entry_fuzz_replay ${_jotbinder_entry_seed_dirs})
-endif()
+jotbinder_fuzz_target(entry LINK jotbinder_core SEED_DIRS ${_jotbinder_corpus_seeds})

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "mail/testing/mail_session.h"
+#include "mail/testing/mime_fixtures.h"
 #include "mail/testing/tnef_builder.h"
 #include "mail/tnef/tnef_types.h"
 
@@ -12,14 +13,7 @@ namespace {
 using namespace mailtest;
 
 Bytes signedMessage(const std::string& bodyHeaders, const std::string& body) {
-    std::string mime =
-        "Content-Type: multipart/signed; protocol=\"application/pkcs7-signature\"; boundary=\"b1\"\r\n\r\n"
-        "--b1\r\n"
-        "Content-Type: multipart/mixed; boundary=\"b2\"\r\n\r\n"
-        "--b2\r\n" + bodyHeaders + "\r\n\r\n" + body + "\r\n"
-        "--b2\r\nContent-Type: application/octet-stream\r\nContent-Disposition: attachment; filename=\"a.bin\"\r\n\r\nxyz\r\n"
-        "--b2--\r\n"
-        "--b1\r\nContent-Type: application/pkcs7-signature; name=\"smime.p7s\"\r\n\r\nsig\r\n--b1--\r\n";
+    std::string mime = clearSignedMime(bodyHeaders, body);
     TnefBuilder t;
     t.messageProps(PropertyBlock().str8(0x0037001E, "signed"));
     t.startAttachment().attachData(text(mime)).attachProps(

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "mail/testing/mail_session.h"
+#include "mail/testing/ole_fixtures.h"
 #include "mail/testing/tnef_builder.h"
 #include "platform/cellarfile/testing/compound_writer.h"
 #include "platform/testing/corpus_path.h"
@@ -18,24 +19,6 @@ Bytes pattern(size_t n, uint8_t seed) {
     Bytes b(n);
     for (size_t i = 0; i < n; ++i) b[i] = uint8_t(seed + i * 31 + (i >> 9));
     return b;
-}
-
-Bytes compObj(const std::string& userType) {
-    Bytes b(28, 0);
-    put32(&b, uint32_t(userType.size() + 1));
-    append(&b, textz(userType));
-    append(&b, Bytes(8, 0));
-    return b;
-}
-
-// A message with one OLE attachment whose object value holds the bytes.
-Bytes withObject(const Bytes& storage) {
-    Bytes value(16, 0xAB);  // the interface id in front of the storage
-    append(&value, storage);
-    TnefBuilder t;
-    t.messageProps(PropertyBlock().str8(0x0037001E, "obj"));
-    t.startAttachment().attachTitle("Object").attachProps(PropertyBlock().i32(0x37050003, 6).var(0x3701000D, value));
-    return t.bytes();
 }
 
 struct Extracted {
