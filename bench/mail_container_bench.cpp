@@ -5,8 +5,12 @@
 #include <benchmark/benchmark.h>
 
 #include <dlfcn.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -48,6 +52,28 @@ Bytes message(int attachments) {
     return b.bytes();
 }
 
+// An output stream that counts what it is given and keeps nothing.
+struct CountingSink {
+    _GFTPIOobj io{};
+    int64_t written = 0, at = 0;
+    CountingSink() {
+        io.qnOpenFunc = [](_GFTPIOobj*) { return 1; };
+        io.qnCloseFunc = [](_GFTPIOobj*) { return 1; };
+        io.qnSeekFunc = [](_GFTPIOobj* s, int64_t off, int origin) {
+            auto* k = reinterpret_cast<CountingSink*>(s);
+            k->at = origin == GFSEEK_END ? k->written + off : origin == 1 ? k->at + off : off;
+            return 1;
+        };
+        io.qnTellFunc = [](_GFTPIOobj* s) { return reinterpret_cast<CountingSink*>(s)->at; };
+        io.qnWriteFunc = [](_GFTPIOobj* s, const void*, int n) {
+            auto* k = reinterpret_cast<CountingSink*>(s);
+            k->at += n;
+            k->written = std::max(k->written, k->at);
+            return n;
+        };
+    }
+};
+
 void BM_MailListAndExtract(benchmark::State& state) {
     Plugin& p = plugin();
     if (!p.table.fpInit) {
@@ -55,18 +81,25 @@ void BM_MailListAndExtract(benchmark::State& state) {
         return;
     }
     const int attachments = int(state.range(0));
-    const Bytes file = message(attachments);
+    // The message as an extraction component meets it: a file read through a
+    // file stream; what is extracted is counted, not kept.
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("mail_container_bench_" + std::to_string(getpid()) + ".tnef")).string();
+    {
+        const Bytes file = message(attachments);
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    }
     for (auto _ : state) {
-        mailtest::TestInput input(file);
+        _GFTPIOobj* input = p.host->fileStream(path, "rb");
         mailtest::CountingAllocator allocator;
         tag_RQCTNHeap heap{p.host->genServices(), &allocator.table};
         uint32_t error = 0;
-        void* ctx = p.table.fpInit(&input.io, p.host->genServices(), 0, nullptr, nullptr, &error);
+        void* ctx = p.table.fpInit(input, p.host->genServices(), 0, nullptr, nullptr, &error);
         tag_RQContainerInfo info{};
         info.header = {kRQRecordSignature, sizeof info, 0};
         if (!ctx || error || p.table.fpGetContainerInfo(ctx, &info, &heap) || info.nSubFiles != attachments + 1) {
             state.SkipWithError("open failed");
-            return;
+            break;
         }
         size_t bytes = 0;
         for (int32_t i = 0; i < info.nSubFiles; ++i) {
@@ -75,15 +108,17 @@ void BM_MailListAndExtract(benchmark::State& state) {
             p.table.fpGetSubFileInfo(ctx, i, &sub, &heap);
             allocator.table.fpFree(&allocator.table, sub.pszName);
             allocator.table.fpFree(&allocator.table, sub.pChildren);
-            mailtest::TestOutput out;
+            CountingSink out;
             tag_RQSubFileExtractInfo record{};
             record.header = {kRQRecordSignature, sizeof record, 0};
             p.table.fpExtractSubFile(ctx, i, &out.io, &record, &heap, 0);
-            bytes += out.data.size();
+            bytes += size_t(out.written);
         }
         p.table.fpShutdown(ctx);
+        gfhost::Host::releaseStream(input);
         benchmark::DoNotOptimize(bytes);
     }
+    std::filesystem::remove(path);
     state.SetItemsProcessed(int64_t(state.iterations()) * attachments);
 }
 

@@ -102,6 +102,12 @@ protected:
     std::vector<CSubFile> fileDataObjects_;
     std::vector<CSubFileGuid> fileDataRefs_;
     std::vector<CSubFileEx> embeddedFiles_;
+    // Lookups of the embedded-file pass, made on its first run.
+    struct FileIndex {
+        bool built = false;
+        std::multimap<uint32_t, size_t> refsByDeclaring;
+        std::map<std::array<uint8_t, 16>, size_t> dataByGuid;
+    } fileIndex_;
     uint32_t revisionListCount_ = 0;
     std::vector<TGlobalID> globalIds_;
     // Each GUID's position in globalIds_, so that a GUID is found without a scan.

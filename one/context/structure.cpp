@@ -141,7 +141,8 @@ uint32_t COneContext::CreatePages(Mode mode) {
     std::map<GuidKey, std::vector<CObjectSet*>> bySpace;
     if (!series.empty())
         for (const auto& set : revisions_)
-            if (set->GetStatus() == OBJSTATUS_INDEPENDENT) bySpace[guidKey(set->GetObjectSpace().guid)].push_back(set.get());
+            if (set->GetStatus() == OBJSTATUS_INDEPENDENT)
+                bySpace[guidKey(set->GetObjectSpace().guid)].push_back(set.get());
     uint32_t status = kOk;
     for (const COneObject* s : series) {
         int32_t first = -1, end = -1;
@@ -202,6 +203,16 @@ uint32_t COneContext::ParseSubfileGuids(size_t i, uint8_t guid[16], bool* found)
 // A node passed over (no data reference, a malformed GUID text, no matching
 // file data object) never fails the open: the pass fails only for memory.
 uint32_t COneContext::ProcessEmbeddedFiles(const ObjectMap& map) {
+    // The file data references by the compact ID of the object that declared
+    // them (in file order), and each file data object's GUID to the first
+    // object with it, made once, so that each embedded file node is matched
+    // by lookups.
+    if (!fileIndex_.built) {
+        for (size_t i = 0; i < fileDataRefs_.size(); ++i)
+            fileIndex_.refsByDeclaring.emplace(fileDataRefs_[i].id.GetValue(), i);
+        for (size_t i = 0; i < fileDataObjects_.size(); ++i) fileIndex_.dataByGuid.emplace(fileDataObjects_[i].guid, i);
+        fileIndex_.built = true;
+    }
     for (const auto& [key, object] : map) {
         if (object->GetJCI() != kJciEmbeddedFile) continue;
         int32_t first = -1, end = -1;
@@ -209,21 +220,20 @@ uint32_t COneContext::ProcessEmbeddedFiles(const ObjectMap& map) {
         const CompactIDList& refs = object->GetChildObjects();
         if (size_t(first) >= refs.size()) continue;
         const uint32_t declaring = refs[size_t(first)].GetValue();
-        std::unique_ptr<CSubFileEx> file;
-        for (size_t i = 0; i < fileDataRefs_.size(); ++i) {
-            if (fileDataRefs_[i].id.GetValue() != declaring) continue;
+        // The last matching reference wins.
+        const CSubFile* found = nullptr;
+        auto [from, to] = fileIndex_.refsByDeclaring.equal_range(declaring);
+        for (auto it = from; it != to; ++it) {
             uint8_t guid[16];
-            bool found = false;
-            ParseSubfileGuids(i, guid, &found);
-            if (!found) continue;
-            for (const CSubFile& data : fileDataObjects_) {
-                if (std::memcmp(data.guid.data(), guid, 16) != 0) continue;
-                file.reset(new (std::nothrow) CSubFileEx{std::string(), data.reference});
-                if (!file) return kNoMemory;
-                break;
-            }
+            bool parsed = false;
+            ParseSubfileGuids(it->second, guid, &parsed);
+            if (!parsed) continue;
+            auto data = fileIndex_.dataByGuid.find(guidKey(guid));
+            if (data != fileIndex_.dataByGuid.end()) found = &fileDataObjects_[data->second];
         }
-        if (!file) continue;
+        if (!found) continue;
+        std::unique_ptr<CSubFileEx> file(new (std::nothrow) CSubFileEx{std::string(), found->reference});
+        if (!file) return kNoMemory;
         const uint8_t* name = object->GetData(kPropEmbeddedFileName);
         uint64_t size = object->GetDataSize(kPropEmbeddedFileName);
         if (name != nullptr && size > 4 && (size - 4) / 2 > 0 && (size - 4) / 2 <= UINT32_MAX) {
