@@ -92,6 +92,9 @@ uint32_t COneContext::AddObjectSet(const ExtendedGUID& rid, const ExtendedGUID& 
                                         CObjectSet(genServices_, int32_t(revisionListCount_), rid, ridDependent));
     if (!set) return kNoMemory;
     set->SetObjectSpace(objectSpace_.guid, objectSpace_.n);
+    std::array<uint8_t, 16> key;
+    std::memcpy(key.data(), rid.guid, 16);
+    setByRidGuid_.emplace(key, revisions_.size());
     revisions_.push_back(std::move(set));
     return kOk;
 }
@@ -115,23 +118,30 @@ uint32_t COneContext::AddIndexMapDependencyRange(uint32_t fromStart, uint32_t co
     CObjectSet* cur = current();
     if (cur == nullptr) return kMalformed;
     if (cur->GetRidDependent().GuidIsZero()) return kOk;
-    for (const auto& set : revisions_) {
-        if (!set->GetRid().GuidEquals(cur->GetRidDependent().guid)) continue;
+    std::array<uint8_t, 16> key;
+    std::memcpy(key.data(), cur->GetRidDependent().guid, 16);
+    auto found = setByRidGuid_.find(key);
+    if (found != setByRidGuid_.end()) {
+        const CObjectSet* set = revisions_[found->second].get();
         // Only the source map's entries in the range are visited: a count of
         // 2^32 - 1 costs no more than the map holds. An index the source does
-        // not hold maps to the unknown index, as a lookup of it would.
+        // not hold maps to the unknown index, as a lookup of it would. The
+        // entries are taken before any is added, as the source may be the
+        // current revision itself (a revision naming its own rid), whose map
+        // would otherwise grow under the walk for as long as the range lasts.
         const IndexMap& source = set->GetTIndexMap();
         const uint64_t end = uint64_t(fromStart) + count;
         if (count == 1) {
             cur->AddIndexMap(toStart, set->GetIndex(fromStart));
             return kOk;
         }
+        std::vector<std::pair<uint32_t, uint32_t>> mapped;
         for (auto it = source.lower_bound(fromStart); it != source.end() && it->first < end; ++it) {
             uint64_t to = uint64_t(toStart) + (it->first - fromStart);
             if (to > UINT32_MAX) break;
-            cur->AddIndexMap(uint32_t(to), it->second);
+            mapped.emplace_back(uint32_t(to), it->second);
         }
-        return kOk;
+        for (const auto& [to, value] : mapped) cur->AddIndexMap(to, value);
     }
     return kOk;
 }

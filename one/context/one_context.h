@@ -98,6 +98,9 @@ protected:
     _GFTPIOobj* io_ = nullptr;
     _GFTPgfifServices* objServices_ = nullptr;
     std::vector<std::unique_ptr<CObjectSet>> revisions_;
+    // The first set of each rid's GUID, for the revisions that reuse entries
+    // of the revision they depend on.
+    std::map<std::array<uint8_t, 16>, size_t> setByRidGuid_;
     std::vector<std::unique_ptr<CPage>> pages_;
     std::vector<CSubFile> fileDataObjects_;
     std::vector<CSubFileGuid> fileDataRefs_;

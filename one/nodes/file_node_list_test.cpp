@@ -188,6 +188,22 @@ TEST_F(OneNodeList, NestingLimitIsFiveHundredLevels) {
     EXPECT_EQ(read(NestedListsFixture(501)), kMalformed);
 }
 
+// A revision that names its own rid as the one it depends on maps a range of
+// its own entries: what it held when the range came is mapped, once; the
+// entries the range adds are not walked again (2^32 of them otherwise).
+TEST_F(OneNodeList, IndexRangeOverTheRevisionItself) {
+    std::vector<Node> nodes = {RevisionStart(MakeGuid(2), MakeGuid(2)), GlobalIdEntry(0, MakeGuid(0x70).guid),
+                               GlobalIdRange(0, 0xFFFFFFFF, 1)};
+    auto t0 = std::chrono::steady_clock::now();
+    ASSERT_EQ(read(section(nodes)), kOk);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, kHangLimit);
+    ASSERT_EQ(context_->Revisions().size(), 2u);
+    const CObjectSet& self = *context_->Revisions()[1];
+    EXPECT_EQ(self.GetIndex(0), self.GetIndex(1));
+    EXPECT_EQ(self.GetIndex(2), kUnknownGuidIndex);
+    EXPECT_EQ(self.GetTIndexMap().size(), 2u);
+}
+
 TEST_F(OneNodeList, LoopsAndFanOutEndInBoundedTime) {
     const Bytes loop = FragmentLoopFixture();
     const Bytes fanOut = FanOutFixture(500);
