@@ -68,7 +68,11 @@ struct GFtextureOut {
 };
 
 struct _GFTPgfifServices {
-    GFslot reserved0_3[4];
+    // Libraries by file name ("depthmill.dll"), from the host's plug-in folder only.
+    int (*GFloadLibrary)(_GFTPgfifServices* t, const char* fileName, void** handle);  // 0
+    void* (*GFgetSymbol)(_GFTPgfifServices* t, void* handle, const char* symbol);     // 1
+    void (*GFfreeLibrary)(_GFTPgfifServices* t, void* handle);                        // 2
+    GFslot reserved3;
     void* (*GFmalloc)(_GFTPgfifServices* t, int64_t size);                  // 4
     void* (*GFcalloc)(_GFTPgfifServices* t, int64_t count, int64_t size);   // 5
     void* (*GFresize)(_GFTPgfifServices* t, void* block, int64_t size);     // 6
@@ -85,9 +89,11 @@ struct _GFTPgfifServices {
     // Moves every node of the source list to the end (-1) or the front (0) of
     // the destination; the source head is emptied on success.
     int (*GFspliceObjList)(_GFTPgfifServices* t, _GFTPobjList** dest, _GFTPobjList** source, int32_t pos);  // 13
-    GFslot reserved14;
+    // The node at the index without removing it; -1 gives the last node.
+    _GFTPobjList* (*GFgetObjListNode)(_GFTPgfifServices* t, _GFTPobjList* list, int32_t index);       // 14
     _GFTPobject* (*GFremoveObjList)(_GFTPgfifServices* t, _GFTPobjList** head, int32_t pos);          // 15
-    GFslot reserved16;
+    // A new list with a copy of every object of the list; null when a copy fails.
+    _GFTPobjList* (*GFcopyObjList)(_GFTPgfifServices* t, _GFTPobjList* list);                         // 16
     void (*GFfreeObjList)(_GFTPgfifServices* t, _GFTPobjList** head);                                 // 17
     // Splits the text run of a node (ids 41 and 18): the node keeps what lies
     // before the split, a new node right after it gets the rest.
@@ -101,7 +107,11 @@ struct _GFTPgfifServices {
     _GFTPptsList* (*GFcreatePtsList)(_GFTPgfifServices* t, int32_t count);  // 25
     _GFTPptsList* (*GFappendPtsList)(_GFTPgfifServices* t, const _GFTPptsList* list);  // 26: a copy
     void (*GFfreePtsList)(_GFTPgfifServices* t, _GFTPptsList* list);       // 27
-    GFslot reserved28_31[4];
+    // Measures the text of a text object list and leaves its box in the first
+    // object, a text start: (x0, y0) stay, x1 = x0 + width, y1 = y0 - height.
+    // The text context is the chart record's first field. Non-zero on success.
+    int (*GFtextListExtent)(void* textContext, _GFTPobjList* list, int32_t flags);  // 28
+    GFslot reserved29_31[3];
     _GFTPIOobj* (*GFcreateIOobject)(tag_TPZAPIServices* gen, int32_t kind, const char* mode);  // 32
     // A read-only stream over a host heap block, which the stream takes over.
     _GFTPIOobj* (*GFcreateMemIOobject)(tag_TPZAPIServices* gen, void* buffer, int64_t size);  // 33
@@ -330,6 +340,12 @@ struct tag_TPZAPIServices {
 }  // extern "C"
 
 #define GF_SLOT_INDEX(T, member) (offsetof(T, member) / sizeof(void*))
+static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFloadLibrary) == 0);
+static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFgetSymbol) == 1);
+static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFfreeLibrary) == 2);
+static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFgetObjListNode) == 14);
+static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFcopyObjList) == 16);
+static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFtextListExtent) == 28);
 static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFmalloc) == 4);
 static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFcalloc) == 5);
 static_assert(GF_SLOT_INDEX(_GFTPgfifServices, GFresize) == 6);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/filterhost/chart_command.h"
 #include "platform/filterhost/commands.h"
 #include "platform/filterhost/container.h"
 #include "platform/filterhost/markup_command.h"
@@ -25,6 +26,10 @@ const char kUsage[] =
     "  markup html|xml [--css none|inline|external] [--attributes] [--encoding N] [--no-options]\n"
     "         [--highlight TERM]... [--revisions] [--tokens FILE] DOC OUT\n"
     "                            a DOC token file through the HTML or XML converter into OUT\n"
+    "  chart [--log FILE] SPEC OUT.emf  a chart description (SPEC, see samples/sample.chart) laid out by\n"
+    "                            plotsmith into one EMF file; prints one JSON line of the layout's\n"
+    "                            result, failed calls, objects drawn, view and plot area; --log\n"
+    "                            writes the 3-D world's call log\n"
     "  extract [--json] FILE OUTDIR  every sub-file of a container (a notebook's embedded files, a\n"
     "                            message's attachments) to OUTDIR/subfile-NNNN; one line each:\n"
     "                            INDEX KIND SIZE WRITTEN STATUS NAME\n"
@@ -58,7 +63,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> positional, markupArgs;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (command == "markup") {  // the rest belongs to the markup command
+        if (command == "markup" || command == "chart") {  // the rest belongs to the command
             markupArgs.push_back(a);
             continue;
         }
@@ -107,6 +112,13 @@ int main(int argc, char** argv) {
     }
     if (host.password.size() > 255) return usage("--password is longer than 255 bytes");
 
+    if (command == "chart") {
+        filterhost::ChartOptions c;
+        std::string err;
+        if (!filterhost::parseChartArgs(markupArgs, &c, &err)) return usage(err.c_str());
+        gfhost::Host h(host);
+        return filterhost::runChartCommand(h, c);
+    }
     if (command == "markup") {
         filterhost::MarkupOptions m;
         std::string err;

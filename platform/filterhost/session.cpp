@@ -150,7 +150,7 @@ EmfTarget::~EmfTarget() {
 }
 
 bool EmfTarget::open(_GFTPIOobj* firstOutput, int (*progress)(void*), std::string* error) {
-    std::string libPath = reader_.host().libraryPath("metascribe");
+    std::string libPath = host_.libraryPath("metascribe");
     if (!lib_.open(libPath, error)) {
         *error = "cannot load plug-in " + libPath + " (error 1): " + *error;
         return false;
@@ -161,10 +161,10 @@ bool EmfTarget::open(_GFTPIOobj* firstOutput, int (*progress)(void*), std::strin
         *error = "plug-in metascribe has no entry point startTrgEMF (error 1)";
         return false;
     }
-    handle_ = static_cast<TargetHandle*>(start(firstOutput, &reader_.profile(), progress));
+    handle_ = static_cast<TargetHandle*>(start(firstOutput, &profile_, progress));
     if (!handle_) {
         char buf[64];
-        snprintf(buf, sizeof buf, "EMF writer refused to start (error %u)", reader_.host().genServices()->nLastError);
+        snprintf(buf, sizeof buf, "EMF writer refused to start (error %u)", host_.genServices()->nLastError);
         *error = buf;
         return false;
     }

@@ -66,7 +66,9 @@ private:
 
 class EmfTarget {
 public:
-    explicit EmfTarget(ReaderSession& reader) : reader_(reader) {}
+    explicit EmfTarget(ReaderSession& reader) : EmfTarget(reader.host(), reader.profile()) {}
+    // A writer started on a start record of the host's own (charts).
+    EmfTarget(gfhost::Host& host, _GFTPprofile& profile) : host_(host), profile_(profile) {}
     EmfTarget(const EmfTarget&) = delete;
     EmfTarget& operator=(const EmfTarget&) = delete;
     ~EmfTarget();
@@ -74,7 +76,8 @@ public:
     int put(_GFTPobject* object);  // the writer's result; the object is gone afterwards
 
 private:
-    ReaderSession& reader_;
+    gfhost::Host& host_;
+    _GFTPprofile& profile_;
     gfhost::Library lib_;
     TargetHandle* handle_ = nullptr;
 };

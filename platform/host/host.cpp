@@ -28,6 +28,8 @@ Host::Host(HostOptions options) : state_(std::make_unique<State>()) {
     installGeometrySlots(t);
     installStreamSlots(t, g);
     installLibrarySlots(g);
+    installObjectLibrarySlots(t);
+    installTextExtentSlots(t);
     installConfigSlots(g);
     installCharsetSlots(g);
     installTextSlots(g);

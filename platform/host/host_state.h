@@ -44,6 +44,8 @@ void installGeometrySlots(_GFTPgfifServices* t);
 void installShapeGeometrySlots(_GFTPgfifServices* t);  // stars, seals and arcs as point lists
 void installStreamSlots(_GFTPgfifServices* t, tag_TPZAPIServices* g);
 void installLibrarySlots(tag_TPZAPIServices* g);
+void installObjectLibrarySlots(_GFTPgfifServices* t);
+void installTextExtentSlots(_GFTPgfifServices* t);  // the fixed text metric
 void installConfigSlots(tag_TPZAPIServices* g);
 void installCharsetSlots(tag_TPZAPIServices* g);
 void installTextSlots(tag_TPZAPIServices* g);

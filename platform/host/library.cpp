@@ -73,7 +73,18 @@ void freeLibrary(void* handle) {
     if (handle) dlclose(handle);
 }
 
+// The object-services forms take the table first.
+int objLoadLibrary(_GFTPgfifServices*, const char* name, void** handle) { return loadLibrary(name, handle); }
+void* objGetSymbol(_GFTPgfifServices*, void* handle, const char* symbol) { return getSymbol(handle, symbol); }
+void objFreeLibrary(_GFTPgfifServices*, void* handle) { freeLibrary(handle); }
+
 }  // namespace
+
+void installObjectLibrarySlots(_GFTPgfifServices* t) {
+    t->GFloadLibrary = objLoadLibrary;
+    t->GFgetSymbol = objGetSymbol;
+    t->GFfreeLibrary = objFreeLibrary;
+}
 
 void installLibrarySlots(tag_TPZAPIServices* g) {
     g->fpLoadLibrary = loadLibrary;

@@ -164,6 +164,29 @@ int spliceObjList(_GFTPgfifServices*, _GFTPobjList** dest, _GFTPobjList** source
     return 1;
 }
 
+_GFTPobjList* getObjListNode(_GFTPgfifServices*, _GFTPobjList* list, int32_t index) {
+    if (!list) return nullptr;
+    if (index < 0) return &nodeOf(list)->info->tail->pub;
+    _GFTPobjList* n = list;
+    for (int32_t i = 0; i < index && n; ++i) n = n->pNext;
+    return n;
+}
+
+_GFTPobjList* copyObjList(_GFTPgfifServices* t, _GFTPobjList* list) {
+    _GFTPobjList* copy = nullptr;
+    for (_GFTPobjList* n = list; n; n = n->pNext) {
+        _GFTPobject* o = n->pObject;
+        if (!o) continue;
+        _GFTPobject* c = o->fpCopy ? o->fpCopy(t, o) : nullptr;
+        if (!c || !addObjList(t, &copy, c, -1)) {
+            if (c) t->GFdestroyObject(t, c);
+            freeObjList(t, &copy);
+            return nullptr;
+        }
+    }
+    return copy;
+}
+
 // Splits a text run after the given characters and bytes: both parts get
 // blocks of their own, each followed by two zero bytes.
 uint8_t* copyText(const uint8_t* p, int64_t n) {
@@ -233,6 +256,8 @@ void installListSlots(_GFTPgfifServices* t) {
     t->GFaddObjList = addObjList;
     t->GFspliceObjList = spliceObjList;
     t->GFremoveObjList = removeObjList;
+    t->GFgetObjListNode = getObjListNode;
+    t->GFcopyObjList = copyObjList;
     t->GFfreeObjList = freeObjList;
     t->GFsplitTextObj = splitTextObj;
 }

@@ -155,7 +155,14 @@ bool ObjectTransformer::process(_GFTPobject* o, std::vector<_GFTPobject*>* out) 
         if (!frame_.lineStarted) frame_.x = saturate(int64_t(frame_.left) + frame_.indent);
         break;
     case textCharAttObjID: ok = charAttributes(u.textCharAtt, out); break;
-    case textStringObjID: ok = textRun(u.textString.pText, u.textString.llBytes, u.textString.nCharSet, out); break;
+    case textStringObjID: {
+        // A run without a byte count is a zero-terminated text (the chart
+        // engine's labels).
+        int64_t bytes = u.textString.llBytes;
+        if (bytes <= 0 && u.textString.pText) bytes = int64_t(strlen(reinterpret_cast<const char*>(u.textString.pText)));
+        ok = textRun(u.textString.pText, bytes, u.textString.nCharSet, out);
+        break;
+    }
     case bulletObjID:
         ok = textRun(u.bullet.pText, u.bullet.llBytes, u.bullet.nCharSet, out);
         if (ok) ok = textRun(reinterpret_cast<const uint8_t*>(" "), 1, RQCS_UTF8, out);

@@ -1,0 +1,110 @@
+#include "platform/filterhost/chart_command.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "platform/filterhost/chart_spec.h"
+#include "platform/filterhost/session.h"
+#include "platform/host/object_transform.h"
+
+namespace filterhost {
+namespace {
+
+int fail(const std::string& why) {
+    fprintf(stderr, "filterhost: %s\n", why.c_str());
+    return 1;
+}
+
+std::string rect(const GraphViewRect& r) {
+    char b[96];
+    snprintf(b, sizeof b, "[%d,%d,%d,%d]", r.x, r.y, int(int64_t(r.x) + r.width), int(int64_t(r.y) + r.height));
+    return b;
+}
+
+}  // namespace
+
+bool parseChartArgs(const std::vector<std::string>& args, ChartOptions* o, std::string* error) {
+    std::vector<std::string> files;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--log") {
+            if (i + 1 >= args.size()) return *error = "--log needs a file", false;
+            o->log = args[++i];
+        } else if (args[i].size() > 1 && args[i][0] == '-') {
+            return *error = "unknown chart option " + args[i], false;
+        } else {
+            files.push_back(args[i]);
+        }
+    }
+    if (files.size() != 2) return *error = "chart needs SPEC and OUT.emf", false;
+    o->spec = files[0];
+    o->out = files[1];
+    return true;
+}
+
+int runChartCommand(gfhost::Host& host, const ChartOptions& o) {
+    std::ifstream in(o.spec, std::ios::binary);
+    if (!in) return fail(o.spec + ": cannot read the chart description");
+    std::stringstream text;
+    text << in.rdbuf();
+    chartspec::ChartSpec spec;
+    std::string err;
+    if (!chartspec::parse(text.str(), &spec, &err)) return fail(o.spec + ": " + err);
+
+    gfhost::Library engine;
+    if (!engine.open(host.libraryPath("plotsmith"), &err)) return fail("cannot load plug-in plotsmith: " + err);
+    auto create = reinterpret_cast<GraphCreatePlotFn>(engine.symbol("createGraphPlot"));
+    if (!create) return fail("plug-in plotsmith has no entry point createGraphPlot");
+
+    // The EMF page is the view, in the chart's plot units (twips).
+    _GFTPprofile profile = host.makeProfile(36);
+    const GraphViewRect& v = spec.view;
+    profile.nColorFormat = 4;
+    profile.dPageWidth = v.width / 1440.0;
+    profile.dPageHeight = v.height / 1440.0;
+    profile.rcPage[0] = v.x;
+    profile.rcPage[1] = v.y;
+    profile.rcPage[2] = int32_t(int64_t(v.x) + v.width);
+    profile.rcPage[3] = int32_t(int64_t(v.y) + v.height);
+    _GFTPIOobj* output = host.fileStream(o.out, "wb");
+    if (!output) return fail(o.out + ": cannot create the EMF file");
+    chartspec::RunResult run;
+    bool written = true;
+    {
+        EmfTarget target(host, profile);
+        if (!target.open(output, nullptr, &err)) {
+            gfhost::Host::releaseStream(output);
+            return fail(err);
+        }
+        gfhost::ObjectTransformer transform(host.objServices());
+        _GFTPgfifServices* t = host.objServices();
+        std::vector<_GFTPobject*> mapped;
+        auto sink = [&](_GFTPobject* obj) {
+            mapped.clear();
+            if (!transform.process(obj, &mapped)) written = false;
+            for (_GFTPobject* m : mapped)
+                if (m && target.put(m) == 0) written = false;
+        };
+        if (!chartspec::runChart(host, create, spec, sink, &run, &err)) {
+            written = false;
+        } else if (_GFTPobject* end = t->GFcreateObject(t, theEndObjID)) {
+            if (target.put(end) == 0) written = false;
+        } else {
+            written = false;
+        }
+    }
+    gfhost::Host::releaseStream(output);
+    if (!err.empty()) return fail(err);
+    if (!o.log.empty()) {
+        std::ofstream log(o.log, std::ios::binary);
+        log << run.worldLog;
+        if (!log) return fail(o.log + ": cannot write the call log");
+    }
+    printf("{\"result\":%d,\"failed\":%lld,\"objects\":%lld,\"view\":%s,\"plot\":%s}\n", run.defineResult,
+           static_cast<long long>(run.failed), static_cast<long long>(run.objects), rect(run.view).c_str(),
+           rect(run.plot).c_str());
+    if (!written) return fail(o.out + ": the EMF writer failed");
+    return 0;
+}
+
+}  // namespace filterhost
