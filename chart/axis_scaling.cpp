@@ -172,7 +172,11 @@ void SetInterval(GraphPlot* p, int a, double* major, double* minor, double max, 
     } else {
         double m = min;
         if (min > 0 && !p->xyChart && !(a == 1 && c->chartType == 8)) m = 0;
-        *major = GetNiceNumber(max - m);
+        // Data without a range (all values equal) take their magnitude as the
+        // range: a step of 10^-200 would put the bounds a rounding error apart.
+        double range = max - m;
+        if (!(range > 0)) range = std::fabs(max) > 0 ? std::fabs(max) : 1;
+        *major = GetNiceNumber(range);
         *minor = *major / 2;
     }
 }

@@ -8,6 +8,7 @@
 namespace {
 
 constexpr double kDegree = 0.017453292519943295;
+constexpr int64_t kMostLines = 1 << 16;  // grid lines or tick positions of one axis
 
 bool horizontalBars(const GraphPlot* p) { return p->horzCount != 0 && !p->xyChart; }
 
@@ -62,8 +63,9 @@ GraphPointFormat lineFormat(uint32_t style, uint32_t width, _GFTPcolor colour) {
 int32_t lineCount(const GraphPlot* p, double length, double step, bool minusOne) {
     if (!(std::fabs(step) > 1e-7)) return 0;
     int64_t n = int64_t(nearestInt(length / step)) - (minusOne ? 1 : 0);
-    // No axis gets more lines than it has plot units of length.
-    int64_t cap = std::max<int64_t>(1, std::max(p->plotRect.width, p->plotRect.height));
+    // No axis gets more lines than it has plot units of length, and none more
+    // than kMostLines, whatever the view's size.
+    int64_t cap = std::clamp<int64_t>(std::max(p->plotRect.width, p->plotRect.height), 1, kMostLines);
     return int32_t(std::clamp<int64_t>(n, 0, cap));
 }
 

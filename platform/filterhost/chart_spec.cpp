@@ -162,7 +162,7 @@ bool parseLine(const std::string& line, ChartSpec* s, std::string* why) {
 
 }  // namespace
 
-bool parse(const std::string& text, ChartSpec* out, std::string* error) {
+bool parse(const std::string& text, ChartSpec* out, std::string* error, bool skipBad) {
     ChartSpec s;
     std::istringstream in(text);
     std::string line;
@@ -172,7 +172,7 @@ bool parse(const std::string& text, ChartSpec* out, std::string* error) {
         size_t hash = line.find('#');
         if (hash != std::string::npos) line.resize(hash);
         std::string why;
-        if (!parseLine(line, &s, &why)) {
+        if (!parseLine(line, &s, &why) && !skipBad) {
             if (error) *error = "line " + std::to_string(n) + ": " + why;
             return false;
         }
@@ -358,10 +358,11 @@ bool ChartRecords::build(const ChartSpec& s) {
         for (double v : r.values)
             if (isFinite(v)) sr.minValue = any ? std::min(sr.minValue, v) : v, any = true;
     }
-    // The data extremes of each axis, from the finite values of its series.
+    // The data extremes of each axis, from the finite values of its series;
+    // the X values of XY charts belong to the X axis.
     bool seen[4] = {};
     for (size_t i = 0; i < N; ++i) {
-        uint32_t a = s.series[i].axis;
+        uint32_t a = s.series[i].kind == 4 ? 0 : s.series[i].axis;
         if (a > 3) continue;
         for (double v : s.series[i].values) {
             if (!isFinite(v)) continue;

@@ -59,8 +59,9 @@ struct ChartSpec {
     std::vector<SeriesSpec> series;
 };
 
-// Parses SPEC text; false with "line N: reason" in *error.
-bool parse(const std::string& text, ChartSpec* out, std::string* error);
+// Parses SPEC text; false with "line N: reason" in *error. With skipBad, a
+// line that does not parse is left out instead (fuzzing).
+bool parse(const std::string& text, ChartSpec* out, std::string* error, bool skipBad = false);
 
 // The chart records of a spec, built with the services table given (which
 // must outlive them). The host object's callbacks give each series a fill
