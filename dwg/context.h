@@ -64,11 +64,13 @@ struct DwgObject {
     uint8_t bByLayerLtype;
     uint8_t bNoLinks;
     uint8_t nLtypeFlags, nPlotFlags, nMaterialFlags;
+    uint8_t bColorBook;  // R2004+: the entity colour names a colour book
     uint8_t aVisualFlags[3];
     uint64_t* pHandles;
     uint32_t nHandleCap;
     uint32_t nHandles;
     int32_t nCommonHandles;
+    int32_t nEntityHandles;  // handles read by the common entity data, from the list's head
     uint64_t hXDict;
     uint64_t hNextEntity;
     uint64_t hColorBook;
@@ -109,8 +111,46 @@ struct DwgSection {
 
 struct DwgRsCodec;
 
-struct DwgLayout;
-struct DwgBlock;
+// Graphics pages (one per layout).
+struct DwgTransform {
+    DwgWindow window;  // what the transform was made from
+    double scale;
+    int32_t offsetX, offsetY;
+};
+
+struct DwgLayout {
+    uint64_t handle;  // the LAYOUT object; 0 for the synthesized "Model" entry
+    uint8_t* name;
+    uint32_t nameLen;
+    uint8_t bUnicode;
+    int16_t tabOrder;
+    DwgWindow extents, limits;
+    uint64_t block;
+    uint8_t useLimits;
+    uint8_t valid;
+    int32_t page;
+};
+
+struct DwgBlock {
+    uint64_t header;
+    uint8_t* name;
+    uint32_t nameLen;
+    uint8_t bUnicode;
+    uint64_t blockEntity;
+    int32_t nEntities;
+    uint64_t* entities;
+    int32_t nInserts;
+    uint64_t* inserts;
+    uint64_t endBlock;
+    uint64_t layout;
+    uint8_t paperSpace;
+    uint8_t drawn;
+    uint8_t hasEntities;  // the entity array was filled at start
+    uint8_t hasInserts;
+};
+
+struct GFTPDWGsGlobal;
+using DwgTypeHandler = int (*)(GFTPDWGsGlobal* g);
 
 struct GFTPDWGsGlobal {
     SourceHandle header;
@@ -180,8 +220,19 @@ struct GFTPDWGsGlobal {
     uint32_t nCurLayout;
     uint32_t nCurBlock;
     uint32_t bModelPass;
-    void* pGraphicsState;  // per-page drawing state of the page builder
+    DwgTransform xfLayout, xfModel;
+    double dScale;  // the active transform, chosen per object
+    int32_t nOffsetX, nOffsetY;
+    DwgWindow winModel;  // the last viewport's view in model units; empty at start
+    uint64_t hInsertBlock;
+    uint32_t nPageDecodes;  // objects decoded for the page being built
+    uint32_t nBlockDepth;
     double dLastMtextX;
+    uint8_t bLastMtext;  // an MTEXT was decoded on a page
+    double dVertexX, dVertexY;  // the point of the VERTEX_2D decoded last
+    uint8_t bVertexRead;
+    // The type handlers of the graphics pages, set when the tables are built.
+    DwgTypeHandler pfnGraphicsData;
 
     // Pages.
     _GFTPobjList* pMainObjList;

@@ -86,6 +86,19 @@ int readHandle(GFTPDWGsGlobal* g, uint64_t* out, const char* what) {
     return s;
 }
 
+// The R2004+ entity colour: a BS of flags and index, then the true colour
+// (0x8000) and the transparency (0x2000) as BL; 0x4000 names a colour book
+// whose handle is in the handle stream.
+int dwgEntityColor(GFTPDWGsGlobal* g, uint8_t* book) {
+    uint16_t v;
+    int s = dwgBitShort(g, &v);
+    if (s != kOk) return s;
+    if (v & 0x8000) s = dwgBitLong(g, nullptr);
+    if (s == kOk && (v & 0x2000)) s = dwgBitLong(g, nullptr);
+    *book = (v & 0x4000) ? 1 : 0;
+    return s;
+}
+
 // The string stream of an R2007+ record (text-only mode): its strings go to
 // the text emitter; the record is finished afterwards.
 int dwgStringStream(GFTPDWGsGlobal* g, uint64_t handleStreamBit, uint64_t dataStartBit, bool* handled) {
@@ -217,7 +230,7 @@ int decodeBody(GFTPDWGsGlobal* g, uint32_t dataStart, uint64_t bitSize, uint64_t
         int s = kOk;
         if (v <= kVerR14) s = dwgBit(g, &o.bByLayerLtype);
         if (s == kOk && v < kVerR2007) s = dwgBit(g, &o.bNoLinks);
-        if (s == kOk) s = v < kVerR2004 ? dwgCmColor(g, nullptr, nullptr, nullptr) : dwgBitShort(g, nullptr);
+        if (s == kOk) s = v < kVerR2004 ? dwgCmColor(g, nullptr, nullptr, nullptr) : dwgEntityColor(g, &o.bColorBook);
         if (s == kOk) s = dwgBitDouble(g, nullptr);
         if (s == kOk && v >= kVerR2000) {
             s = dwgBitBit(g, &o.nLtypeFlags);
@@ -254,7 +267,15 @@ int decodeBody(GFTPDWGsGlobal* g, uint32_t dataStart, uint64_t bitSize, uint64_t
     g->nEnd = o.nDataEnd;
     int s = kOk;
     bool commonFailed = false;
-    if (o.nEntMode == 0) s = readHandle(g, nullptr, "owner");
+    if (o.nEntMode == 0) {
+        uint64_t owner = 0;
+        s = readHandle(g, &owner, "owner");
+        // An entity of the block whose header was decoded last is in paper
+        // space only when that block is the paper-space block.
+        if (s == kOk && o.bEntity && g->bGraphics && g->nCurBlock >= 1 && g->nCurBlock <= g->nBlocks &&
+            g->pBlocks[g->nCurBlock - 1].header == owner)
+            o.bPaperSpace = g->pBlocks[g->nCurBlock - 1].paperSpace;
+    }
     for (int64_t i = 0; s == kOk && i < o.nReactors; ++i) s = readHandle(g, nullptr, "reactor");
     if (s == kOk && !o.bNoXDict) s = readHandle(g, &o.hXDict, "xdict");
     if (s == kOk) o.nCommonHandles = int32_t(o.nHandles);
@@ -276,7 +297,7 @@ int decodeBody(GFTPDWGsGlobal* g, uint32_t dataStart, uint64_t bitSize, uint64_t
                 if (r == kOk) r = readHandle(g, &o.hNextEntity, "NEXT");
             }
         }
-        if (r == kOk && v >= kVerR2004) r = readHandle(g, &o.hColorBook, "COLORBOOK");
+        if (r == kOk && v >= kVerR2004 && o.bColorBook) r = readHandle(g, &o.hColorBook, "COLORBOOK");
         if (r == kOk && v >= kVerR2000) {
             r = readHandle(g, nullptr, "LAYER");
             if (r == kOk && o.nLtypeFlags == 3) r = readHandle(g, nullptr, "LTYPE");
@@ -291,6 +312,7 @@ int decodeBody(GFTPDWGsGlobal* g, uint32_t dataStart, uint64_t bitSize, uint64_t
         }
         commonFailed = r != kOk;
     }
+    o.nEntityHandles = int32_t(o.nHandles);
     if (!commonFailed) {
         while (g->nPos < o.nDataEnd) {
             uint64_t h;
@@ -445,6 +467,9 @@ static int loadRecord(GFTPDWGsGlobal* g, const DwgMapEntry* entry) {
     o.hXDict = 0;
     o.hNextEntity = 0;
     o.hColorBook = 0;
+    o.bColorBook = 0;
+    o.bPaperSpace = 0;
+    o.nEntityHandles = 0;
     if (!g->bGraphics && !dwgIsTextType(type)) return kOk;
     return decodeBody(g, dataStart, bitSize, handleStreamBits);
 }

@@ -22,6 +22,8 @@ enum DwgObjectType : uint16_t {
     kTypeLine = 19,
     kTypeMtext = 44,
     kTypeLeader = 45,
+    kTypeViewport = 34,
+    kTypeBlockControl = 48,
     kTypeBlockHeader = 49,
     kTypeDictionary = 42,
     kTypeLwpolyline = 77,

@@ -5,6 +5,7 @@
 #include "dwg/bits/bitstream.h"
 #include "dwg/file/summary.h"
 #include "dwg/objects/object_record.h"
+#include "dwg/objects/page_transform.h"
 #include "dwg/text/text_emit.h"
 
 namespace draftmoor {
@@ -132,7 +133,10 @@ int dwgMTEXT(GFTPDWGsGlobal* g, DwgMtextPlacement* place) {
     DwgMtextPlacement p{};
     int s = dwg3BitDouble(g, &p.x, &p.y, nullptr);
     if (s != kOk) return s;
-    if (g->bGraphics) g->dLastMtextX = p.x;
+    if (dwgDrawing(g)) {
+        g->dLastMtextX = p.x;
+        g->bLastMtext = 1;
+    }
     s = dwg3BitDouble(g, nullptr, nullptr, nullptr);
     if (s == kOk) s = dwg3BitDouble(g, &p.dirX, &p.dirY, nullptr);
     if (s == kOk && g->nVersion >= kVerR2007) s = dwgBitDouble(g, &p.rectHeight);

@@ -40,6 +40,7 @@ const char kUsage[] =
     "  --plugins DIR             where plug-ins are loaded from (default: beside filterhost)\n"
     "  --data DIR                host data directory (character maps)\n"
     "  --pictures DIR            keep the picture streams a reader fills in DIR\n"
+    "  --graphics                ask the reader for drawn pages (the options word at 0x130; DWG layouts)\n"
     "  --help                    this text\n";
 
 int usage(const char* why) {
@@ -75,6 +76,8 @@ int main(int argc, char** argv) {
         if (a == "--help" || a == "-h") return usage(nullptr);
         if (a == "--json") {
             o.json = true;
+        } else if (a == "--graphics") {
+            host.graphics = true;
         } else if (a == "--password" || a == "--config" || a == "--plugins" || a == "--pictures" || a == "--page" ||
                    a == "--data" || a == "--extract") {
             const char* v = value(a.c_str());

@@ -58,6 +58,10 @@ _GFTPprofile Host::makeProfile(uint32_t request) const {
     p.nRequest = request;
     p.pObjServices = const_cast<_GFTPgfifServices*>(&state_->objTable);
     p.pGenServices = const_cast<tag_TPZAPIServices*>(&state_->genTable);
+    uint8_t* options = state_->readerOptions.data();
+    const uint32_t graphics = state_->options.graphics ? 1 : 0;
+    memcpy(options + kGraphicsOptionOffset, &graphics, 4);
+    p.pOptions = options;
     return p;
 }
 

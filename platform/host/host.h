@@ -18,7 +18,13 @@ struct HostOptions {
     uint8_t replacementChar = '?';
     uint32_t defaultOutCharSet = 53;  // output character set that fpSetOutputCharSet(0) selects (UTF-8)
     uint32_t pageFlags = 0;           // nPGFlags
+    bool graphics = false;            // the options record's graphics word (readers draw pages)
 };
+
+// The options record of the start record: its size and where its 32-bit
+// graphics word lies.
+constexpr size_t kReaderOptionsBytes = 0x200;
+constexpr size_t kGraphicsOptionOffset = 0x130;
 
 // A loaded shared library.
 class Library {

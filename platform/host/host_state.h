@@ -27,6 +27,9 @@ struct Host::State {
     std::vector<std::string> textureCallbacks;
     std::map<int32_t, std::string> fonts;
     std::vector<std::string> log;
+    // The options record the start records point to: the graphics word at
+    // kGraphicsOptionOffset.
+    std::vector<uint8_t> readerOptions = std::vector<uint8_t>(kReaderOptionsBytes, 0);
 };
 
 // Heap: every block carries a small header so blocks can be counted and resized.
