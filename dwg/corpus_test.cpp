@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <dirent.h>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -21,6 +22,8 @@
 #include "dwg/entry.h"
 #include "dwg/objects/object_record.h"
 #include "dwg/testing/plugin_session.h"
+#include "emf/testing/emf_walker.h"
+#include "emf/testing/filterhost_run.h"
 #include "platform/testing/corpus_path.h"
 
 namespace {
@@ -271,6 +274,134 @@ TEST(Corpus, SummaryStringsOfTheR2004Family) {
                 ASSERT_EQ(found->bSet, 1u);
                 EXPECT_EQ(ElementText(*found), value);
             }
+        }
+        ++checked;
+    }
+    if (checked == 0) GTEST_SKIP() << "no corpus";
+}
+
+// Graphics mode: R13 to R2004 (version codes 4 to 7).
+bool GraphicsVersion(const json& f) { return InRange(f, "AC1012", "AC1018"); }
+
+std::vector<std::string> ReferencePageNames(const json& f) {
+    std::vector<std::pair<int, std::string>> layouts;
+    if (f.contains("dwgread_layouts"))
+        for (const json& l : f["dwgread_layouts"]) layouts.push_back({l["tab_order"].get<int>(), l["name"]});
+    std::stable_sort(layouts.begin(), layouts.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::string> names;
+    for (const auto& l : layouts) names.push_back(l.second);
+    if (names.empty()) names.push_back("Model");
+    return names;
+}
+
+// Every point a drawing object of the page carries.
+void CollectPoints(const _GFTPobject* o, std::vector<_GFTPpoint>* pts) {
+    switch (o->objectID) {
+        case polylineObjID:
+            if (o->u.polyline.pPoints)
+                for (uint32_t i = 0; i < o->u.polyline.pPoints->nCount; ++i) pts->push_back(o->u.polyline.pPoints->pts[i]);
+            break;
+        case circleObjID: {
+            const auto& c = o->u.circle;
+            pts->push_back({c.ptCenter.x, c.ptCenter.y});
+            break;
+        }
+        case rectangleObjID:
+            pts->push_back({o->u.rect.rcBox[0], o->u.rect.rcBox[1]});
+            pts->push_back({o->u.rect.rcBox[2], o->u.rect.rcBox[3]});
+            break;
+        case textStartObjID:
+            pts->push_back({o->u.textStart.rcBox[0], o->u.textStart.rcBox[3]});
+            break;
+        default:
+            break;
+    }
+}
+
+TEST(Corpus, GraphicsPagesAreTheLayoutsInTabOrder) {
+    int checked = 0;
+    for (const CorpusFile& f : CorpusFiles()) {
+        if (!GraphicsVersion(f.facts)) continue;
+        SCOPED_TRACE(f.name);
+        PluginSession s;
+        ASSERT_TRUE(s.OpenFile(CorpusDwgDir() + f.name, true)) << s.error();
+        const std::vector<std::string> want = ReferencePageNames(f.facts);
+        EXPECT_EQ(s.profile.nPages, int32_t(want.size()));
+        EXPECT_EQ(s.profile.rcPage[2], 32767);
+        ASSERT_NE(s.handle->fpGetPageNames, nullptr);
+        uint32_t count = 0;
+        char** names = nullptr;
+        ASSERT_EQ(s.handle->fpGetPageNames(s.handle, &count, &names), 1);
+        std::vector<std::string> got;
+        for (uint32_t i = 0; i < count; ++i) got.push_back(names[i] ? names[i] : "");
+        EXPECT_EQ(got, want);
+        // Every page drawn, every point on the page.
+        _GFTPgfifServices* t = s.host.objServices();
+        int ends = 0, outside = 0;
+        std::vector<_GFTPpoint> pts;
+        for (int n = 0; n < 5000000; ++n) {
+            _GFTPobject* o = s.handle->fpGetObject(s.handle);
+            if (o == nullptr) break;
+            pts.clear();
+            CollectPoints(o, &pts);
+            for (const _GFTPpoint& p : pts)
+                outside += p.x < 0 || p.x > s.profile.rcPage[2] || p.y < 0 || p.y > s.profile.rcPage[3];
+            ends += o->objectID == nxtPageObjID || o->objectID == theEndObjID;
+            t->GFdestroyObject(t, o);
+        }
+        EXPECT_EQ(ends, s.profile.nPages);
+        EXPECT_EQ(outside, 0);
+        ++checked;
+    }
+    if (checked == 0) GTEST_SKIP() << "no corpus";
+}
+
+TEST(Corpus, ConvertGraphicsWritesOneEmfPerLayoutThatAConsumerAccepts) {
+    std::string missing = emftest::endToEndMissing();
+    if (!missing.empty()) GTEST_SKIP() << missing;
+    int checked = 0;
+    for (const CorpusFile& f : CorpusFiles()) {
+        if (!GraphicsVersion(f.facts)) continue;
+        SCOPED_TRACE(f.name);
+        char tmpl[] = "/tmp/dwg-emf-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        const std::string dir = tmpl;
+        emftest::RunResult r = emftest::runFilterhost({"--graphics", "convert", CorpusDwgDir() + f.name, dir});
+        EXPECT_EQ(r.status, 0) << r.output;
+        size_t emfs = 0;
+        for (const auto& e : std::filesystem::directory_iterator(dir)) {
+            std::ifstream in(e.path(), std::ios::binary);
+            std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            emfwalk::Walk w = emfwalk::walk(b);
+            EXPECT_TRUE(w.ok()) << e.path() << ": " << w.errorText();
+            ++emfs;
+        }
+        EXPECT_EQ(emfs, ReferencePageNames(f.facts).size());
+        std::filesystem::remove_all(dir);
+        ++checked;
+    }
+    if (checked == 0) GTEST_SKIP() << "no corpus";
+}
+
+TEST(Corpus, LaterVersionsStayTextOnlyWithTheGraphicsOption) {
+    int checked = 0;
+    for (const CorpusFile& f : CorpusFiles()) {
+        if (!InRange(f.facts, "AC1021", "AC1027")) continue;
+        SCOPED_TRACE(f.name);
+        PluginSession s;
+        ASSERT_TRUE(s.OpenFile(CorpusDwgDir() + f.name, true)) << s.error();
+        EXPECT_EQ(s.profile.rcPage[2], 25319);
+        EXPECT_EQ(s.profile.rcPage[3], 32767);
+        EXPECT_EQ(s.handle->fpGetPageNames, nullptr);
+        const json& byType = f.facts["dwgread_entities_by_type"];
+        int texts = 0;
+        for (const char* t : {"TEXT", "MTEXT", "ATTRIB", "ATTDEF"})
+            if (byType.contains(t)) texts += byType[t].get<int>();
+        int strings = 0;
+        for (auto& o : s.Drain()) strings += o.id == textStringObjID;
+        if (texts > 0) {
+            EXPECT_GT(strings, 0);
         }
         ++checked;
     }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dwg/testing/dwg_writer.h"
+#include "dwg/testing/layout_drawing.h"
 
 namespace {
 
@@ -48,5 +49,13 @@ int main(int argc, char** argv) {
     save(dir, "r2004-text.dwg", r2004.build());
     r2004.pageMapGap = true;
     save(dir, "r2004-gap.dwg", r2004.build());
+    // Graphics: layouts, blocks and entities, R2000 and R2004.
+    for (const char* tag : {"AC1015", "AC1018"}) {
+        dwgtest::LayoutDrawing d(tag);
+        d.layouts = {{"Model", 0, true, {0, 0, 100, 50}, {0, 0, 100, 50}}, {"Sheet", 1, false, {0, 0, 10, 8}, {0, 0, 10, 8}}};
+        d.modelEntities.push_back({19, [](dwgtest::BitWriter& b) { dwgtest::LineFields(b, 1, 1, 20, 30); }, {}});
+        d.modelEntities.push_back({18, [](dwgtest::BitWriter& b) { dwgtest::CircleFields(b, 50, 25, 5); }, {}});
+        save(dir, std::string(tag) == "AC1015" ? "graphics-r2000.dwg" : "graphics-r2004.dwg", d.build());
+    }
     return 0;
 }

@@ -179,10 +179,11 @@ TEST(Entry, FieldsAfterAGraphicsBlockAreReadAtTheNextBit) {
     EXPECT_EQ(PluginSession::Text(s.Drain()), "[after a preview]\\p[mtext too]\\p");
 }
 
-TEST(Entry, GraphicsModeFindsNoPagesYet) {
+TEST(Entry, GraphicsModeNeedsTheBlockControlObject) {
+    // The drawing's header names no block control object: nothing to draw from.
     PluginSession s;
     EXPECT_FALSE(s.OpenBytes(TextDrawing(), true));
-    EXPECT_EQ(s.error(), 12u);
+    EXPECT_EQ(s.error(), 6u);
 }
 
 TEST(Entry, SummaryHoldsCodePageAndDates) {

@@ -158,6 +158,14 @@ std::vector<uint8_t> headerData(const R2000Writer& w) {
     BitWriter b;
     const bool r2004 = w.versionCode() >= 7;
     auto rep = [&](int n, auto f) { for (int i = 0; i < n; ++i) f(); };
+    // A colour: from R2004 on the index is followed by the RGB value and flags.
+    auto cmc = [&](uint16_t index) {
+        b.CMC(index);
+        if (r2004) {
+            b.BL(0);
+            b.RC(0);
+        }
+    };
     rep(4, [&] { b.BD(0); });
     rep(4, [&] { b.TV(""); });
     rep(2, [&] { b.BL(0); });
@@ -177,7 +185,7 @@ std::vector<uint8_t> headerData(const R2000Writer& w) {
     b.BL(w.editMs);
     b.BL(0);
     b.BL(0);
-    b.CMC(256);
+    cmc(256);
     rep(6, [&] { b.H(5, 0); });
     b.BD(0);
     for (int space = 0; space < 2; ++space) {
@@ -206,7 +214,7 @@ std::vector<uint8_t> headerData(const R2000Writer& w) {
     b.B(false);
     b.BS(0);
     rep(4, [&] { b.B(false); });
-    rep(3, [&] { b.CMC(0); });
+    rep(3, [&] { cmc(0); });
     rep(11, [&] { b.BS(0); });
     rep(2, [&] { b.B(false); });
     rep(4, [&] { b.BS(0); });
@@ -216,7 +224,7 @@ std::vector<uint8_t> headerData(const R2000Writer& w) {
     rep(2, [&] { b.BS(0); });
     b.H(3, w.blockControl);
     rep(8, [&] { b.H(3, 0); });
-    b.H(3, 0);
+    if (!r2004) b.H(3, 0);  // viewport entity header control
     b.H(5, 0);
     b.H(5, 0);
     b.H(5, w.namedObjectsDict);
@@ -353,6 +361,7 @@ uint64_t R2000Writer::addObjectAt(uint64_t handle, uint16_t type, bool entity,
         b.H(4, 0x0C);  // owner
         b.H(3, 0);     // extension dictionary
     } else {
+        b.H(3, 0);  // extension dictionary
         if (r2004 && (entityColor & 0x4000)) b.H(5, 0x33);  // colour book
         b.H(5, 0x10);  // layer
     }
