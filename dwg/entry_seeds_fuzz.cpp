@@ -6,6 +6,7 @@
 
 #include "dwg/testing/dwg_writer.h"
 #include "dwg/testing/layout_drawing.h"
+#include "dwg/testing/r2007_writer.h"
 
 namespace {
 
@@ -49,6 +50,10 @@ int main(int argc, char** argv) {
     save(dir, "r2004-text.dwg", r2004.build());
     r2004.pageMapGap = true;
     save(dir, "r2004-gap.dwg", r2004.build());
+    dwgtest::R2007Drawing r2007;
+    r2007.texts = {"first", "second"};
+    r2007.objectsPageSize = 48;
+    save(dir, "r2007-text.dwg", r2007.build());
     // Graphics: layouts, blocks and entities, R2000 and R2004.
     for (const char* tag : {"AC1015", "AC1018"}) {
         dwgtest::LayoutDrawing d(tag);

@@ -284,6 +284,34 @@ TEST(GraphicsPages, R2004ColoursWithMoreDataKeepTheFieldsAfterThem) {
     }
 }
 
+TEST(GraphicsPages, CountsBeyondWhatAPageTakesFailTheEntityOnly) {
+    LayoutDrawing d = Drawing();
+    d.layouts = {Model()};
+    d.modelEntities = {
+        // An LWPOLYLINE of 40000 points: refused, nothing drawn.
+        {77, [](BitWriter& b) {
+             b.BS(0);
+             b.BL(40000);
+             b.RD(10);
+             b.RD(10);
+         }, {}},
+        // A LEADER whose count reaches past its record.
+        {45, [](BitWriter& b) {
+             b.B(false);
+             b.BS(1);
+             b.BS(0);
+             b.BL(0x7FFFFFFF);
+         }, {}},
+        Line(10, 10, 20, 20),
+    };
+    PluginSession s;
+    ASSERT_TRUE(s.OpenBytes(d.build(), true)) << s.error();
+    std::vector<Page> pages = DrainPages(s);
+    ASSERT_EQ(pages.size(), 1u);
+    ASSERT_EQ(pages[0].polylines.size(), 1u);
+    EXPECT_EQ(pages[0].polylines[0].size(), 2u);
+}
+
 TEST(GraphicsPages, GoingBackToAPageStartsItAfresh) {
     LayoutDrawing d = Drawing();
     d.layouts = {Model(), Paper("First", 1)};

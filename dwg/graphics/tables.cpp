@@ -249,7 +249,9 @@ int dwgBLOCK_HEADER(GFTPDWGsGlobal* g) {
     if (start) e.blockEntity = blockEntity;
     uint64_t entities = v <= kVerR2000 ? ((isXref || overlaid) ? 0 : 2) : owned;
     if (start && !e.hasEntities) {
-        if (entities >= kMaxTableEntries) return kMalformed;
+        // The handles must be in the record: a count is bounded by them, not
+        // by a fixed limit (model space holds as many entities as it has).
+        if (entities > uint64_t(g->obj.nHandles)) return kMalformed;
         if (entities > 0) {
             e.entities = static_cast<uint64_t*>(g->pObj->GFcalloc(g->pObj, int64_t(entities), 8));
             if (e.entities == nullptr) return kNoMemory;

@@ -2,6 +2,7 @@
 // graphics, string stream, common entity data and handles.
 #include "dwg/objects/object_record.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -63,7 +64,10 @@ int appendHandle(GFTPDWGsGlobal* g, uint64_t h) {
     DwgObject& o = g->obj;
     if (o.nHandles == o.nHandleCap) {
         if (o.nHandleCap > 0x0FFFFFFF) return kNoMemory;
-        uint32_t cap = o.nHandleCap + kHandleListGrowth;
+        // Grown by half again (at least ten entries), so that a record of many
+        // handles (a block of all the drawing's entities) costs no copying
+        // per handle.
+        uint32_t cap = o.nHandleCap + std::max(kHandleListGrowth, o.nHandleCap / 2);
         void* grown = g->pObj->GFresize(g->pObj, o.pHandles, int64_t(cap) * 8);
         if (grown == nullptr) return kNoMemory;
         o.pHandles = static_cast<uint64_t*>(grown);
