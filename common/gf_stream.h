@@ -26,6 +26,9 @@ struct _GFTPIOobj {
     void* pHostState;      // the host's own state of the stream
 };
 
+// The first u32 of every stream object the host makes.
+constexpr uint32_t GF_STREAM_MARK = 3;
+
 // Seek origins used by the plug-ins.
 constexpr int GFSEEK_SET = 0;
 constexpr int GFSEEK_END = 2;

@@ -87,8 +87,6 @@ extern "C" _GFTPIOobj* HTML_GetExtIO(void* vctx, uint32_t type, char* urlPrefix,
     info.nKind = kind;
     info.pszName = name;
     info.nCapacity = HTM_NAME_BUF;
-    // The picture type, for a host that names files by it.
-    memcpy(info.aZero + 4, &type, sizeof type);
     if (!ctx->fpCallback(ctx->pHost, cbGetExtIOInfo, &info, 0)) return nullptr;
     name[HTM_NAME_BUF - 1] = 0;
     GFExtIORecord host{};

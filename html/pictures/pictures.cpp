@@ -320,7 +320,7 @@ HTM_DEFINE_HANDLER(HTML_Picture) {
         // The source: a stream object (first u32 3) or a path.
         _GFTPIOobj* source = nullptr;
         bool ownSource = false;
-        if (pic.pSource && *static_cast<const uint32_t*>(pic.pSource) == 3) {
+        if (pic.pSource && *static_cast<const uint32_t*>(pic.pSource) == GF_STREAM_MARK) {
             source = static_cast<_GFTPIOobj*>(pic.pSource);
         } else if (pic.pSource) {
             source = s->fpCreateIOObjFromPath(static_cast<const char*>(pic.pSource), "rb");

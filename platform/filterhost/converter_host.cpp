@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <unistd.h>
+
 namespace filterhost {
 
 uint32_t walkChunk(const ClpbrdCnvInterface& cnv, void* ctx, uint8_t* bytes, size_t size, uint32_t defaultCharSet,
@@ -64,12 +66,7 @@ ConverterHost::ConverterHost(gfhost::Host& host, const DocModel& doc, std::strin
     for (const auto& [i, name] : doc.fonts) host_.setFontName(i, name);
 }
 
-ConverterHost::~ConverterHost() {
-    for (GFExtIORecord* r : extRecords_) {
-        free(r->pszPath);
-        delete r;
-    }
-}
+ConverterHost::~ConverterHost() = default;
 
 bool ConverterHost::loadPlugin(const std::string& name, std::string* error) {
     std::string path = host_.libraryPath(name);
@@ -158,24 +155,92 @@ int ConverterHost::answer(uint32_t code, void* buffer, uint64_t length) {
         memcpy(static_cast<uint8_t*>(buffer) + 24, &s, sizeof s);
         return 1;
     }
-    case cbGetExtIOInfo: {
-        auto* r = static_cast<CnvExtIOInfo*>(buffer);
-        if (!r || !r->pszName || r->nCapacity == 0) return 0;
-        if (r->nKind == 12) {
-            copyBounded(r->pszName, r->nCapacity, "note" + std::to_string(++noteAnchors_));
-            return 1;
-        }
-        return 0;
-    }
+    case cbGetPicture: return answerPicture(static_cast<tag_RQT_PictureInfo*>(buffer), length);
+    case cbGetExtIOInfo: return answerExtName(static_cast<CnvExtIOInfo*>(buffer));
+    case cbGetExtIORecord: return answerExtRecord(static_cast<CnvExtIORecord*>(buffer));
     case cbGetBreakInfo: return 1;
     case cbGetPageInfo: return 1;
-    default: return 0;  // patterns, borders, table markup, pictures, drawing objects, ...
+    // Patterns, borders, table markup and drawing objects: DOC has no lines
+    // for them, so their requests are refused.
+    default: return 0;
     }
+}
+
+// Code 16: the picture line's path (relative to the DOC file's folder) and
+// its size in twips; the release (length 1) has nothing to free.
+int ConverterHost::answerPicture(tag_RQT_PictureInfo* pic, uint64_t length) {
+    if (length == 1) {
+        picturePath_.clear();
+        return 1;
+    }
+    if (!pic || !pic->pToken) return 0;
+    const uint8_t* t = pic->pToken;
+    const uint32_t size = cnvU32(t + 1);
+    const uint8_t* end = static_cast<const uint8_t*>(memchr(t + 5, 0, size > 5 ? size - 5 : 0));
+    if (!end || size_t(end - t) + 1 + 8 > size) return 0;
+    std::string path(reinterpret_cast<const char*>(t + 5), size_t(end - (t + 5)));
+    if (path.empty()) return 0;
+    picturePath_ = path[0] == '/' || sourceFolder_.empty() ? path : sourceFolder_ + "/" + path;
+    pic->pSource = picturePath_.data();
+    pic->nWidth = int32_t(cnvU32(end + 1));
+    pic->nHeight = int32_t(cnvU32(end + 5));
+    return 1;
+}
+
+namespace {
+// The extension of an external picture file: the type the options ask for
+// (the host gave them), by kind.
+const char* pictureExtension(const tag_RQXSAOpenStreamOptions* o, uint32_t kind) {
+    static const char* const raster[] = {".gif", ".jpg", ".png", ".cgm", ".wmf", ".txt"};
+    if (kind == 1) return o && o->nPictureFormat <= 5 ? raster[o->nPictureFormat] : ".jpg";
+    if (o && o->nVectorMode == 3) return ".cgm";
+    if (o && o->nVectorMode == 4) return ".wmf";
+    return ".txt";
+}
+
+std::string stemOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    size_t dot = base.rfind('.');
+    return dot == std::string::npos || dot == 0 ? base : base.substr(0, dot);
+}
+}  // namespace
+
+// Code 19: a free name in the output folder for a picture file (kinds 0 and
+// 1), or a note anchor name (kind 12).
+int ConverterHost::answerExtName(CnvExtIOInfo* r) {
+    if (!r || !r->pszName || r->nCapacity == 0) return 0;
+    if (r->nKind == 12) {
+        copyBounded(r->pszName, r->nCapacity, "note" + std::to_string(++noteAnchors_));
+        return 1;
+    }
+    if (r->nKind > 1) return 0;
+    const std::string stem = stemOf(outputPath_), dir = folder();
+    for (int tries = 0; tries < 100000; ++tries) {
+        std::string name = stem + "_img" + std::to_string(++extFiles_) + pictureExtension(options_, r->nKind);
+        if (name.size() >= r->nCapacity) return 0;
+        if (access((dir + "/" + name).c_str(), F_OK) != 0) {
+            copyBounded(r->pszName, r->nCapacity, name);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// Code 20: the record for fpCreateExtIOObj, the file in the output folder.
+int ConverterHost::answerExtRecord(CnvExtIORecord* r) {
+    if (!r || !r->pszName || !r->pRecord || !*r->pszName || strchr(r->pszName, '/')) return 0;
+    extPaths_.push_back(folder() + "/" + r->pszName);
+    created_.push_back(extPaths_.back());
+    r->pRecord->pszPath = extPaths_.back().data();
+    r->pRecord->nKind = r->nKind;
+    return 1;
 }
 
 bool ConverterHost::convert(tag_RQXSAOpenStreamOptions* options, bool headAndTrailer, uint32_t flags,
                             std::string* error, int* line) {
     *line = 0;
+    options_ = options;
     tag_TPZAPIServices* g = host_.genServices();
     void* ctx = cnv_.fpInitCnv(this, callback, nullptr, &state_, g, headAndTrailer ? 1 : 0, options, flags);
     if (!ctx) {

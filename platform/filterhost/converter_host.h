@@ -3,6 +3,7 @@
 // callback from the model and collects its output.
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@ public:
 
     bool loadPlugin(const std::string& name, std::string* error);
     void bind(const ClpbrdCnvInterface& cnv) { cnv_ = cnv; }
+    // Folder that relative picture paths of the DOC file start from.
+    void setSourceFolder(std::string folder) { sourceFolder_ = std::move(folder); }
 
     // The whole conversion: init, every chunk, done. On failure *line is the
     // DOC line of the failing token (0 when none) and *error the reason.
@@ -43,6 +46,9 @@ private:
     static int callback(void* self, uint32_t code, void* buffer, uint64_t length);
     int answer(uint32_t code, void* buffer, uint64_t length);
     std::string folder() const;
+    int answerPicture(tag_RQT_PictureInfo* pic, uint64_t length);
+    int answerExtName(CnvExtIOInfo* r);
+    int answerExtRecord(CnvExtIORecord* r);
 
     gfhost::Host& host_;
     const DocModel& doc_;
@@ -53,9 +59,13 @@ private:
     std::string out_;
     std::vector<DocStyle> styles_;
     std::vector<std::string> created_;
-    std::vector<GFExtIORecord*> extRecords_;
+    std::deque<std::string> extPaths_;  // what the records of code 20 point at
     uint32_t calls_[64] = {};
     int noteAnchors_ = 0;
+    std::string sourceFolder_;
+    std::string picturePath_;   // the source of the picture being fetched
+    const tag_RQXSAOpenStreamOptions* options_ = nullptr;
+    int extFiles_ = 0;
 };
 
 }  // namespace filterhost

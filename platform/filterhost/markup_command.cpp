@@ -169,6 +169,7 @@ int runMarkup(gfhost::Host& host, const MarkupOptions& o) {
     std::vector<std::string> keep;
     buildStreamOptions(o, &options, &keep);
     ConverterHost ch(host, doc, o.out);
+    ch.setSourceFolder(folderOf(o.doc));
     int status = 0;
     if (!ch.loadPlugin(o.kind == "xml" ? "tagloom" : "webloom", &err)) {
         status = fail(o.doc, 0, err);

@@ -133,6 +133,9 @@ void release(_GFTPIOobj* s) {
 
 _GFTPIOobj* makeStream(StreamState* x) {
     auto* s = new _GFTPIOobj{};
+    // A first u32 of 3 tells a converter that a picture source is a stream
+    // object and not a path.
+    s->pHostReserved0 = reinterpret_cast<void*>(uintptr_t(GF_STREAM_MARK));
     s->pHostState = x;
     s->qnReleaseFunc = release;
     switch (x->kind) {
