@@ -404,6 +404,9 @@ int HTML_HitContent(TAG_HTMLCnv* ctx) {
                 ctx->nWrittenColour = ctx->nTextColour;
                 ctx->nWrittenBackColour = ctx->nBackColour;
             }
+            // A link that starts the paragraph opens inside it; left pending
+            // it would be replaced by the next link start and lost.
+            if (!HTM_WriteDelayedAnchor(ctx)) return 0;
             skipToFont = true;
         }
         if (!skipToFont) {

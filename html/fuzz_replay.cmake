@@ -1,7 +1,8 @@
 # The converter's fuzz targets, replayed from their seeds in every build: the
 # fuzz entry function with the small driver of the PDF reader's replay.
 set(WEBLOOM_SEEDS ${CMAKE_CURRENT_BINARY_DIR}/fuzz-seeds)
-file(GLOB WEBLOOM_DOC_SEEDS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/testing/seeds/*.doc)
+file(GLOB WEBLOOM_DOC_SEEDS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/testing/seeds/*.doc
+  ${CMAKE_CURRENT_SOURCE_DIR}/testing/goldens/*.doc)
 file(GLOB WEBLOOM_CSS_SEEDS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/testing/seeds/*.css)
 set(_tok_outputs)
 foreach(doc IN LISTS WEBLOOM_DOC_SEEDS)

@@ -294,7 +294,9 @@ int HTM_RestoreCurrentState(TAG_HTMLCnv* ctx) {
     ctx->nWrittenSize = int32_t(ctx->anEndPageFont[3]);
     ctx->nTextColour = ctx->nEndPageTextColour;
     ctx->nWrittenColour = ctx->nEndPageWrittenColour;
-    ctx->bParaOpen = ctx->bEndPageParaOpen;
+    // The chunk end has closed an open paragraph; marking it open again
+    // would close it a second time.
+    ctx->bParaOpen = ctx->bEndPageParaOpen && ctx->bParaOpen;
     ctx->bCharStyleStartPending = ctx->bEndPageStylePending;
     ctx->nCharStyleFlags = ctx->nEndPageCharStyleFlags;
     ctx->fmt = ctx->aEndPageParaFormat;

@@ -172,3 +172,44 @@ TEST(Handlers, LongRunAfterAHighlightFlushIsWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+struct MarkupCase {
+    const char* what;
+    const char* css;  // nullptr: plain HTML; "inline" or "external"
+    const char* doc;
+    const char* present;
+    const char* absent;  // nullptr: nothing to look for
+};
+
+// Structures whose markup once closed an element twice or lost a link.
+TEST(Handlers, ElementsCloseOnceAndLinksStartInsideTheParagraph) {
+    static std::string css = testing::TempDir() + "/structures.css";
+    const MarkupCase cases[] = {
+        {"bookmark at the start", "external", "anchor top\ntext x\n", "<a name=\"top\"></a>", "</p><a name"},
+        {"bookmark after a paragraph", "external", "text x\nbreak\nanchor m\ntext y\n", "x</p>\n<a name=\"m\"></a>",
+         nullptr},
+        {"link starting a paragraph", "external", "text x\nbreak\nlinkto top\ntext back\n/link\nanchor top\n",
+         "<a href=\"#top\">back</a>", nullptr},
+        {"page end inside a paragraph", "inline", "text one\npage\ntext two\nbreak\ntext three\n", "two", "</p>\n\n</p>"},
+        {"table in a cell", "inline", "table 1440 1440\ntext left\ncell\ntable 720\ntext in\n/table\n/table\n",
+         "left</span></p>\n</td>\n<td width=\"96\">\n<table", "\n</p>\n<table"},
+    };
+    for (const MarkupCase& c : cases) {
+        auto r = runDoc(c.doc, [&](tag_RQXSAOpenStreamOptions* o) {
+            if (c.css && std::string(c.css) == "inline") o->nStyleSheetKind = 1;
+            if (c.css && std::string(c.css) == "external") {
+                o->nStyleSheetKind = 2;
+                o->pszCssPath = css.data();
+            }
+        });
+        ASSERT_TRUE(r.ok) << c.what << ": " << r.error;
+        EXPECT_TRUE(has(r.body(), c.present)) << c.what << ":\n" << r.body();
+        if (c.absent) {
+            EXPECT_FALSE(has(r.body(), c.absent)) << c.what << ":\n" << r.body();
+        }
+    }
+}
+
+}  // namespace

@@ -115,7 +115,11 @@ uint32_t ParseBookMark(TAG_HTMLCnv* ctx, uint32_t id, uint32_t advance) {
     if (!(ctx->nModes & HM_BLOCK_START)) {
         m = ctx->bExternalCSS ? "<a name=\"" + e + "\"></a>" : "<span><a name=\"" + e + "\"></a></span>";
     } else if (ctx->bExternalCSS) {
-        m = "</p><a name=\"" + e + "\"></a>";
+        // The paragraph before the anchor is closed by its class's own end
+        // text, and only when one is open: a bare "</p>" at the start of
+        // the body or after a list is an end tag without a start.
+        if (!HTM_TerminateSpansAndClass(ctx)) return CNV_TOKEN_FAILED;
+        m = "<a name=\"" + e + "\"></a>";
         ctx->bParaOpen = 0;
         ctx->nLastClass = -1;
     } else {

@@ -125,21 +125,24 @@ HTM_DEFINE_HANDLER(HTML_RowDefn) {
         ctx->nCurrentClass = -1;
     }
     if (n == 0) return endTable(ctx, adv);
+    CnvStreamState* st = ctx->pStreamState;
+    // A table that starts in a pending cell (a nested table) first closes the
+    // cell before it, paragraph included, and opens its own cell; the closed
+    // cell's content flag is the one the cell token saved.
+    if (ctx->bInTable && (ctx->nState & HS_CELL_PENDING)) {
+        int32_t merged = (ctx->nState & HS_MERGE_PENDING) ? int32_t(ctx->nMergeCount) : 0;
+        if (merged) st->nCurrentCell += merged;
+        if (!HTMLDoCell(ctx, merged, !ctx->bPrevCellHasContent, 1)) return CNV_TOKEN_FAILED;
+        ctx->nState &= ~(HS_MERGE_PENDING | HS_CELL_PENDING);
+        ctx->nMergeCount = 0;
+        ctx->nModes |= HM_BLOCK_START;
+    }
     std::string tag;
     if (ctx->bInlineCSS && ctx->bParaOpen) {
         tag = "\n</p>\n<table";
         ctx->bParaOpen = 0;
     } else {
         tag = "\n<table";
-    }
-    CnvStreamState* st = ctx->pStreamState;
-    if (ctx->bInTable && (ctx->nState & HS_CELL_PENDING)) {
-        int32_t merged = (ctx->nState & HS_MERGE_PENDING) ? int32_t(ctx->nMergeCount) : 0;
-        if (merged) st->nCurrentCell += merged;
-        if (!HTMLDoCell(ctx, merged, !ctx->bCellHasContent, 1)) return CNV_TOKEN_FAILED;
-        ctx->nState &= ~(HS_MERGE_PENDING | HS_CELL_PENDING);
-        ctx->nMergeCount = 0;
-        ctx->nModes |= HM_BLOCK_START;
     }
     htmFreeField(ctx, ctx->pszTableTag);
     ctx->bTableTagWritten = 0;

@@ -5,8 +5,12 @@ check_markup.py FILE...   .htm/.html through html5lib (no parse error but
 unknown-doctype) and tidy (no error); .css through tinycss2 (no parse error).
 check_markup.py --text FILE   prints the document's text content (one line).
 check_markup.py --attrs FILE  prints every element and attribute, one per line.
+check_markup.py --head FILE   prints the title and the meta contents as JSON.
+--encoding CODEC before a mode reads the file in that Python codec (utf-7,
+latin-1, ...) instead of letting html5lib find the encoding.
 Exit status 0 when every file passes; the problems are printed.
 """
+import json
 import subprocess
 import sys
 
@@ -41,10 +45,23 @@ def check_css(path, data):
 
 
 def main(argv):
-    if argv and argv[0] in ("--text", "--attrs"):
-        doc = html5lib.parse(open(argv[1], "rb").read(), treebuilder="etree", namespaceHTMLElements=False)
+    codec = None
+    if len(argv) > 1 and argv[0] == "--encoding":
+        codec = argv[1]
+        argv = argv[2:]
+    if argv and argv[0] in ("--text", "--attrs", "--head"):
+        data = open(argv[1], "rb").read()
+        if codec:
+            data = data.decode(codec)
+        doc = html5lib.parse(data, treebuilder="etree", namespaceHTMLElements=False)
         if argv[0] == "--text":
-            sys.stdout.write(" ".join("".join(doc.itertext()).split()))
+            body = doc.find("body")
+            sys.stdout.write(" ".join("".join(body.itertext() if body is not None else []).split()))
+        elif argv[0] == "--head":
+            title = doc.find(".//title")
+            metas = {m.get("name"): m.get("content") for m in doc.iter("meta") if m.get("name")}
+            sys.stdout.write(json.dumps({"title": title.text if title is not None else None, "meta": metas},
+                                        ensure_ascii=True))
         else:
             for el in doc.iter():
                 sys.stdout.write("%s\n" % el.tag)
