@@ -45,7 +45,7 @@ TEST(Goldens, EveryModeParsesCleanlyAndKeepsEachRunOnce) {
     const auto files = goldens();
     ASSERT_GE(files.size(), 9u);
     const std::string out = testing::TempDir() + "/goldens";
-    ASSERT_EQ(system(("rm -rf " + quoted(out) + " && mkdir -p " + quoted(out)).c_str()), 0);
+    ASSERT_EQ(system(("rm -rf " + shellQuoted(out) + " && mkdir -p " + shellQuoted(out)).c_str()), 0);
     for (const std::string& doc : files) {
         std::vector<std::string> runs;
         std::string args;
@@ -53,13 +53,13 @@ TEST(Goldens, EveryModeParsesCleanlyAndKeepsEachRunOnce) {
         const std::string stem = doc.substr(doc.rfind('/') + 1, doc.size() - doc.rfind('/') - 5);
         for (const char* css : {"none", "inline", "external"}) {
             const std::string htm = out + "/" + stem + "-" + css + ".htm";
-            CmdResult conv = runFilterhost("markup html --css " + std::string(css) + " " + args + " " + quoted(doc) + " " + quoted(htm));
+            CmdResult conv = runFilterhost("markup html --css " + std::string(css) + " " + args + " " + shellQuoted(doc) + " " + shellQuoted(htm));
             ASSERT_EQ(conv.status, 0) << doc << " " << css << ": " << conv.out;
-            std::string files = quoted(htm);
-            if (std::string(css) == "external") files += " " + quoted(out + "/" + stem + "-external.css");
+            std::string files = shellQuoted(htm);
+            if (std::string(css) == "external") files += " " + shellQuoted(out + "/" + stem + "-external.css");
             CmdResult check = checkMarkup(files);
             EXPECT_EQ(check.status, 0) << doc << " " << css << ":\n" << check.out;
-            CmdResult text = checkMarkup("--text " + quoted(htm));
+            CmdResult text = checkMarkup("--text " + shellQuoted(htm));
             ASSERT_EQ(text.status, 0) << text.out;
             for (const std::string& r : runs)
                 EXPECT_EQ(countOf(text.out, r), 1u) << doc << " " << css << ": \"" << r << "\" in\n" << text.out;

@@ -6,6 +6,8 @@ unknown-doctype) and tidy (no error); .css through tinycss2 (no parse error).
 check_markup.py --text FILE   prints the document's text content (one line).
 check_markup.py --attrs FILE  prints every element and attribute, one per line.
 check_markup.py --head FILE   prints the title and the meta contents as JSON.
+check_markup.py --paragraphs FILE  prints the body's child elements and the
+text of each as JSON.
 --encoding CODEC before a mode reads the file in that Python codec (utf-7,
 latin-1, ...) instead of letting html5lib find the encoding.
 Exit status 0 when every file passes; the problems are printed.
@@ -49,7 +51,7 @@ def main(argv):
     if len(argv) > 1 and argv[0] == "--encoding":
         codec = argv[1]
         argv = argv[2:]
-    if argv and argv[0] in ("--text", "--attrs", "--head"):
+    if argv and argv[0] in ("--text", "--attrs", "--head", "--paragraphs"):
         data = open(argv[1], "rb").read()
         if codec:
             data = data.decode(codec)
@@ -57,6 +59,13 @@ def main(argv):
         if argv[0] == "--text":
             body = doc.find("body")
             sys.stdout.write(" ".join("".join(body.itertext() if body is not None else []).split()))
+        elif argv[0] == "--paragraphs":
+            body = doc.find("body")
+            kids = list(body) if body is not None else []
+            sys.stdout.write(json.dumps({"elements": [k.tag for k in kids],
+                                         "texts": ["".join(k.itertext()) for k in kids],
+                                         "loose": (body.text or "").strip() if body is not None else ""},
+                                        ensure_ascii=True))
         elif argv[0] == "--head":
             title = doc.find(".//title")
             metas = {m.get("name"): m.get("content") for m in doc.iter("meta") if m.get("name")}

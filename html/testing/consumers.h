@@ -17,7 +17,7 @@ inline std::string sourceDir() {
     return s ? s : ".";
 }
 
-inline std::string quoted(const std::string& s) {
+inline std::string shellQuoted(const std::string& s) {
     std::string r = "'";
     for (char c : s) r += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return r + "'";
@@ -41,11 +41,11 @@ inline CmdResult runCommand(const std::string& cmd) {
     return r;
 }
 
-inline CmdResult runFilterhost(const std::string& args) { return runCommand(quoted(FILTERHOST_EXE) + " " + args); }
+inline CmdResult runFilterhost(const std::string& args) { return runCommand(shellQuoted(FILTERHOST_EXE) + " " + args); }
 
 // check_markup.py with its arguments (files, or a mode and a file).
 inline CmdResult checkMarkup(const std::string& args) {
-    return runCommand(quoted(MARKUP_PYTHON) + " " + quoted(sourceDir() + "/html/testing/check_markup.py") + " " + args);
+    return runCommand(shellQuoted(MARKUP_PYTHON) + " " + shellQuoted(sourceDir() + "/html/testing/check_markup.py") + " " + args);
 }
 
 inline std::string slurp(const std::string& path) {
