@@ -97,6 +97,19 @@ struct CnvExtIORecord {
     GFExtIORecord* pRecord;
 };
 
+// Callback 10's pattern record.
+struct CnvPattern {
+    uint32_t nStyle;    // 0 plain shading
+    int32_t nPercent;   // 0..100
+    uint64_t nFirst;    // 0x00BBGGRR in the low 24 bits
+    uint64_t nSecond;
+};
+
+// Callback 15's border record: per side a colour and a width code.
+struct tag_RQDocVEBorder {
+    uint64_t nLeftColour, nLeftType, nTopColour, nTopType, nRightColour, nRightType, nBottomColour, nBottomType;
+};
+
 // Callback 22's request.
 struct CnvBookmarkRequest {
     char* pszName;
@@ -127,6 +140,8 @@ struct CnvDateRequest {
 }  // extern "C"
 
 static_assert(sizeof(CnvStreamState) == 152);
+static_assert(sizeof(CnvPattern) == 24);
+static_assert(sizeof(tag_RQDocVEBorder) == 64);
 static_assert(offsetof(CnvUserStyle, nFlags) == 48);
 static_assert(sizeof(tag_RQT_PictureInfo) == 96);
 static_assert(offsetof(tag_RQT_PictureInfo, nPlacement) == 68);

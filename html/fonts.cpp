@@ -2,24 +2,14 @@
 // when content follows and closed when something it carries changes.
 #include <cstring>
 
+#include "common/markup/markup_text.h"
 #include "html/operations.h"
 #include "html/writer.h"
 
 // A font name inside font-family:'...': anything but letters, digits, blank,
 // '-' and '_' becomes a CSS escape, so the name cannot end the string or the
 // attribute around it. Bytes of multi-byte characters stay.
-std::string htmCssFontName(const char* name) {
-    std::string r;
-    for (const char* p = name; *p; ++p) {
-        uint8_t c = uint8_t(*p);
-        if (c >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' ||
-            c == '-' || c == '_')
-            r += char(c);
-        else if (c >= 0x20 && c != 0x7F)
-            r += htmFormat("\\%x ", c);
-    }
-    return r;
-}
+std::string htmCssFontName(const char* name) { return mkCssString(name); }
 
 int htmCloseFontSpan(TAG_HTMLCnv* ctx) {
     if (!ctx->bSpanOpen) return 1;

@@ -54,10 +54,6 @@ int32_t htm_CalTabTextLens(TAG_HTMLCnv* ctx);
 int htm_CalTabLenMore(TAG_HTMLCnv* ctx);
 
 // borders.cpp.
-struct tag_RQDocVEBorder {
-    uint64_t nLeftColour, nLeftType, nTopColour, nTopType, nRightColour, nRightType, nBottomColour, nBottomType;
-};
-static_assert(sizeof(tag_RQDocVEBorder) == 64);
 int HTM_BuildBorderStyle(TAG_HTMLCnv* ctx, tag_RQDocVEBorder record, int32_t kind);
 uint32_t HTM_SwapRGB(uint32_t colour);
 uint32_t HTM_BorderWidth(uint32_t type);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/markup/markup_text.h"
 #include "html/operations.h"
 #include "html/writer.h"
 
@@ -139,24 +140,8 @@ int HTM_CheckForEMailAddress(TAG_HTMLCnv* ctx, const uint8_t* text, int32_t len)
     auto plain = [&](const uint8_t* a, const uint8_t* b) { return a >= b || HTM_WriteData(ctx, a, int32_t(b - a)); };
     const uint8_t* cur = p;
     while (ok && cur < end) {
-        // The next '@' and the word around it.
-        const uint8_t* at = cur;
-        while (at < end && *at != '@') ++at;
-        if (at >= end) {
-            ok = plain(cur, end);
-            break;
-        }
-        const uint8_t* start = at;
-        while (start > cur && start[-1] != ' ' && start[-1] != ':' && start[-1] != '?' && start[-1] != '\n' &&
-               start[-1] != '\t' && start[-1] != '<')
-            --start;
-        const uint8_t* stop = at + 1;
-        while (stop < end && *stop != ' ' && *stop != '?' && *stop != '\n' && *stop != '\t') ++stop;
-        const uint8_t* candEnd = stop;
-        if (candEnd > start && candEnd[-1] == '.') --candEnd;
-        bool secondAt = memchr(at + 1, '@', size_t(candEnd - (at + 1))) != nullptr;
-        bool dot = memchr(at + 1, '.', size_t(candEnd - (at + 1))) != nullptr;
-        if (candEnd - start < 6 || secondAt || !dot || at == start) {
+        const uint8_t *start = nullptr, *candEnd = nullptr;
+        if (!mkNextEmailAddress(cur, end, &start, &candEnd)) {
             ok = plain(cur, end);
             break;
         }

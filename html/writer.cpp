@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/markup/markup_escape.h"
+#include "common/markup/markup_text.h"
 
 void* htmAlloc(TAG_HTMLCnv* ctx, int64_t size) {
     tag_TPZAPIServices* s = ctx->pServices;
@@ -74,46 +75,12 @@ int htmOut(TAG_HTMLCnv* ctx, const std::string& s) {
 std::string htmFormat(const char* fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
-    char buf[512];
-    va_list copy;
-    va_copy(copy, ap);
-    int n = vsnprintf(buf, sizeof buf, fmt, ap);
+    std::string r = mkVFormat(fmt, ap);
     va_end(ap);
-    std::string r;
-    if (n < 0) {
-        va_end(copy);
-        return r;
-    }
-    if (size_t(n) < sizeof buf) {
-        r.assign(buf, size_t(n));
-    } else {
-        r.resize(size_t(n) + 1);
-        vsnprintf(r.data(), r.size(), fmt, copy);
-        r.resize(size_t(n));
-    }
-    va_end(copy);
     return r;
 }
 
-std::string htmEscape(TAG_HTMLCnv* ctx, const char* text, size_t n) {
-    std::string r;
-    if (!text) return r;
-    tag_TPZAPIServices* s = ctx->pServices;
-    for (size_t i = 0; i < n; ++i) {
-        uint8_t c = uint8_t(text[i]);
-        if (c >= 0x80 && i + 1 < n && s->fpIsLeadByte && s->fpIsLeadByte(s, c, s->nOutCharSet)) {
-            r += char(c);
-            r += text[++i];
-            continue;
-        }
-        if (xmlIsInvalidControl(c)) continue;
-        if (const char* ref = xmlMarkupReference(c))
-            r += ref;
-        else
-            r += char(c);
-    }
-    return r;
-}
+std::string htmEscape(TAG_HTMLCnv* ctx, const char* text, size_t n) { return mkEscape(ctx->pServices, text, n); }
 
 std::string htmEscape(TAG_HTMLCnv* ctx, const char* text) { return text ? htmEscape(ctx, text, strlen(text)) : std::string(); }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "common/markup/markup_text.h"
 #include "html/handlers/handler_util.h"
 
 namespace {
@@ -11,17 +12,8 @@ bool rawOrSuppressed(const TAG_HTMLCnv* ctx) {
     return (ctx->nCharStyleFlags & 0x201) || (htmParaStyleFlags(ctx) & 0x201);
 }
 
-uint32_t blend(uint64_t first, uint64_t second, int32_t p) {
-    uint32_t a = uint32_t(first), b = uint32_t(second);
-    auto ch = [&](int shift) { return ((((a >> shift) & 0xFF) * uint32_t(p) + ((b >> shift) & 0xFF) * uint32_t(100 - p)) / 100) & 0xFF; };
-    return ch(0) | ch(8) << 8 | ch(16) << 16;
-}
-
-struct Pattern {
-    uint32_t nStyle;
-    int32_t nPercent;
-    uint64_t nFirst, nSecond;
-};
+uint32_t blend(uint64_t first, uint64_t second, int32_t p) { return mkBlendColours(first, second, p); }
+using Pattern = CnvPattern;
 
 }  // namespace
 
@@ -435,27 +427,8 @@ HTM_DEFINE_HANDLER(HTML_PageObj) {
     }
     case 5: {
         if (!htmHas(t, 7)) return CNV_TOKEN_FAILED;
-        static const uint8_t low[] = {82, 60, 49, 64, 81, 77, 78, 87, 88, 17, 53};
-        static const uint8_t mid[] = {7, 9, 14, 3, 5, 11};
-        static const uint8_t h48[] = {89, 90, 91, 92, 93, 94, 95, 42};
-        static const uint8_t h64[] = {96, 97, 98, 99, 100, 101, 102, 103};
-        uint8_t i = t[6];
-        uint32_t code = 17;
-        if (i <= 10) code = low[i];
-        else if (i >= 32 && i <= 37) code = mid[i - 32];
-        else if (i >= 48 && i <= 55) code = h48[i - 48];
-        else if (i >= 64 && i <= 71) code = h64[i - 64];
-        tag_TPZAPIServices* s = ctx->pServices;
-        char buf[81] = {};
-        tag_RQ_I18NSTR out{buf, 80, 0};
-        if (!s->fpFormatDateTime || !s->fpFormatDateTime(s, nullptr, code, s->nOutCharSet, 0, &out)) buf[0] = 0;
-        if (strchr(buf, '#')) {
-            memset(buf, 0, sizeof buf);
-            out = tag_RQ_I18NSTR{buf, 80, 0};
-            if (!s->fpFormatDateTime(s, nullptr, i < 48 ? 14 : 54, s->nOutCharSet, 0, &out)) buf[0] = 0;
-        }
-        buf[80] = 0;
-        if (!HTML_HitContent(ctx) || !htmWrite(ctx, htmEscape(ctx, buf))) return CNV_TOKEN_FAILED;
+        const std::string date = mkFieldDate(ctx->pServices, t[6], false);
+        if (!HTML_HitContent(ctx) || !htmWrite(ctx, htmEscape(ctx, date.c_str()))) return CNV_TOKEN_FAILED;
         return adv + 80;
     }
     case 6:

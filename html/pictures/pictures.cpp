@@ -1,7 +1,6 @@
 // The picture and drawing-object handlers: the host's picture converted by
 // the objbridge library into a web format, stored as an external file and
 // referred to by an img (or applet) element; repeated pictures written once.
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,10 +11,9 @@
 #include "html/handlers/handler_util.h"
 #include "html/pictures/md5.h"
 #include "html/pictures/pictures.h"
+#include "common/markup/picture_steps.h"
 
 namespace {
-
-constexpr int32_t kCopyBlock = 4096;
 
 struct Conversion {
     uint32_t result = 0;
@@ -23,77 +21,7 @@ struct Conversion {
     std::string tempName;     // without options: the file name made for the output
 };
 
-uint32_t rasterTarget(const tag_RQXSAOpenStreamOptions* o) {
-    static const uint32_t t[] = {GFPICT_GIF, GFPICT_JPEG, GFPICT_PNG, GFPICT_CGM, GFPICT_WMF, GFPICT_VECTOR_TEXT};
-    return o && o->nPictureFormat <= 5 ? t[o->nPictureFormat] : GFPICT_JPEG;
-}
-uint32_t vectorTarget(const tag_RQXSAOpenStreamOptions* o) {
-    if (!o) return GFPICT_JPEG;
-    switch (o->nVectorMode) {
-    case 0: return GFPICT_GIF;
-    case 1: return GFPICT_VECTOR_TEXT;
-    case 3: return GFPICT_CGM;
-    case 4: return GFPICT_WMF;
-    case 5: return GFPICT_VECTOR_TEXT;
-    default: return GFPICT_PNG;
-    }
-}
-
-void release(_GFTPIOobj* io) {
-    if (!io) return;
-    if (io->qnCloseFunc) io->qnCloseFunc(io);
-    if (io->qnReleaseFunc) io->qnReleaseFunc(io);
-}
-
-// Copies src into dst in blocks; a read below 1 ends the copy, a negative one
-// or a failed write fails it.
-bool copyStream(_GFTPIOobj* src, _GFTPIOobj* dst) {
-    if (!src->qnOpenFunc(src) || !dst->qnOpenFunc(dst)) return false;
-    if (!src->qnSeekFunc(src, 0, GFSEEK_SET) || !dst->qnSeekFunc(dst, 0, GFSEEK_SET)) return false;
-    std::vector<char> buf(kCopyBlock);
-    bool ok = true;
-    for (;;) {
-        int n = src->qnReadFunc(src, buf.data(), kCopyBlock);
-        if (n < 1) {
-            ok = n == 0;
-            break;
-        }
-        if (dst->qnWriteFunc(dst, buf.data(), n) != n) {
-            ok = false;
-            break;
-        }
-    }
-    src->qnCloseFunc(src);
-    dst->qnCloseFunc(dst);
-    return ok;
-}
-
-// pixelpress rasterizes a vector text file into a JPEG of the given size. It
-// runs as the program "java" with an argument vector; no shell is involved.
-bool runPixelpress(TAG_HTMLCnv* ctx, const std::string& vectorFile, const std::string& jpegFile, int32_t w, int32_t h) {
-    std::vector<std::string> args = {"java", "-Djava.awt.headless=true"};
-    const char* dir = ctx->pServices->pszInstallDir;
-    if (dir && *dir) {
-        args.push_back("-classpath");
-        args.push_back(dir);
-    }
-    args.insert(args.end(), {"pixelpress", vectorFile, jpegFile, std::to_string(w), std::to_string(h)});
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    fflush(nullptr);
-    pid_t pid = fork();
-    if (pid < 0) return false;
-    if (pid == 0) {
-        execvp("java", argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return false;
-    }
-    return true;
-}
+void release(_GFTPIOobj* io) { mkReleaseStream(io); }
 
 // Steps 8 to 12: identify, convert, rasterize when asked, clean up.
 Conversion convert(TAG_HTMLCnv* ctx, _GFTPIOobj* source, int32_t widthTw, int32_t heightTw) {
@@ -105,8 +33,8 @@ Conversion convert(TAG_HTMLCnv* ctx, _GFTPIOobj* source, int32_t widthTw, int32_
     info.pStream = source;
     info.pServices = s;
     if (!s->fpGetFileInfo || !s->fpGetFileInfo(s, &info)) return c;
-    const uint32_t raster = rasterTarget(o), vector = vectorTarget(o);
-    const bool rasterize = o && o->nVectorMode == 1;
+    const uint32_t raster = mkRasterTarget(o), vector = mkVectorTarget(o);
+    const bool rasterize = mkRasterizes(o);
     void* lib = nullptr;
     if (!s->fpLoadLibrary || !s->fpLoadLibrary("objbridge.dll", &lib) || !lib) return c;
     auto entry = reinterpret_cast<GFgetObjbridgeServicesFunc>(s->fpGetSymbol ? s->fpGetSymbol(lib, "GFgetObjbridgeServices") : nullptr);
@@ -156,7 +84,7 @@ Conversion convert(TAG_HTMLCnv* ctx, _GFTPIOobj* source, int32_t widthTw, int32_
             if (GetTempPicFileName(ctx, name, 1)) {
                 jpegPath = name;
                 tempOut->qnCloseFunc(tempOut);
-                runPixelpress(ctx, tempPath, jpegPath, widthTw / 15, heightTw / 15);
+                mkRunPixelpress(s->pszInstallDir, tempPath, jpegPath, widthTw / 15, heightTw / 15);
                 ctx->szFirstExtFile[0] = 0;
                 ext = HTML_GetExtIO(ctx, GFPICT_JPEG, nullptr, 0, nullptr, 0);
                 jpeg = s->fpCreateIOObjFromPath(jpegPath.c_str(), "r+b");
@@ -164,7 +92,7 @@ Conversion convert(TAG_HTMLCnv* ctx, _GFTPIOobj* source, int32_t widthTw, int32_
                     release(jpeg);
                     jpeg = nullptr;
                 }
-                result = ext && jpeg && copyStream(jpeg, ext) ? uint32_t(GFPICT_JPEG) : 0u;
+                result = ext && jpeg && mkCopyStream(jpeg, ext) ? uint32_t(GFPICT_JPEG) : 0u;
             } else {
                 result = 0;
             }
@@ -172,7 +100,7 @@ Conversion convert(TAG_HTMLCnv* ctx, _GFTPIOobj* source, int32_t widthTw, int32_
             tempOut->qnCloseFunc(tempOut);
             ctx->szFirstExtFile[0] = 0;
             ext = HTML_GetExtIO(ctx, result, nullptr, 0, nullptr, 0);
-            if (!ext || !copyStream(tempOut, ext)) result = 0;
+            if (!ext || !mkCopyStream(tempOut, ext)) result = 0;
         }
     }
     s->fpFreeLibrary(lib);

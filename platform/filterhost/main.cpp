@@ -24,7 +24,7 @@ const char kUsage[] =
     "  mail [--json] FILE [--extract DIR]  the sub-files of a mail container (TNEF, MIME, S/MIME);\n"
     "                            --extract writes each into DIR under its name\n"
     "  markup html|xml [--css none|inline|external] [--attributes] [--encoding N] [--no-options]\n"
-    "         [--highlight TERM]... [--revisions] [--tokens FILE] DOC OUT\n"
+    "         [--highlight TERM]... [--revisions] [--option FIELD=N]... [--tokens FILE] DOC OUT\n"
     "                            a DOC token file through the HTML or XML converter into OUT\n"
     "  chart [--log FILE] SPEC OUT.emf  a chart description (SPEC, see samples/sample.chart) laid out by\n"
     "                            plotsmith into one EMF file; prints one JSON line of the layout's\n"

@@ -1,6 +1,7 @@
 // filterhost markup: a DOC file through the HTML or XML converter.
 #include "platform/filterhost/markup_command.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +32,30 @@ std::string withExtension(const std::string& path, const char* ext) {
 std::string baseName(const std::string& path) {
     size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The u32 fields of the options record that --option may set, by name.
+struct OptionField {
+    const char* name;
+    size_t offset;
+};
+#define FIELD(f) {#f, offsetof(tag_RQXSAOpenStreamOptions, f)}
+const OptionField kOptionFields[] = {
+    FIELD(bNoColours),       FIELD(bNoFontMarkup),     FIELD(bFontFace),         FIELD(bFillEmptyCells),
+    FIELD(nPictureFormat),   FIELD(nVectorMode),       FIELD(nRasterWidth),      FIELD(nRasterHeight),
+    FIELD(bKeepTabText),     FIELD(bEmailLinks),       FIELD(nSplitValue),       FIELD(bSplitOutput),
+    FIELD(nMode),            FIELD(bFontSizeTable),    FIELD(nTableBorderMode),  FIELD(nTableBorderWidth),
+    FIELD(bRelativeFontSizes), FIELD(nDriverFlags),    FIELD(nStyleSheetKind),   FIELD(nEmptyParaMode),
+    FIELD(nPageElementMode), FIELD(nStyleMapCount),    FIELD(nPictureConversion304), FIELD(bNoteAreas),
+    FIELD(nDocCharSet),      FIELD(bDocCharSet),       FIELD(nOutputEncoding),   FIELD(bOutputEncoding),
+    FIELD(bDocTypeDecl),     FIELD(nConfigBits),
+};
+#undef FIELD
+
+const OptionField* findField(const std::string& name) {
+    for (const OptionField& f : kOptionFields)
+        if (name == f.name) return &f;
+    return nullptr;
 }
 
 std::string folderOf(const std::string& path) {
@@ -80,6 +105,16 @@ bool parseMarkupArgs(const std::vector<std::string>& args, MarkupOptions* o, std
             o->revisions = true;
         } else if (a == "--tokens") {
             if (!value(&o->tokensFile)) return false;
+        } else if (a == "--option") {
+            if (!value(&v)) return false;
+            size_t eq = v.find('=');
+            char* end = nullptr;
+            unsigned long n = eq == std::string::npos ? 0 : strtoul(v.c_str() + eq + 1, &end, 0);
+            if (eq == std::string::npos || !findField(v.substr(0, eq)) || eq + 1 >= v.size() || *end || n > 0xFFFFFFFFul) {
+                *error = "--option takes FIELD=N with a u32 field of the options record";
+                return false;
+            }
+            o->fields.emplace_back(v.substr(0, eq), uint32_t(n));
         } else if (a.size() > 1 && a[0] == '-') {
             *error = "unknown option " + a;
             return false;
@@ -118,6 +153,10 @@ void buildStreamOptions(const MarkupOptions& o, tag_RQXSAOpenStreamOptions* r, s
     if (o.attributes) {
         r->bDocTypeDecl = 1;
         r->nMode = 0;
+    }
+    for (const auto& [name, value] : o.fields) {
+        uint32_t v = value;
+        memcpy(reinterpret_cast<uint8_t*>(r) + findField(name)->offset, &v, sizeof v);
     }
 }
 

@@ -1,6 +1,7 @@
 // filterhost markup html|xml [options] DOC OUT.
 #pragma once
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/stream_options.h"
@@ -18,6 +19,7 @@ struct MarkupOptions {
     std::vector<std::string> highlight;
     bool revisions = false;
     std::string tokensFile;
+    std::vector<std::pair<std::string, uint32_t>> fields;  // --option FIELD=N, in order
 };
 
 bool parseMarkupArgs(const std::vector<std::string>& args, MarkupOptions* o, std::string* error);
