@@ -207,6 +207,13 @@ struct TAG_Tagloom {
     char* pszPendingZone;
     int32_t nZoneDepth, nZoneCap;
     uint8_t* pZoneKinds;
+    // Beside each open Zone element: whether its end token has come, and
+    // its place among the zones the tokens started (the end token closes
+    // the innermost started zone, wherever its element is).
+    uint8_t* pZoneEnded;
+    int32_t* pZoneLogical;
+    int32_t nZoneLogical;    // zones started and not yet ended by a token
+    int32_t nPendingLogical; // the place of the pending zone start
     uint32_t bParaZoneSeen;
     XmlPosition* pPos;
 };

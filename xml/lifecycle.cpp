@@ -138,6 +138,8 @@ int xmlDoneCnv(TAG_Tagloom* ctx, int) {
     xmlFree(ctx, ctx->pszPendingListStart);
     xmlFree(ctx, ctx->pszPendingZone);
     xmlFree(ctx, ctx->pZoneKinds);
+    xmlFree(ctx, ctx->pZoneEnded);
+    xmlFree(ctx, ctx->pZoneLogical);
     xmlFree(ctx, ctx->pPos);
     for (int32_t i = 0; i < ctx->nRevAuthors && ctx->ppRevAuthors; ++i) xmlFree(ctx, ctx->ppRevAuthors[i]);
     xmlFree(ctx, ctx->ppRevAuthors);
@@ -210,7 +212,6 @@ int xmlInitChunk(TAG_Tagloom* ctx, uint32_t attributes, int32_t font, int32_t si
 }
 
 int xmlDoneChunk(TAG_Tagloom* ctx) {
-    const bool zoneEnded = (ctx->nState & XS_ZONE_ENDED) != 0;
     while (ctx->nModeTop >= 0) {
         const int32_t before = ctx->nModeTop;
         if (!xmlTurnOffModes(ctx, ctx->anModeStack[ctx->nModeTop])) return 0;
@@ -225,6 +226,8 @@ int xmlDoneChunk(TAG_Tagloom* ctx) {
     if (!closeListsAtChunkEnd(ctx)) return 0;
     ctx->bContentHit = 0;
     ctx->nState &= XS_CELL_PENDING | XS_CELL_COLOUR | XS_RTL_RUN | XS_RTL_PARA | XS_RTL_TABLE | XS_RTL_DOC;
+    // Zones outlive chunks: an ended zone still closes at its structure's end.
+    xmlSyncZoneBit(ctx);
     ctx->nModes = ((ctx->nModes & XM_COLOUR_CHANGED) || ctx->nTextColour) ? 0xC0000000 : 0;
     ctx->nModeTop = -1;
     ctx->nModesWritten = 0;
@@ -238,8 +241,8 @@ int xmlDoneChunk(TAG_Tagloom* ctx) {
     if (ctx->bParaOpen && (!xmlCloseZoneOf(ctx, XZ_RUN) || !xmlEndParagraph(ctx))) return 0;
     // The chunk end is a structural end: zones whose end has been seen and
     // whose paragraph or run is closed now close with it.
-    if (zoneEnded && (xmlInnermostZone(ctx) == XZ_PARA || xmlInnermostZone(ctx) == XZ_RUN) && !xmlWriteZoneEnd(ctx, 1))
-        return 0;
+    while ((ctx->nState & XS_ZONE_ENDED) && (xmlInnermostZone(ctx) == XZ_PARA || xmlInnermostZone(ctx) == XZ_RUN))
+        if (!xmlWriteZoneEnd(ctx, 1)) return 0;
     if (ctx->pCharStyle && !xmlEndUserStyle(ctx)) return 0;
     ctx->bCharStyleStartPending = 0;
     if (!ctx->nContinuing && ctx->pClasses && !xmlTerminateSpansAndClass(ctx)) return 0;

@@ -32,6 +32,8 @@ int xmlClearModes(TAG_Tagloom* ctx);
 int xmlResetModesThenFont(TAG_Tagloom* ctx);
 int xmlWriteZoneStart(TAG_Tagloom* ctx, uint8_t kind);
 int xmlWriteZoneEnd(TAG_Tagloom* ctx, int write);
+void xmlMarkZoneEnded(TAG_Tagloom* ctx, int32_t logical);  // the zone the tokens started at that place
+void xmlSyncZoneBit(TAG_Tagloom* ctx);
 uint8_t xmlInnermostZone(const TAG_Tagloom* ctx);  // XZ_FREE when none
 int xmlCloseZoneOf(TAG_Tagloom* ctx, uint8_t kind);  // "</Zone>" when the innermost zone is of that kind
 int xmlWritePendingZone(TAG_Tagloom* ctx, uint8_t kind);  // a pending zone start, when there is one

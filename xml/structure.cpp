@@ -56,19 +56,40 @@ uint8_t xmlInnermostZone(const TAG_Tagloom* ctx) {
     return ctx->nZoneDepth > 0 && ctx->pZoneKinds ? ctx->pZoneKinds[ctx->nZoneDepth - 1] : uint8_t(XZ_FREE);
 }
 
+namespace {
+// The zone-end bit says that the innermost open zone has had its end token.
+void syncZoneBit(TAG_Tagloom* ctx) {
+    if (ctx->nZoneDepth > 0 && ctx->pZoneEnded[ctx->nZoneDepth - 1])
+        ctx->nState |= XS_ZONE_ENDED;
+    else
+        ctx->nState &= ~XS_ZONE_ENDED;
+}
+}  // namespace
+
 int xmlWriteZoneStart(TAG_Tagloom* ctx, uint8_t kind) {
     if (!ctx->pszPendingZone) return 1;
     if (ctx->nZoneDepth >= ctx->nZoneCap) {
-        void* a = ctx->pZoneKinds;
-        int32_t cap = ctx->nZoneCap;
-        if (!xmlGrow(ctx, &a, &cap, 5, 1)) return 0;
-        ctx->pZoneKinds = static_cast<uint8_t*>(a);
-        memset(ctx->pZoneKinds + ctx->nZoneCap, XZ_FREE, size_t(cap - ctx->nZoneCap));
-        ctx->nZoneCap = cap;
+        const int32_t cap = ctx->nZoneCap;
+        void* k = ctx->pZoneKinds;
+        void* e = ctx->pZoneEnded;
+        void* l = ctx->pZoneLogical;
+        int32_t c1 = cap, c2 = cap, c3 = cap;
+        if (!xmlGrow(ctx, &k, &c1, 5, 1)) return 0;
+        ctx->pZoneKinds = static_cast<uint8_t*>(k);
+        memset(ctx->pZoneKinds + cap, XZ_FREE, 5);
+        if (!xmlGrow(ctx, &e, &c2, 5, 1)) return 0;
+        ctx->pZoneEnded = static_cast<uint8_t*>(e);
+        if (!xmlGrow(ctx, &l, &c3, 5, sizeof(int32_t))) return 0;
+        ctx->pZoneLogical = static_cast<int32_t*>(l);
+        ctx->nZoneCap = cap + 5;
     }
     if (!xmlWriteStr(ctx, ctx->pszPendingZone)) return 0;
     xmlFreeField(ctx, ctx->pszPendingZone);
-    ctx->pZoneKinds[ctx->nZoneDepth++] = kind;
+    ctx->pZoneKinds[ctx->nZoneDepth] = kind;
+    ctx->pZoneEnded[ctx->nZoneDepth] = 0;
+    ctx->pZoneLogical[ctx->nZoneDepth] = ctx->nPendingLogical;
+    ++ctx->nZoneDepth;
+    syncZoneBit(ctx);
     return 1;
 }
 
@@ -77,10 +98,20 @@ int xmlWritePendingZone(TAG_Tagloom* ctx, uint8_t kind) { return ctx->pszPending
 int xmlWriteZoneEnd(TAG_Tagloom* ctx, int write) {
     if (ctx->nZoneDepth <= 0) return 1;
     if (write && !xmlWriteStr(ctx, "</Zone>\n")) return 0;
-    ctx->pZoneKinds[--ctx->nZoneDepth] = XZ_FREE;
-    ctx->nState &= ~XS_ZONE_ENDED;
+    --ctx->nZoneDepth;
+    ctx->pZoneKinds[ctx->nZoneDepth] = XZ_FREE;
+    ctx->pZoneEnded[ctx->nZoneDepth] = 0;
+    syncZoneBit(ctx);
     return 1;
 }
+
+void xmlMarkZoneEnded(TAG_Tagloom* ctx, int32_t logical) {
+    for (int32_t i = ctx->nZoneDepth - 1; i >= 0; --i)
+        if (ctx->pZoneLogical[i] == logical) ctx->pZoneEnded[i] = 1;
+    syncZoneBit(ctx);
+}
+
+void xmlSyncZoneBit(TAG_Tagloom* ctx) { syncZoneBit(ctx); }
 
 int xmlCloseZoneOf(TAG_Tagloom* ctx, uint8_t kind) {
     return xmlInnermostZone(ctx) == kind ? xmlWriteZoneEnd(ctx, 1) : 1;

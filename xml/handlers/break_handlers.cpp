@@ -86,13 +86,14 @@ XML_DEFINE_HANDLER(xmlParaBreak) {
     }
     if (xmlSuppressed(ctx)) return adv;
     if (xmlRaw(ctx)) return xmlWriteStr(ctx, "\n") ? adv : CNV_TOKEN_FAILED;
-    if (((ctx->nState & XS_ZONE_ENDED) || ctx->bParaZoneSeen) && xmlInnermostZone(ctx) == XZ_PARA) {
+    if ((ctx->nState & XS_ZONE_ENDED) && xmlInnermostZone(ctx) == XZ_PARA) {
         XML_TRY(xmlResetModesThenFont(ctx));
         if (ctx->bParaOpen) {
             XML_TRY(xmlCloseZoneOf(ctx, XZ_RUN));
             XML_TRY(xmlEndParagraph(ctx));
         }
-        XML_TRY(xmlWriteZoneEnd(ctx, 1));
+        // Every ended paragraph zone around the paragraph closes with it.
+        while ((ctx->nState & XS_ZONE_ENDED) && xmlInnermostZone(ctx) == XZ_PARA) XML_TRY(xmlWriteZoneEnd(ctx, 1));
         if (ctx->nZoneDepth == 0) ctx->bParaZoneSeen = 0;
     } else if (xmlInnermostZone(ctx) == XZ_RUN) {
         XML_TRY(xmlResetModesThenFont(ctx));

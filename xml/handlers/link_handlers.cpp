@@ -233,9 +233,13 @@ XML_DEFINE_HANDLER(xmlZone) {
             XML_TRY(xmlWriteZoneStart(ctx, kind));
         }
         ctx->pszPendingZone = xmlStrdup(ctx, ("<Zone name=\"" + xmlEsc(ctx, name.c_str()) + "\">\n").c_str());
-        return ctx->pszPendingZone ? adv : CNV_TOKEN_FAILED;
+        XML_TRY(ctx->pszPendingZone);
+        ctx->nPendingLogical = ctx->nZoneLogical++;
+        return adv;
     }
-    if (ctx->pszPendingZone) {
+    if (ctx->nZoneLogical <= 0) return adv;  // no zone the tokens started is open
+    const int32_t logical = --ctx->nZoneLogical;
+    if (ctx->pszPendingZone && ctx->nPendingLogical == logical) {
         XML_TRY(xmlResetModesThenFont(ctx));
         if (ctx->bParaOpen && (ctx->nModes & XM_PARA_PENDING)) {
             XML_TRY(xmlEndParagraph(ctx));
@@ -244,10 +248,10 @@ XML_DEFINE_HANDLER(xmlZone) {
             XML_TRY(xmlWriteZoneStart(ctx, XZ_RUN));
         }
     }
-    if (ctx->nZoneDepth > 0) {
+    xmlMarkZoneEnded(ctx, logical);
+    if (ctx->nZoneDepth > 0 && (ctx->nState & XS_ZONE_ENDED)) {
         for (int32_t i = 0; i < ctx->nZoneDepth; ++i)
             if (ctx->pZoneKinds[i] == XZ_PARA) ctx->bParaZoneSeen = 1;
-        ctx->nState |= XS_ZONE_ENDED;
         const uint8_t inner = xmlInnermostZone(ctx);
         if (inner == XZ_RUN) {
             XML_TRY(xmlWriteZoneEnd(ctx, 1));
