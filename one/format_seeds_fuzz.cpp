@@ -17,5 +17,6 @@ int main(int argc, char** argv) {
     put("nested-lists.one", NestedListsFixture(20));
     put("fan-out.one", FanOutFixture(30));
     put("deep-properties.one", DeepPropertySetFixture(100));
+    put("self-range.one", SelfIndexRangeFixture());
     return 0;
 }

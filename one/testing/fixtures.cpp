@@ -106,4 +106,12 @@ Bytes DeepPropertySetFixture(uint32_t depth) {
     return finish(w, w.WriteList({RefNode(0x008, space, 20)}));
 }
 
+Bytes SelfIndexRangeFixture() {
+    StoreWriter w;
+    std::vector<Node> nodes = {RevisionStart(MakeGuid(2), MakeGuid(2)), Node{0x022, {0}},
+                               GlobalIdEntry(0, MakeGuid(0x70).guid), GlobalIdRange(0, 0xFFFFFFFF, 1), Node{0x028, {0}},
+                               RevisionEnd()};
+    return finish(w, w.WriteList({RefNode(0x008, objectSpace(w, nodes, 64), 20)}));
+}
+
 }  // namespace jotbinder::testing

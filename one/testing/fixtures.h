@@ -23,6 +23,9 @@ Bytes FragmentLoopFixture();
 Bytes NestedListsFixture(uint32_t depth);
 // Each level holds two child-list nodes naming the same next level.
 Bytes FanOutFixture(uint32_t depth);
+// A revision that depends on its own rid and maps a range of 2^32 - 1 of its
+// own global ID entries.
+Bytes SelfIndexRangeFixture();
 // One object whose property set nests depth levels of type 0x11.
 Bytes DeepPropertySetFixture(uint32_t depth);
 
