@@ -117,7 +117,14 @@ int runInfo(gfhost::Host& host, const CommandOptions& o) {
     const ReaderKind* kind = detectReader(o.file, &err, &word);
     if (!kind || !s.open(*kind, o.file, &err)) {
         if (o.json) {
-            std::string reader = kind ? "\"" + std::string(kind->library) + "\"" : "null";
+            std::string reader = "null";
+            if (kind) {
+                // Appended piece by piece: GCC 12 at -O3 warns falsely about a
+                // literal-plus-string sum here.
+                reader = '"';
+                reader += kind->library;
+                reader += '"';
+            }
             if (kind) word = host.genServices()->nLastError;
             // The message without the "(error N)" the error word already gives.
             std::string message = err;

@@ -32,6 +32,17 @@ std::string escape(const std::string& v) {
 }
 
 // Text of an element in UTF-8 through the host's two-call conversions.
+// The text in double quotes, built by appending: GCC 12 at -O3 warns falsely
+// about the copies of a literal-plus-string sum.
+std::string quoted(const std::string& v) {
+    std::string r;
+    r.reserve(v.size() + 2);
+    r += '"';
+    r += v;
+    r += '"';
+    return r;
+}
+
 std::string toUtf8(tag_TPZAPIServices* g, const uint8_t* p, size_t bytes, bool utf16, uint32_t charSet) {
     if (p == nullptr || bytes == 0) return {};
     size_t n = bytes;
@@ -82,11 +93,10 @@ std::string summaryJson(ReaderSession& s) {
         std::string value;
         switch (e.nType) {
             case RQSUM_STRING8:
-                value = "\"" + escape(toUtf8(g, block, block ? strlen(reinterpret_cast<const char*>(block)) : 0,
-                                             false, docSet)) + "\"";
+                value = quoted(escape(toUtf8(g, block, block ? strlen(reinterpret_cast<const char*>(block)) : 0, false, docSet)));
                 break;
             case RQSUM_UTF16:
-                value = "\"" + escape(toUtf8(g, block, 65536, true, kUtf16)) + "\"";
+                value = quoted(escape(toUtf8(g, block, 65536, true, kUtf16)));
                 break;
             case RQSUM_INTEGER:
                 value = std::to_string(int64_t(e.uValue));
@@ -106,8 +116,14 @@ std::string summaryJson(ReaderSession& s) {
         }
         char head[64];
         snprintf(head, sizeof head, "{\"slot\":%d,\"name\":\"", i);
-        out += (first ? "" : ",") + std::string(head) + escape(e.pcType ? e.pcType : "") + "\",\"type\":" +
-               std::to_string(e.nType) + ",\"value\":" + value + "}";
+        if (!first) out += ',';
+        out += head;
+        out += escape(e.pcType ? e.pcType : "");
+        out += "\",\"type\":";
+        out += std::to_string(e.nType);
+        out += ",\"value\":";
+        out += value;
+        out += '}';
         first = false;
     }
     out += "]";

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <map>
 
 #include "platform/testing/corpus_path.h"
@@ -123,7 +124,11 @@ double cycleDistance(const Pts& a, const Pts& b) {
 
 std::string show(const Pts& p) {
     std::string s;
-    for (const auto& [x, y] : p) s += "(" + std::to_string(int(std::lround(x))) + "," + std::to_string(int(std::lround(y))) + ") ";
+    for (const auto& [x, y] : p) {
+        char b[48];
+        snprintf(b, sizeof b, "(%ld,%ld) ", std::lround(x), std::lround(y));
+        s += b;
+    }
     return s;
 }
 

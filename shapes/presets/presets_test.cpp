@@ -19,14 +19,18 @@ struct Shape {
     uint32_t type;
     uint32_t w = 2000, h = 1000;
     uint32_t flips = 0;
-    std::vector<std::pair<uint32_t, int32_t>> guides = {};
+    const char* guides = "";  // "name=value ...": a plain text keeps the case tables aggregates of constants
     bool outline = false;
 };
 
 std::vector<Drawn> draw(const Shape& s, PluginSession* session = nullptr) {
     StreamWriter w;
     w.frame(s.w, s.h).begin().preset(s.type).flips(s.flips).solidFill(0xFF);
-    if (!s.guides.empty()) w.guides(s.guides);
+    std::vector<std::pair<uint32_t, int32_t>> guides;
+    unsigned name = 0;
+    int value = 0, used = 0;
+    for (const char* g = s.guides ? s.guides : ""; sscanf(g, " %u=%d%n", &name, &value, &used) == 2; g += used) guides.push_back({name, value});
+    if (!guides.empty()) w.guides(guides);
     if (s.outline) w.solidFill(0x00FF00, 12).lineStyle(2, 100);
     w.end();
     PluginSession own;
@@ -61,28 +65,28 @@ TEST(ShapesPresets, ExactPolygons) {
         Points points;  // empty: only the listed points are checked
         std::vector<std::pair<size_t, std::pair<int32_t, int32_t>>> at = {};
     };
-    const std::vector<Case> cases = {
+    const Case cases[] = {
         {"isosceles triangle", {5, 1000, 500}, {{500, 492}, {8, 8}, {992, 8}, {500, 492}}},
         // 64-bit products: W x 100000 passes 2^31 on an anchor this wide.
         {"parallelogram over 27 inches", {7, 40000, 30000}, {}, {{1, {32492, 8}}, {3, {7508, 29992}}}},
         {"right arrow over 27 inches", {13, 40000, 30000}, {}, {{1, {25000, 29992}}, {2, {25000, 22500}}}},
         {"right triangle flipped", {6, 1000, 500, 1}, {{1000, 492}, {992, 8}, {8, 8}, {1000, 492}}},
         {"parallelogram without guides: o = 250", {7, 3000, 1000}, {{8, 8}, {2742, 8}, {2992, 992}, {258, 992}, {8, 8}}},
-        {"parallelogram guide -5 is a rectangle", {7, 3000, 1000, 0, {{0, -5}}}, {{8, 8}, {2992, 8}, {2992, 992}, {8, 992}, {8, 8}}},
-        {"plus guide 70000 pinned to 50000", {11, 1000, 1000, 0, {{0, 70000}}}, {}, {{0, {500, 992}}, {1, {500, 500}}}},
+        {"parallelogram guide -5 is a rectangle", {7, 3000, 1000, 0, "0=-5"}, {{8, 8}, {2992, 8}, {2992, 992}, {8, 992}, {8, 8}}},
+        {"plus guide 70000 pinned to 50000", {11, 1000, 1000, 0, "0=70000"}, {}, {{0, {500, 992}}, {1, {500, 500}}}},
         {"right arrow", {13, 2000, 1000},
          {{1992, 500}, {1500, 992}, {1500, 750}, {8, 750}, {8, 250}, {1500, 250}, {1500, 8}, {1992, 500}}},
         {"right arrow flipped", {13, 2000, 1000, 1}, {}, {{0, {8, 500}}, {3, {1992, 750}}}},
-        {"right arrow guide 1 = 0", {13, 2000, 1000, 0, {{1, 0}}}, {}, {{2, {1500, 500}}, {3, {8, 500}}}},
-        {"right arrow guide 2 pinned", {13, 2000, 1000, 0, {{2, 10000000}}}, {}, {{1, {0, 992}}}},
+        {"right arrow guide 1 = 0", {13, 2000, 1000, 0, "1=0"}, {}, {{2, {1500, 500}}, {3, {8, 500}}}},
+        {"right arrow guide 2 pinned", {13, 2000, 1000, 0, "2=10000000"}, {}, {{1, {0, 992}}}},
         {"up arrow", {69, 1000, 2000}, {}, {{0, {500, 1992}}, {1, {8, 1500}}}},
         {"regular pentagon", {55, 1000, 1000}, {}, {{0, {500, 1000}}, {5, {500, 1000}}}},
         {"right arrow callout", {79, 4000, 2000}, {}, {{0, {8, 1992}}, {1, {2599, 1992}}, {5, {3992, 1000}}}},
         {"up arrow callout flipped", {80, 2000, 4000, 2}, {}, {{0, {1000, 0}}, {4, {8, 3992 - 2599 + 8}}}},
-        {"quad arrow callout: guide 4 below guide 1", {84, 2000, 2000, 0, {{1, 30000}, {2, 20000}, {4, 10000}}}, {},
+        {"quad arrow callout: guide 4 below guide 1", {84, 2000, 2000, 0, "1=30000 2=20000 4=10000"}, {},
          {{4, {1000 - 300, 1000 + 300}}}},
-        {"callout guide 1 above twice guide 2", {79, 4000, 2000, 0, {{1, 90000}, {2, 10000}}}, {}, {{2, {2599, 1000 + 200}}}},
-        {"quad arrow guide 2 = 40000: a1 22500, a3 10000", {77, 2000, 2000, 0, {{2, 40000}}}, {},
+        {"callout guide 1 above twice guide 2", {79, 4000, 2000, 0, "1=90000 2=10000"}, {}, {{2, {2599, 1000 + 200}}}},
+        {"quad arrow guide 2 = 40000: a1 22500, a3 10000", {77, 2000, 2000, 0, "2=40000"}, {},
          {{1, {1000 - 800, 200}}, {2, {1000 - 225, 200}}}},
     };
     for (const Case& c : cases) {
@@ -152,7 +156,7 @@ TEST(ShapesPresets, Connectors) {
     ASSERT_EQ(curve.size(), 1u);
     EXPECT_EQ(curve[0].id, bezierObjID);
     EXPECT_EQ(pointsOf(curve[0]), (Points{{2000, 0}, {1000, 0}, {0, 500}, {0, 1000}}));
-    auto two = geometry(draw({37, 2000, 1000, 0, {{1, 25000}}, true}));
+    auto two = geometry(draw({37, 2000, 1000, 0, "1=25000", true}));
     ASSERT_EQ(two.size(), 1u);
     EXPECT_EQ(pointsOf(two[0]),
               (Points{{0, 1000}, {250, 1000}, {500, 750}, {500, 500}, {500, 500}, {500, 250}, {1250, 0}, {2000, 0}}));
@@ -200,7 +204,7 @@ TEST(ShapesPresets, ShadedShapes) {
         }
     }
 
-    auto folded = geometry(draw({66, 1000, 1000, 0, {{0, 0}}}));
+    auto folded = geometry(draw({66, 1000, 1000, 0, "0=0"}));
     ASSERT_EQ(folded.size(), 2u);
     EXPECT_EQ(pointsOf(folded[0]), (Points{{8, 992}, {8, 8}, {1000, 8}, {992, 0}, {992, 992}}));
     for (const auto& q : pointsOf(folded[1])) EXPECT_GE(q.first, 992);
