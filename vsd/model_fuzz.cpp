@@ -121,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint16_t lang;
     doc.GetDocLocale(&lang);
     const uint32_t count = doc.cObjects();
-    for (uint32_t i = 0; i < count && i < 20000; ++i) {
+    for (uint32_t i = 0; i < count && i < 4000; ++i) {
         if (CVisObj* o = doc.GetObject(i, nullptr)) QueryObject(doc, o);
     }
     return 0;

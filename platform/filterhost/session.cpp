@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include <vector>
+
+#include "platform/cellarfile/compound_file.h"
 #include "platform/host/draw_context.h"
 
 namespace filterhost {
@@ -47,6 +50,29 @@ bool isNotebook(const uint8_t* head, size_t size) {
     return size >= 16 && (memcmp(head, kSection, 16) == 0 || memcmp(head, kToc, 16) == 0);
 }
 
+// A compound file (OLE structured storage): its signature, then a root
+// stream "VisioDocument" read through the storage reader. A file with the
+// signature whose directory cannot be read goes to the diagram reader too,
+// which refuses it with its own error word.
+bool isCompoundFile(const uint8_t* head, size_t size) {
+    static const uint8_t kOle[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+    return size >= 8 && memcmp(head, kOle, 8) == 0;
+}
+
+bool hasVisioDocument(const std::string& path) {
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) return false;
+    std::vector<uint8_t> bytes;
+    uint8_t buf[65536];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
+    fclose(f);
+    cellarfile::CompoundFile cf;
+    const cellarfile::CompoundStatus st = cf.parse(std::move(bytes));
+    if (st == cellarfile::CompoundStatus::Corrupt) return true;
+    return st == cellarfile::CompoundStatus::Ok && cf.findRootStream("VisioDocument") >= 0;
+}
+
 // The reader table. To add a reader, add one row: the format's short name,
 // the plug-in's library name (libNAME.so beside filterhost), its start entry
 // point, a test of the file's first bytes (write it above, next to the
@@ -55,10 +81,11 @@ bool isNotebook(const uint8_t* head, size_t size) {
 // it has one. Rows are tried in order; the first whose test passes reads the
 // file.
 const ReaderKind kReaders[] = {
-    {"pdf", "leafwright", "startSrcPDF", isPdf, true, nullptr},
-    {"shapes", "shapeforge", "startSrcSP", isShapeStream, false, nullptr},
-    {"dwg", "draftmoor", "startSrcDWG", isDwg, true, nullptr},
-    {"one", "jotbinder", "startSrcONE", isNotebook, true, "oneGetContainerReaderInterfaceEx"},
+    {"pdf", "leafwright", "startSrcPDF", isPdf, true, nullptr, nullptr},
+    {"shapes", "shapeforge", "startSrcSP", isShapeStream, false, nullptr, nullptr},
+    {"dwg", "draftmoor", "startSrcDWG", isDwg, true, nullptr, nullptr},
+    {"one", "jotbinder", "startSrcONE", isNotebook, true, "oneGetContainerReaderInterfaceEx", nullptr},
+    {"vsd", "plancraft", "startSrcVSD", isCompoundFile, true, nullptr, hasVisioDocument},
 };
 
 }  // namespace
@@ -79,7 +106,7 @@ const ReaderKind* detectReader(const std::string& path, std::string* error, uint
     size_t n = fread(head, 1, sizeof head, f);
     fclose(f);
     for (const ReaderKind& k : kReaders)
-        if (k.matches(head, n)) return &k;
+        if (k.matches(head, n) && (!k.matchesFile || k.matchesFile(path))) return &k;
     *error = "unknown format (error 7)";
     if (word) *word = GFERR_UNSUPPORTED;
     return nullptr;

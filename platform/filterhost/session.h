@@ -24,6 +24,9 @@ struct ReaderKind {
     // The fill function of the plug-in's container-reader interface, for
     // readers that are also containers (extract); nullptr for the others.
     const char* containerEntry;
+    // A further test on the whole file for formats that share their first
+    // bytes with others (compound files); nullptr when the bytes decide.
+    bool (*matchesFile)(const std::string& path);
 };
 
 // The reader for a file, chosen by its first bytes; nullptr when unknown, with

@@ -57,7 +57,7 @@ uint32_t _GetShapeID(const CVisList* doc, const CVisObj* obj, int32_t position) 
     DataView d = ViewOf(order);
     auto N = d.u32(20), upper = d.u32(24), lower = d.u32(28);
     if (!N || !upper || !lower || uint32_t(position) >= *N) return kNotFound;
-    auto entry = d.u32(32 + 4 * uint64_t(position));
+    auto entry = order->ListData().u32(32 + 4 * uint64_t(position));
     if (!entry || *entry < *lower || *entry >= *upper) return kNotFound;
     CVisObj* e = Child(doc, order, kTypeShapeOrderEntry, *entry & 0xFFFF);
     return ViewOf(e).u32(0).value_or(kNotFound);

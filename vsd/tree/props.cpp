@@ -163,7 +163,7 @@ uint64_t GetCellFormulaData(const CVisObj* obj, int version, uint32_t offset, ui
 // bytes not read, then C u32 ids. The count is used only when it is not
 // negative, 4 C fits in S, and is cut to the ids that lie inside the data.
 uint32_t GetListIDsCount(const CVisObj* obj) {
-    DataView d = obj->ObjData();
+    DataView d = obj->ListData();
     auto O = d.u32(0), S = d.u32(4);
     if (!O || !S || !d.has(*O, 4)) return 0;
     int32_t C = int32_t(*d.u32(*O));
@@ -174,7 +174,7 @@ uint32_t GetListIDsCount(const CVisObj* obj) {
 
 uint32_t GetObjIDFromOrderList(const CVisObj* obj, int index) {
     if (index < 0) return 0xFFFFFFFF;
-    DataView d = obj->ObjData();
+    DataView d = obj->ListData();
     auto O = d.u32(0), S = d.u32(4);
     if (!O || !S || !d.has(*O, 4)) return 0xFFFFFFFF;
     int32_t C = int32_t(*d.u32(*O));

@@ -43,6 +43,12 @@ void CVisObj::GetObjectTypeName(char* out, uint32_t n) const {
     for (uint32_t i = 0; i < n && typeName[i]; ++i) out[i] = typeName[i];
 }
 
+DataView CVisObj::ListData() const {
+    if (kind == kKind6ObjEx && data && dataSize >= kChunkHeaderSize)
+        return DataView(data + kChunkHeaderSize, dataSize - kChunkHeaderSize);
+    return ObjData();
+}
+
 const uint8_t* CVisObj::GetDumpPtr(uint32_t* size) const {
     if (size) *size = dataSize;
     return data;

@@ -84,6 +84,11 @@ public:
         return DataView(p, n);
     }
 
+    // The data with what a chunk carries after them: a chunk with a child
+    // list keeps the end of its id list in the 8 bytes after its length.
+    // Other objects: the data.
+    DataView ListData() const;
+
     int LoadObject(const uint8_t* stream, const uint32_t* ignored, uint32_t docSize, LoadBudget* budget = nullptr);
     void SetObjectTypeName(uint32_t type);
     void SetObjectTypeName(const char* text, uint32_t n);

@@ -1,0 +1,23 @@
+// One page's objects: the white page rectangle, the layer table and filter,
+// the background page's and the page's own shapes (groups depth first), the
+// header and footer boxes, and comments when the host asks for them.
+#pragma once
+#include "vsd/reader/context.h"
+
+namespace plancraft {
+
+int vsdGotoPage(VsdContext* g);
+int vsdGetPageDPI(VsdContext* g, VSDPage* page);
+int vsdGetPageShapes(VsdContext* g, uint32_t pageId, bool background);
+int vsdGetShapeGroupR(VsdContext* g, const CVisObj* page, const CVisObj* shape, const tagPOSSIZE* parent,
+                      std::vector<const CVisObj*>* chain);
+void vsdAddPosSize(VsdContext* g, tagPOSSIZE* dst, const tagPOSSIZE* src);
+// Whether a shape's layer membership lets it be drawn on the current page.
+bool vsdShapeOnVisibleLayer(VsdContext* g, const CVisObj* shape);
+
+// Shapes drawn on one page at most (groups that list their members many
+// times over fan out exponentially otherwise).
+inline constexpr uint32_t kMaxShapesPerPage = 200000;
+inline constexpr double kPi = 3.14159265359;
+
+}  // namespace plancraft

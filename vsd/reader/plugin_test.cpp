@@ -1,0 +1,294 @@
+// The reader through its exported entry point, loaded by file name: documents
+// built in code and wrapped in compound files, and the corpus's VSD files
+// against the facts beside them.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "platform/testing/corpus_path.h"
+#include "vsd/testing/plugin_session.h"
+#include "vsd/testing/stream_builder.h"
+
+namespace plancraft {
+namespace {
+
+using namespace plancraft::testing;
+using nlohmann::json;
+
+ShapeSpec Rect(uint32_t id, double x, double y, bool closed = true) {
+    ShapeSpec s;
+    s.id = id;
+    s.pinX = x, s.pinY = y, s.width = 2, s.height = 1, s.locPinX = 1, s.locPinY = 0.5;
+    std::vector<RowSpec> rows = {{138, {0, 0}}, {139, {2, 0}}, {139, {2, 1}}, {139, {0, 1}}};
+    if (closed) rows.push_back({139, {0, 0}});
+    s.geometry = {rows};
+    return s;
+}
+
+DocumentSpec OnePage(std::vector<ShapeSpec> shapes, double w = 8.5, double h = 11) {
+    DocumentSpec d;
+    PageSpec p;
+    p.name = u"P";
+    p.width = w, p.height = h;
+    p.shapes = std::move(shapes);
+    d.pages = {p};
+    return d;
+}
+
+TEST(VsdPlugin, OnePageIsBuiltAtStartAndEnds) {
+    PluginSession s;
+    ASSERT_TRUE(s.OpenStream(BuildDocument(OnePage({Rect(1, 2, 3)}))));
+    EXPECT_EQ(s.handle->nSignature, 4556u);
+    EXPECT_EQ(s.profile.nPages, 1);
+    EXPECT_EQ(s.profile.nFormatID, 50u);
+    auto objs = s.Drain();
+    ASSERT_GE(objs.size(), 4u);
+    EXPECT_EQ(objs[0].id, filledAreaAttObjID) << "the white page rectangle's fill first";
+    EXPECT_EQ(objs[1].id, rectangleObjID);
+    EXPECT_EQ(objs.back().id, theEndObjID);
+    const auto ids = PluginSession::Ids(objs);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), polygonObjID), 1) << "the closed rectangle is one polygon";
+    // Another call gives a new end object.
+    _GFTPobject* again = s.handle->fpGetObject(s.handle);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->objectID, theEndObjID);
+    s.host.objServices()->GFdestroyObject(s.host.objServices(), again);
+    // Pages out of range append an end object and return 1.
+    EXPECT_EQ(s.handle->fpGotoPage(s.handle, 0), 1);
+    EXPECT_EQ(s.handle->fpGotoPage(s.handle, 2), 1);
+    auto tail = s.Drain();
+    ASSERT_FALSE(tail.empty());
+    EXPECT_EQ(tail.front().id, theEndObjID);
+}
+
+TEST(VsdPlugin, GeometryRowsBecomePolygonsPolylinesAndArcs) {
+    ShapeSpec open = Rect(1, 2, 3, false);
+    ShapeSpec arc;
+    arc.id = 2;
+    arc.geometry = {{{138, {0, 0}}, {140, {1, 0, 0.25}}}};
+    ShapeSpec ell;
+    ell.id = 3;
+    ell.geometry = {{{143, {0.5, 0.5, 1, 0.5, 0.5, 1}}}};
+    ShapeSpec two;
+    two.id = 4;
+    // A MoveTo in the middle starts a second sub-path: two polylines, not one.
+    two.geometry = {{{138, {0, 0}}, {139, {1, 0}}, {138, {0, 1}}, {139, {1, 1}}}};
+    PluginSession s;
+    ASSERT_TRUE(s.OpenStream(BuildDocument(OnePage({open, arc, ell, two}))));
+    const auto ids = PluginSession::Ids(s.Drain());
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), polylineObjID), 3);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), cirArcObjID), 1);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), ellipseObjID), 1);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), polygonObjID), 0);
+}
+
+TEST(VsdPlugin, TextFramesWithControlCharacters) {
+    struct Case {
+        std::u16string text;
+        std::vector<uint32_t> tail;  // the objects after the text start and the two attributes
+        std::vector<std::u16string> runs;
+    } cases[] = {
+        {u"abc\ndef", {textStringObjID, textParaObjID, textStringObjID, textEndObjID}, {u"abc", u"def"}},
+        {u"a\tb", {textStringObjID, tabObjID, textStringObjID, textEndObjID}, {u"a", u"b"}},
+        {u"ab\r\ncd", {textStringObjID, textParaObjID, textStringObjID, textEndObjID}, {u"ab", u"cd"}},
+        {u"x\vy", {textStringObjID, lineBreakObjID, textStringObjID, textEndObjID}, {u"x", u"y"}},
+    };
+    for (const Case& c : cases) {
+        ShapeSpec s = Rect(1, 2, 3);
+        s.text = c.text;
+        PluginSession p;
+        ASSERT_TRUE(p.OpenStream(BuildDocument(OnePage({s}))));
+        auto objs = p.Drain();
+        auto it = std::find_if(objs.begin(), objs.end(), [](const DrawnObject& o) { return o.id == textStartObjID; });
+        ASSERT_NE(it, objs.end());
+        EXPECT_EQ(PayloadAt<uint32_t>(*it, 44), 4u) << "default vertical alignment: code 4";
+        ASSERT_GE(objs.end() - it, 3);
+        EXPECT_EQ((it + 1)->id, textParaAttObjID);
+        EXPECT_EQ((it + 2)->id, textCharAttObjID);
+        std::vector<uint32_t> tail;
+        std::vector<std::u16string> runs;
+        for (auto k = it + 3; k != objs.end() && tail.size() < c.tail.size(); ++k) {
+            tail.push_back(k->id);
+            if (k->id == textStringObjID) runs.push_back(k->text);
+        }
+        EXPECT_EQ(tail, c.tail);
+        EXPECT_EQ(runs, c.runs);
+    }
+}
+
+TEST(VsdPlugin, PagesLandscapeAndNames) {
+    DocumentSpec d;
+    for (int i = 0; i < 3; ++i) {
+        PageSpec p;
+        p.name = i == 0 ? u"Übersicht" : u"Zwei";
+        p.width = i == 1 ? 11 : 8.5;
+        p.height = i == 1 ? 8.5 : 11;
+        p.shapes = {Rect(1, 1, 1)};
+        d.pages.push_back(p);
+    }
+    PageSpec bg;
+    bg.name = u"Hintergrund";
+    bg.background = true;
+    d.pages.push_back(bg);
+    PluginSession s;
+    ASSERT_TRUE(s.OpenStream(BuildDocument(d)));
+    EXPECT_EQ(s.profile.nPages, 3) << "the background page is not announced";
+    uint32_t count = 0;
+    char** names = nullptr;
+    ASSERT_EQ(s.handle->fpGetPageNames(s.handle, &count, &names), 1);
+    ASSERT_EQ(count, 3u);
+    EXPECT_STREQ(names[0], "Übersicht");
+    EXPECT_DOUBLE_EQ(s.profile.dPageWidth, 8.5);
+    auto objs = s.Drain();
+    const auto ids = PluginSession::Ids(objs);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), nxtPageObjID), 2);
+    EXPECT_EQ(ids.back(), uint32_t(theEndObjID));
+    EXPECT_DOUBLE_EQ(s.profile.dPageWidth, 11.0) << "a landscape page switched the record, and it stays";
+    EXPECT_EQ(s.profile.rcPage[2], 11000);
+}
+
+TEST(VsdPlugin, CommentsPagesDoubleTheCountAndRefusePageNames) {
+    PluginSession s(0x100);
+    ASSERT_TRUE(s.OpenStream(BuildDocument(OnePage({Rect(1, 1, 1)}))));
+    EXPECT_EQ(s.profile.nPages, 2);
+    uint32_t count = 0;
+    char** names = nullptr;
+    EXPECT_EQ(s.handle->fpGetPageNames(s.handle, &count, &names), 0);
+    EXPECT_EQ(s.error(), 6u);
+    auto objs = s.Drain();
+    auto ids = PluginSession::Ids(objs);
+    ASSERT_EQ(std::count(ids.begin(), ids.end(), nxtPageObjID), 1);
+    std::u16string title;
+    for (const auto& o : objs)
+        if (o.id == textStringObjID && o.text.rfind(u"Page ", 0) == 0) title = o.text;
+    EXPECT_EQ(title, u"Page 1 Comments");
+}
+
+TEST(VsdPlugin, HeaderAndFooterFields) {
+    DocumentSpec d = OnePage({Rect(1, 1, 1)});
+    d.headerFooter = std::vector<std::u16string>{u"Page &p of &P", u"", u"&&p &x", u"", u"", u""};
+    PluginSession s;
+    ASSERT_TRUE(s.OpenStream(BuildDocument(d)));
+    std::vector<std::u16string> runs;
+    for (const auto& o : s.Drain())
+        if (o.id == textStringObjID) runs.push_back(o.text);
+    EXPECT_NE(std::find(runs.begin(), runs.end(), u"Page 1 of 1"), runs.end());
+    EXPECT_NE(std::find(runs.begin(), runs.end(), u"1 &x"), runs.end())
+        << "a doubled ampersand becomes one, which the page pass then reads as a code";
+}
+
+TEST(VsdPlugin, RefusalsCarryTheirErrorWords) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+        uint32_t word;
+    };
+    StreamOptions v6;
+    v6.version = 0x00060000;
+    Node trailer;
+    trailer.type = 0xC0;
+    trailer.pointerList = true;
+    Node doc;
+    doc.type = 20;
+    doc.data = std::vector<uint8_t>(300, 0);
+    trailer.children = {doc};
+    std::vector<Case> cases;
+    cases.push_back({"not a compound file", std::vector<uint8_t>(600, 'x'), 4});
+    cases.push_back({"version 6", WrapStream(BuildStream(trailer, v6)), 7});
+    cases.push_back({"no Document object", WrapStream(BuildStream(Node{})), 4});
+    cellarfile::testing::CompoundWriter other;
+    other.add("Workbook", std::vector<uint8_t>(100, 1));
+    cases.push_back({"no VisioDocument stream", other.bytes(), 4});
+    for (const Case& c : cases) {
+        PluginSession s;
+        EXPECT_FALSE(s.OpenBytes(c.file)) << c.what;
+        EXPECT_EQ(s.error(), c.word) << c.what;
+    }
+}
+
+TEST(VsdPlugin, GroupsThatListThemselvesEnd) {
+    ShapeSpec g;
+    g.id = 7;
+    g.type = 71;
+    ShapeSpec self;
+    self.id = 7;  // the group's own id: the lookup finds the group again
+    g.members = {Rect(8, 0.5, 0.5), self};
+    PluginSession s;
+    ASSERT_TRUE(s.OpenStream(BuildDocument(OnePage({g}))));
+    const auto ids = PluginSession::Ids(s.Drain());
+    EXPECT_EQ(ids.back(), uint32_t(theEndObjID));
+}
+
+struct CorpusFile {
+    std::string path;
+    json facts;
+};
+
+std::vector<CorpusFile> CorpusFiles() {
+    std::vector<CorpusFile> out;
+    const std::string dir = docsuite::CorpusRoot() + "/vsd/";
+    DIR* d = opendir(dir.c_str());
+    if (!d) return out;
+    while (dirent* e = readdir(d)) {
+        std::string n = e->d_name;
+        if (n.size() < 5 || n.substr(n.size() - 4) != ".vsd") continue;
+        std::ifstream f(dir + n + ".json");
+        out.push_back({dir + n, json::parse(f, nullptr, false)});
+    }
+    closedir(d);
+    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.path < b.path; });
+    return out;
+}
+
+TEST(VsdPlugin, CorpusFilesAgainstTheirFacts) {
+    auto files = CorpusFiles();
+    if (files.empty()) GTEST_SKIP() << "no corpus";
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.path);
+        PluginSession s;
+        const bool opened = s.OpenFile(f.path);
+        if (f.facts.contains("ole_error")) {
+            EXPECT_FALSE(opened);
+            EXPECT_EQ(s.error(), 4u);
+            continue;
+        }
+        const int version = f.facts.value("visio_version_byte_0x1a", 0);
+        if (version != 11) {
+            EXPECT_FALSE(opened);
+            EXPECT_EQ(s.error(), 7u);
+            continue;
+        }
+        ASSERT_TRUE(opened);
+        std::vector<std::string> foreground;
+        const auto& pages = f.facts["vsd2raw_pages"];
+        for (const auto& p : pages) {
+            const std::string name = p["draw:name"].get<std::string>();
+            if (name != "VHintergrund") foreground.push_back(name);
+        }
+        EXPECT_EQ(s.profile.nPages, int32_t(foreground.size()));
+        uint32_t count = 0;
+        char** names = nullptr;
+        ASSERT_EQ(s.handle->fpGetPageNames(s.handle, &count, &names), 1);
+        ASSERT_EQ(count, foreground.size());
+        for (uint32_t i = 0; i < count; ++i) EXPECT_STREQ(names[i], foreground[i].c_str());
+        if (foreground.size() == 1) {
+            const double w = std::atof(pages[0]["svg:width"].get<std::string>().c_str());
+            const double h = std::atof(pages[0]["svg:height"].get<std::string>().c_str());
+            EXPECT_EQ(s.profile.dPageWidth > s.profile.dPageHeight, w > h);
+        }
+        const auto ids = PluginSession::Ids(s.Drain());
+        EXPECT_EQ(ids.back(), uint32_t(theEndObjID));
+        const int textures = int(std::count(ids.begin(), ids.end(), textureObjID));
+        EXPECT_EQ(textures, f.facts["vsd2raw_calls"].value("drawGraphicObject", 0));
+    }
+}
+
+}  // namespace
+}  // namespace plancraft

@@ -1,0 +1,340 @@
+// A shape by its kind: geometry sections as point lists, arcs and ellipses;
+// a foreign object's picture; the shadow; the bounding rectangle fall-back.
+#include "vsd/reader/shape_convert.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "common/saturate.h"
+#include "vsd/reader/objects.h"
+#include "vsd/reader/page_builder.h"
+#include "vsd/reader/text_frame.h"
+
+namespace plancraft {
+
+namespace {
+
+double Dpi(VsdContext* g) {
+    const VSDPage* p = CurrentPage(g);
+    return p ? p->dpi : 0.0;
+}
+int32_t T(VsdContext* g, double v) { return Logical(Dpi(g), v); }
+
+// The open point list of a section.
+struct PointList {
+    _GFTPptsList* list = nullptr;
+    uint32_t capacity = 0;
+    uint32_t count = 0;
+};
+
+// Closes the list: a polyline when its ends differ, else a polygon; fewer
+// than two points make nothing.
+int vsdPolygonObj(VsdContext* g, PointList* pl) {
+    _GFTPptsList* list = pl->list;
+    const uint32_t count = pl->count;
+    *pl = PointList{};
+    if (!list) return kVsdOk;
+    list->nCount = count;
+    if (count < 2) {
+        g->gfif->GFfreePtsList(g->gfif, list);
+        return kVsdOk;
+    }
+    const bool closed = list->pts[0].x == list->pts[count - 1].x && list->pts[0].y == list->pts[count - 1].y;
+    _GFTPobject* o = NewObject(g, closed ? polygonObjID : polylineObjID);
+    if (!o) {
+        g->gfif->GFfreePtsList(g->gfif, list);
+        return kVsdMemory;
+    }
+    if (closed) {
+        Put<_GFTPptsList*>(o, 24, list);
+    } else {
+        Put<uint32_t>(o, 24, 0);
+        Put<_GFTPptsList*>(o, 32, list);
+    }
+    return AddObject(g, &g->shapeList, o);
+}
+
+// The circle through two points whose arc bulges by the signed distance
+// `bulge` from the chord's middle, in the host's circular-arc form (centre,
+// radius, angles in degrees anticlockwise from start to end).
+bool CircularArc(_GFTPpoint s, _GFTPpoint e, double bulge, GFcirArcPayload* out) {
+    const double dx = double(e.x) - s.x, dy = double(e.y) - s.y;
+    const double chord = std::hypot(dx, dy);
+    if (!(chord > 0) || !(std::fabs(bulge) > 0.5) || !std::isfinite(bulge)) return false;
+    const double h = std::fabs(bulge), r = (chord * chord / 4 + h * h) / (2 * h);
+    // The bulge lies to the left of start -> end when positive.
+    const double nx = -dy / chord, ny = dx / chord;
+    const double mx = (double(s.x) + e.x) / 2, my = (double(s.y) + e.y) / 2;
+    const double sign = bulge > 0 ? 1.0 : -1.0;
+    const double cx = mx - sign * nx * (r - h), cy = my - sign * ny * (r - h);
+    if (!std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(r)) return false;
+    out->ptCenter = {docsuite::SaturateRound<int32_t>(cx), docsuite::SaturateRound<int32_t>(cy)};
+    out->nRadius = docsuite::SaturateRound<int32_t>(r);
+    double a0 = std::atan2(s.y - cy, s.x - cx) * 180 / M_PI, a1 = std::atan2(e.y - cy, e.x - cx) * 180 / M_PI;
+    // A positive bulge runs clockwise (right-hand side arc) from start to end.
+    if (bulge > 0) std::swap(a0, a1);
+    out->dStartAngle = a0;
+    out->dEndAngle = a1;
+    return true;
+}
+
+int AddArcOrLine(VsdContext* g, bool closed, _GFTPpoint s, _GFTPpoint e, int32_t bulge) {
+    GFcirArcPayload arc{};
+    if (!CircularArc(s, e, double(bulge), &arc)) {
+        // A flat arc is its chord.
+        _GFTPptsList* list = g->gfif->GFcreatePtsList(g->gfif, 2);
+        if (!list) return kVsdMemory;
+        list->pts[0] = s;
+        list->pts[1] = e;
+        PointList pl{list, 2, 2};
+        return vsdPolygonObj(g, &pl);
+    }
+    arc.bChord = closed ? 1 : 0;
+    _GFTPobject* o = NewObject(g, closed ? cirArcCloseObjID : cirArcObjID);
+    if (!o) return kVsdMemory;
+    Put<GFcirArcPayload>(o, 24, arc);
+    return AddObject(g, &g->shapeList, o);
+}
+
+}  // namespace
+
+_GFTPpoint vsdMapPoint(VsdContext* g, const tagPOSSIZE* box, const tagPOSSIZE* parent, double px, double py) {
+    const double x = box->flipX ? box->x + box->width - px : box->x + px;
+    const double y = box->flipY ? box->y + box->height - py : box->y + py;
+    int32_t X = T(g, x), Y = T(g, y);
+    if (parent && parent->flipX) X = docsuite::SaturateCast<int32_t>(double(T(g, 2 * parent->x + parent->width)) - X);
+    if (parent && parent->flipY) Y = docsuite::SaturateCast<int32_t>(double(T(g, 2 * parent->y + parent->height)) - Y);
+    return {X, Y};
+}
+
+int vsdGetShapeGeometry(VsdContext* g, const CVisObj* shape, const tagPOSSIZE* box, const tagPOSSIZE* parent) {
+    VsdDocument* doc = g->doc;
+    const uint32_t sections = doc->cShapeGeometryObjs(shape);
+    if (sections == 0) return kVsdInternal;
+    bool drew = false;
+    for (uint32_t s = 0; s < sections; ++s) {
+        VISGEOMETRY geo;
+        if (!doc->GetShapeGeometry(shape, int(s), &geo) || geo.count <= 0) continue;
+        drew = true;
+        // The section's start (last MoveTo) and end (last point row).
+        double sx = 0, sy = 0, ex = 0, ey = 0;
+        for (const VISGEOROW& r : geo.rows) {
+            if (r.type == 138) sx = r.value[0], sy = r.value[1];
+            if (r.type == 138 || r.type == 139 || r.type == 140 || r.type == 143 || r.type == 144)
+                ex = r.value[0], ey = r.value[1];
+        }
+        const bool closed = sx == ex && sy == ey;
+        double cx = ex, cy = ey;
+        PointList pl;
+        for (const VISGEOROW& r : geo.rows) {
+            const double x = r.value[0], y = r.value[1];
+            switch (r.type) {
+                case 138:
+                    // A MoveTo starts a new sub-path: the open list ends here.
+                    if (pl.list) vsdPolygonObj(g, &pl);
+                    cx = x, cy = y;
+                    break;
+                case 139: {
+                    if (!pl.list) {
+                        const uint32_t cap = uint32_t(geo.count) + 1;
+                        pl.list = g->gfif->GFcreatePtsList(g->gfif, int32_t(cap));
+                        if (!pl.list) return kVsdMemory;
+                        pl.capacity = cap;
+                        pl.list->pts[pl.count++] = vsdMapPoint(g, box, parent, cx, cy);
+                    }
+                    if (pl.count < pl.capacity) pl.list->pts[pl.count++] = vsdMapPoint(g, box, parent, x, y);
+                    cx = x, cy = y;
+                    break;
+                }
+                case 140: {
+                    if (pl.list) vsdPolygonObj(g, &pl);
+                    const _GFTPpoint a{T(g, cx + box->x), T(g, cy + box->y)}, b{T(g, x + box->x), T(g, y + box->y)};
+                    if (int rc = AddArcOrLine(g, closed, a, b, T(g, r.value[2]))) return rc;
+                    cx = x, cy = y;
+                    break;
+                }
+                case 143: {
+                    _GFTPobject* o = NewObject(g, ellipseObjID);
+                    if (!o) return kVsdMemory;
+                    Put<_GFTPpoint>(o, 24, {T(g, x + box->x), T(g, y + box->y)});
+                    Put<_GFTPpoint>(o, 32, {T(g, r.value[2] + box->x), T(g, r.value[3] + box->y)});
+                    Put<_GFTPpoint>(o, 40, {T(g, r.value[4] + box->x), T(g, r.value[5] + box->y)});
+                    if (int rc = AddObject(g, &g->shapeList, o)) return rc;
+                    break;
+                }
+                case 144: {
+                    if (pl.list) vsdPolygonObj(g, &pl);
+                    const int32_t ccx = T(g, 2 * box->x + box->width) >> 1, ccy = T(g, 2 * box->y + box->height) >> 1;
+                    GFellArcPayload arc{};
+                    arc.ptCenter = {ccx, ccy};
+                    arc.ptAxis1 = {docsuite::SaturateCast<int32_t>(double(ccx) + (T(g, box->width) >> 1)), ccy};
+                    arc.ptAxis2 = {ccx, docsuite::SaturateCast<int32_t>(double(ccy) + (T(g, box->height) >> 1))};
+                    arc.ptStart = {T(g, cx + box->x), T(g, cy + box->y)};
+                    arc.ptEnd = {T(g, x + box->x), T(g, y + box->y)};
+                    _GFTPobject* o = NewObject(g, closed ? ellArcCloseObjID : ellArcObjID);
+                    if (!o) return kVsdMemory;
+                    if (closed) {
+                        Put<uint32_t>(o, 24, 1);
+                        Put<GFellArcPayload>(o, 28, arc);
+                    } else {
+                        Put<GFellArcPayload>(o, 24, arc);
+                    }
+                    if (int rc = AddObject(g, &g->shapeList, o)) return rc;
+                    cx = x, cy = y;
+                    break;
+                }
+                default: break;
+            }
+        }
+        vsdPolygonObj(g, &pl);
+    }
+    return drew ? kVsdOk : kVsdInternal;
+}
+
+namespace {
+
+int BoundingRectangle(VsdContext* g, const tagPOSSIZE* box) {
+    _GFTPobject* fa = NewObject(g, filledAreaAttObjID);
+    if (!fa) return kVsdMemory;
+    fa->u.fillAtt = GFfillAttPayload{};
+    fa->u.fillAtt.nEdgeStyle = 1;
+    fa->u.fillAtt.bEdge = 1;
+    if (int r = AddObject(g, &g->shapeList, fa)) return r;
+    _GFTPobject* rect = NewObject(g, rectangleObjID);
+    if (!rect) return kVsdMemory;
+    const int32_t x = T(g, box->x), y = T(g, box->y);
+    Put<int32_t>(rect, 24, x);
+    Put<int32_t>(rect, 28, y);
+    Put<int32_t>(rect, 32, docsuite::SaturateCast<int32_t>(double(T(g, box->width)) + x));
+    Put<int32_t>(rect, 36, docsuite::SaturateCast<int32_t>(double(T(g, box->height)) + y));
+    return AddObject(g, &g->shapeList, rect);
+}
+
+int vsdGetShapePicture(VsdContext* g, const CVisObj* shape, const tagPOSSIZE* box) {
+    const CVisList* l = g->doc->list();
+    VISIMAGEINFO info{};
+    if (!_GetShapeImageInfo(l, shape, &info)) return kVsdInternal;
+    if (info.kind != 0 && info.kind != 1 && info.kind != 4) return kVsdInternal;
+    VISFOREIGNOBJECT fo{};
+    fo.kind = info.kind;
+    if (!_GetShapeForeignObject(l, shape, &fo) || fo.size < 1 || !fo.data) return kVsdInternal;
+    void* block = g->gfif->GFmalloc(g->gfif, int64_t(fo.size));
+    if (!block) return kVsdMemory;
+    std::memcpy(block, fo.data, size_t(fo.size));
+    _GFTPIOobj* stream = g->gfif->GFcreateMemIOobject(g->zapi, block, int64_t(fo.size));
+    if (!stream) {
+        g->gfif->GFfree(g->gfif, block);
+        return kVsdInternal;
+    }
+    _GFTPobject* tex = NewObject(g, textureObjID);
+    if (!tex) {
+        if (stream->qnReleaseFunc) stream->qnReleaseFunc(stream);
+        return kVsdMemory;
+    }
+    const uint64_t picture = ++g->doc->fields.pictures;
+    const double unit = info.kind == 1 ? Dpi(g) : double(info.h);
+    auto Tp = [&](double v) { return docsuite::SaturateCast<int32_t>(v * unit); };
+    Put<uint32_t>(tex, 24, 2);
+    Put<uint64_t>(tex, 32, picture);
+    Put<uint32_t>(tex, 40, 0);
+    Put<_GFTPIOobj*>(tex, 48, stream);
+    const int32_t ox = Tp(info.value[0]), oy = Tp(info.value[1]);
+    Put<int32_t>(tex, 56, ox);
+    Put<int32_t>(tex, 60, oy);
+    Put<int32_t>(tex, 64, docsuite::SaturateCast<int32_t>(double(Tp(info.value[2])) + ox));
+    Put<int32_t>(tex, 68, docsuite::SaturateCast<int32_t>(double(Tp(info.value[3])) + oy));
+    Put<uint64_t>(tex, 80, 0);
+    if (int r = AddObject(g, &g->shapeList, tex)) return r;
+    _GFTPobject* fa = NewObject(g, filledAreaAttObjID);
+    if (!fa) return kVsdMemory;
+    // A picture fill: the picture's number and the mode 4 of a picture over its box.
+    GFfillAttPayload& pf = fa->u.fillAtt;
+    pf = GFfillAttPayload{};
+    pf.nEdgeStyle = 1;
+    pf.bEdge = 1;
+    pf.nFillKind = 4;
+    pf.fillColor = Rgb(0xFFFFFF);
+    pf.nPatternValue = docsuite::SaturateCast<int32_t>(double(picture));
+    pf.nPictureMode = 4;
+    if (int r = AddObject(g, &g->shapeList, fa)) return r;
+    _GFTPobject* frame = NewObject(g, roundRectObjID);
+    if (!frame) return kVsdMemory;
+    Put<int32_t>(frame, 24, T(g, box->x));
+    Put<int32_t>(frame, 28, T(g, box->y));
+    Put<int32_t>(frame, 32, T(g, box->x + box->width));
+    Put<int32_t>(frame, 36, T(g, box->y + box->height));
+    Put<uint32_t>(frame, 40, 1);
+    Put<uint32_t>(frame, 44, 1);
+    return AddObject(g, &g->shapeList, frame);
+}
+
+int vsdGetShapeShadow(VsdContext* g, const tagPOSSIZE* box) {
+    const ReaderFields& f = g->doc->fields;
+    if (f.shadowKind >= 3) {
+        FreeList(g, &g->shadowList);
+        return kVsdOk;
+    }
+    if (f.shadow[0] == 0 && f.shadow[1] == 0 && f.shadow[2] == 0 && f.shadow[3] == 0)
+        return SpliceList(g, &g->shapeList, &g->shadowList, 0);
+    for (_GFTPobjList* n = g->shapeList; n; n = n->pNext) {
+        _GFTPobject* o = n->pObject;
+        if (!o || o->objectID == polylineAttObjID || o->objectID == filledAreaAttObjID || !o->fpCopy) continue;
+        _GFTPobject* copy = o->fpCopy(g->gfif, o);
+        if (!copy || AddObject(g, &g->shadowList, copy)) ErrorLog("vsdGetShapeShadow(): copy failed");
+    }
+    const double ox = f.shadow[0], oy = f.shadow[1], angle = f.shadow[2], scale = f.shadow[3];
+    if (scale != 0) {
+        _GFTPobject* m = NewObject(g, matrixAttObjID);
+        _GFTPobject* id = NewObject(g, matrixAttObjID);
+        if (!m || !id) {
+            if (m) g->gfif->GFdestroyObject(g->gfif, m);
+            if (id) g->gfif->GFdestroyObject(g->gfif, id);
+            FreeList(g, &g->shadowList);
+            return kVsdOk;
+        }
+        auto* mr = reinterpret_cast<TransformRecord*>(reinterpret_cast<uint8_t*>(m) + 24);
+        g->gfif->GFmatrixIdentity(mr);
+        if (angle > 0) Put<double>(m, 136, angle * 180 / kPi);
+        const _GFTPpoint back{docsuite::SaturateCast<int32_t>(-double(T(g, box->x))),
+                              docsuite::SaturateCast<int32_t>(-double(T(g, box->y)))};
+        g->gfif->GFmatrixTranslate(&back, mr);
+        g->gfif->GFmatrixScale(mr, scale, scale);
+        const _GFTPpoint to{
+            docsuite::SaturateCast<int32_t>(double(T(g, box->x + ox)) - T(g, box->width * (scale - 1) * 0.5)),
+            docsuite::SaturateCast<int32_t>(double(T(g, box->y + oy)) - T(g, (scale - 1) * box->height * 0.5))};
+        g->gfif->GFmatrixTranslate(&to, mr);
+        g->gfif->GFmatrixIdentity(reinterpret_cast<TransformRecord*>(reinterpret_cast<uint8_t*>(id) + 24));
+        if (AddObject(g, &g->shadowList, m, 0) || AddObject(g, &g->shadowList, id)) {
+            FreeList(g, &g->shadowList);
+            return kVsdOk;
+        }
+    }
+    return SpliceList(g, &g->shapeList, &g->shadowList, 0);
+}
+
+}  // namespace
+
+int vsdGetShape(VsdContext* g, const CVisObj* shape, eVisObjType kind, const tagPOSSIZE* box,
+                const tagPOSSIZE* parent) {
+    if (kind == kVisOther) return BoundingRectangle(g, box);
+    if (kind == kVisForeign) {
+        if (int r = vsdGetShapePicture(g, shape, box)) return r;
+    } else {
+        if (int r = vsdGetShapeAttributes(g, shape)) return r;
+        if (vsdGetShapeGeometry(g, shape, box, parent) != kVsdOk) {
+            const CVisObj* master = g->doc->GetShapeFromMasterEx(shape);
+            if (!master || vsdGetShapeGeometry(g, master, box, parent) != kVsdOk) {
+                if (int r = BoundingRectangle(g, box)) return r;
+            }
+        }
+        if (vsdGetShapeShadow(g, box)) ErrorLog("vsdGetShape(): shadow failed");
+    }
+    FreeList(g, &g->shadowList);
+    if (vsdGetShapeText(g, shape, box) != kVsdOk) {
+        FreeList(g, &g->textList);
+        return kVsdOk;
+    }
+    return SpliceList(g, &g->shapeList, &g->textList);
+}
+
+}  // namespace plancraft
