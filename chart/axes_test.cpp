@@ -9,14 +9,10 @@
 
 namespace {
 
-using charttest::Engine;
+using charttest::engine;
 using charttest::Obj;
 using charttest::Plot;
 
-Engine& engine() {
-    static Engine e;
-    return e;
-}
 
 // The objects one axis put on the plot list: its tick attribute starts it,
 // the next tick attribute starts the next axis.

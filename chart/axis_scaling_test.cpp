@@ -9,13 +9,9 @@
 
 namespace {
 
-using charttest::Engine;
+using charttest::engine;
 using charttest::Plot;
 
-Engine& engine() {
-    static Engine e;
-    return e;
-}
 
 TEST(NiceNumber, TableOfRanges) {
     auto nice = engine().fn<double (*)(double)>("GetNiceNumber");

@@ -9,14 +9,10 @@
 
 namespace {
 
-using charttest::Engine;
+using charttest::engine;
 using charttest::Obj;
 using charttest::Plot;
 
-Engine& engine() {
-    static Engine e;
-    return e;
-}
 
 void drainsClean(const std::string& spec) {
     int64_t objects = engine().host().liveObjects();

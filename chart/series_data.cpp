@@ -238,7 +238,9 @@ double GetDataValue(GraphPlot* p, int s, int cat, int g, double* base) {
             b = sc.min;
     }
     double pos = v > sc.max ? (sc.max - sc.min) * sc.scale : (v >= sc.min && v <= sc.max) ? (v - sc.min) * sc.scale : 0;
-    double basePos = b > sc.min ? (b - sc.min) * sc.scale : 0;
+    // The base is held to the axis range like the value: a stacked base above
+    // the maximum would otherwise stand outside the plot.
+    double basePos = b > sc.max ? (sc.max - sc.min) * sc.scale : b > sc.min ? (b - sc.min) * sc.scale : 0;
     if (ax.reversed) {
         pos = p->valueLength - pos;
         basePos = p->valueLength - basePos;

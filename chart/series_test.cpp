@@ -10,15 +10,11 @@
 
 namespace {
 
-using charttest::Engine;
+using charttest::engine;
 using charttest::field;
 using charttest::Obj;
 using charttest::Plot;
 
-Engine& engine() {
-    static Engine e;
-    return e;
-}
 
 using DataValueFn = double (*)(GraphPlot*, int, int, int, double*);
 

@@ -24,3 +24,8 @@ if [ -f build/bin/libwebloom.so ]; then
   done
   echo "HTML written to out/sample/: sample-none.htm, sample-inline.htm, sample-external.htm (+ .css)"
 fi
+if [ -f build/bin/libplotsmith.so ] && [ -f build/bin/libmetascribe.so ]; then
+  mkdir -p out/sample
+  "$fh" chart samples/sample.chart out/sample/sample-chart.emf
+  echo "Chart written to out/sample/sample-chart.emf"
+fi

@@ -18,6 +18,11 @@ Engine::Engine() {
     lib_.open(host_->libraryPath("plotsmith"), &err);
 }
 
+Engine& engine() {
+    static Engine e;
+    return e;
+}
+
 Plot::Plot(Engine& e, const std::string& spec, bool define) : engine_(e) {
     std::string err;
     if (!chartspec::parse(spec, &spec_, &err)) throw std::runtime_error(err);
@@ -47,8 +52,11 @@ Obj describe(const _GFTPobject* o) {
         d.rotation = o->u.textStart.nRotation;
     }
     if (o->objectID == circleObjID) d.radius = o->u.circle.nRadius;
-    if (o->objectID == textStringObjID && o->u.textString.pText)
-        d.text = reinterpret_cast<const char*>(o->u.textString.pText);
+    if (o->objectID == textStringObjID && o->u.textString.pText) {
+        // A run with a byte count holds that many bytes; without one it is zero-terminated.
+        const char* p = reinterpret_cast<const char*>(o->u.textString.pText);
+        d.text = o->u.textString.llBytes > 0 ? std::string(p, size_t(o->u.textString.llBytes)) : std::string(p);
+    }
     return d;
 }
 

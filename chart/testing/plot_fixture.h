@@ -30,6 +30,9 @@ private:
     gfhost::Library lib_;
 };
 
+// The engine every test of a run shares.
+Engine& engine();
+
 // One object of a plot list, as the tests look at it.
 struct Obj {
     uint32_t id = 0;

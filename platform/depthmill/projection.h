@@ -1,6 +1,7 @@
 // The stand-in world's projection: an affine map of the world extents onto
 // the plot rectangle, with depth drawn as an oblique offset up and to the
-// right (half a unit of depth per unit, at 45 degrees).
+// right (half a unit of depth per unit, at 45 degrees) when the world has
+// depth.
 #pragma once
 #include <cstdint>
 
@@ -18,7 +19,7 @@ public:
     double scaleY() const { return sy_; }
 
 private:
-    double ox_ = 0, oy_ = 0, sx_ = 1, sy_ = 1;
+    double ox_ = 0, oy_ = 0, sx_ = 1, sy_ = 1, slant_ = 0;
 };
 
 // The oblique depth factor: a depth of d moves a point by d x kDepthSlant along x and y.
