@@ -38,6 +38,10 @@ struct DwgWindow {
     double minX, minY, maxX, maxY, width, height;
 };
 
+inline void dwgSetWindow(DwgWindow* w, double x0, double y0, double x1, double y1) {
+    *w = DwgWindow{x0, y0, x1, y1, x1 - x0, y1 - y0};
+}
+
 struct DwgClass {
     uint16_t nNumber;
     uint8_t* pName;     // DXF class name, terminated; null when empty

@@ -81,10 +81,20 @@ uint64_t ExpectedFileTime(int64_t day, int64_t ms) {
     return uint64_t(unixSeconds + 11644473600LL) * 10000000ULL;
 }
 
-uint64_t BlockValue(const RQSumInfoElemEx& e) {
-    uint64_t v = 0;
-    memcpy(&v, reinterpret_cast<void*>(uintptr_t(e.uValue)), 8);
-    return v;
+uint64_t BlockValue(const RQSumInfoElemEx& e) { return PluginSession::BlockValue(e); }
+
+// The reference's count of text entities, and the strings among drawn objects.
+int ReferenceTextEntities(const json& f) {
+    const json& byType = f["dwgread_entities_by_type"];
+    int texts = 0;
+    for (const char* t : {"TEXT", "MTEXT", "ATTRIB", "ATTDEF"})
+        if (byType.contains(t)) texts += byType[t].get<int>();
+    return texts;
+}
+int Strings(const std::vector<dwgtest::DrawnObject>& objs) {
+    int n = 0;
+    for (const auto& o : objs) n += o.id == textStringObjID;
+    return n;
 }
 
 TEST(Corpus, SummaryDatesAndCodePage) {
@@ -211,15 +221,8 @@ TEST(Corpus, TextOnlyOpenAndTextWhereTheReferenceCountsTextEntities) {
         auto objs = s.Drain();
         ASSERT_FALSE(objs.empty());
         EXPECT_EQ(objs.back().id, theEndObjID);
-        const json& byType = f.facts["dwgread_entities_by_type"];
-        int texts = 0;
-        for (const char* t : {"TEXT", "MTEXT", "ATTRIB", "ATTDEF"}) {
-            if (byType.contains(t)) texts += byType[t].get<int>();
-        }
-        int strings = 0;
-        for (auto& o : objs) strings += o.id == textStringObjID;
-        if (texts > 0) {
-            EXPECT_GT(strings, 0);
+        if (ReferenceTextEntities(f.facts) > 0) {
+            EXPECT_GT(Strings(objs), 0);
         }
         ++checked;
     }
@@ -394,13 +397,8 @@ TEST(Corpus, LaterVersionsStayTextOnlyWithTheGraphicsOption) {
         EXPECT_EQ(s.profile.rcPage[2], 25319);
         EXPECT_EQ(s.profile.rcPage[3], 32767);
         EXPECT_EQ(s.handle->fpGetPageNames, nullptr);
-        const json& byType = f.facts["dwgread_entities_by_type"];
-        int texts = 0;
-        for (const char* t : {"TEXT", "MTEXT", "ATTRIB", "ATTDEF"})
-            if (byType.contains(t)) texts += byType[t].get<int>();
-        int strings = 0;
-        for (auto& o : s.Drain()) strings += o.id == textStringObjID;
-        if (texts > 0) {
+        const int strings = Strings(s.Drain());
+        if (ReferenceTextEntities(f.facts) > 0) {
             EXPECT_GT(strings, 0);
         }
         ++checked;

@@ -65,15 +65,6 @@ private:
     int s_ = kOk;
 };
 
-void setWindow(DwgWindow* w, double x0, double y0, double x1, double y1) {
-    w->minX = x0;
-    w->minY = y0;
-    w->maxX = x1;
-    w->maxY = y1;
-    w->width = x1 - x0;
-    w->height = y1 - y0;
-}
-
 void storeDate(GFTPDWGsGlobal* g, tag_RQSummaryInfoEx* summary, int32_t slot, const char* name, uint64_t day,
                uint64_t ms, bool span) {
     if (summary == nullptr) return;
@@ -96,8 +87,8 @@ void spaceVariables(Walk& w, DwgWindow* extents, DwgWindow* limits, uint64_t* uc
     w.BD3(3);               // UCS origin, x and y directions
     uint64_t u = w.h();
     if (!w.ok()) return;
-    setWindow(extents, ex0, ey0, ex1, ey1);
-    setWindow(limits, lx0, ly0, lx1, ly1);
+    dwgSetWindow(extents, ex0, ey0, ex1, ey1);
+    dwgSetWindow(limits, lx0, ly0, lx1, ly1);
     *ucs = u;
     if (w.v() >= kVerR2000) {
         w.H();

@@ -54,9 +54,7 @@ TEST(R18Container, SummaryDatesFromTheHeaderSection) {
     s.FillSummary(&sum);
     ASSERT_EQ(sum.result, 1);
     ASSERT_EQ(sum.rec.pElems[11].nType, 3u);
-    uint64_t ft = 0;
-    memcpy(&ft, reinterpret_cast<void*>(uintptr_t(sum.rec.pElems[11].uValue)), 8);
-    EXPECT_EQ(ft, (946728000ull + 11644473600ull) * 10000000ull);
+    EXPECT_EQ(PluginSession::BlockValue(sum.rec.pElems[11]), (946728000ull + 11644473600ull) * 10000000ull);
     EXPECT_EQ(int64_t(sum.rec.pElems[0].uValue), 30);
 }
 

@@ -35,15 +35,6 @@ void fit(const GFTPDWGsGlobal* g, const DwgWindow& e, DwgTransform* t) {
 
 }  // namespace
 
-void dwgSetWindow(DwgWindow* w, double x0, double y0, double x1, double y1) {
-    w->minX = x0;
-    w->minY = y0;
-    w->maxX = x1;
-    w->maxY = y1;
-    w->width = x1 - x0;
-    w->height = y1 - y0;
-}
-
 const DwgWindow* dwgUsableWindow(const DwgWindow* w, const DwgWindow* fallback) {
     if (spansArea(w)) return w;
     if (spansArea(fallback)) return fallback;

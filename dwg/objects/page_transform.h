@@ -24,6 +24,4 @@ int32_t dwgPageLength(const GFTPDWGsGlobal* g, double length);
 // True while a graphics page is being built.
 inline bool dwgDrawing(const GFTPDWGsGlobal* g) { return g->bGraphics && g->nCurPage > 0; }
 
-void dwgSetWindow(DwgWindow* w, double x0, double y0, double x1, double y1);
-
 }  // namespace draftmoor

@@ -128,6 +128,12 @@ struct PluginSession {
             if (rec.pElems) t->GFfree(t, rec.pElems);
         }
     };
+    // The 8-byte value of an element of type 3 or 7.
+    static uint64_t BlockValue(const RQSumInfoElemEx& e) {
+        uint64_t v = 0;
+        if (e.uValue != 0) memcpy(&v, reinterpret_cast<const void*>(uintptr_t(e.uValue)), 8);
+        return v;
+    }
     void FillSummary(Summary* s) {
         s->host = &host;
         s->result = handle->fpGetSummaryInfoEx(handle, &s->rec, 0);

@@ -8,7 +8,7 @@
 
 #include "dwg/context.h"
 #include "dwg/text/draw_objects.h"
-#include "dwg/text/saturate.h"
+#include "common/saturate.h"
 
 namespace draftmoor {
 namespace {
@@ -260,19 +260,24 @@ int dwgSaveText(tag_TPZAPIServices* gen, _GFTPgfifServices* obj, _GFTPobjList** 
     return b.queue().spliceInto(list);
 }
 
+namespace {
+int32_t pageUnits(double v) { return docsuite::SaturateCast<int32_t>(v); }
+int32_t plus(int32_t a, int32_t b) { return docsuite::SaturateCast<int32_t>(double(a) + double(b)); }
+}  // namespace
+
 int dwgTextbox(_GFTPprofile* profile, const DwgTextFrame* f, _GFTPobjList** list) {
     _GFTPgfifServices* obj = profile->pObjServices;
     tag_TPZAPIServices* gen = profile->pGenServices;
     ObjectQueue q(obj);
     int status = kOk;
-    const int32_t left = saturateAdd(saturateI32(f->dX * f->dScale), f->nOffsetX);
-    const int32_t bottom = saturateAdd(saturateI32(f->dY * f->dScale), f->nOffsetY);
-    const int32_t box[4] = {left, saturateAdd(bottom, saturateI32(f->dBoxHeight * f->dScale)),
-                            saturateAdd(left, saturateI32(f->dBoxWidth * f->dScale)), bottom};
+    const int32_t left = plus(pageUnits(f->dX * f->dScale), f->nOffsetX);
+    const int32_t bottom = plus(pageUnits(f->dY * f->dScale), f->nOffsetY);
+    const int32_t box[4] = {left, plus(bottom, pageUnits(f->dBoxHeight * f->dScale)),
+                            plus(left, pageUnits(f->dBoxWidth * f->dScale)), bottom};
     _GFTPobject* start =
-        addTextFrameStart(q, box, saturateNeg(saturateI32(f->dTextHeight * f->dScale)), &status);
+        addTextFrameStart(q, box, pageUnits(-f->dTextHeight * f->dScale), &status);
     if (start == nullptr) return status;
-    if (f->dRotation != 0.0) setField<int32_t>(start, off::kTextStartRotation, saturateI32(f->dRotation * 10.0));
+    if (f->dRotation != 0.0) setField<int32_t>(start, off::kTextStartRotation, pageUnits(f->dRotation * 10.0));
     uint32_t align = (f->nHorzAlign <= 2 && f->nVertAlign <= 2) ? uint32_t(3 * f->nHorzAlign + f->nVertAlign) : 0;
     setField<uint32_t>(start, off::kTextStartAlign, align);
     if (f->ppText != nullptr && *f->ppText != nullptr) {
