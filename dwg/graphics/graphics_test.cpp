@@ -124,6 +124,22 @@ TEST(GraphicsPages, TabOrdersThatGiveNoPage) {
     EXPECT_EQ(PageNames(t), (std::vector<std::string>{"Model"}));
 }
 
+TEST(GraphicsPages, LongNamesAreKeptWhole) {
+    // Layout and block names past any fixed buffer: the page name whole,
+    // the block (with a line of its own) still drawn.
+    const std::string name(300, 'L');
+    LayoutDrawing d = Drawing();
+    d.layouts = {Model(), {name.c_str(), 1, false, {0, 0, 10, 8}, {0, 0, 10, 8}}};
+    d.blocks.push_back({std::string(400, 'B'), 0x60, {Line(30, 30, 40, 40)}});
+    PluginSession s;
+    ASSERT_TRUE(s.OpenBytes(d.build(), true)) << s.error();
+    EXPECT_EQ(PageNames(s), (std::vector<std::string>{"Model", name}));
+    std::vector<Page> pages = DrainPages(s);
+    ASSERT_EQ(pages.size(), 2u);
+    ASSERT_EQ(pages[0].polylines.size(), 1u);
+    EXPECT_EQ(pages[0].polylines[0][0].x, PageX(30));
+}
+
 TEST(GraphicsPages, NoLayoutsGiveOneModelPage) {
     LayoutDrawing d;
     d.modelEntities = {Line(10, 10, 20, 20)};
