@@ -15,6 +15,8 @@ extern "C" {
 typedef void* GFslot;
 struct _GFTPgfifServices;
 struct tag_TPZAPIServices;
+struct RQReaderObject;
+struct tag_RQSummaryInfoEx;
 
 // Drawing context of the EMF writer: opaque to plug-ins.
 typedef void* GFdrawContext;
@@ -312,7 +314,24 @@ struct tag_TPZAPIServices {
     GFPool* (*fpCreatePool)(tag_TPZAPIServices* t, uint32_t blockSize, uint32_t flags, uint32_t* error);  // 312
     void (*fpDestroyPool)(tag_TPZAPIServices* t, GFPool* pool);                   // 313
     void (*fpLogMessage)(tag_TPZAPIServices* t, const char* text);                // 314
-    GFslot reserved315_454[140];
+    // Services of the export driver and the stand-alone exporters.
+    struct RQReaderObject* (*fpCreateReaderObject)(tag_TPZAPIServices* t, _GFTPIOobj* input);         // 315
+    // free 0 fetches the summary of the reader's document, 1 releases its elements.
+    int (*fpGetSummaryInfo)(tag_TPZAPIServices* t, struct RQReaderObject* reader, struct tag_RQSummaryInfoEx* summary,
+                            uint32_t free, FileFormatInfo* info);                                      // 316
+    int (*fpConvertSummaryInfo)(tag_TPZAPIServices* t, struct tag_RQSummaryInfoEx* summary, void* record248,
+                                uint32_t a, uint32_t b, uint32_t charset);                             // 317
+    int (*fpFileToOutputStreamCreate)(tag_TPZAPIServices* t, const char* path, OutputStream* stream);  // 318
+    int (*fpFileToOutputStreamFree)(tag_TPZAPIServices* t, OutputStream* stream);                      // 319
+    // The input record is the address of a stream-object pointer.
+    int (*fpFileToInputStreamCreate)(tag_TPZAPIServices* t, const char* path, void* record);           // 320
+    int (*fpFileToInputStreamFree)(tag_TPZAPIServices* t, void* record);                               // 321
+    void (*fpSetOpenValue)(tag_TPZAPIServices* t, uint32_t value);                                     // 322
+    void (*fpSetOpenFlag)(tag_TPZAPIServices* t, uint8_t value);                                       // 323
+    int (*fpGetHostOption)(tag_TPZAPIServices* t, HostOption* option);                                 // 324
+    void (*fpResetConversion)(tag_TPZAPIServices* t);                                                  // 325
+    void (*fpDestroyServices)(tag_TPZAPIServices* t);                                                  // 326
+    GFslot reserved327_454[128];
     uint32_t nReserved3640;
     uint32_t nPGFlags;     // +3644: page-generation flags of the conversion
     GFslot reserved456_457[2];
@@ -334,6 +353,14 @@ struct tag_TPZAPIServices {
     uint32_t bPicturePlaceholders;
     char* pszInstallDir;
     uint32_t nCharSetOverride;
+    // Settings of the export driver's configuration for readers and exporters.
+    char szConfigString[1024];
+    uint32_t nConfigMode;         // 0 to 3
+    uint32_t bConfigModeSet;
+    char szToggleLabel[1024];     // label of the hidden-text toggle button
+    uint32_t nWPFlags;            // 0x1 hidden text, 0x2 file-name codes, 0x4 date codes, 0x8 no comments
+    void* pElementMap;            // the element map: an array of RQXInfo pointers
+    uint32_t* pElementMapCount;
     void* pHostState;  // the host's own state
 };
 
@@ -426,6 +453,8 @@ static_assert(GF_SLOT_INDEX(tag_TPZAPIServices, fpXtoUNICODE) == 94);
 static_assert(GF_SLOT_INDEX(tag_TPZAPIServices, fpTimeToFileTime) == 269);
 static_assert(offsetof(tag_TPZAPIServices, nPGFlags) == 3644);
 static_assert(GF_SLOT_INDEX(tag_TPZAPIServices, fpSetHostOption) == 458);
+static_assert(GF_SLOT_INDEX(tag_TPZAPIServices, fpCreateReaderObject) == 315);
+static_assert(GF_SLOT_INDEX(tag_TPZAPIServices, fpDestroyServices) == 326);
 
 // Error-word values shared by every plug-in.
 enum GFErrorCode : uint32_t {

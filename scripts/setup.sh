@@ -5,7 +5,8 @@ pkgs=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev zlib1g-de
       libtiff-tools libtiff-dev libopenjp2-7-dev poppler-data poppler-utils python3 dos2unix
       clang qpdf libidn-dev nlohmann-json3-dev pkg-config libgmime-3.0-dev
       libpng-dev libjpeg62-turbo-dev python3-html5lib python3-tinycss2 tidy
-      tnef ytnef-tools libgsf-bin python3-olefile openssl)
+      tnef ytnef-tools libgsf-bin python3-olefile openssl
+      libmagic-dev libxml2-utils)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

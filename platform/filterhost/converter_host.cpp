@@ -1,5 +1,7 @@
 #include "platform/filterhost/converter_host.h"
 
+#include "platform/host/host_state.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -58,18 +60,30 @@ uint32_t walkChunk(const ClpbrdCnvInterface& cnv, void* ctx, uint8_t* bytes, siz
 }
 
 ConverterHost::ConverterHost(gfhost::Host& host, const DocModel& doc, std::string outputPath)
-    : host_(host), doc_(doc), outputPath_(std::move(outputPath)), styles_(doc.styles) {
+    : host_(&host), services_(host.genServices()), doc_(doc), outputPath_(std::move(outputPath)), styles_(doc.styles) {
     state_.nTextEnd = CNV_TEXT_END_OF_RUN;
     state_.bCellRangeOff = 1;  // every cell's content is written
     state_.pszOutputPath = outputPath_.data();
     for (DocStyle& s : styles_) s.record.pszName = s.name.data();
-    for (const auto& [i, name] : doc.fonts) host_.setFontName(i, name);
+    for (const auto& [i, name] : doc.fonts) host_->setFontName(i, name);
+}
+
+ConverterHost::ConverterHost(tag_TPZAPIServices* services, std::string pluginDir, const DocModel& doc,
+                             std::string outputPath)
+    : host_(nullptr), services_(services), pluginDir_(std::move(pluginDir)), doc_(doc),
+      outputPath_(std::move(outputPath)), styles_(doc.styles) {
+    state_.nTextEnd = CNV_TEXT_END_OF_RUN;
+    state_.bCellRangeOff = 1;
+    state_.pszOutputPath = outputPath_.data();
+    for (DocStyle& s : styles_) s.record.pszName = s.name.data();
+    if (gfhost::Host::State* st = gfhost::stateOf(services_))
+        for (const auto& [i, name] : doc.fonts) st->fonts[i] = name;
 }
 
 ConverterHost::~ConverterHost() = default;
 
 bool ConverterHost::loadPlugin(const std::string& name, std::string* error) {
-    std::string path = host_.libraryPath(name);
+    std::string path = host_ ? host_->libraryPath(name) : pluginDir_ + "/lib" + name + ".so";
     if (!lib_.open(path, error)) {
         *error = "cannot load " + name + ": " + *error;
         return false;
@@ -241,7 +255,7 @@ bool ConverterHost::convert(tag_RQXSAOpenStreamOptions* options, bool headAndTra
                             std::string* error, int* line) {
     *line = 0;
     options_ = options;
-    tag_TPZAPIServices* g = host_.genServices();
+    tag_TPZAPIServices* g = services_;
     void* ctx = cnv_.fpInitCnv(this, callback, nullptr, &state_, g, headAndTrailer ? 1 : 0, options, flags);
     if (!ctx) {
         *error = "the converter could not start (error " + std::to_string(g->nLastError) + ")";

@@ -23,6 +23,9 @@ uint32_t walkChunk(const ClpbrdCnvInterface& cnv, void* ctx, uint8_t* bytes, siz
 class ConverterHost {
 public:
     ConverterHost(gfhost::Host& host, const DocModel& doc, std::string outputPath);
+    // Over a services table of a host made elsewhere (a services library's),
+    // with converters loaded from pluginDir.
+    ConverterHost(tag_TPZAPIServices* services, std::string pluginDir, const DocModel& doc, std::string outputPath);
     ConverterHost(const ConverterHost&) = delete;
     ConverterHost& operator=(const ConverterHost&) = delete;
     ~ConverterHost();
@@ -50,7 +53,9 @@ private:
     int answerExtName(CnvExtIOInfo* r);
     int answerExtRecord(CnvExtIORecord* r);
 
-    gfhost::Host& host_;
+    gfhost::Host* host_;
+    tag_TPZAPIServices* services_;
+    std::string pluginDir_;
     const DocModel& doc_;
     std::string outputPath_;
     gfhost::Library lib_;

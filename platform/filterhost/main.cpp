@@ -9,6 +9,7 @@
 #include "platform/filterhost/chart_command.h"
 #include "platform/filterhost/commands.h"
 #include "platform/filterhost/container.h"
+#include "platform/filterhost/export_command.h"
 #include "platform/filterhost/markup_command.h"
 
 namespace {
@@ -30,6 +31,9 @@ const char kUsage[] =
     "                            plotsmith into one EMF file; prints one JSON line of the layout's\n"
     "                            result, failed calls, objects drawn, view and plot area; --log\n"
     "                            writes the 3-D world's call log\n"
+    "  export [--xml] [--frame] [--db] [--no-pid] [--templates DIR] [--config FILE] INPUT OUTDIR\n"
+    "                            INPUT through the export driver into OUTDIR/STEM.htm (STEM.xml with\n"
+    "                            --xml); prints {\"result\",\"error\",\"output\",\"files\"} as JSON\n"
     "  extract [--json] FILE OUTDIR  every sub-file of a container (a notebook's embedded files, a\n"
     "                            message's attachments) to OUTDIR/subfile-NNNN; one line each:\n"
     "                            INDEX KIND SIZE WRITTEN STATUS NAME\n"
@@ -64,7 +68,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> positional, markupArgs;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (command == "markup" || command == "chart") {  // the rest belongs to the command
+        if (command == "markup" || command == "chart" || command == "export") {  // the rest belongs to the command
             markupArgs.push_back(a);
             continue;
         }
@@ -115,6 +119,13 @@ int main(int argc, char** argv) {
     }
     if (host.password.size() > 255) return usage("--password is longer than 255 bytes");
 
+    if (command == "export") {
+        filterhost::ExportCommand e;
+        std::string err;
+        if (!filterhost::parseExportArgs(markupArgs, &e, &err)) return usage(err.c_str());
+        e.pluginDir = host.pluginDir;
+        return filterhost::runExport(e);
+    }
     if (command == "chart") {
         filterhost::ChartOptions c;
         std::string err;

@@ -1,0 +1,278 @@
+// A stand-alone exporter: RQXSAGetInterface fills the 18 slots. The document
+// is cut into pages and heading blocks; each block is converted through the
+// HTML converter (webloom) or the XML converter (tagloom), without document
+// head and end, which the driver's templates write. SOLO_FAIL=SLOT makes the
+// named slot fail, for the driver's error paths.
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "common/export_records.h"
+#include "platform/exporters/document.h"
+#include "platform/filterhost/converter_host.h"
+#include "platform/filterhost/doc_format.h"
+#include "platform/testing/standin_log.h"
+
+namespace solo {
+
+namespace {
+
+constexpr uint32_t kBlocksPerPage = 1000;
+constexpr size_t kStepBytes = 4096;
+
+struct State {
+    tag_TPZAPIServices* g = nullptr;
+    void* driver = nullptr;
+    RQXCallBack callback = nullptr;
+    std::vector<Page> pages;
+    uint32_t mode = 1;
+    tag_RQXSAOpenStreamOptions* options = nullptr;
+};
+
+// The handle is a services-heap block, as the driver expects.
+struct Handle {
+    State* st;
+};
+
+struct RunningBlock {
+    const Block* block;
+    OutputStream* out;
+    std::string text;
+    size_t done = 0;
+    bool converted = false;
+    bool splitAsked = false;
+};
+
+bool failing(const char* slot) {
+    const char* f = getenv("SOLO_FAIL");
+    return f && strcmp(f, slot) == 0;
+}
+
+State* stateOf(void* h) { return h ? static_cast<Handle*>(h)->st : nullptr; }
+
+const Block* blockOf(State* s, uint32_t value) {
+    uint32_t p = value / kBlocksPerPage, k = value % kBlocksPerPage;
+    if (p >= s->pages.size()) return nullptr;
+    Page& pg = s->pages[p];
+    if (k == 0) return &pg.block;
+    return k - 1 < pg.headings.size() ? &pg.headings[k - 1].block : nullptr;
+}
+
+std::string pluginDir(tag_TPZAPIServices* g) {
+    const char* d = g->pszInstallDir;
+    std::string dir = d && *d ? d : ".";
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    return dir;
+}
+
+bool convertBlock(State* s, RunningBlock* b) {
+    filterhost::DocModel m;
+    int line = 0;
+    std::string why;
+    if (!filterhost::parseDoc(b->block->doc, &m, &line, &why)) return false;
+    filterhost::ConverterHost host(s->g, pluginDir(s->g), m, std::string());
+    if (!host.loadPlugin(s->mode == 1 ? "webloom" : "tagloom", &why)) {
+        standinLog(SOLO_NAME " converter %s", why.c_str());
+        return false;
+    }
+    if (!host.convert(s->options, false, 0, &why, &line)) return false;
+    b->text = host.output();
+    b->converted = true;
+    return true;
+}
+
+void* openExporter(void* context, void* context2, uint32_t* error, RQXCallBack callback) {
+    standinLog(SOLO_NAME " fpOpenExporter same=%d", context == context2);
+    if (failing("fpOpenExporter") || !context) {
+        if (error) *error = 6;
+        return nullptr;
+    }
+    tag_TPZAPIServices* g = *static_cast<tag_TPZAPIServices**>(context);
+    auto* h = static_cast<Handle*>(g->fpCalloc(&g->pHeapCtx, 1, sizeof(Handle)));
+    if (!h) return nullptr;
+    h->st = new (std::nothrow) State;
+    if (!h->st) {
+        g->fpFree(&g->pHeapCtx, h);
+        return nullptr;
+    }
+    h->st->g = g;
+    h->st->driver = context;
+    h->st->callback = callback;
+    return h;
+}
+
+void closeExporter(void* handle) {
+    standinLog(SOLO_NAME " fpCloseExporter");
+    State* s = stateOf(handle);
+    if (!s) return;
+    tag_TPZAPIServices* g = s->g;
+    delete s;
+    g->fpFree(&g->pHeapCtx, handle);
+}
+
+int openDocument(void* handle, RQReaderObject* reader, FileFormatInfo* info, uint32_t mode,
+                 tag_RQXSAOpenStreamOptions* options, void**, uint32_t* error) {
+    standinLog(SOLO_NAME " fpOpenDocument mode=%u format=%u", mode, info ? info->nFormatID : 0);
+    State* s = stateOf(handle);
+    if (!s || !reader || failing("fpOpenDocument")) {
+        if (error) *error = 4;
+        return 0;
+    }
+    if (mode == 4) return 1;
+    std::string data;
+    _GFTPIOobj* in = reader->pStream;
+    if (!in || !in->qnReadFunc) {
+        if (error) *error = 4;
+        return 0;
+    }
+    if (in->qnOpenFunc) in->qnOpenFunc(in);
+    if (in->qnSeekFunc) in->qnSeekFunc(in, 0, GFSEEK_SET);
+    char buf[65536];
+    for (int n; (n = in->qnReadFunc(in, buf, sizeof buf)) > 0;) data.append(buf, size_t(n));
+    std::string why;
+    if (!buildPages(data, &s->pages, &why) || s->pages.size() >= 0xFFFFFFFFu / kBlocksPerPage) {
+        standinLog(SOLO_NAME " unreadable: %s", why.c_str());
+        if (error) *error = 4;
+        return 0;
+    }
+    s->mode = mode;
+    s->options = options;
+    return 1;
+}
+
+int summaryInfo(void*, void* record, uint32_t free) {
+    if (!free && record) memset(record, 0, 248);
+    return failing("fpSummaryInfo") ? 0 : 1;
+}
+
+int writeNoteArea(void*, OutputStream*, uint32_t block, uint32_t kind) {
+    standinLog(SOLO_NAME " fpWriteNoteArea block=%u kind=%u", block, kind);
+    return failing("fpWriteNoteArea") ? 0 : 1;
+}
+
+uint32_t getCharSet(void*) { return failing("fpGetCharSet") ? 0 : 53; }
+
+int getPageInfo(void* handle, RQXPageInfo* info, void*) {
+    standinLog(SOLO_NAME " fpGetPageInfo");
+    State* s = stateOf(handle);
+    if (!s || !info || failing("fpGetPageInfo")) return 0;
+    tag_TPZAPIServices* g = s->g;
+    memset(info, 0, sizeof *info);
+    auto* pages = static_cast<RQXPage*>(g->fpCalloc(&g->pHeapCtx, int64_t(s->pages.size()), sizeof(RQXPage)));
+    if (!pages) return 0;
+    for (size_t p = 0; p < s->pages.size(); ++p) {
+        Page& src = s->pages[p];
+        RQXPage& dst = pages[p];
+        dst.nBlock = src.ownBlock ? uint32_t(p) * kBlocksPerPage : RQX_NO_BLOCK;
+        if (src.hasTitle) {
+            // The driver cleans titles in place: it gets a copy of its own.
+            dst.pszTitle = static_cast<char*>(g->fpCalloc(&g->pHeapCtx, 1, int64_t(src.title.size()) + 1));
+            if (dst.pszTitle) memcpy(dst.pszTitle, src.title.data(), src.title.size());
+            dst.nTitleLen = uint32_t(src.title.size());
+        }
+        if (!src.headings.empty()) {
+            dst.pHeadings =
+                static_cast<RQXHeading*>(g->fpCalloc(&g->pHeapCtx, int64_t(src.headings.size()), sizeof(RQXHeading)));
+            if (!dst.pHeadings) continue;
+            dst.nHeadings = int32_t(src.headings.size());
+            for (size_t h = 0; h < src.headings.size(); ++h) {
+                RQXHeading& hd = dst.pHeadings[h];
+                hd.nLevel = src.headings[h].level;
+                hd.nBlock = uint32_t(p) * kBlocksPerPage + uint32_t(h) + 1;
+                const std::string& t = src.headings[h].title;
+                hd.pszTitle = static_cast<char*>(g->fpCalloc(&g->pHeapCtx, 1, int64_t(t.size()) + 1));
+                if (hd.pszTitle) memcpy(hd.pszTitle, t.data(), t.size());
+                hd.nTitleLen = uint32_t(t.size());
+            }
+        }
+    }
+    info->nPages = uint32_t(s->pages.size());
+    info->pPages = pages;
+    return 1;
+}
+
+void freePageInfo(void* handle, RQXPageInfo* info) {
+    State* s = stateOf(handle);
+    if (!s || !info || !info->pPages) return;
+    tag_TPZAPIServices* g = s->g;
+    for (uint32_t p = 0; p < info->nPages; ++p) {
+        RQXPage& pg = info->pPages[p];
+        if (pg.pszTitle) g->fpFree(&g->pHeapCtx, pg.pszTitle);
+        for (int32_t h = 0; pg.pHeadings && h < pg.nHeadings; ++h)
+            if (pg.pHeadings[h].pszTitle) g->fpFree(&g->pHeapCtx, pg.pHeadings[h].pszTitle);
+        if (pg.pHeadings) g->fpFree(&g->pHeapCtx, pg.pHeadings);
+    }
+    g->fpFree(&g->pHeapCtx, info->pPages);
+    info->pPages = nullptr;
+    info->nPages = 0;
+}
+
+void* beginBlock(void* handle, uint32_t block, OutputStream* out, uint32_t mark, uint32_t share) {
+    standinLog(SOLO_NAME " fpBeginBlock block=%u mark=%u share=%u", block, mark, share);
+    State* s = stateOf(handle);
+    const Block* b = s ? blockOf(s, block) : nullptr;
+    if (!b || !out || failing("fpBeginBlock")) return nullptr;
+    auto* r = new (std::nothrow) RunningBlock{b, out, {}, 0, false, false};
+    return r;
+}
+
+int convertStep(void* handle, void* block, uint32_t* stop) {
+    State* s = stateOf(handle);
+    auto* b = static_cast<RunningBlock*>(block);
+    if (!s || !b || failing("fpConvertStep")) return 0;
+    if (!b->converted && !convertBlock(s, b)) return 0;
+    size_t n = std::min(kStepBytes, b->text.size() - b->done);
+    if (n && b->out->fpWrite(b->out, b->text.data() + b->done, uint32_t(n)) != n) return 0;
+    b->done += n;
+    if (b->splitAsked && s->callback) {
+        // The output reached its split size: the rest goes to the next file.
+        b->splitAsked = false;
+        auto* next = reinterpret_cast<OutputStream*>(s->callback(s->driver, 1, 0, 0));
+        if (next) b->out = next;
+    }
+    if (s->callback && !b->text.empty())
+        s->callback(s->driver, 2, 0, intptr_t(uint64_t(b->done) * 100 / b->text.size()));
+    if (b->done >= b->text.size()) *stop = 1;
+    return 1;
+}
+
+void endBlock(void*, void* block) { delete static_cast<RunningBlock*>(block); }
+
+int pictureInfo(void*, RQXPictureInfo* info, uint32_t free) {
+    if (!free && info) memset(info, 0, sizeof *info);
+    return failing("fpPictureInfo") ? 0 : 1;
+}
+
+void split(void*, void* block) {
+    standinLog(SOLO_NAME " fpSplit");
+    if (block) static_cast<RunningBlock*>(block)->splitAsked = true;
+}
+
+}  // namespace
+
+}  // namespace solo
+
+using namespace solo;
+
+extern "C" __attribute__((visibility("default"))) int RQXSAGetInterface(ExporterInterface* t) {
+    standinLog(SOLO_NAME " RQXSAGetInterface");
+    if (!t) return 0;
+    memset(t, 0, sizeof *t);
+    if (failing("RQXSAGetInterface")) return 0;
+    t->fpOpenExporter = openExporter;
+    t->fpCloseExporter = closeExporter;
+    t->fpOpenDocument = openDocument;
+    t->fpSummaryInfo = summaryInfo;
+    t->fpWriteNoteArea = writeNoteArea;
+    t->fpGetCharSet = getCharSet;
+    t->fpGetPageInfo = getPageInfo;
+    t->fpFreePageInfo = freePageInfo;
+    t->fpBeginBlock = beginBlock;
+    t->fpConvertStep = convertStep;
+    t->fpEndBlock = endBlock;
+    t->fpPictureInfo = pictureInfo;
+    t->fpSplit = split;
+    return 1;
+}

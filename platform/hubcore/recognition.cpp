@@ -1,0 +1,65 @@
+// Recognition by content: DOC token files and plain text (class 1, served by
+// the word-processing exporter), and the mail containers TNEF and MIME.
+#include <cstring>
+#include <string>
+
+#include "platform/hubcore/hubcore.h"
+
+namespace hubcore {
+
+bool readAll(_GFTPIOobj* s, std::string* out) {
+    out->clear();
+    if (!s || !s->qnReadFunc || !s->qnSeekFunc) return false;
+    if (s->qnOpenFunc) s->qnOpenFunc(s);
+    if (!s->qnSeekFunc(s, 0, GFSEEK_SET)) return false;
+    char buf[65536];
+    for (;;) {
+        int n = s->qnReadFunc(s, buf, sizeof buf);
+        if (n <= 0) break;
+        out->append(buf, size_t(n));
+    }
+    s->qnSeekFunc(s, 0, GFSEEK_SET);
+    return true;
+}
+
+namespace {
+
+bool startsWithHeader(const std::string& d) {
+    static const char* const names[] = {"From:", "MIME-Version:", "Received:", "Return-Path:", "Content-Type:",
+                                        "Subject:", "Date:", "Message-ID:", "To:", "X-", "Delivered-To:", "From "};
+    for (const char* n : names)
+        if (d.compare(0, strlen(n), n) == 0) return true;
+    return false;
+}
+
+bool isText(const std::string& d) {
+    for (unsigned char ch : d)
+        if (ch == 0 || (ch < 32 && ch != '\t' && ch != '\n' && ch != '\r' && ch != '\f')) return false;
+    return true;
+}
+
+}  // namespace
+
+bool recognise(FileFormatInfo* info) {
+    _GFTPIOobj* s = info->pStream;
+    if (!s || !s->qnReadFunc) return false;
+    if (s->qnOpenFunc) s->qnOpenFunc(s);
+    if (!s->qnSeekFunc || !s->qnSeekFunc(s, 0, GFSEEK_SET)) return false;
+    char head[4096];
+    int n = s->qnReadFunc(s, head, sizeof head);
+    s->qnSeekFunc(s, 0, GFSEEK_SET);
+    if (n <= 0) return false;
+    std::string d(head, size_t(n));
+    auto set = [&](uint32_t cls, uint32_t format) {
+        info->nClass = cls;
+        info->nFormatID = format;
+        return true;
+    };
+    if (d.size() >= 4 && memcmp(d.data(), "\x78\x9F\x3E\x22", 4) == 0) return set(kClassMail, kFormatTnef);
+    if (d.compare(0, 5, "#!doc") == 0) return set(kClassWord, kFormatDoc);
+    if (startsWithHeader(d) && d.find(':') != std::string::npos) return set(kClassMail, kFormatMime);
+    if (isText(d)) return set(kClassWord, kFormatText);
+    return false;
+}
+
+}  // namespace hubcore
