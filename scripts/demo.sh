@@ -29,3 +29,11 @@ if [ -f build/bin/libplotsmith.so ] && [ -f build/bin/libmetascribe.so ]; then
   "$fh" chart samples/sample.chart out/sample/sample-chart.emf
   echo "Chart written to out/sample/sample-chart.emf"
 fi
+if [ -f build/bin/liboutfitter.so ]; then
+  mkdir -p out/export
+  "$fh" export samples/sample.doc out/export
+  if [ -f build/bin/libtagloom.so ]; then
+    "$fh" export --xml --frame samples/sample.doc out/export
+  fi
+  echo "Exported to out/export/: sample.htm (and sample.xml with the XML converter)"
+fi

@@ -107,6 +107,9 @@ bool buildPages(const std::string& data, std::vector<Page>* pages, std::string* 
             }
             p.headings.push_back(std::move(h));
             cur = &p.headings.back().block;
+            // The record keeps any level; the converter knows levels 1 to 6.
+            cur->doc += "heading " + std::to_string(level < 1 ? 1 : level > 6 ? 6 : level) + " " + text + "\n";
+            continue;
         }
         cur->doc += line + "\n";
     }

@@ -1,0 +1,202 @@
+// Conversions through the loaded driver and the stand-in exporter: output,
+// tables of contents, names of produced files, and failures of every slot.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "export/convert/options.h"
+#include "export/testing/driver_fixture.h"
+
+namespace outfitter::testing {
+namespace {
+
+size_t count(const std::string& hay, const std::string& needle) {
+    size_t n = 0;
+    for (size_t p = hay.find(needle); p != std::string::npos; p = hay.find(needle, p + 1)) ++n;
+    return n;
+}
+
+struct Templates {
+    TemplateSet set{};
+    Templates() {
+        set.apszTemplates[0] = "<!DOCTYPE html>\n<html><head><title>$SUMMARY01</title></head><body>\n$TOC";
+        set.apszTemplates[1] = "</body></html>\n";
+        for (int i : {2, 4, 6}) set.apszTemplates[i] = "<a id=\"$ANCHOR\"></a>";
+        for (int i : {3, 5}) set.apszTemplates[i] = "<hr class=\"e\">\n";
+        set.apszTemplates[7] = "<hr class=\"t7\">";
+        for (int i = 8; i <= 12; ++i) set.apszTemplates[i] = "<hr class=\"h$ANCHOR\">";
+        set.apszTemplates[12] = "<hr class=\"t12\">";
+        set.apszTemplates[13] = "<ul>";
+        for (int i = 14; i <= 18; ++i) set.apszTemplates[i] = "<li><ul>";
+        for (int i = 19; i <= 24; ++i) set.apszTemplates[i] = "<li title=\"$TOCTE\"><a href=\"#$ANCHOR\">$TOCTE</a></li>";
+        set.apszTemplates[25] = "</ul>\n";
+        for (int i = 26; i <= 30; ++i) set.apszTemplates[i] = "</ul></li>";
+    }
+};
+
+// html5lib finds no parse error in the file.
+bool htmlParsesClean(const std::string& path) {
+    const char* src = getenv("DOCSUITE_SOURCE");
+    std::string script = std::string(src ? src : ".") + "/html/testing/check_markup.py";
+    // The system's Python carries the Debian html5lib package.
+    for (const char* py : {"python3", "/usr/bin/python3"}) {
+        std::string probe = std::string(py) + " -c 'import html5lib, tinycss2' 2>/dev/null";
+        if (system(probe.c_str()) != 0) continue;
+        return system((std::string(py) + " '" + script + "' '" + path + "'").c_str()) == 0;
+    }
+    ADD_FAILURE() << "no Python with html5lib";
+    return false;
+}
+
+void* newContext(uint32_t flags) {
+    uint32_t err = 0;
+    void* ctx = driver().init(nullptr, binDir().c_str(), nullptr, &err, flags);
+    EXPECT_EQ(err, 0u);
+    return ctx;
+}
+
+const char kDoc[] =
+    "#!doc\n"
+    "title Report <script>alert(1)</script> & \"q\"\n"
+    "author A. Writer\n"
+    "text opening run\n"
+    "break\n"
+    "heading 1 First &lt;b&gt; \"quoted\"\n"
+    "text first run\n"
+    "break\n"
+    "page\n"
+    "heading 2 Second <script>x</script>\n"
+    "text second run\n"
+    "break\n"
+    "heading 9 Deep\n"
+    "text deep run\n"
+    "break\n";
+
+TEST(ExportConvert, HeadedPagesThroughTheHtmlConverter) {
+    Driver& d = driver();
+    ASSERT_TRUE(d.ready());
+    CallLog log;
+    void* ctx = newContext(0x2001);
+    std::string dir = tempDir("html");
+    Templates t;
+    RunResult r = convertText(ctx, kDoc, dir, "report", &t.set);
+    ASSERT_NE(r.result, 0u) << r.error;
+    for (const char* run : {"opening run", "first run", "second run", "deep run"}) EXPECT_EQ(count(r.output, run), 1u) << run;
+    // Hostile titles and headings stay text: no element, no attribute.
+    EXPECT_EQ(r.output.find("<script"), std::string::npos);
+    EXPECT_EQ(r.output.find("\"q\""), std::string::npos);
+    EXPECT_NE(r.output.find("&lt;script&gt;"), std::string::npos);
+    // The heading's text "&lt;b&gt;" is text, escaped as markup; the table of
+    // contents decodes the title's entities and escapes the result again.
+    EXPECT_EQ(r.output.find("<b>"), std::string::npos);
+    EXPECT_NE(r.output.find(">First &amp;lt;b&amp;gt; &quot;quoted&quot;</a>"), std::string::npos);
+    // Template 7 frames level-1 headings; a level-9 heading is framed by
+    // template 12 and gets mark word 7 (none set here: 0).
+    EXPECT_EQ(count(r.output, "<hr class=\"t7\">"), 2u);  // the level-1 heading and the last page's end
+    EXPECT_EQ(count(r.output, "<hr class=\"t12\">"), 1u);
+    EXPECT_NE(log.indexOf("soloword fpBeginBlock block=1002 mark=0"), size_t(-1));
+    std::vector<std::string> names = listDir(dir);
+    EXPECT_EQ(names, std::vector<std::string>{"report.htm"});
+    EXPECT_TRUE(r.files.empty());
+    EXPECT_TRUE(htmlParsesClean(dir + "/report.htm")) << r.output;
+    d.shutdown(ctx);
+}
+
+TEST(ExportConvert, TocMarksReachTheExporter) {
+    Driver& d = driver();
+    CallLog log;
+    void* ctx = newContext(0x2001);
+    std::string dir = tempDir("marks");
+    Templates t;
+    t.set.apszTemplates[2] = "<a>$TOCE</a>";   // marks the first page's block
+    t.set.apszTemplates[12] = "$tocte";      // marks level-6 headings (word 7), in any case
+    RunResult r = convertText(ctx, kDoc, dir, "marks", &t.set);
+    ASSERT_NE(r.result, 0u);
+    EXPECT_NE(log.indexOf("soloword fpBeginBlock block=0 mark=1"), size_t(-1));
+    EXPECT_NE(log.indexOf("soloword fpBeginBlock block=1002 mark=1"), size_t(-1));
+    d.shutdown(ctx);
+}
+
+TEST(ExportConvert, NamesOfPageFilesExtraFileAndTakenNames) {
+    Driver& d = driver();
+    void* ctx = newContext(0x2000);
+    ctxOf(ctx)->nProcessId = 4242;
+    std::string dir = tempDir("names");
+    writeText(dir + "/report42420.htm", "taken");
+    Templates t;
+    t.set.bSplit = 1;
+    t.set.apszTemplates[31] = "extra";
+    RunResult r = convertText(ctx, kDoc, dir, "report", &t.set);
+    ASSERT_NE(r.result, 0u) << r.error;
+    std::vector<std::string> want = {dir + "/report42421.htm", dir + "/report42422.htm", dir + "/report42423.htm"};
+    EXPECT_EQ(r.files, want);
+    std::vector<std::string> names = listDir(dir);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"report.htm", "report42420.htm", "report42421.htm", "report42422.htm",
+                                               "report42423.htm"}));
+    EXPECT_EQ(readText(dir + "/report42423.htm"), "extra");
+    EXPECT_NE(readText(dir + "/report42421.htm").find("opening run"), std::string::npos);
+    EXPECT_NE(readText(dir + "/report42422.htm").find("second run"), std::string::npos);
+    d.shutdown(ctx);
+}
+
+TEST(ExportConvert, StemsOfSourceNames) {
+    struct Case {
+        const char* source;
+        bool noBlanks;
+        const char* stem;
+    };
+    const Case cases[] = {{"docs\\Report final.doc", true, "Reportfinal"},
+                          {"docs\\Report final.doc", false, "Report final"},
+                          {"/tmp/a.b/readme", false, "readme"},
+                          {".profile", false, ""},
+                          {nullptr, false, ""}};
+    for (const Case& c : cases) {
+        char out[64];
+        stemOf(c.source, c.noBlanks, out, sizeof out);
+        EXPECT_STREQ(out, c.stem) << (c.source ? c.source : "(null)");
+    }
+}
+
+TEST(ExportConvert, EveryExporterSlotFailingInTurn) {
+    Driver& d = driver();
+    struct Case {
+        const char* slot;
+        uint32_t error;
+    };
+    const Case cases[] = {{"RQXSAGetInterface", 6}, {"fpOpenExporter", 6}, {"fpOpenDocument", 4},
+                          {"fpGetPageInfo", 6},      {"fpBeginBlock", 6},   {"fpConvertStep", 6}};
+    for (const Case& c : cases) {
+        setenv("SOLO_FAIL", c.slot, 1);
+        void* ctx = newContext(0x2000);
+        std::string dir = tempDir("fail");
+        Templates t;
+        t.set.bSplit = 1;
+        RunResult r = convertText(ctx, kDoc, dir, "fail", &t.set);
+        EXPECT_EQ(r.result, 0u) << c.slot;
+        EXPECT_EQ(r.error, c.error) << c.slot;
+        // Whatever is left is the output and the files the list names.
+        for (const std::string& f : listDir(dir)) {
+            bool listed = f == "fail.htm" || std::find(r.files.begin(), r.files.end(), dir + "/" + f) != r.files.end();
+            EXPECT_TRUE(listed) << c.slot << ": " << f;
+        }
+        d.shutdown(ctx);
+        unsetenv("SOLO_FAIL");
+    }
+}
+
+TEST(ExportConvert, NoInputAndNoOutput) {
+    Driver& d = driver();
+    void* ctx = newContext(0x2000);
+    uint32_t err = 0;
+    EXPECT_EQ(d.convert(ctx, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, &err), 0u);
+    EXPECT_EQ(err, 4u);
+    EXPECT_EQ(d.convert(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, &err), 0u);
+    EXPECT_EQ(err, 6u);
+    d.shutdown(ctx);
+}
+
+}  // namespace
+}  // namespace outfitter::testing
