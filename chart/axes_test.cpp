@@ -117,7 +117,7 @@ TEST(Axes, OverlappingLabelsAreThinned) {
 
 TEST(Axes, ViewAngles) {
     auto fold = [](int rotation) {
-        Plot p(engine(), "type 3\nangles " + std::to_string(rotation) + " 10 0\nseries 2 1 - 1");
+        Plot p(engine(), std::string("type 3\nangles ") + std::to_string(rotation) + " 10 0\nseries 2 1 - 1");
         return p.get()->rotation;
     };
     const int cases[][2] = {{-30, 30}, {400, 40}, {135, 45}, {200, 20}, {300, 60}, {360, 0}, {90, 90}};
@@ -193,7 +193,7 @@ TEST(Coordinates, InterceptLineAtZero) {
     double at = 20 * g->primaryScale;
     bool found = false;
     for (const std::string& l : negative.calls("AddPolyline"))
-        found = found || l.find("(0," + std::to_string(int(at)) ) != std::string::npos;
+        found = found || l.find(std::string("(0,") + std::to_string(int(at))) != std::string::npos;
     EXPECT_TRUE(found);
 }
 

@@ -166,3 +166,77 @@ TEST(Process, MissingWorldLibrary) {
 }
 
 }  // namespace
+
+namespace {
+
+// The host's services with a budget: after that many allocations and
+// creations every further one fails.
+struct Budget {
+    _GFTPgfifServices table;
+    _GFTPgfifServices* real;
+    int64_t left;
+};
+
+Budget* budget(_GFTPgfifServices* t) { return reinterpret_cast<Budget*>(t); }
+bool spend(_GFTPgfifServices* t) { return budget(t)->left-- > 0; }
+
+void* bMalloc(_GFTPgfifServices* t, int64_t n) { return spend(t) ? budget(t)->real->GFmalloc(budget(t)->real, n) : nullptr; }
+void* bCalloc(_GFTPgfifServices* t, int64_t n, int64_t s) {
+    return spend(t) ? budget(t)->real->GFcalloc(budget(t)->real, n, s) : nullptr;
+}
+_GFTPobject* bCreate(_GFTPgfifServices* t, uint32_t id) {
+    return spend(t) ? budget(t)->real->GFcreateObject(budget(t)->real, id) : nullptr;
+}
+_GFTPptsList* bPts(_GFTPgfifServices* t, int32_t n) {
+    return spend(t) ? budget(t)->real->GFcreatePtsList(budget(t)->real, n) : nullptr;
+}
+
+// Every failure point of a layout and drain: the plot is made or refused,
+// laid out as far as it goes and drained, and nothing is left behind.
+TEST(BadInput, ServicesThatRunOut) {
+    const char* specs[] = {
+        "category A\ncategory B\nseries 2 1 N 1 -2\nseries 0 1 - 3 4\naxis 1 grid 1 1 minor 1 ticks 2 2 title T\n"
+        "axis 0 title C",
+        "type 4\ngroup bar 1\nbars 0 100 4 0\nseries 2 1 - 1 2\nseries 2 3 - 2 3\naxiscount 3\naxis 3 title S",
+        "group bar 1\nbars 0 0 2 0\nseries 2 1 - 1 2\nseries 2 1 - 3 4",
+        "series 4 1 - 1 2\nseries 5 1 - 1 2\nseries 6 1 - 1 2",
+        "type 8\nstock 1 1\nseries 9 1 - 1\nseries 8 1 - 3\nseries 10 1 - 2\nseries 11 1 - 2\nseries 12 3 - 5",
+        "series 1 1 - 5 -5 5\ntype 10",
+    };
+    _GFTPgfifServices* real = engine().host().objServices();
+    for (const char* text : specs) {
+        chartspec::ChartSpec spec;
+        std::string err;
+        ASSERT_TRUE(chartspec::parse(text, &spec, &err));
+        chartspec::ChartRecords records(real);
+        ASSERT_TRUE(records.build(spec));
+        int64_t blocks = engine().host().liveBlocks(), objects = engine().host().liveObjects();
+        for (int64_t allowed = 0; allowed < 600; allowed += allowed < 100 ? 1 : 7) {
+            Budget b{*real, real, allowed};
+            b.table.GFmalloc = bMalloc;
+            b.table.GFcalloc = bCalloc;
+            b.table.GFcreateObject = bCreate;
+            b.table.GFcreatePtsList = bPts;
+            records.host()->services = &b.table;
+            int ok = 0;
+            GraphPlot* plot = engine().create()(records.host(), records.chart(), &ok);
+            if (plot) {
+                EXPECT_EQ(plot->fpDefineView(plot, &records.view()), 1);
+                for (int i = 0; i < 100000; ++i) {
+                    _GFTPobject* o = plot->fpProcess(plot);
+                    bool end = !o || o->objectID == theEndObjID;
+                    if (o) real->GFdestroyObject(real, o);
+                    if (end) break;
+                }
+                plot->fpDestroy(plot);
+            } else {
+                EXPECT_EQ(ok, 0);
+            }
+            ASSERT_EQ(engine().host().liveObjects(), objects) << text << " after " << allowed;
+            ASSERT_EQ(engine().host().liveBlocks(), blocks) << text << " after " << allowed;
+        }
+        records.host()->services = real;
+    }
+}
+
+}  // namespace

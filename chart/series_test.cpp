@@ -94,7 +94,10 @@ TEST(GetDataValue, SumsAgreeWithTheWalk) {
     std::string spec;
     for (int s = 0; s < 12; ++s) {
         spec += "series 1 1 -";
-        for (int c = 0; c < 7; ++c) spec += " " + std::to_string(((s * 7 + c * 3) % 11) - 5);
+        for (int c = 0; c < 7; ++c) {
+            spec += ' ';  // piece by piece: GCC 12 at -O3 warns falsely on " " + std::string
+            spec += std::to_string(((s * 7 + c * 3) % 11) - 5);
+        }
         spec += "\n";
     }
     Plot p(engine(), spec + "group area 0", false);

@@ -173,7 +173,7 @@ bool parse(const std::string& text, ChartSpec* out, std::string* error, bool ski
         if (hash != std::string::npos) line.resize(hash);
         std::string why;
         if (!parseLine(line, &s, &why) && !skipBad) {
-            if (error) *error = "line " + std::to_string(n) + ": " + why;
+            if (error) *error = std::string("line ") + std::to_string(n) + ": " + why;
             return false;
         }
     }
