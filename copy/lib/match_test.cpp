@@ -5,6 +5,8 @@
 #include <chrono>
 #include <string>
 
+#include "platform/testing/time_budget.h"
+
 namespace {
 
 struct MatchCase {
@@ -89,7 +91,7 @@ TEST(Match, ManyStarsStayFast)
     EXPECT_EQ(match(name.c_str(), "*a*a*a*a*a*a*a*a*b"), 0);
     EXPECT_EQ(match((name + "b").c_str(), "*a*a*a*a*a*a*a*a*b"), 1);
     auto elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::seconds>(elapsed).count(), 5);
+    EXPECT_LT(std::chrono::duration<double>(elapsed).count(), docsuite::testing::TimeBudget(5.0));
 }
 
 TEST(Match, IsMatchStringCountsUnquotedWildcards)

@@ -14,12 +14,13 @@
 #include <vector>
 
 #include "pdf/testing/corpus.h"
+#include "platform/testing/time_budget.h"
 #include "pdf/testing/reader_session.h"
 
 namespace {
 
 // Bounds a runaway file: wall time and objects per file.
-constexpr double kSecondsPerFile = 10.0;
+constexpr double kSecondsPerFile = docsuite::testing::TimeBudget(10.0);
 constexpr int64_t kObjectsPerFile = 20000000;
 
 struct Seen {
