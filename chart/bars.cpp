@@ -11,8 +11,6 @@ namespace {
 
 constexpr int64_t kMostBars = 1000;
 
-bool horizontalBars(const GraphPlot* p) { return p->horzCount != 0; }
-
 bool onAxis3(const GraphPlot* p, int s) { return p->chart->series[s].valueAxis == 3; }
 
 // A width P / denominator; false when the denominator leaves no room.

@@ -10,8 +10,6 @@ namespace {
 constexpr double kDegree = 0.017453292519943295;
 constexpr int64_t kMostLines = 1 << 16;  // grid lines or tick positions of one axis
 
-bool horizontalBars(const GraphPlot* p) { return p->horzCount != 0 && !p->xyChart; }
-
 void setPoint(Graph3DPointList* l, uint32_t i, double x, double y, double z) {
     if (l && i < l->nCount) l->pts[i] = Graph3DPoint{x, y, z};
 }
@@ -48,6 +46,8 @@ GraphFrame makeFrame(const GraphPlot* p) {
 }
 
 bool isFlat(const GraphFrame& f) { return f.sizeZ == 0; }
+
+bool horizontalBars(const GraphPlot* p) { return p->horzCount != 0 && !p->xyChart; }
 
 bool stockWithVolume(const GraphPlot* p) { return p->chart->chartType == 8 && p->chart->volume != 0; }
 

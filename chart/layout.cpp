@@ -15,8 +15,6 @@ namespace {
 constexpr double kHalfRoot2 = 0.7071067811865476;
 constexpr double kNarrowestRange = 1e-110;
 
-bool horizontalBars(const GraphPlot* p) { return p->horzCount != 0 && !p->xyChart; }
-
 // Grows (or first makes) the eight index arrays to hold one entry per series.
 bool sizeIndexArrays(GraphPlot* p, int32_t n) {
     _GFTPgfifServices* t = p->gfif;
@@ -339,13 +337,9 @@ int rqgDefineView(GraphPlot* p, const GraphViewRect* view) {
     v.plotY = p->plotRect.y;
     v.plotWidth = p->plotRect.width;
     v.plotHeight = p->plotRect.height;
-    v.depth = p->depthLength;
-    if (horizontalBars(p)) {
-        v.height = p->categoryLength;
-        v.width = p->valueLength;
-    } else {
-        v.height = p->valueLength;
-        v.width = p->categoryLength;
-    }
+    GraphFrame world = makeFrame(p);  // the world's extents along x, y and z
+    v.depth = world.sizeZ;
+    v.height = world.sizeY;
+    v.width = world.sizeX;
     return p->world->SetView(p->world, &v);
 }

@@ -101,6 +101,9 @@ PLOTSMITH_API int AddToCoordObjList(GraphPlot* plot, _GFTPobject* obj);
 PLOTSMITH_API int AddNameListToCoordObjList(GraphPlot* plot, _GFTPobjList* list);
 PLOTSMITH_API void SetPtsList(Graph3DPointList* shape, int direction, double delta);
 GraphFrame makeFrame(const GraphPlot* plot);
+// Bars are horizontal when series stand on value axis 0 (never in XY charts):
+// the value axis runs along world x and the categories along y.
+bool horizontalBars(const GraphPlot* plot);
 bool isFlat(const GraphFrame& f);
 // A line format for the world: edge style, width and colour, edge mix mode 1.
 GraphPointFormat lineFormat(uint32_t style, uint32_t width, _GFTPcolor colour);
