@@ -174,7 +174,7 @@ void CPage::GetTextFromNode(const COneObject* node) {
     const PropertyIDList* ids = node->GetPropertyID();
     if (ids == nullptr) return;
     for (const auto& id : *ids) {
-        uint32_t p = id->GetID();
+        uint32_t p = id.GetID();
         if (p != kPropTextUtf16 && p != kPropText8 && p != kPropText8Alt) continue;
         const uint8_t* text = node->GetData(p);
         uint64_t size = node->GetDataSize(p);

@@ -44,7 +44,7 @@ const CPropertyData* COneObject::find(uint32_t propertyID) const {
     const PropertyDataList& data = properties_->Data();
     size_t n = std::min(ids.size(), data.size());
     for (size_t i = 0; i < n; ++i)
-        if (ids[i]->GetID() == propertyID) return data[i].get();
+        if (ids[i].GetID() == propertyID) return data[i].get();
     return nullptr;
 }
 
@@ -83,7 +83,7 @@ uint32_t COneObject::range(uint32_t propertyID, uint8_t singleType, uint8_t arra
         const CPropertyData* v = data[i].get();
         uint32_t type = v->GetDataType();
         bool hasCount = v->GetData() != nullptr && v->GetDataLength() >= 4;
-        if (ids[i]->GetID() == propertyID) {
+        if (ids[i].GetID() == propertyID) {
             if (type == singleType && singleGivesRange) {
                 *first = saturate(c);
                 *end = saturate(c + 1);

@@ -114,7 +114,7 @@ private:
 };
 
 // One nested property set.
-class CPropertyData0x11 : public CPropertyData {
+class CPropertyData0x11 : public CNestedPropertyData {
 public:
     uint32_t Init(const uint8_t* bytes, uint64_t length) override {
         std::unique_ptr<CPropertySet> set = CPropertySet::NewPropertySet();
@@ -135,7 +135,7 @@ private:
 };
 
 // u32 count; with a count, a property ID of type 0x11 and count sets.
-class CPropertyData0x10 : public CPropertyData {
+class CPropertyData0x10 : public CNestedPropertyData {
 public:
     uint32_t Init(const uint8_t* bytes, uint64_t length) override {
         if (length < 4) return kMalformed;

@@ -27,30 +27,26 @@ uint32_t CPropertySet::InitAtDepth(const uint8_t* bytes, uint64_t length, uint32
     size_ = pos;
     if (cProperties_ == 0) return kOk;
     for (uint32_t i = 0; i < cProperties_; ++i) {
-        std::unique_ptr<CPropertyID> id(new (std::nothrow) CPropertyID);
-        if (!id) {
-            size_ = pos;
-            return kMalformed;
-        }
-        uint32_t status = id->Init(bytes + pos, length - pos);
+        CPropertyID id;
+        uint32_t status = id.Init(bytes + pos, length - pos);
         if (status != kOk) {
             size_ = pos;
             return status;
         }
-        if (id->GetType() == 0) {
+        if (id.GetType() == 0) {
             // A type-0 ID empties the set: nothing of it is read.
             ids_.clear();
             cProperties_ = 0;
             size_ = pos;
             return kOk;
         }
-        ids_.push_back(std::move(id));
+        ids_.push_back(id);
         pos += 4;
     }
     uint32_t status = kOk;
     bool nested = false;
     for (uint32_t i = 0; i < cProperties_; ++i) {
-        const CPropertyID& id = *ids_[i];
+        const CPropertyID& id = ids_[i];
         std::unique_ptr<CPropertyData> value = NewPropertyData(id.GetType());
         if (!value) {
             size_ = pos;
@@ -68,9 +64,8 @@ uint32_t CPropertySet::InitAtDepth(const uint8_t* bytes, uint64_t length, uint32
     if (nested) {
         // Own properties first, then each nested set's, in property order.
         for (size_t i = 0; i < cProperties_ && i < data_.size(); ++i) {
-            uint8_t type = ids_[i]->GetType();
-            if (type != 0x10 && type != 0x11) continue;
-            CPropertyData* v = data_[i].get();
+            CNestedPropertyData* v = data_[i]->Nested();
+            if (v == nullptr) continue;
             for (auto& d : v->NestedData()) data_.push_back(std::move(d));
             for (auto& d : v->NestedIDs()) ids_.push_back(std::move(d));
             v->NestedData().clear();

@@ -26,8 +26,10 @@ private:
     uint32_t boolValue_ = 0;
 };
 
-using PropertyIDList = std::vector<std::unique_ptr<CPropertyID>>;
+// IDs are small values, kept in place: one allocation per list, not per ID.
+using PropertyIDList = std::vector<CPropertyID>;
 class CPropertyData;
+class CNestedPropertyData;
 using PropertyDataList = std::vector<std::unique_ptr<CPropertyData>>;
 
 class CPropertyData {
@@ -42,13 +44,22 @@ public:
     virtual uint64_t GetDataLength() const { return 0; }
     // Nested sets: the depth of the set holding this value.
     void SetDepth(uint32_t depth) { depth_ = depth; }
-    // The IDs and values of nested sets, handed to the holding set when it
-    // flattens; empty for every other type.
+    // The value of nested sets (types 0x10 and 0x11), or null.
+    virtual CNestedPropertyData* Nested() { return nullptr; }
+
+protected:
+    uint32_t depth_ = 0;
+};
+
+// A value made of nested property sets: their IDs and values, handed to the
+// holding set when it flattens. Only these values carry the two lists.
+class CNestedPropertyData : public CPropertyData {
+public:
+    CNestedPropertyData* Nested() override { return this; }
     PropertyIDList& NestedIDs() { return nestedIds_; }
     PropertyDataList& NestedData() { return nestedData_; }
 
 protected:
-    uint32_t depth_ = 0;
     PropertyIDList nestedIds_;
     PropertyDataList nestedData_;
 };
@@ -64,8 +75,8 @@ public:
     uint32_t Init(const uint8_t* bytes, uint64_t length) { return InitAtDepth(bytes, length, 0); }
     uint32_t InitAtDepth(const uint8_t* bytes, uint64_t length, uint32_t depth);
 
-    uint32_t GetID(size_t i) const { return i < ids_.size() ? ids_[i]->GetID() : 0; }
-    uint8_t GetType(size_t i) const { return i < ids_.size() ? ids_[i]->GetType() : 0; }
+    uint32_t GetID(size_t i) const { return i < ids_.size() ? ids_[i].GetID() : 0; }
+    uint8_t GetType(size_t i) const { return i < ids_.size() ? ids_[i].GetType() : 0; }
     uint64_t GetSize() const { return size_; }
     uint16_t GetCount() const { return cProperties_; }
     // Empties both lists; what they held moves with TakeIDs/TakeData first.

@@ -94,7 +94,7 @@ TEST(OnePropertySet, NestedSetsAreFlattenedInOrder) {
     ASSERT_EQ(init(s, b), kOk);
     EXPECT_EQ(s.GetSize(), b.size());
     std::vector<uint32_t> got;
-    for (auto& id : s.IDs()) got.push_back(id->GetID() & 0x3FFFFFF);
+    for (auto& id : s.IDs()) got.push_back(id.GetID() & 0x3FFFFFF);
     EXPECT_EQ(got, (std::vector<uint32_t>{1, 2, 3, 11, 12, 13, 21, 21}));
     EXPECT_EQ(s.Data().size(), got.size());
 }
