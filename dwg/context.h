@@ -221,6 +221,8 @@ struct GFTPDWGsGlobal {
     uint32_t nLayouts;
     DwgBlock* pBlocks;
     uint32_t nBlocks;
+    uint32_t* pLayoutIndex;  // table indexes sorted by handle (then table order)
+    uint32_t* pBlockIndex;
     uint32_t nCurLayout;
     uint32_t nCurBlock;
     uint32_t bModelPass;

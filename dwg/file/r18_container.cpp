@@ -82,7 +82,7 @@ int dataPage(GFTPDWGsGlobal* g, const DwgSection& sec, const DwgSectionPage& pag
         return dwgLe32(head) == kPageMapType || dwgLe32(head) == kSectionMapType ? kBadArgument : kMalformed;
     }
     const uint32_t compressed = dwgLe32(head + 8);
-    if (compressed < 1 || compressed > e->nSize - kPageHeaderBytes) return kMalformed;
+    if (e->nSize < kPageHeaderBytes || compressed < 1 || compressed > e->nSize - kPageHeaderBytes) return kMalformed;
     std::vector<uint8_t> packed;
     s = dwgReadRaw(g, e->nOffset + kPageHeaderBytes, compressed, &packed);
     if (s != kOk) return s;

@@ -1,6 +1,7 @@
 // The R2007 container: the Reed-Solomon coded file header, the page map and
 // sections map in system pages, and the data pages of the sections, each
 // checked by its CRC-64.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -108,9 +109,15 @@ int loadPage(GFTPDWGsGlobal* g, const PageRequest& r, std::vector<uint8_t>* out)
     return kOk;
 }
 
+// The page table is sorted by id once read (entries of one id keep their
+// order), so that finding a page takes no scan.
 const DwgPageEntry* pageById(const GFTPDWGsGlobal* g, int64_t id) {
-    for (uint32_t i = 0; i < g->nPageMap; ++i)
-        if (g->pPageMap[i].nId == id && g->pPageMap[i].nSize > 0) return &g->pPageMap[i];
+    const DwgPageEntry* first = g->pPageMap;
+    const DwgPageEntry* end = first + g->nPageMap;
+    for (const DwgPageEntry* e = std::lower_bound(
+             first, end, id, [](const DwgPageEntry& a, int64_t want) { return a.nId < want; });
+         e != end && e->nId == id; ++e)
+        if (e->nSize > 0) return e;
     return nullptr;
 }
 
@@ -216,6 +223,8 @@ int readPageMap(GFTPDWGsGlobal* g, const HeaderRecord& h, const std::vector<uint
         }
         running += size;
     }
+    std::stable_sort(g->pPageMap, g->pPageMap + g->nPageMap,
+                     [](const DwgPageEntry& a, const DwgPageEntry& b) { return a.nId < b.nId; });
     return kOk;
 }
 
@@ -297,8 +306,11 @@ int dwgR21Init(GFTPDWGsGlobal* g) {
     if (s != kOk) return s;
     const DwgPageEntry* sm = nullptr;
     for (uint64_t id : {h.sectionsMapId, h.sectionsMap2Id}) {
-        for (uint32_t i = 0; i < g->nPageMap && sm == nullptr; ++i)
-            if (uint64_t(g->pPageMap[i].nId) == id && g->pPageMap[i].nOffset != 0) sm = &g->pPageMap[i];
+        if (id > uint64_t(INT64_MAX)) continue;
+        for (const DwgPageEntry* e = pageById(g, int64_t(id)); e != nullptr && e < g->pPageMap + g->nPageMap &&
+                                                               e->nId == int64_t(id) && sm == nullptr;
+             ++e)
+            if (e->nOffset != 0) sm = e;
         if (sm != nullptr) break;
     }
     if (sm == nullptr) return kMalformed;

@@ -24,6 +24,11 @@ int dwgVIEWPORT_ENTITY(GFTPDWGsGlobal* g);
 // The dispatch of the graphics types.
 int dwgGraphicsData(GFTPDWGsGlobal* g);
 
+// The layout or block tables indexed by handle: built once a table is
+// filled; the entry of a handle (the first in table order), or -1.
+int dwgIndexTable(GFTPDWGsGlobal* g, bool layouts);
+int64_t dwgTableEntry(const GFTPDWGsGlobal* g, bool layouts, uint64_t handle);
+
 // The handle at position i of the current object's handle list, or 0.
 uint64_t dwgHandleAt(const GFTPDWGsGlobal* g, int64_t i);
 

@@ -2,7 +2,9 @@
 // by the layouts' tab order, and each page drawn when it becomes current:
 // the white page, the layout's rectangle, its block and every block no other
 // layout owns.
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "dwg/bits/bitstream.h"
 #include "dwg/graphics/draw.h"
@@ -130,9 +132,8 @@ int dwgLayout(GFTPDWGsGlobal* g, DwgLayout* L) {
     for (uint32_t i = 0; i < g->nBlocks; ++i) {
         const DwgBlock& b = g->pBlocks[i];
         if (b.header == 0) continue;
-        bool otherPaper = false;
-        if (b.layout != 0 && b.header != g->hModelSpaceBlock)
-            for (uint32_t k = 0; k < g->nLayouts && !otherPaper; ++k) otherPaper = g->pLayouts[k].handle == b.layout;
+        const bool otherPaper =
+            b.layout != 0 && b.header != g->hModelSpaceBlock && dwgTableEntry(g, true, b.layout) >= 0;
         if (otherPaper) continue;
         if (dwgBlock(g, b.header) != kOk) ErrorLog("dwgLayout(): dwgBlock() failed");
     }
@@ -211,18 +212,19 @@ int dwgInitGraphics(GFTPDWGsGlobal* g) {
     if (!anyValid) {
         int s = addModelEntry(g);
         if (s != kOk) return s;
+        s = dwgIndexTable(g, true);
+        if (s != kOk) return s;
     }
+    // Pages in tab order: the first valid entry of each tab order 0, 1, ...
     _GFTPprofile* p = g->header.pProfile;
-    int32_t page = 0;
-    for (uint32_t t = 0; t < g->nLayouts; ++t) {
-        for (uint32_t i = 0; i < g->nLayouts; ++i) {
-            DwgLayout& L = g->pLayouts[i];
-            if (L.valid && L.page == 0 && L.tabOrder == int16_t(t)) {
-                L.page = ++page;
-                break;
-            }
-        }
+    std::vector<uint32_t> firstOfTab(g->nLayouts, UINT32_MAX);
+    for (uint32_t i = g->nLayouts; i-- > 0;) {
+        const DwgLayout& L = g->pLayouts[i];
+        if (L.valid && L.tabOrder >= 0 && uint32_t(L.tabOrder) < g->nLayouts) firstOfTab[uint32_t(L.tabOrder)] = i;
     }
+    int32_t page = 0;
+    for (uint32_t t = 0; t < g->nLayouts; ++t)
+        if (firstOfTab[t] != UINT32_MAX) g->pLayouts[firstOfTab[t]].page = ++page;
     p->nPages = page;
     int s = decode(g, g->hBlockControl);
     if (s != kOk) return s;
@@ -280,6 +282,9 @@ void dwgFreeGraphics(GFTPDWGsGlobal* g) {
         dwgFree(g, g->pBlocks[i].inserts);
     }
     dwgFree(g, g->pBlocks);
+    dwgFree(g, g->pLayoutIndex);
+    dwgFree(g, g->pBlockIndex);
+    g->pLayoutIndex = g->pBlockIndex = nullptr;
     g->pLayouts = nullptr;
     g->pBlocks = nullptr;
     g->nLayouts = g->nBlocks = 0;

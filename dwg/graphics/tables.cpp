@@ -2,6 +2,7 @@
 // BLOCK_CONTROL, BLOCK_HEADER, BLOCK) and those that steer the drawing
 // (INSERT, VIEWPORT). Tables change only at start; names the tables do not
 // keep are skipped whatever their length.
+#include <algorithm>
 #include <cstring>
 
 #include "dwg/bits/bitstream.h"
@@ -59,22 +60,46 @@ int BD2(GFTPDWGsGlobal* g) { return dwg2BitDouble(g, nullptr, nullptr); }
 int BD3(GFTPDWGsGlobal* g) { return dwg3BitDouble(g, nullptr, nullptr, nullptr); }
 int B(GFTPDWGsGlobal* g) { return dwgBit(g, nullptr); }
 
+uint64_t entryHandle(const GFTPDWGsGlobal* g, bool layouts, uint32_t i) {
+    return layouts ? g->pLayouts[i].handle : g->pBlocks[i].header;
+}
+
 int findEntry(GFTPDWGsGlobal* g, bool layouts) {
     const uint64_t h = g->obj.hHandle;
     uint32_t& cur = layouts ? g->nCurLayout : g->nCurBlock;
     const uint32_t n = layouts ? g->nLayouts : g->nBlocks;
-    auto handleOf = [&](uint32_t i) { return layouts ? g->pLayouts[i].handle : g->pBlocks[i].header; };
-    if (cur >= 1 && cur <= n && handleOf(cur - 1) == h) return kOk;
-    for (uint32_t i = 0; i < n; ++i) {
-        if (handleOf(i) == h) {
-            cur = i + 1;
-            return kOk;
-        }
-    }
-    return kNothingFound;
+    if (cur >= 1 && cur <= n && entryHandle(g, layouts, cur - 1) == h) return kOk;
+    const int64_t i = dwgTableEntry(g, layouts, h);
+    if (i < 0) return kNothingFound;
+    cur = uint32_t(i) + 1;
+    return kOk;
 }
 
 }  // namespace
+
+int dwgIndexTable(GFTPDWGsGlobal* g, bool layouts) {
+    uint32_t*& index = layouts ? g->pLayoutIndex : g->pBlockIndex;
+    const uint32_t n = layouts ? g->nLayouts : g->nBlocks;
+    dwgFree(g, index);
+    index = nullptr;
+    if (n == 0) return kOk;
+    index = static_cast<uint32_t*>(g->pObj->GFmalloc(g->pObj, int64_t(n) * 4));
+    if (index == nullptr) return kNoMemory;
+    for (uint32_t i = 0; i < n; ++i) index[i] = i;
+    std::stable_sort(index, index + n,
+                     [&](uint32_t a, uint32_t b) { return entryHandle(g, layouts, a) < entryHandle(g, layouts, b); });
+    return kOk;
+}
+
+int64_t dwgTableEntry(const GFTPDWGsGlobal* g, bool layouts, uint64_t handle) {
+    const uint32_t* index = layouts ? g->pLayoutIndex : g->pBlockIndex;
+    const uint32_t n = layouts ? g->nLayouts : g->nBlocks;
+    if (index == nullptr) return -1;
+    const uint32_t* it = std::lower_bound(
+        index, index + n, handle, [&](uint32_t i, uint64_t h) { return entryHandle(g, layouts, i) < h; });
+    if (it == index + n || entryHandle(g, layouts, *it) != handle) return -1;
+    return *it;
+}
 
 int dwgDICTIONARY(GFTPDWGsGlobal* g) {
     const uint32_t v = g->nVersion;
@@ -105,7 +130,7 @@ int dwgDICTIONARY(GFTPDWGsGlobal* g) {
             g->hLayoutDict = dwgHandleAt(g, i0 + int64_t(k));
         }
     }
-    return kOk;
+    return layouts ? dwgIndexTable(g, true) : kOk;
 }
 
 int dwgLAYOUT(GFTPDWGsGlobal* g) {
@@ -192,7 +217,7 @@ int dwgBLOCK_CONTROL(GFTPDWGsGlobal* g) {
     if (g->pBlocks == nullptr) return kNoMemory;
     g->nBlocks = uint32_t(n);
     for (uint64_t k = 0; k < n; ++k) g->pBlocks[k].header = dwgHandleAt(g, g->obj.nCommonHandles + int64_t(k));
-    return kOk;
+    return dwgIndexTable(g, false);
 }
 
 int dwgBLOCK_HEADER(GFTPDWGsGlobal* g) {
