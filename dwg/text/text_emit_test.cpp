@@ -47,13 +47,19 @@ struct Emitter {
             }
             switch (o->objectID) {
                 case textStringObjID:
-                    out += "[" + std::string(reinterpret_cast<char*>(o->u.textString.pText),
-                                             size_t(o->u.textString.llBytes)) + "]";
+                    // Appended piece by piece: GCC 12 warns falsely at -O3 on
+                    // the temporary of a concatenation.
+                    out.push_back('[');
+                    out.append(reinterpret_cast<char*>(o->u.textString.pText), size_t(o->u.textString.llBytes));
+                    out.push_back(']');
                     break;
                 case tabObjID: out += "\\t"; break;
                 case lineBreakObjID: out += "\\n"; break;
                 case textParaObjID: out += "\\p"; break;
-                default: out += "?" + std::to_string(o->objectID); break;
+                default:
+                    out.push_back('?');
+                    out.append(std::to_string(o->objectID));
+                    break;
             }
         }
         return out;
