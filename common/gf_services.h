@@ -285,7 +285,12 @@ struct tag_TPZAPIServices {
     int (*fpYtoX)(tag_TPZAPIServices* t, uint32_t source, tag_RQ_I18NSTR* in, tag_RQ_I18NSTR* out,
                   uint32_t replacement);                                          // 96
     int (*fpIsLeadByte)(tag_TPZAPIServices* t, uint8_t byte, uint32_t charset);   // 97
-    GFslot reserved98_105[8];
+    GFslot reserved98_99[2];
+    // The character set (tagRQCharSet) and locale of a compound file opened
+    // through the OLE storage library's table: non-zero on success.
+    int (*fpGetOLEDocCodePage)(tag_TPZAPIServices* t, void* oleTable, void* oleDocument, uint32_t* locale,
+                               uint32_t* charset);                                // 100
+    GFslot reserved101_105[5];
     uint32_t nOutCharSet;        // 106: the target of every conversion service
     uint32_t bUnicodeBigEndian;  // two-byte Unicode input is big-endian
     GFslot reserved107_121[15];
@@ -438,6 +443,7 @@ static_assert(GF_SLOT_INDEX(tag_TPZAPIServices, fpSafeRealloc) == 48);
 static_assert(offsetof(tag_TPZAPIServices, fpUNICODEtoX) == 760);
 static_assert(offsetof(tag_TPZAPIServices, fpYtoX) == 768);
 static_assert(offsetof(tag_TPZAPIServices, fpIsLeadByte) == 776);
+static_assert(offsetof(tag_TPZAPIServices, fpGetOLEDocCodePage) == 800);
 static_assert(offsetof(tag_TPZAPIServices, nOutCharSet) == 848);
 static_assert(offsetof(tag_TPZAPIServices, fpFormatDateTime) == 1048);
 static_assert(offsetof(tag_TPZAPIServices, tmNow) == 976);

@@ -32,7 +32,11 @@ struct OLEInterface {
     // It stays owned by the storage until fpReleaseStreamIOobj.
     _GFTPIOobj* (*fpGetStreamIOobj)(void* storage);                       // 11
     void (*fpReleaseStreamIOobj)(void* storage);                          // 12
-    void* reserved13_21[9];
+    // The code page (property 1) and the locale (property 0x80000000) of the
+    // root's "\005SummaryInformation" property set: non-zero when the code
+    // page was found; a missing locale is 0.
+    int (*fpGetSummaryCodePage)(void* storage, uint32_t* codePage, uint32_t* locale);  // 13
+    void* reserved14_21[8];
 };
 
 typedef void (*GetOLEInterfaceFunc)(OLEInterface* table);
@@ -47,3 +51,4 @@ static_assert(offsetof(OLEInterface, fpCloseStorage) == 8 * sizeof(void*));
 static_assert(offsetof(OLEInterface, fpResetStorage) == 10 * sizeof(void*));
 static_assert(offsetof(OLEInterface, fpGetStreamIOobj) == 11 * sizeof(void*));
 static_assert(offsetof(OLEInterface, fpReleaseStreamIOobj) == 12 * sizeof(void*));
+static_assert(offsetof(OLEInterface, fpGetSummaryCodePage) == 13 * sizeof(void*));

@@ -155,6 +155,47 @@ void releaseStreamIOobj(void* storage) {
 
 void closeStorage(void* storage) { delete static_cast<Storage*>(storage); }
 
+uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+
+// The first section of a property set: the byte order mark, 28 header bytes
+// and the first section's FMTID and offset; then the section's size, count
+// and (id, offset) pairs, each value a u32 type and its data. Every offset
+// and count is checked against the stream.
+int getSummaryCodePage(void* storage, uint32_t* codePage, uint32_t* locale) {
+    auto* s = static_cast<Storage*>(storage);
+    if (codePage) *codePage = 0;
+    if (locale) *locale = 0;
+    if (!s) return 0;
+    try {
+        int64_t e = s->file.findRootStream("\005SummaryInformation");
+        std::vector<uint8_t> b;
+        if (e < 0 || !s->file.readStream(uint32_t(e), &b) || b.size() < 48) return 0;
+        if (b[0] != 0xFE || b[1] != 0xFF) return 0;
+        const uint64_t section = le32(b, 44);
+        if (section + 8 > b.size()) return 0;
+        const uint64_t count = le32(b, size_t(section) + 4);
+        bool found = false;
+        for (uint64_t i = 0; i < count && section + 8 + 8 * (i + 1) <= b.size(); ++i) {
+            const size_t at = size_t(section + 8 + 8 * i);
+            const uint32_t id = le32(b, at);
+            const uint64_t value = section + le32(b, at + 4);
+            if (value + 8 > b.size()) continue;
+            const uint32_t type = le32(b, size_t(value)) & 0xFFFF;
+            if (id == 1 && (type == 2 || type == 18)) {
+                if (codePage) *codePage = uint32_t(b[size_t(value) + 4] | b[size_t(value) + 5] << 8);
+                found = true;
+            } else if (id == 0x80000000u && (type == 19 || type == 3)) {
+                if (locale) *locale = le32(b, size_t(value) + 4);
+            }
+        }
+        return found ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
 }  // namespace
 }  // namespace cellarfile
 
@@ -167,4 +208,5 @@ extern "C" __attribute__((visibility("default"))) void GetOLEInterface(OLEInterf
     table->fpResetStorage = cellarfile::resetStorage;
     table->fpGetStreamIOobj = cellarfile::getStreamIOobj;
     table->fpReleaseStreamIOobj = cellarfile::releaseStreamIOobj;
+    table->fpGetSummaryCodePage = cellarfile::getSummaryCodePage;
 }

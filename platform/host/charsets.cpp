@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/ole_interface.h"
 #include "platform/host/host_state.h"
 
 namespace gfhost {
@@ -128,6 +129,46 @@ int unicodeToX(tag_TPZAPIServices* g, tag_RQ_I18NSTR* in, tag_RQ_I18NSTR* out, u
 
 int leadByte(tag_TPZAPIServices*, uint8_t b, uint32_t cs) { return isLeadByte(b, cs) ? 1 : 0; }
 
+// Windows code pages as character sets (tagRQCharSet); 0 when there is none.
+uint32_t charSetOfCodePage(uint32_t cp) {
+    if (cp >= 1250 && cp <= 1258) return 5 + (cp - 1250);
+    if (cp >= 28591 && cp <= 28599) return 14 + (cp - 28591);
+    switch (cp) {
+        case 932: return 1;
+        case 936: return 2;
+        case 950: return 3;
+        case 949: return 4;
+        case 437: return 25;
+        case 850: return 28;
+        case 852: return 30;
+        case 855: return 31;
+        case 857: return 32;
+        case 860: return 33;
+        case 861: return 34;
+        case 863: return 36;
+        case 864: return 37;
+        case 865: return 38;
+        case 866: return 39;
+        case 869: return 40;
+        case 874: return 41;
+        case 1200: return 51;
+        case 65001: return 53;
+        default: return 0;
+    }
+}
+
+int oleDocCodePage(tag_TPZAPIServices*, void* oleTable, void* document, uint32_t* locale, uint32_t* charset) {
+    auto* table = static_cast<OLEInterface*>(oleTable);
+    if (!table || !document || !table->fpGetSummaryCodePage) return 0;
+    uint32_t cp = 0, lcid = 0;
+    if (!table->fpGetSummaryCodePage(document, &cp, &lcid)) return 0;
+    const uint32_t cs = charSetOfCodePage(cp);
+    if (cs == 0) return 0;
+    if (charset) *charset = cs;
+    if (locale) *locale = lcid;
+    return 1;
+}
+
 void setOutputCharSet(tag_TPZAPIServices* g, uint32_t cs) {
     if (!g) return;
     Host::State* s = stateOf(g);
@@ -137,6 +178,7 @@ void setOutputCharSet(tag_TPZAPIServices* g, uint32_t cs) {
 }  // namespace
 
 void installCharsetSlots(tag_TPZAPIServices* g) {
+    g->fpGetOLEDocCodePage = oleDocCodePage;
     g->fpYtoX = yToX;
     g->fpUNICODEtoX = unicodeToX;
     g->fpIsLeadByte = leadByte;

@@ -289,6 +289,12 @@ extern "C" void* startSrcVSD(_GFTPIOobj* io, _GFTPprofile* profile) {
             return fail(kVsdBadInput);
         g->charset = 0;
         g->locale = 0;
+        if (!zapi->fpGetOLEDocCodePage ||
+            !zapi->fpGetOLEDocCodePage(zapi, &g->ole, g->oleDocument, &g->locale, &g->charset)) {
+            g->charset = 0;
+            g->locale = 0;
+            ErrorLog("startSrcVSD(): fpGetOLEDocCodePage() failed");
+        }
         profile->nCharSet = g->charset;
         profile->bBigEndianUnicode = 0;
         if (!g->ole.fpFindStream || !g->ole.fpFindStream(g->oleDocument, "VisioDocument")) return fail(kVsdBadInput);

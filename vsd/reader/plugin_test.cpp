@@ -292,3 +292,50 @@ TEST(VsdPlugin, CorpusFilesAgainstTheirFacts) {
 
 }  // namespace
 }  // namespace plancraft
+
+namespace plancraft {
+namespace {
+
+// A summary-information property set with a code page (and a locale).
+std::vector<uint8_t> SummaryInformation(uint16_t codePage, uint32_t locale) {
+    std::vector<uint8_t> b(48, 0);
+    b[0] = 0xFE, b[1] = 0xFF;
+    b[24] = 1;  // one section
+    Patch32(b, 44, 48);
+    Bytes section;
+    Put32(section, 0);  // size, patched below
+    Put32(section, 2);
+    Put32(section, 1);
+    Put32(section, 24);
+    Put32(section, 0x80000000u);
+    Put32(section, 32);
+    Put32(section, 2);  // VT_I2
+    Put16(section, codePage);
+    Put16(section, 0);
+    Put32(section, 19);  // VT_UI4
+    Put32(section, locale);
+    Patch32(section, 0, uint32_t(section.size()));
+    b.insert(b.end(), section.begin(), section.end());
+    return b;
+}
+
+TEST(VsdPlugin, CharacterSetFromTheSummaryInformation) {
+    struct Case {
+        uint16_t codePage;
+        uint32_t charset;
+    } cases[] = {{1252, 7}, {65001, 53}, {1251, 6}, {437, 25}};
+    for (const Case& c : cases) {
+        cellarfile::testing::CompoundWriter w;
+        w.add("VisioDocument", BuildDocument(OnePage({Rect(1, 1, 1)})));
+        w.add("\005SummaryInformation", SummaryInformation(c.codePage, 0x407));
+        PluginSession s;
+        ASSERT_TRUE(s.OpenBytes(w.bytes())) << c.codePage;
+        EXPECT_EQ(s.profile.nCharSet, c.charset) << c.codePage;
+    }
+    PluginSession none;
+    ASSERT_TRUE(none.OpenStream(BuildDocument(OnePage({Rect(1, 1, 1)}))));
+    EXPECT_EQ(none.profile.nCharSet, 0u) << "no summary information: the default";
+}
+
+}  // namespace
+}  // namespace plancraft
