@@ -2,10 +2,14 @@
 // then every page query, and every object and shape query on every object of
 // the loaded table.
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include "vsd/doc/vis_doc_ex.h"
+#include "vsd/query/collections.h"
+#include "vsd/query/formats.h"
+#include "vsd/query/links.h"
 #include "vsd/query/value_format.h"
 
 using namespace plancraft;
@@ -77,6 +81,65 @@ void QueryObject(CVisDocEx& doc, CVisObj* o) {
     GetUserInfoCommon(l, o->id);
     doc.GetUserInfoName(o->id, buf, sizeof buf);
     doc.GetUserInfoInitials(o->id, buf, sizeof buf);
+    int runPos = 0, runCount = 0;
+    VISFONTFORMAT ff;
+    VISPARAFORMAT paraFormat;
+    _GetShapeFontFormat(l, o, &runPos, &runCount, &ff);
+    _GetShapeParaFormat(l, o, &runPos, &runCount, &paraFormat);
+    VISLINEFORMAT lf;
+    VISFILLFORMAT fi;
+    VISTXTBLOCKFORMAT tb;
+    VISIMAGEINFO ii;
+    VISFOREIGNOBJECT fo{};
+    _GetShapeLineFormat(l, o, &lf);
+    _GetShapeFillFormat(l, o, &fi);
+    _GetShapeTxtBlockFormat(l, o, &tb);
+    _GetShapeImageInfo(l, o, &ii);
+    _GetShapeForeignObject(l, o, &fo);
+    fo.kind = 2;
+    _GetShapeForeignObject(l, o, &fo);
+    GetVisioFontName(l, uint16_t(o->id), buf);
+    _GetVisioColor(l, uint8_t(o->id));
+    char member[128];
+    _GetLayerMembership(l, o, member, sizeof member);
+    for (int32_t i = 0; i < int32_t(std::min<uint32_t>(_cLayers(l, o), 8)); ++i) {
+        VISLAYER layer;
+        _GetLayerByIndex(l, o, i, &layer);
+        _GetLayerName(l, o, i, buf, sizeof buf);
+    }
+    for (int32_t i = 0; i < int32_t(std::min<uint32_t>(_cAnnotations(l, o), 8)); ++i) {
+        VISANNOTATION a;
+        _GetAnnotationByIndex(l, o, i, &a);
+        CVisObj* ao = _GetAnnotationObjectByIndex(l, o, i);
+        _GetAnnotation(l, ao, buf, sizeof buf);
+        uint16_t date[64];
+        _GetAnnotationDate(l, ao, 0, date, sizeof date);
+    }
+    for (int32_t i = 0; i < int32_t(std::min<uint32_t>(_cHyperlinks(l, o), 8)); ++i) {
+        CVisObj* link = _GetHyperlink(l, o, i);
+        _GetHyperlinkAddress(l, link, buf, sizeof buf);
+        _GetHyperlinkDescription(l, link, buf, sizeof buf);
+        _GetHyperlink5Address(l, o, i, buf, sizeof buf);
+        _GetHyperlink5Description(l, o, i, buf, sizeof buf);
+        _GetHyperlink5SubAddress(l, o, i, buf, sizeof buf);
+    }
+    for (int32_t i = 0; i < int32_t(std::min<uint32_t>(_cCustProps(l, o), 8)); ++i) {
+        CVisObj* row = _GetCustPropRow(l, o, i);
+        _GetCustPropLabel(l, row, buf, sizeof buf);
+        _GetCustPropValue(l, row, buf, sizeof buf);
+        _GetCustPropDefaultValue(l, row, buf, sizeof buf);
+    }
+    _GetMasterKeywords(l, o, buf, sizeof buf);
+    _GetMasterPrompt(l, o, buf, sizeof buf);
+    const uint8_t* point = nullptr;
+    _GetGluedObject(l, o, 1, &point);
+    IsConnector(l, o);
+    _GetGuideInfo(l, o);
+    const uint8_t* image = nullptr;
+    uint32_t imageSize = 0;
+    _GetImage(l, o, &image, &imageSize);
+    _GetForeignObject(l, o, &image, &imageSize);
+    _GetOleObjData(l, o, buf, sizeof buf);
     GetListIDsCount(o);
     GetObjIDFromOrderList(o, 0);
     GetCellFormulaData(o, doc.version(), 0, 2, buf, sizeof buf);
@@ -120,6 +183,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int k = 0; k < 6; ++k) doc.GetDocDateTime(eDocDateTime(k));
     uint16_t lang;
     doc.GetDocLocale(&lang);
+    const CVisList* l = doc.list();
+    for (int32_t i = 0; i < 8; ++i) _GetMasterID(l, i);
+    _cMasters(l);
     const uint32_t count = doc.cObjects();
     for (uint32_t i = 0; i < count && i < 4000; ++i) {
         if (CVisObj* o = doc.GetObject(i, nullptr)) QueryObject(doc, o);

@@ -109,4 +109,78 @@ uint64_t CVisDoc::GetUserInfoInitials(uint32_t user, uint8_t* buffer, uint64_t s
     return _GetUserInfoInitials(list_, user, buffer, size);
 }
 
+uint64_t CVisDoc::GetHyperlinkData(const CVisObj* link, int which, uint8_t* buffer, uint64_t size) const {
+    ClearBuffer(buffer, size);
+    switch (which) {
+        case 0: return _GetHyperlinkAddress(list_, link, buffer, size);
+        case 1: return _GetHyperlinkSubAddress(list_, link, buffer, size);
+        case 2: return _GetHyperlinkDescription(list_, link, buffer, size);
+        case 3: return _GetHyperlinkExtraInfo(list_, link, buffer, size);
+        case 4: return _GetHyperlinkFrame(list_, link, buffer, size);
+        default: return 0;
+    }
+}
+
+uint64_t CVisDoc::GetHyperlink5Data(const CVisObj* obj, int row, int which, uint8_t* buffer, uint64_t size) const {
+    ClearBuffer(buffer, size);
+    switch (which) {
+        case 0: return _GetHyperlink5Address(list_, obj, row, buffer, size);
+        case 1: return _GetHyperlink5SubAddress(list_, obj, row, buffer, size);
+        case 2: return _GetHyperlink5Description(list_, obj, row, buffer, size);
+        case 3: return _GetHyperlink5ExtraInfo(list_, obj, row, buffer, size);
+        case 4: return _GetHyperlink5Frame(list_, obj, row, buffer, size);
+        default: return 0;
+    }
+}
+
+uint64_t CVisDoc::GetMasterPrompt(const CVisObj* m, uint8_t* buffer, uint64_t size) const {
+    ClearBuffer(buffer, size);
+    return _GetMasterPrompt(list_, m, buffer, size);
+}
+
+uint64_t CVisDoc::GetMasterKeywords(const CVisObj* m, uint8_t* buffer, uint64_t size) const {
+    ClearBuffer(buffer, size);
+    return _GetMasterKeywords(list_, m, buffer, size);
+}
+
+uint64_t CVisDoc::GetCustPropLabel(const CVisObj* row, uint8_t* buffer, uint64_t size) const {
+    ClearBuffer(buffer, size);
+    return _GetCustPropLabel(list_, row, buffer, size);
+}
+
+uint64_t CVisDoc::GetCustPropPrompt(const CVisObj* row, uint8_t* buffer, uint64_t size) const {
+    ClearBuffer(buffer, size);
+    return _GetCustPropPrompt(list_, row, buffer, size);
+}
+
+uint64_t CVisDoc::GetCustPropSortKey(const CVisObj* row, uint8_t* buffer, uint64_t size) const {
+    ClearBuffer(buffer, size);
+    return _GetCustPropSortKey(list_, row, buffer, size);
+}
+
+uint64_t CVisDoc::GetCustPropValue(const CVisObj* row, uint8_t* buffer, uint64_t size) const {
+    ClearBuffer(buffer, size);
+    return _GetCustPropValue(list_, row, buffer, size);
+}
+
+uint64_t CVisDoc::GetCustPropDefaultValue(const CVisObj* row, uint8_t* buffer, uint64_t size) const {
+    ClearBuffer(buffer, size);
+    return _GetCustPropDefaultValue(list_, row, buffer, size);
+}
+
+uint64_t CVisDoc::GetAnnotation(const CVisObj* a, uint8_t* buffer, uint64_t size) const {
+    ClearBuffer(buffer, size);
+    return _GetAnnotation(list_, a, buffer, size);
+}
+
+uint64_t CVisDoc::GetAnnotationDate(const CVisObj* a, int i, uint16_t* buffer, uint64_t size) const {
+    if (buffer && size >= 2) buffer[0] = 0;
+    return _GetAnnotationDate(list_, a, i, buffer, size);
+}
+
+uint64_t CVisDoc::GetLayerNameByIndex(const CVisObj* page, int i, uint8_t* buffer, uint64_t size) const {
+    ClearBuffer(buffer, size);
+    return _GetLayerName(list_, page, i, buffer, size);
+}
+
 }  // namespace plancraft

@@ -3,6 +3,9 @@
 #pragma once
 #include <cstdint>
 
+#include "vsd/query/collections.h"
+#include "vsd/query/formats.h"
+#include "vsd/query/links.h"
 #include "vsd/query/query.h"
 
 namespace plancraft {
@@ -74,6 +77,66 @@ public:
     int GetShapeGeometry(const CVisObj* shape, int section, VISGEOMETRY* out) const {
         return _GetShapeGeometry(list_, shape, section, out);
     }
+    int GetVisioColor(unsigned char index, unsigned int* colour) const {
+        const uint32_t c = _GetVisioColor(list_, index);
+        if (colour) *colour = c;
+        return c != kNotFound ? 1 : 0;
+    }
+    uint16_t cObjProps(const CVisObj* obj) const { return cProps(obj); }
+    const uint8_t* GetVisObjProp(const CVisObj* obj, uint16_t i, uint16_t* id, uint16_t* size) const {
+        return GetVisProp(obj, i, id, size);
+    }
+    const uint8_t* GetVisioFont(unsigned int font) const { return _GetVisioFont(list_, uint16_t(font)); }
+    int GetShapeFontFormat(const CVisObj* s, int* pos, int* count, VISFONTFORMAT* f) const {
+        return _GetShapeFontFormat(list_, s, pos, count, f);
+    }
+    int GetShapeParaFormat(const CVisObj* s, int* pos, int* count, VISPARAFORMAT* f) const {
+        return _GetShapeParaFormat(list_, s, pos, count, f);
+    }
+    int GetShapeLineFormat(const CVisObj* s, VISLINEFORMAT* f) const { return _GetShapeLineFormat(list_, s, f); }
+    int GetShapeFillFormat(const CVisObj* s, VISFILLFORMAT* f) const { return _GetShapeFillFormat(list_, s, f); }
+    int GetShapeTxtBlockFormat(const CVisObj* s, VISTXTBLOCKFORMAT* f) const {
+        return _GetShapeTxtBlockFormat(list_, s, f);
+    }
+    int GetShapeImageInfo(const CVisObj* s, VISIMAGEINFO* f) const { return _GetShapeImageInfo(list_, s, f); }
+    int GetShapeForeignObject(const CVisObj* s, VISFOREIGNOBJECT* f) const {
+        return _GetShapeForeignObject(list_, s, f);
+    }
+    uint32_t cHyperlinks(const CVisObj* obj) const { return _cHyperlinks(list_, obj); }
+    CVisObj* GetHyperlink(const CVisObj* obj, int index) const { return _GetHyperlink(list_, obj, index); }
+    uint64_t GetHyperlinkData(const CVisObj* link, int which, uint8_t* buffer, uint64_t size) const;
+    uint64_t GetHyperlink5Data(const CVisObj* obj, int row, int which, uint8_t* buffer, uint64_t size) const;
+    uint32_t cMasters() const { return _cMasters(list_); }
+    uint32_t GetMasterID(int index) const { return _GetMasterID(list_, index); }
+    CVisObj* GetMaster(unsigned int id) const { return _GetMaster(list_, id); }
+    uint64_t GetMasterPrompt(const CVisObj* m, uint8_t* buffer, uint64_t size) const;
+    uint64_t GetMasterKeywords(const CVisObj* m, uint8_t* buffer, uint64_t size) const;
+    uint32_t cCustProps(const CVisObj* obj) const { return _cCustProps(list_, obj); }
+    CVisObj* GetCustPropRow(const CVisObj* obj, int index) const { return _GetCustPropRow(list_, obj, index); }
+    uint16_t GetCustPropType(const CVisObj* row) const { return _GetCustPropType(list_, row); }
+    uint64_t GetCustPropLabel(const CVisObj* row, uint8_t* buffer, uint64_t size) const;
+    uint64_t GetCustPropPrompt(const CVisObj* row, uint8_t* buffer, uint64_t size) const;
+    uint64_t GetCustPropSortKey(const CVisObj* row, uint8_t* buffer, uint64_t size) const;
+    uint64_t GetCustPropValue(const CVisObj* row, uint8_t* buffer, uint64_t size) const;
+    uint64_t GetCustPropDefaultValue(const CVisObj* row, uint8_t* buffer, uint64_t size) const;
+    uint32_t cAnnotations(const CVisObj* page) const { return _cAnnotations(list_, page); }
+    CVisObj* GetAnnotationObjectByIndex(const CVisObj* page, int i) const {
+        return _GetAnnotationObjectByIndex(list_, page, i);
+    }
+    int GetAnnotationByIndex(const CVisObj* page, int i, VISANNOTATION* a) const {
+        return _GetAnnotationByIndex(list_, page, i, a);
+    }
+    uint64_t GetAnnotation(const CVisObj* a, uint8_t* buffer, uint64_t size) const;
+    int GetAnnotationUserID(const CVisObj* a, unsigned int* user) const { return _GetAnnotationUserID(list_, a, user); }
+    uint64_t GetAnnotationDate(const CVisObj* a, int i, uint16_t* buffer, uint64_t size) const;
+    uint32_t cLayers(const CVisObj* page) const { return _cLayers(list_, page); }
+    int GetLayerByIndex(const CVisObj* page, int i, VISLAYER* l) const { return _GetLayerByIndex(list_, page, i, l); }
+    CVisObj* GetLayerObjectByIndex(const CVisObj* page, int i) const { return _GetLayer(list_, page, i); }
+    uint64_t GetLayerNameByIndex(const CVisObj* page, int i, uint8_t* buffer, uint64_t size) const;
+    int GetLayerMembership(const CVisObj* shape, char* buffer, int size) const {
+        return _GetLayerMembership(list_, shape, buffer, size);
+    }
+
     // The one-argument format forms do nothing.
     int GetShapeFillFormat(const CVisObj*) const { return 0; }
     int GetShapeLineFormat(const CVisObj*) const { return 0; }

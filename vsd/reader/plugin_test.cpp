@@ -339,3 +339,97 @@ TEST(VsdPlugin, CharacterSetFromTheSummaryInformation) {
 
 }  // namespace
 }  // namespace plancraft
+
+namespace plancraft {
+namespace {
+
+ChunkSpec Chunk(uint32_t type, uint32_t id, uint16_t level, Bytes data, uint32_t list = 0) {
+    ChunkSpec c;
+    c.type = type;
+    c.id = id;
+    c.level = level;
+    c.data = std::move(data);
+    c.list = list;
+    return c;
+}
+
+// A page with layers whose flags are given, and one shape per membership text.
+std::vector<uint8_t> LayeredPage(const std::vector<uint8_t>& flags, const std::vector<std::u16string>& memberships) {
+    DocumentSpec d = OnePage({});
+    Bytes coll(28, 0);
+    Patch32(coll, 20, uint32_t(flags.size()));
+    d.pages[0].sheetExtra.push_back(Chunk(111, 40, 1, coll, uint32_t(flags.size())));
+    for (size_t i = 0; i < flags.size(); ++i) {
+        Bytes layer(20, 0);
+        layer[15] = flags[i];
+        d.pages[0].sheetExtra.push_back(Chunk(168, uint32_t(i), 2, layer));
+    }
+    uint32_t id = 1;
+    for (const auto& m : memberships) {
+        ShapeSpec s = Rect(id++, 1, 1);
+        Bytes t(12, 0);
+        t.push_back(0x60);
+        t.push_back(uint8_t(m.size() ? m.size() : 1));
+        PutUtf16(t, m);
+        s.sheetExtra = {Chunk(167, 9, 1, t)};
+        d.pages[0].shapes.push_back(s);
+    }
+    return BuildDocument(d);
+}
+
+size_t Polygons(PluginSession& s) {
+    const auto ids = PluginSession::Ids(s.Drain());
+    return size_t(std::count(ids.begin(), ids.end(), polygonObjID));
+}
+
+TEST(VsdPlugin, LayerMembershipFiltersShapes) {
+    // Layers 0 to 3, of which only layer 3 is visible.
+    const std::vector<uint8_t> flags = {0, 0, 0, 1};
+    struct Case {
+        std::u16string membership;
+        size_t drawn;
+    } cases[] = {{u"1;3", 1}, {u"1", 0}, {u"", 0}, {u"x;3", 1}, {u"7", 0}};
+    for (const Case& c : cases) {
+        PluginSession s;
+        ASSERT_TRUE(s.OpenStream(LayeredPage(flags, {c.membership})));
+        EXPECT_EQ(Polygons(s), c.drawn) << std::string(c.membership.begin(), c.membership.end());
+        PluginSession all(0x10);
+        ASSERT_TRUE(all.OpenStream(LayeredPage(flags, {c.membership})));
+        EXPECT_EQ(Polygons(all), 1u) << "no layer filtering";
+    }
+}
+
+TEST(VsdPlugin, LargePagesAreDrawnAndShadowsComeFirst) {
+    std::vector<ShapeSpec> shapes;
+    for (uint32_t i = 0; i < 2100; ++i) shapes.push_back(Rect(i + 1, 1, 1));
+    PluginSession s;
+    ASSERT_TRUE(s.OpenStream(BuildDocument(OnePage(shapes))));
+    EXPECT_EQ(Polygons(s), 2100u) << "a page of 2,000 shapes or more is drawn all the same";
+
+    ShapeSpec shadowed = Rect(1, 2, 2);
+    Bytes fill(60, 0);
+    fill[1] = 0xFF;
+    fill[10] = 1;   // solid
+    fill[22] = 0;   // shadow kind 0
+    Bytes v;
+    PutF64(v, 0.1);
+    std::copy(v.begin(), v.end(), fill.begin() + 24);
+    v.clear();
+    PutF64(v, 1.0);
+    std::copy(v.begin(), v.end(), fill.begin() + 50);  // scale 1
+    shadowed.sheetIds = {0};
+    shadowed.sheetExtra = {Chunk(134, 9, 1, fill)};
+    PluginSession p;
+    ASSERT_TRUE(p.OpenStream(BuildDocument(OnePage({shadowed}))));
+    const auto ids = PluginSession::Ids(p.Drain());
+    // The page rectangle, then the shadow: matrix, shadow fill, copy, identity.
+    ASSERT_GE(ids.size(), 9u);
+    EXPECT_EQ(ids[2], uint32_t(matrixAttObjID));
+    EXPECT_EQ(ids[3], uint32_t(filledAreaAttObjID));
+    EXPECT_EQ(ids[4], uint32_t(polygonObjID));
+    EXPECT_EQ(ids[5], uint32_t(matrixAttObjID));
+    EXPECT_EQ(ids[6], uint32_t(polylineAttObjID));
+}
+
+}  // namespace
+}  // namespace plancraft

@@ -76,9 +76,18 @@ void EmitShape(std::vector<ChunkSpec>& out, const ShapeSpec& s, uint16_t level, 
         sheet.type = 104;
         sheet.id = 1;
         sheet.level = uint16_t(level + 1);
-        sheet.list = 1;
+        sheet.list = uint32_t(1 + s.sheetExtra.size());
         sheet.data = Bytes(12, 0);
+        if (!s.sheetIds.empty()) {
+            ChunkSpec withIds = ListChunk(104, 1, sheet.level, s.sheetIds);
+            sheet.data = withIds.data;
+            sheet.listOffset = 8;
+        }
         sub.push_back(sheet);
+        for (ChunkSpec e : s.sheetExtra) {
+            e.level = uint16_t(level + 1 + e.level);
+            sub.push_back(e);
+        }
         ChunkSpec xf;
         xf.type = 155;
         xf.id = 1;
@@ -120,6 +129,11 @@ void EmitShape(std::vector<ChunkSpec>& out, const ShapeSpec& s, uint16_t level, 
             sub.push_back(row);
         }
     }
+    for (ChunkSpec e : s.extra) {
+        if (e.level == 1) ++kids;
+        e.level = uint16_t(level + e.level);
+        sub.push_back(e);
+    }
     if (s.type == 71) {
         ++kids;
         OrderList(sub, s.members, uint16_t(level + 1));
@@ -135,7 +149,8 @@ void EmitShape(std::vector<ChunkSpec>& out, const ShapeSpec& s, uint16_t level, 
 }
 
 // A page or master: the PageSheet with the order list, then the shapes.
-ChunkStream Sheet(const std::vector<ShapeSpec>& shapes, uint32_t backgroundPage, Names& names) {
+ChunkStream Sheet(const std::vector<ShapeSpec>& shapes, uint32_t backgroundPage, Names& names,
+                  const std::vector<ChunkSpec>& sheetExtra = {}) {
     ChunkStream cs;
     cs.headerData = Bytes(16, 0);
     Patch32(cs.headerData, 8, backgroundPage);
@@ -148,9 +163,16 @@ ChunkStream Sheet(const std::vector<ShapeSpec>& shapes, uint32_t backgroundPage,
     for (const ShapeSpec& s : shapes) {
         if (s.name) shapeNames.push_back({names.add(*s.name), s.id});
     }
-    sheet.list = 1 + (shapeNames.empty() ? 0 : 1);
+    uint32_t sheetKids = 1 + (shapeNames.empty() ? 0 : 1);
+    for (const ChunkSpec& e : sheetExtra)
+        if (e.level == 1) ++sheetKids;
+    sheet.list = sheetKids;
     cs.chunks.push_back(sheet);
     OrderList(cs.chunks, shapes, 2);
+    for (ChunkSpec e : sheetExtra) {
+        e.level = uint16_t(1 + e.level);
+        cs.chunks.push_back(e);
+    }
     if (!shapeNames.empty()) {
         ChunkSpec pairs;
         pairs.type = 201;
@@ -174,6 +196,23 @@ Node PointerList(uint32_t type, bool compress, size_t prefix = 16) {
 
 }  // namespace
 
+ChunkSpec ListChunk(uint32_t type, uint32_t id, uint16_t level, const std::vector<uint32_t>& ids, Bytes tail) {
+    ChunkSpec c;
+    c.type = type;
+    c.id = id;
+    c.level = level;
+    c.list = uint32_t(ids.size());
+    Bytes d(8, 0);
+    Put32(d, uint32_t(ids.size()));
+    Put32(d, 0);
+    for (uint32_t v : ids) Put32(d, v);
+    d.insert(d.end(), tail.begin(), tail.end());
+    Put32(d, 0);
+    c.data = d;
+    c.listOffset = 8;
+    return c;
+}
+
 Bytes BuildDocument(const DocumentSpec& spec) {
     Names names;
     const bool z = spec.compress;
@@ -194,7 +233,7 @@ Bytes BuildDocument(const DocumentSpec& spec) {
         page.type = 21;
         page.compress = z;
         page.format = p.background ? 0 : 1;
-        page.chunks = Sheet(p.shapes, p.backgroundPage, names);
+        page.chunks = Sheet(p.shapes, p.backgroundPage, names, p.sheetExtra);
         pages.children.push_back(page);
         if (!p.noName) pageNames.push_back({names.add(p.name), uint32_t(spec.firstPageId + i)});
         Node m;
@@ -211,7 +250,8 @@ Bytes BuildDocument(const DocumentSpec& spec) {
     pagePairs.data = NamePairs(pageNames);
     pages.children.push_back(pagePairs);
 
-    Node masters = PointerList(29, z);
+    // The master count at 36, the pointer list at 40 (its records from 48).
+    Node masters = PointerList(29, z, 36);
     std::vector<std::pair<uint32_t, uint32_t>> masterNames;
     for (size_t i = 0; i < spec.masters.size(); ++i) {
         Node m;
@@ -221,6 +261,7 @@ Bytes BuildDocument(const DocumentSpec& spec) {
         masters.children.push_back(m);
         masterNames.push_back({names.add(spec.masters[i].name), uint32_t(i)});
     }
+    Patch32(masters.prefix, 32, uint32_t(spec.masters.size()));
     Node masterPairs;
     masterPairs.type = 201;
     masterPairs.data = NamePairs(masterNames);

@@ -97,6 +97,13 @@ struct ShapeSpec {
     std::vector<ShapeSpec> members;  // a group's shapes
     uint16_t master = 0xFFFF, masterShape = 0xFFFF;
     std::optional<std::u16string> name;
+    // Further chunks below the shape; their levels count from the shape's
+    // children (1 a child of the shape, 2 a grandchild).
+    std::vector<ChunkSpec> extra;
+    // Further chunks below the shape's sheet (type 104), levels as above from its children.
+    std::vector<ChunkSpec> sheetExtra;
+    // The sheet's id list, naming its line, fill, text-block and image records.
+    std::vector<uint32_t> sheetIds;
 };
 struct PageSpec {
     std::u16string name;
@@ -105,6 +112,8 @@ struct PageSpec {
     double width = 8.5, height = 11;
     std::vector<ShapeSpec> shapes;
     bool noName = false;
+    // Further chunks below the PageSheet; levels count from its children.
+    std::vector<ChunkSpec> sheetExtra;
 };
 struct MasterSpec {
     std::u16string name;
@@ -121,5 +130,7 @@ struct DocumentSpec {
     bool headerFooterFont = false;
 };
 Bytes BuildDocument(const DocumentSpec& spec);
+// A chunk whose data begin with an id list (A = 8, B, count, 0, ids), then `tail`.
+ChunkSpec ListChunk(uint32_t type, uint32_t id, uint16_t level, const std::vector<uint32_t>& ids, Bytes tail = {});
 
 }  // namespace plancraft::testing
