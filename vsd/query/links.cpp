@@ -39,8 +39,7 @@ uint64_t TokenText(DataView t, uint8_t* buffer, uint64_t size) {
 template <typename Visit>
 void InIdOrder(const CVisList* doc, const CVisObj* parent, Visit visit) {
     CVisObj* c = Child(doc, parent, 0xFFFF, 0);
-    const auto* kids = parent ? doc->childrenOf(parent->tableIndex) : nullptr;
-    const size_t most = kids ? kids->size() : 0;
+    const size_t most = parent ? doc->childrenOf(parent->tableIndex).size() : 0;
     for (uint32_t id = 1; c && id <= most + 1; ++id) {
         if (!visit(c)) return;
         c = Child(doc, parent, 0xFFFF, id);

@@ -90,11 +90,9 @@ uint32_t _GetPageID(const CVisList* doc, int32_t index) {
     if (N < 1) return kNotFound;
     // Past the collection's largest child id no search can match.
     uint64_t lastId = 0;
-    if (const auto* kids = doc->childrenOf(doc->pages->tableIndex)) {
-        for (uint32_t k : *kids) {
-            tagVisObjList e;
-            if (doc->getListEntry(k, &e) && e.object) lastId = std::max<uint64_t>(lastId, e.object->id);
-        }
+    for (uint32_t k : doc->childrenOf(doc->pages->tableIndex)) {
+        tagVisObjList e;
+        if (doc->getListEntry(k, &e) && e.object) lastId = std::max<uint64_t>(lastId, e.object->id);
     }
     const uint64_t walk = std::min<uint64_t>(N, std::max<uint64_t>(lastId, 1) + 1);
     std::vector<uint32_t> order;

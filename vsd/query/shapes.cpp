@@ -107,10 +107,10 @@ const uint8_t* GetShape6SheetHeader(const CVisObj* obj, uint32_t* size) {
 uint32_t cStylesCommon(const CVisList* doc, const CVisObj* obj, uint16_t type) {
     CVisObj* c = Child(doc, obj, type);
     if (!c) return 0;
-    const auto* kids = doc->childrenOf(c->tableIndex);
-    if (!kids || kids->empty()) return 0;
+    const size_t kids = doc->childrenOf(c->tableIndex).size();
+    if (kids == 0) return 0;
     uint32_t k = 1;
-    while (k <= kids->size() && Child(doc, c, 0xFFFF, k)) ++k;
+    while (k <= kids && Child(doc, c, 0xFFFF, k)) ++k;
     return k;
 }
 

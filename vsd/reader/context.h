@@ -85,6 +85,7 @@ struct _GFTPVSDsGlobal {
     char** pageNames;
     uint32_t pageNameCount;
     _GFTPobjList* pending;
+    _GFTPobjList* pendingLast;  // the pending list's last node, or null
     _GFTPobjList* comments;
     _GFTPobjList* shapeList;
     _GFTPobjList* shadowList;

@@ -205,7 +205,7 @@ int gotoPageVSD(void* context, int32_t page) {
             if (!built) {
                 // A page that failed still ends here, so that the next page's
                 // objects do not join its own.
-                AddEmpty(g, &g->pending, page < g->pageCount ? nxtPageObjID : theEndObjID);
+                AddPendingEmpty(g, page < g->pageCount ? nxtPageObjID : theEndObjID);
                 return 0;
             }
         }
@@ -215,7 +215,7 @@ int gotoPageVSD(void* context, int32_t page) {
             SetError(g, kVsdMemory);
             return 0;
         }
-        if (AddObject(g, &g->pending, end) != kVsdOk) {
+        if (AddPending(g, end) != kVsdOk) {
             SetError(g, kVsdInternal);
             return 0;
         }

@@ -256,7 +256,7 @@ int vsdPageHeaderFooter(VsdContext* g, const CVisObj* page) {
             failed();
             continue;
         }
-        if (SpliceList(g, &g->pending, &box)) ErrorLog("vsdPageHeaderFooter(): splice failed");
+        if (SplicePending(g, &box)) ErrorLog("vsdPageHeaderFooter(): splice failed");
     }
     return kVsdOk;
 }

@@ -34,6 +34,11 @@ int AddEmpty(VsdContext* g, _GFTPobjList** list, uint32_t id, int32_t pos = -1);
 // 6 (and the source freed) when it cannot.
 int SpliceList(VsdContext* g, _GFTPobjList** dest, _GFTPobjList** source, int32_t pos = -1);
 void FreeList(VsdContext* g, _GFTPobjList** list);
+// Appends to the pending list at its remembered end, so that a page of many
+// shapes is queued in linear time.
+int AddPending(VsdContext* g, _GFTPobject* o);
+int AddPendingEmpty(VsdContext* g, uint32_t id);
+int SplicePending(VsdContext* g, _GFTPobjList** source);
 
 // Inches to the page's logical units, truncated and saturated.
 int32_t Logical(double dpi, double v);

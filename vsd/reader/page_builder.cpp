@@ -122,12 +122,12 @@ int vsdPageBGRectObj(VsdContext* g) {
     fa.fillColor = Rgb(0xFFFFFF);
     fa.backColor = Rgb(0);
     fa.bOpaqueBack = 1;
-    if (AddObject(g, &g->pending, fill)) return kVsdInternal;
+    if (AddPending(g, fill)) return kVsdInternal;
     _GFTPobject* rect = NewObject(g, rectangleObjID);
     if (!rect) return kVsdMemory;
     const int32_t* rc = g->header.pProfile->rcPage;
     for (int i = 0; i < 4; ++i) Put<int32_t>(rect, 24 + 4 * size_t(i), rc[i]);
-    return AddObject(g, &g->pending, rect);
+    return AddPending(g, rect);
 }
 
 }  // namespace
@@ -161,7 +161,7 @@ int vsdGetShapeGroupR(VsdContext* g, const CVisObj* page, const CVisObj* shape, 
             return kVsdOk;
         }
     }
-    if (int r = SpliceList(g, &g->pending, &g->shapeList)) return r;
+    if (int r = SplicePending(g, &g->shapeList)) return r;
     if (kind != kVisGroup) return kVsdOk;
     chain->push_back(shape);
     const uint32_t n = g->doc->cShapes(shape);
@@ -195,7 +195,7 @@ int vsdGetPageShapes(VsdContext* g, uint32_t pageId, bool background) {
         entry->frame.height = 11.0;
         entry->dpi = std::min(double(rc[2] - rc[0]) / 9.5, double(rc[3] - rc[1]) / 12.0);
         if (vsdCommentsPage(g, page) == kVsdOk) {
-            const int r = SpliceList(g, &g->pending, &g->comments);
+            const int r = SplicePending(g, &g->comments);
             *entry = saved;
             return r;
         }
@@ -223,7 +223,7 @@ int vsdGetPageShapes(VsdContext* g, uint32_t pageId, bool background) {
     if (!background) vsdPageHeaderFooter(g, page);
     if ((flags & kFlagCommentsPages) && (flags & kFlagNoLayerFilter)) {
         if (vsdCommentCallouts(g, page) == kVsdOk) {
-            if (int r = SpliceList(g, &g->pending, &g->comments)) return r;
+            if (int r = SplicePending(g, &g->comments)) return r;
         } else {
             FreeList(g, &g->comments);
         }

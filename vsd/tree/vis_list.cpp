@@ -12,12 +12,6 @@ namespace {
 // The entry array's size limit (2^31 bytes, as the 64 spare bytes allow).
 inline constexpr uint64_t kMaxEntries = ((uint64_t(1) << 31) - 64) / 32;
 
-// The first index in the sorted list at or after start.
-const uint32_t* FirstFrom(const std::vector<uint32_t>& list, uint32_t start) {
-    auto it = std::lower_bound(list.begin(), list.end(), start);
-    return it == list.end() ? nullptr : &*it;
-}
-
 }  // namespace
 
 CVisList::CVisList(uint32_t capacity, int version) : version_(version) {
@@ -34,7 +28,9 @@ CVisList::~CVisList() { clearList(); }
 void CVisList::clearList() {
     for (auto& e : entries_) delete e.object;
     entries_.clear();
-    children_.clear();
+    indexed_ = SIZE_MAX;
+    childParent_.clear();
+    childIndex_.clear();
     byType_.clear();
     byId_.clear();
     cursor_ = 0;
@@ -46,13 +42,7 @@ uint32_t CVisList::add(CVisObj* obj, uint32_t parent, long lParam) {
         // The array grows geometrically; the capacity field follows it.
         entries_.push_back({0, obj, parent, lParam});
         capacity_ = uint32_t(std::max<size_t>(entries_.capacity(), capacity_));
-        const uint32_t index = uint32_t(entries_.size() - 1);
-        if (obj && parent != kNoIndex) {
-            children_[parent].push_back(index);
-            byType_[Key(parent, obj->type)].push_back(index);
-            byId_[Key(parent, obj->id)].push_back(index);
-        }
-        return index;
+        return uint32_t(entries_.size() - 1);
     } catch (const std::bad_alloc&) {
         throw 0;
     }
@@ -93,29 +83,58 @@ CVisObj* CVisList::getParent(uint32_t index) const {
 
 long CVisList::getLParam(uint32_t index) const { return index < entries_.size() ? entries_[index].lParam : 0; }
 
+void CVisList::Index() const {
+    if (indexed_ == entries_.size()) return;
+    childParent_.clear();
+    childIndex_.clear();
+    byType_.clear();
+    byId_.clear();
+    std::vector<std::pair<uint32_t, uint32_t>> kids;
+    for (uint32_t i = 0; i < entries_.size(); ++i) {
+        const tagVisObjList& e = entries_[i];
+        if (!e.object || e.parent == kNoIndex) continue;
+        kids.push_back({e.parent, i});
+        byType_.push_back({Key(e.parent, e.object->type), i});
+        byId_.push_back({Key(e.parent, e.object->id), i});
+    }
+    std::sort(kids.begin(), kids.end());
+    std::sort(byType_.begin(), byType_.end());
+    std::sort(byId_.begin(), byId_.end());
+    childParent_.reserve(kids.size());
+    childIndex_.reserve(kids.size());
+    for (const auto& [p, i] : kids) {
+        childParent_.push_back(p);
+        childIndex_.push_back(i);
+    }
+    indexed_ = entries_.size();
+}
+
+std::span<const uint32_t> CVisList::childrenOf(uint32_t parent) const {
+    Index();
+    auto lo = std::lower_bound(childParent_.begin(), childParent_.end(), parent);
+    auto hi = std::upper_bound(lo, childParent_.end(), parent);
+    return std::span<const uint32_t>(childIndex_.data() + (lo - childParent_.begin()), size_t(hi - lo));
+}
+
 int CVisList::findObject(CVisObj*& found, uint32_t parent, uint16_t type, uint16_t id, uint32_t start) const {
     found = nullptr;
-    const std::unordered_map<uint64_t, std::vector<uint32_t>>* map = nullptr;
-    uint64_t key = 0;
+    Index();
+    uint32_t index = kNoIndex;
+    auto first = [&](const std::vector<Keyed>& v, uint64_t key) {
+        auto it = std::lower_bound(v.begin(), v.end(), Keyed{key, start});
+        if (it != v.end() && it->key == key) index = it->index;
+    };
     if (id != 0 && id != 0xFFFF) {
-        map = &byId_;
-        key = Key(parent, id);
+        first(byId_, Key(parent, id));
     } else if (type != 0xFFFF) {
-        map = &byType_;
-        key = Key(parent, type);
-    }
-    const std::vector<uint32_t>* list = nullptr;
-    if (map) {
-        auto it = map->find(key);
-        if (it != map->end()) list = &it->second;
+        first(byType_, Key(parent, type));
     } else {
-        auto it = children_.find(parent);
-        if (it != children_.end()) list = &it->second;
+        std::span<const uint32_t> kids = childrenOf(parent);
+        auto it = std::lower_bound(kids.begin(), kids.end(), start);
+        if (it != kids.end()) index = *it;
     }
-    if (!list) return 0;
-    const uint32_t* first = FirstFrom(*list, start);
-    if (!first) return 0;
-    found = entries_[*first].object;
+    if (index == kNoIndex) return 0;
+    found = entries_[index].object;
     return 1;
 }
 

@@ -1,10 +1,11 @@
 // The object table of a loaded document. Entries name their parent by index,
 // so the table is also the object tree; children always follow their parent.
-// Each parent's children are indexed by type and by id as entries are added
-// (first-match order kept), so child searches do not scan the table.
+// Each parent's children are indexed by type and by id (first-match order
+// kept) in sorted arrays made on the first search after the table changed,
+// so child searches do not scan the table.
 #pragma once
 #include <cstdint>
-#include <unordered_map>
+#include <span>
 #include <vector>
 
 #include "vsd/tree/vis_obj.h"
@@ -40,11 +41,8 @@ public:
     int findObject(CVisObj*& found, uint32_t parent, uint16_t type, uint16_t id, uint32_t start) const;
     void preScanList();
 
-    // The indexes of the parent's children in table order, or null.
-    const std::vector<uint32_t>* childrenOf(uint32_t parent) const {
-        auto it = children_.find(parent);
-        return it == children_.end() ? nullptr : &it->second;
-    }
+    // The indexes of the parent's children in table order.
+    std::span<const uint32_t> childrenOf(uint32_t parent) const;
     uint32_t count() const { return uint32_t(entries_.size()); }
     uint32_t capacity() const { return capacity_; }
     int version() const { return version_; }
@@ -58,14 +56,21 @@ public:
     CVisObj* windows = nullptr;
 
 private:
+    // (parent, type or id) and the entry's index, sorted.
+    struct Keyed {
+        uint64_t key;
+        uint32_t index;
+        bool operator<(const Keyed& o) const { return key != o.key ? key < o.key : index < o.index; }
+    };
     static uint64_t Key(uint32_t parent, uint32_t value) { return uint64_t(parent) << 32 | value; }
+    void Index() const;
     uint32_t capacity_ = 0;
     uint32_t cursor_ = 0;
     int version_ = 0;
     std::vector<tagVisObjList> entries_;
-    std::unordered_map<uint32_t, std::vector<uint32_t>> children_;
-    std::unordered_map<uint64_t, std::vector<uint32_t>> byType_;
-    std::unordered_map<uint64_t, std::vector<uint32_t>> byId_;
+    mutable size_t indexed_ = SIZE_MAX;
+    mutable std::vector<uint32_t> childParent_, childIndex_;
+    mutable std::vector<Keyed> byType_, byId_;
 };
 
 // findObject among the parent's children from index 0 (type and id as u16).
