@@ -17,8 +17,10 @@
 
 namespace {
 
-void* Plugin() {
-    static void* h = dlopen((gfhost::executableDir() + "/libdraftmoor.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+// The OS layer is one source that two deliverables export: the DWG reader
+// and the export driver. The table runs against each in turn.
+void*& Plugin() {
+    static void* h = nullptr;
     return h;
 }
 
@@ -39,7 +41,10 @@ struct EdgeCase {
     std::function<void()> check;
 };
 
-TEST(OsLayer, EdgeCasesThroughTheExportedSymbols) {
+class OsLayer : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(OsLayer, EdgeCasesThroughTheExportedSymbols) {
+    Plugin() = dlopen((gfhost::executableDir() + "/" + GetParam()).c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(Plugin(), nullptr) << dlerror();
     const std::string dir = TempDir();
     const EdgeCase cases[] = {
@@ -163,5 +168,7 @@ TEST(OsLayer, EdgeCasesThroughTheExportedSymbols) {
     std::string cleanup = "rm -rf '" + dir + "'";
     EXPECT_EQ(system(cleanup.c_str()), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Libraries, OsLayer, ::testing::Values("libdraftmoor.so", "liboutfitter.so"));
 
 }  // namespace

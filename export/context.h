@@ -172,6 +172,7 @@ struct ExportContext {
     uint32_t nProgress, nPageShare, nBlockShare, nBlockDone;
     void* pCurBlock;
     uint32_t nProcessDepth;       // templates being processed inside one another
+    uint64_t nActiveTemplates;    // bit n: template n is being processed
     tag_RQSummaryInfoEx Summary;
     int32_t nSummaryIndex;
     uint32_t bVolumePass;

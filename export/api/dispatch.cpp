@@ -141,6 +141,7 @@ int64_t rqxExport(void* context, int32_t command, void* args) {
     case 4097: if (c) c->pClientData1 = args; return 0;
     case 4098: if (c) c->pClientData2 = args; return 0;
     case 4099: if (c) c->pVolume = static_cast<VolumeRecord*>(args); return 0;
+    case 4100: return c ? rqxVolume(context, static_cast<VolumeArgs*>(args)) : 0;
 
     default: return 0;
     }

@@ -112,12 +112,23 @@ uint32_t rqxProcess(ExportContext* c, uint32_t index, uint32_t* error) {
         *error = kErrInternal;
         return 0u;
     };
-    if (c->nProcessDepth >= kMaxProcessDepth) return fail();
+    // A template that is already being processed fails instead of
+    // processing itself again (a table of contents or summary line that
+    // holds itself, directly or through other templates, would never end).
+    const uint64_t bit = uint64_t(1) << index;
+    if (c->nProcessDepth >= kMaxProcessDepth || (c->nActiveTemplates & bit)) return fail();
     struct Depth {
         ExportContext* c;
-        explicit Depth(ExportContext* x) : c(x) { ++c->nProcessDepth; }
-        ~Depth() { --c->nProcessDepth; }
-    } depth(c);
+        uint64_t bit;
+        Depth(ExportContext* x, uint64_t b) : c(x), bit(b) {
+            ++c->nProcessDepth;
+            c->nActiveTemplates |= bit;
+        }
+        ~Depth() {
+            --c->nProcessDepth;
+            c->nActiveTemplates &= ~bit;
+        }
+    } depth(c, bit);
     const char* text = s.pszText;
     const char* end = text + strlen(text);
     const char* pos = text;

@@ -32,11 +32,9 @@ bool startsWithHeader(const std::string& d) {
     return false;
 }
 
-bool isText(const std::string& d) {
-    for (unsigned char ch : d)
-        if (ch == 0 || (ch < 32 && ch != '\t' && ch != '\n' && ch != '\r' && ch != '\f')) return false;
-    return true;
-}
+// Text: no NUL byte (escape sequences of ISO-2022 texts and any 8-bit
+// character set are text too).
+bool isText(const std::string& d) { return d.find('\0') == std::string::npos; }
 
 }  // namespace
 
@@ -48,8 +46,7 @@ bool recognise(FileFormatInfo* info) {
     char head[4096];
     int n = s->qnReadFunc(s, head, sizeof head);
     s->qnSeekFunc(s, 0, GFSEEK_SET);
-    if (n <= 0) return false;
-    std::string d(head, size_t(n));
+    std::string d(head, size_t(n > 0 ? n : 0));
     auto set = [&](uint32_t cls, uint32_t format) {
         info->nClass = cls;
         info->nFormatID = format;
@@ -58,6 +55,7 @@ bool recognise(FileFormatInfo* info) {
     if (d.size() >= 4 && memcmp(d.data(), "\x78\x9F\x3E\x22", 4) == 0) return set(kClassMail, kFormatTnef);
     if (d.compare(0, 5, "#!doc") == 0) return set(kClassWord, kFormatDoc);
     if (startsWithHeader(d) && d.find(':') != std::string::npos) return set(kClassMail, kFormatMime);
+    // An empty stream is an empty text (a message without a body).
     if (isText(d)) return set(kClassWord, kFormatText);
     return false;
 }
