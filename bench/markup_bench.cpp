@@ -1,8 +1,8 @@
-// The HTML converter's costs that grow with the document: escaping markup-
+// The markup converters' costs that grow with the document: escaping markup-
 // heavy text (UTF-8 and Shift_JIS), style-state captures against 1,000
 // distinct states, and whole conversions of many paragraphs in external-sheet
-// mode through the plug-in. Ten times the input should take at most about
-// ten times the time.
+// mode through the HTML and the XML plug-in. Ten times the input should
+// take at most about ten times the time.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -104,34 +104,37 @@ void BM_CaptureStates(benchmark::State& state) {
 BENCHMARK(BM_CaptureStates)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // Whole conversions: paragraphs of 1,000 distinct states (alignment, space
-// and indents), every tenth run all blanks.
-std::string paragraphsDoc(int n) {
+// and indents), every tenth run all blanks in the HTML documents.
+std::string paragraphsDoc(int n, bool blankRuns) {
     static const char* const align[] = {"left", "right", "center", "justify"};
-    std::string doc;
+    std::string doc = "fontname 1 Arial\nfont 1 11\n";
     char line[128];
     for (int i = 0; i < n; ++i) {
         int s = i % 1000;
         snprintf(line, sizeof line, "para %s %d 0 %d\nspace %d 0\n", align[s % 4], (s / 4) % 25 * 144, s % 10 * 36,
                  s / 100 * 20);
         doc += line;
-        doc += i % 10 == 9 ? "text                \n" : "text Paragraph <text> & more words of it\n";
-        if (i % 50 == 49) doc += "break\n";
+        doc += blankRuns && i % 10 == 9 ? "text                \n" : "text Paragraph <text> & more words of it\n";
+        if (blankRuns && i % 50 == 49) doc += "break\n";
         doc += "break\n";
     }
     return doc;
 }
 
-void BM_ConvertParagraphs(benchmark::State& state) {
+// One converter over the paragraphs, its style sheet written anew each time:
+// webloom with an external CSS file, tagloom in class mode.
+void convertParagraphs(benchmark::State& state, const char* plugin) {
+    const bool xml = std::string(plugin) == "tagloom";
     gfhost::Host host(bench::PluginHostOptions());
     filterhost::DocModel model;
     int line = 0;
     std::string err;
-    if (!filterhost::parseDoc(paragraphsDoc(int(state.range(0))), &model, &line, &err)) {
+    if (!filterhost::parseDoc(paragraphsDoc(int(state.range(0)), !xml), &model, &line, &err)) {
         state.SkipWithError(err.c_str());
         return;
     }
-    const std::string css = std::string(P_tmpdir) + "/markup-bench-paragraphs.css";
-    const std::string out = std::string(P_tmpdir) + "/markup-bench-paragraphs.htm";
+    const std::string css = std::string(P_tmpdir) + "/markup-bench-" + plugin + ".css";
+    const std::string out = std::string(P_tmpdir) + "/markup-bench-" + plugin + (xml ? ".xml" : ".htm");
     size_t bytes = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -140,21 +143,26 @@ void BM_ConvertParagraphs(benchmark::State& state) {
         rqDefaultStreamOptions(&o);
         o.bOutputEncoding = 1;
         o.nOutputEncoding = 53;
-        o.nStyleSheetKind = 2;
-        o.pszCssPath = const_cast<char*>(css.c_str());
+        o.nStyleSheetKind = xml ? 3 : 2;
+        o.pszStyleSheetPath = o.pszCssPath = const_cast<char*>(css.c_str());
         filterhost::ConverterHost ch(host, model, out);
-        if (!ch.loadPlugin("webloom", &err)) {
+        if (!ch.loadPlugin(plugin, &err)) {
             state.SkipWithError(err.c_str());
             return;
         }
         state.ResumeTiming();
-        if (!ch.convert(&o, true, 0, &err, &line)) state.SkipWithError(err.c_str());
+        if (!ch.convert(&o, !xml, 0, &err, &line)) state.SkipWithError(err.c_str());
         bytes = ch.output().size();
     }
     remove(css.c_str());
     state.counters["output_bytes"] = double(bytes);
     state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
 }
+
+void BM_ConvertParagraphs(benchmark::State& state) { convertParagraphs(state, "webloom"); }
 BENCHMARK(BM_ConvertParagraphs)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_XmlConvertParagraphs(benchmark::State& state) { convertParagraphs(state, "tagloom"); }
+BENCHMARK(BM_XmlConvertParagraphs)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -59,12 +59,20 @@ uint32_t walkChunk(const ClpbrdCnvInterface& cnv, void* ctx, uint8_t* bytes, siz
     return 0;
 }
 
+// The style records and the name records of code 24 point into styles_.
+void ConverterHost::nameStyles() {
+    for (DocStyle& s : styles_) {
+        s.record.pszName = s.name.data();
+        s.nameText = tag_RQ_I18NSTR{s.name.data(), int32_t(s.name.size()), 0};
+    }
+}
+
 ConverterHost::ConverterHost(gfhost::Host& host, const DocModel& doc, std::string outputPath)
     : host_(&host), services_(host.genServices()), doc_(doc), outputPath_(std::move(outputPath)), styles_(doc.styles) {
     state_.nTextEnd = CNV_TEXT_END_OF_RUN;
     state_.bCellRangeOff = 1;  // every cell's content is written
     state_.pszOutputPath = outputPath_.data();
-    for (DocStyle& s : styles_) s.record.pszName = s.name.data();
+    nameStyles();
     for (const auto& [i, name] : doc.fonts) host_->setFontName(i, name);
 }
 
@@ -75,7 +83,7 @@ ConverterHost::ConverterHost(tag_TPZAPIServices* services, std::string pluginDir
     state_.nTextEnd = CNV_TEXT_END_OF_RUN;
     state_.bCellRangeOff = 1;
     state_.pszOutputPath = outputPath_.data();
-    for (DocStyle& s : styles_) s.record.pszName = s.name.data();
+    nameStyles();
     if (gfhost::Host::State* st = gfhost::stateOf(services_))
         for (const auto& [i, name] : doc.fonts) st->fonts[i] = name;
 }
@@ -164,8 +172,14 @@ int ConverterHost::answer(uint32_t code, void* buffer, uint64_t length) {
     }
     case cbGetStyle: {
         if (!buffer) return 0;
+        // +8 the style's name record, +16 its character set, +24 the style.
         uint32_t id = uint32_t(length);
-        CnvUserStyle* s = id < styles_.size() ? &styles_[id].record : nullptr;
+        DocStyle* d = id >= 1 && id <= styles_.size() ? &styles_[id - 1] : nullptr;
+        CnvUserStyle* s = d ? &d->record : nullptr;
+        tag_RQ_I18NSTR* name = d ? &d->nameText : nullptr;
+        uint32_t charset = 53;
+        memcpy(static_cast<uint8_t*>(buffer) + 8, &name, sizeof name);
+        memcpy(static_cast<uint8_t*>(buffer) + 16, &charset, sizeof charset);
         memcpy(static_cast<uint8_t*>(buffer) + 24, &s, sizeof s);
         return 1;
     }

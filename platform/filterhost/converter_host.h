@@ -49,6 +49,7 @@ private:
     static int callback(void* self, uint32_t code, void* buffer, uint64_t length);
     int answer(uint32_t code, void* buffer, uint64_t length);
     std::string folder() const;
+    void nameStyles();
     int answerPicture(tag_RQT_PictureInfo* pic, uint64_t length);
     int answerExtName(CnvExtIOInfo* r);
     int answerExtRecord(CnvExtIORecord* r);

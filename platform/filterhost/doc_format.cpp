@@ -314,12 +314,19 @@ bool parseDoc(const std::string& text, DocModel* doc, int* lineOut, std::string*
             b.token(textTokenID, tp);
             b.token(paraBreakTokenID, {});
         } else if (k == "charstyle" || k == "parastyle" || k == "/parastyle") {
+            // Style ids count from 1; a character style without a name asks
+            // for an id the host has no style of, which ends the current one.
             uint32_t id = 0xFFFFFFFF;
             if (k != "/parastyle") {
                 std::string name = restAfter(line, 0);
-                id = 0;
-                while (id < doc->styles.size() && doc->styles[id].name != name) ++id;
-                if (id == doc->styles.size()) doc->styles.push_back(DocStyle{name, {}});
+                if (name.empty() && k == "charstyle") {
+                    id = 0x7FFFFFFF;
+                } else {
+                    size_t i = 0;
+                    while (i < doc->styles.size() && doc->styles[i].name != name) ++i;
+                    if (i == doc->styles.size()) doc->styles.push_back(DocStyle{name, {}, {}});
+                    id = uint32_t(i + 1);
+                }
             }
             p.push_back(k == "charstyle" ? 2 : 1);
             put32(&p, id);

@@ -28,6 +28,7 @@ struct DocChunk {
 struct DocStyle {
     std::string name;
     CnvUserStyle record{};
+    tag_RQ_I18NSTR nameText{};  // code 24's name record (+8), UTF-8
 };
 
 struct DocModel {
@@ -36,7 +37,7 @@ struct DocModel {
     std::vector<DocChunk> chunks;
     std::vector<std::string> links;      // code 18: reference = index
     std::vector<std::string> bookmarks;  // code 22: id = index + 1
-    std::vector<DocStyle> styles;        // code 24: id = index
+    std::vector<DocStyle> styles;        // code 24: id = index + 1
 
     const char* fact(const char* key) const;
 };

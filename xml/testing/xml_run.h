@@ -4,6 +4,7 @@
 // driver's frame wraps it.
 #pragma once
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -39,7 +40,9 @@ struct CmdResult {
 
 inline CmdResult runCommand(const std::string& cmd, const std::string& input = "") {
     CmdResult r;
-    std::string in = testing::TempDir() + "/tagloom-stdin";
+    // Tests run in parallel processes: each input file is its own.
+    static int serial = 0;
+    std::string in = testing::TempDir() + "/tagloom-stdin-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
     std::ofstream(in, std::ios::binary) << input;
     FILE* f = popen((cmd + " < " + shellQuoted(in) + " 2>&1").c_str(), "r");
     if (!f) return r;
@@ -48,6 +51,7 @@ inline CmdResult runCommand(const std::string& cmd, const std::string& input = "
     while ((n = fread(buf, 1, sizeof buf, f)) > 0) r.out.append(buf, n);
     int st = pclose(f);
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    remove(in.c_str());
     return r;
 }
 
