@@ -52,7 +52,7 @@ TEST(EscapingConsumers, RandomTextIsOneParagraphInEveryEncoding) {
                                     "\x01", "\x0b", "\x1f", "\t", "\n", "\xC3\xA9", "+ADwAcwBjAHIAaQBwAHQAPg-",
                                     "&amp;", "&#60;"};
     std::mt19937 rng(2024);
-    const std::string dir = testing::TempDir();
+    const std::string dir = webloomtest::scratch("escaping");
     for (const Target& t : targets) {
         SCOPED_TRACE(t.codec);
         gfhost::Host host(gfhost::HostOptions{});

@@ -44,7 +44,7 @@ void readGolden(const std::string& text, std::vector<std::string>* runs, std::st
 TEST(Goldens, EveryModeParsesCleanlyAndKeepsEachRunOnce) {
     const auto files = goldens();
     ASSERT_GE(files.size(), 9u);
-    const std::string out = testing::TempDir() + "/goldens";
+    const std::string out = webloomtest::scratch("goldens");
     ASSERT_EQ(system(("rm -rf " + shellQuoted(out) + " && mkdir -p " + shellQuoted(out)).c_str()), 0);
     for (const std::string& doc : files) {
         std::vector<std::string> runs;

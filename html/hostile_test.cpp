@@ -91,7 +91,7 @@ std::vector<std::string> values(const std::string& attrs, const std::string& key
 }
 
 TEST(HostileMarkup, HostTextsNamesAndLinksComeBackAsGiven) {
-    const std::string dir = testing::TempDir() + "/hostile";
+    const std::string dir = webloomtest::scratch("hostile");
     ASSERT_EQ(system(("rm -rf " + shellQuoted(dir) + " && mkdir -p " + shellQuoted(dir)).c_str()), 0);
     const std::string longUrl = "http://example.org/" + std::string(3980, 'u');
     std::ofstream(dir + "/hostile.doc") << makeDoc(true, longUrl);

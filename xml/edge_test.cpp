@@ -58,7 +58,7 @@ TEST(XmlEdges, DocumentsInElementMode) {
 }
 
 TEST(XmlEdges, AttributeModeAndOptions) {
-    const std::string css = testing::TempDir() + "/edges-attr.css";
+    const std::string css = scratch("edges") + "/attr.css";
     struct Case {
         const char* what;
         const char* doc;
@@ -105,7 +105,7 @@ TEST(XmlEdges, AttributeModeAndOptions) {
 }
 
 TEST(XmlEdges, ClassRulesAndNames) {
-    const std::string css = testing::TempDir() + "/edges-classes.css";
+    const std::string css = scratch("edges") + "/classes.css";
     std::string doc;
     for (int i = 0; i < 11; ++i) doc += "space " + std::to_string(20 * (i + 1)) + " 0\ntext para" + std::to_string(i) + "\nbreak\n";
     doc += "raw 12 06 00 00 00 01\ntext spaced\nbreak\n";
@@ -288,7 +288,7 @@ TEST(XmlEdges, HiddenTextIsMaskedWithX) {
 }
 
 TEST(XmlEdges, BordersInTheClassRule) {
-    const std::string css = testing::TempDir() + "/edges-borders.css";
+    const std::string css = scratch("edges") + "/borders.css";
     struct Case {
         uint64_t widths[4];  // top, right, bottom, left (width codes)
         uint64_t colour;
@@ -314,7 +314,7 @@ TEST(XmlEdges, BordersInTheClassRule) {
 }
 
 TEST(XmlEdges, ClassRuleDeclarations) {
-    const std::string css = testing::TempDir() + "/edges-state.css";
+    const std::string css = scratch("edges") + "/state.css";
     struct Case {
         int32_t widths[4];
         uint64_t background;

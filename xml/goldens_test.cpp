@@ -44,7 +44,7 @@ std::vector<std::string> runs(const std::string& doc) {
 TEST(XmlGoldens, EveryModeIsXmlAndKeepsEachRunOnce) {
     const auto files = docs();
     ASSERT_GE(files.size(), 11u);
-    const std::string out = testing::TempDir() + "/xml-goldens";
+    const std::string out = scratch("goldens");
     ASSERT_EQ(system(("rm -rf " + shellQuoted(out) + " && mkdir -p " + shellQuoted(out)).c_str()), 0);
     const char* modes[] = {"", "--attributes", "--no-options", "--css external", "--attributes --css external",
                            "--attributes --option nPageElementMode=3 --option nEmptyParaMode=1",

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "html/pictures/pictures.h"
+#include "html/testing/consumers.h"
 #include "html/testing/cnv_fixture.h"
 #include "html/testing/doc_run.h"
 #include "platform/objbridge/picture_codecs.h"
@@ -24,7 +25,7 @@ using webloomtest::runDoc;
 bool has(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
 
 std::string freshDir(const std::string& name) {
-    std::string d = testing::TempDir() + "/pic-" + name;
+    std::string d = webloomtest::scratch("pictures") + "/" + name;
     std::string cmd = "rm -rf '" + d + "' && mkdir -p '" + d + "/out'";
     EXPECT_EQ(system(cmd.c_str()), 0);
     return d;
@@ -242,7 +243,7 @@ TEST(PictureNames, BesideTheOutputFileWithTheCounter) {
 
 TEST(PictureNames, TemporaryNamesAndThePictureFolder) {
     webloomtest::Fixture f;
-    std::string dir = testing::TempDir() + "/pic-temp", stem = "tmp";
+    std::string dir = webloomtest::scratch("pictures") + "/temp", stem = "tmp";
     f.options.pszOutputDir = dir.data();
     f.options.pszStem = stem.data();
     ASSERT_TRUE(f.open());

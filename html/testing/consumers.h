@@ -2,6 +2,9 @@
 // tinycss2 through check_markup.py) on the files a test writes.
 #pragma once
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +14,15 @@
 #include <vector>
 
 namespace webloomtest {
+
+// A folder of this test process's own under the test temporary folder:
+// other processes (and other checkouts' test runs) use other names.
+inline std::string scratch(const std::string& name) {
+    std::string d = testing::TempDir() + "/webloom-" + std::to_string(getpid()) + "-" + name;
+    std::string cmd = "mkdir -p '" + d + "'";
+    if (system(cmd.c_str()) != 0) return testing::TempDir();
+    return d;
+}
 
 inline std::string sourceDir() {
     const char* s = getenv("DOCSUITE_SOURCE");

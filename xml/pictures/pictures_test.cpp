@@ -17,7 +17,7 @@ using namespace tagloomtest;
 bool has(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
 
 std::string freshDir(const std::string& name) {
-    std::string d = testing::TempDir() + "/xmlpic-" + name;
+    std::string d = scratch("pictures") + "/" + name;
     EXPECT_EQ(system(("rm -rf " + shellQuoted(d) + " && mkdir -p " + shellQuoted(d + "/out")).c_str()), 0);
     return d;
 }

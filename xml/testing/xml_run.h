@@ -27,6 +27,15 @@ inline std::string sourceDir() {
     return s ? s : ".";
 }
 
+// A folder of this test process's own under the test temporary folder:
+// other processes (and other checkouts' test runs) use other names.
+inline std::string scratch(const std::string& name) {
+    std::string d = testing::TempDir() + "/tagloom-" + std::to_string(getpid()) + "-" + name;
+    std::string cmd = "mkdir -p '" + d + "'";
+    if (system(cmd.c_str()) != 0) return testing::TempDir();
+    return d;
+}
+
 inline std::string shellQuoted(const std::string& s) {
     std::string r = "'";
     for (char c : s) r += c == '\'' ? std::string("'\\''") : std::string(1, c);
