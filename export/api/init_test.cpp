@@ -138,3 +138,40 @@ TEST(ExportInit, StyleSheetsMappingsAndValidator) {
 
 }  // namespace
 }  // namespace outfitter::testing
+
+namespace outfitter::testing {
+namespace {
+
+TEST(ExportInit, StreamInformation) {
+    Driver& d = driver();
+    ASSERT_TRUE(d.ready());
+    uint32_t err = 0;
+    void* ctx = d.init(nullptr, binDir().c_str(), nullptr, &err, 0x2000);
+    ASSERT_NE(ctx, nullptr);
+    std::string dir = tempDir("info");
+    struct Case {
+        const char* what;
+        std::string bytes;
+        uint32_t result, charset;
+    };
+    const Case cases[] = {
+        {"a DOC file: its exporter's character set", "#!doc\ntext hello\nbreak\n", 1, 53},
+        {"a PNG picture: known data no exporter serves", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), 1, 0},
+        {"nothing the detector knows", std::string(), 0, 0},
+    };
+    for (const Case& c : cases) {
+        std::string path = dir + "/in";
+        writeText(path, c.bytes);
+        _GFTPIOobj* in = nullptr;
+        ASSERT_TRUE(d.inCreate(ctx, path.c_str(), &in));
+        StreamInfo info{};
+        EXPECT_EQ(d.streamInfo(ctx, in, &info), c.result) << c.what;
+        EXPECT_EQ(info.nCharSet, c.charset) << c.what;
+        d.inFree(ctx, &in);
+    }
+    EXPECT_EQ(d.streamInfo(ctx, nullptr, nullptr), 0u);
+    d.shutdown(ctx);
+}
+
+}  // namespace
+}  // namespace outfitter::testing
