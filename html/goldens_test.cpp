@@ -56,7 +56,10 @@ TEST(Goldens, EveryModeParsesCleanlyAndKeepsEachRunOnce) {
             CmdResult conv = runFilterhost("markup html --css " + std::string(css) + " " + args + " " + shellQuoted(doc) + " " + shellQuoted(htm));
             ASSERT_EQ(conv.status, 0) << doc << " " << css << ": " << conv.out;
             std::string files = shellQuoted(htm);
-            if (std::string(css) == "external") files += " " + shellQuoted(out + "/" + stem + "-external.css");
+            if (std::string(css) == "external") {
+                files += ' ';
+                files += shellQuoted(out + "/" + stem + "-external.css");
+            }
             CmdResult check = checkMarkup(files);
             EXPECT_EQ(check.status, 0) << doc << " " << css << ":\n" << check.out;
             CmdResult text = checkMarkup("--text " + shellQuoted(htm));

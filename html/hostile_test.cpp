@@ -107,7 +107,11 @@ TEST(HostileMarkup, HostTextsNamesAndLinksComeBackAsGiven) {
                 CmdResult c = runFilterhost("markup html --css " + std::string(css) + " --encoding " + std::to_string(e.id) +
                                             " " + shellQuoted(dir + (h ? "/hostile.doc" : "/plain.doc")) + " " + shellQuoted(outs[h]));
                 ASSERT_EQ(c.status, 0) << c.out;
-                std::string files = shellQuoted(outs[h]) + (std::string(css) == "external" ? " " + shellQuoted(stem + ".css") : "");
+                std::string files = shellQuoted(outs[h]);
+                if (std::string(css) == "external") {
+                    files += ' ';
+                    files += shellQuoted(stem + ".css");
+                }
                 CmdResult check = checkMarkup(files);
                 EXPECT_EQ(check.status, 0) << check.out;
             }

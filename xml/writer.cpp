@@ -61,7 +61,9 @@ std::string xmlElementName(const char* text) {
                   c == '.';
         r += ok ? c : '_';
     }
-    if (r.empty() || !((r[0] >= 'a' && r[0] <= 'z') || (r[0] >= 'A' && r[0] <= 'Z') || r[0] == '_')) r.insert(0, "_");
-    if (r.size() >= 3 && strncasecmp(r.c_str(), "xml", 3) == 0) r.insert(0, "_");
+    // A character put in front rather than a string inserted: GCC 12 at -O3
+    // warns falsely about the latter.
+    if (r.empty() || !((r[0] >= 'a' && r[0] <= 'z') || (r[0] >= 'A' && r[0] <= 'Z') || r[0] == '_')) r.insert(r.begin(), '_');
+    if (r.size() >= 3 && strncasecmp(r.c_str(), "xml", 3) == 0) r.insert(r.begin(), '_');
     return r;
 }

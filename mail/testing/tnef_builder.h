@@ -19,7 +19,10 @@ inline void put32(Bytes* b, uint32_t v) {
 inline void put64(Bytes* b, uint64_t v) {
     for (int i = 0; i < 8; ++i) b->push_back(uint8_t(v >> (8 * i)));
 }
-inline void append(Bytes* b, const Bytes& more) { b->insert(b->end(), more.begin(), more.end()); }
+// Byte by byte: GCC 12 at -O3 warns falsely about inserting a range here.
+inline void append(Bytes* b, const Bytes& more) {
+    for (uint8_t c : more) b->push_back(c);
+}
 inline Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 // ASCII (or Latin-1 bytes) as UTF-16 little-endian with a zero unit.
 inline Bytes utf16z(const std::string& s) {

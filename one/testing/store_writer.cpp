@@ -17,7 +17,10 @@ void PutU32(Bytes& b, uint32_t v) {
 void PutU64(Bytes& b, uint64_t v) {
     for (int i = 0; i < 8; ++i) b.push_back(uint8_t(v >> (8 * i)));
 }
-void PutGuid(Bytes& b, const uint8_t guid[16]) { b.insert(b.end(), guid, guid + 16); }
+// Byte by byte: GCC 12 at -O3 warns falsely about inserting the range.
+void PutGuid(Bytes& b, const uint8_t guid[16]) {
+    for (int i = 0; i < 16; ++i) b.push_back(guid[i]);
+}
 void PutExtendedGuid(Bytes& b, const ExtendedGUID& g) {
     PutGuid(b, g.guid);
     PutU32(b, g.n);

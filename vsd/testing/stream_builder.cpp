@@ -219,7 +219,8 @@ struct Writer {
             format |= 0x02;
             Bytes plain;
             if (format < 0x70) Put32(plain, uint32_t(data.size()));
-            plain.insert(plain.end(), data.begin(), data.end());
+            // Byte by byte: GCC 12 at -O3 warns falsely about inserting the range.
+            for (uint8_t c : data) plain.push_back(c);
             stored = Lz77Encode(plain);
         } else {
             stored = data;
