@@ -49,12 +49,18 @@ OutputStream sinkStream(Sink* k) { return OutputStream{k, sinkOpen, sinkWrite, s
 
 uint32_t noDocuments(void*, uint32_t, VolumeDocument*) { return 0; }
 
+void* gContext = nullptr;
+
+// One context for every input, shut down when the process ends.
 void* context() {
-    static void* ctx = [] {
+    static bool made = [] {
         uint32_t err = 0;
-        return rqxInit(nullptr, gfhost::executableDir().c_str(), nullptr, &err, 0x2008);
+        gContext = rqxInit(nullptr, gfhost::executableDir().c_str(), nullptr, &err, 0x2008);
+        atexit([] { rqxShutdown(gContext); });
+        return true;
     }();
-    return ctx;
+    (void)made;
+    return gContext;
 }
 
 void continueDatabase(const uint8_t* data, size_t size) {
