@@ -238,13 +238,17 @@ extern "C" uint32_t rqxConvertStream(void* context, void* user, _GFTPIOobj* inpu
         return 0;
     }
     Conversion v{c, err};
+    uint32_t result;
     try {
-        return convert(v, user, input, output, templates, options, styles, callbacks, mode);
+        result = convert(v, user, input, output, templates, options, styles, callbacks, mode);
     } catch (const std::bad_alloc&) {
         *err = kErrMemory;
-        return failure(v);
+        result = failure(v);
     } catch (...) {
         *err = kErrInternal;
-        return failure(v);
+        result = failure(v);
     }
+    // The client's callbacks serve this call only.
+    c->pCallbacks = nullptr;
+    return result;
 }

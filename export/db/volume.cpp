@@ -303,6 +303,7 @@ int64_t volumeRun(ExportContext* c, VolumeArgs* a) {
         if (old.fd >= 0) rqvos_fclose(old.fd);
         if (c->Db.bOpen) abandonDatabase(c);
         c->pDatabase = nullptr;
+        c->pCurOutput = c->pClientOutput = nullptr;
         return code;
     };
     if (a->nDocuments < 0 || !a->fpFetchDocument) return early(kNoMemory);
@@ -360,7 +361,9 @@ int64_t volumeRun(ExportContext* c, VolumeArgs* a) {
     closeOut(c->pCurOutput);
     c->pCurOutput = c->pClientOutput = nullptr;
     c->pDatabase = nullptr;
-    // The run's pointers into its document record end with the run.
+    // The run's pointers into its argument and document records end with the run
+    // (the volume record stays, as if given with command 4099).
+    c->pCallbacks = nullptr;
     c->pClientData1 = c->pClientData2 = nullptr;
     c->pTemplateSet = nullptr;
     c->pStyleMap = nullptr;
