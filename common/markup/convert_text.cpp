@@ -76,12 +76,15 @@ int xmlConvertText(tag_TPZAPIServices* s, const tag_RQXSAOpenStreamOptions* opti
             textSet = s->nOutCharSet;
         }
     }
-    if (!work) {
+    uint32_t encoding = options && options->bOutputEncoding ? options->nOutputEncoding : 7;
+    // Text that needed no conversion is escaped from where it lies; only the
+    // markup-escaping service's path drops controls in place, in a copy.
+    const bool inPlace = encoding == RQCS_WINDOWS_1252 && s->fpEscapeMarkup;
+    if (!work && (inPlace || !in->pcString)) {
         work = copyOf(s, in, &workLen);
         if (!work) return 0;
     }
-    tag_RQ_I18NSTR w{work, workLen, 0};
-    uint32_t encoding = options && options->bOutputEncoding ? options->nOutputEncoding : 7;
+    tag_RQ_I18NSTR w = work ? tag_RQ_I18NSTR{work, workLen, 0} : tag_RQ_I18NSTR{in->pcString, in->nLength, 0};
     int ok = 0;
     if (encoding == RQCS_UTF7) {
         ok = xmlUTF7toXML(s, &w, out);
