@@ -193,12 +193,13 @@ struct Harness {
     }
     uint32_t token(std::vector<uint8_t> t) { return cnv.afpTokenHandlers[t[0]](ctx, t.data()); }
     uint32_t text(const std::string& s) {
-        std::vector<uint8_t> t = {0, 0, 0, 0, 0};
+        // Nine bytes from the start and the text byte by byte: GCC 12 at -O3
+        // warns falsely about growing the vector by a range.
+        std::vector<uint8_t> t(9, 0);
         uint32_t n = uint32_t(s.size()), size = 9 + n;
         memcpy(t.data() + 1, &size, 4);
-        t.resize(9);
         memcpy(t.data() + 5, &n, 4);
-        t.insert(t.end(), s.begin(), s.end());
+        for (char c : s) t.push_back(uint8_t(c));
         return token(t);
     }
     std::string all() const {
