@@ -6,6 +6,7 @@
 #include "pdf/content/operators.h"
 #include "pdf/content/paths.h"
 #include "pdf/context.h"
+#include "pdf/text/lexer.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ void PDFColourInit(PDFContext* ctx) {
 int XPDFGray2RGB(PDFContext* ctx, int side) {
     if (!PDFOperandOk(Slot(ctx, 0))) return -4;
     PDFColour& c = Side(ctx, side);
-    int32_t v = Component(atof(Slot(ctx, 0)));
+    int32_t v = Component(PDFParseReal(Slot(ctx, 0)));
     if (c.bInvertGray) v = 255 - v;
     c.nRed = c.nGreen = c.nBlue = v;
     return 1;
@@ -79,9 +80,9 @@ int XPDFRGB2RGB(PDFContext* ctx, int side) {
         c.nRed = c.nGreen = c.nBlue = v;
         return -4;
     }
-    c.nRed = Component(atof(Slot(ctx, 0)));
-    c.nGreen = Component(atof(Slot(ctx, 1)));
-    c.nBlue = Component(atof(Slot(ctx, 2)));
+    c.nRed = Component(PDFParseReal(Slot(ctx, 0)));
+    c.nGreen = Component(PDFParseReal(Slot(ctx, 1)));
+    c.nBlue = Component(PDFParseReal(Slot(ctx, 2)));
     return 1;
 }
 
@@ -89,12 +90,12 @@ int XPDFCMYK2RGB(PDFContext* ctx, int side) {
     if (!PDFOperandOk(Slot(ctx, 0)) || !OptionalOk(Slot(ctx, 1)) || !OptionalOk(Slot(ctx, 2)) ||
         !OptionalOk(Slot(ctx, 3)))
         return -4;
-    double k = atof(Slot(ctx, 3));
+    double k = PDFParseReal(Slot(ctx, 3));
     auto one = [k](double v) { return v + k < 1.0 ? Component(1.0 - (v + k)) : 0; };
     PDFColour& c = Side(ctx, side);
-    c.nRed = one(atof(Slot(ctx, 0)));
-    c.nGreen = one(atof(Slot(ctx, 1)));
-    c.nBlue = one(atof(Slot(ctx, 2)));
+    c.nRed = one(PDFParseReal(Slot(ctx, 0)));
+    c.nGreen = one(PDFParseReal(Slot(ctx, 1)));
+    c.nBlue = one(PDFParseReal(Slot(ctx, 2)));
     return 1;
 }
 

@@ -169,7 +169,7 @@ int XPDFcm(PDFContext* ctx) {
     for (int i = 0; i < 6; ++i)
         if (!PDFOperandOk(Slot(ctx, i))) return -4;
     double v[6];
-    for (int i = 0; i < 6; ++i) v[i] = atof(Slot(ctx, i));
+    for (int i = 0; i < 6; ++i) v[i] = PDFParseReal(Slot(ctx, i));
     TransformRecord m, old = ctx->gstate.tmCTM;
     PDFHostMatrix(ctx, &m, v[0], v[1], v[2], v[3], v[4], v[5]);
     GFPDFExtractTransformInfo(ctx, &ctx->gstate.tmCTM, &m, &old);
@@ -186,7 +186,7 @@ int XPDFcm(PDFContext* ctx) {
 
 int GFPDFw(PDFContext* ctx) {
     if (!PDFOperandOk(Slot(ctx, 0))) return -4;
-    ctx->gstate.dLineWidth = atof(Slot(ctx, 0)) * ctx->gstate.tmCTM.dScaleY;
+    ctx->gstate.dLineWidth = PDFParseReal(Slot(ctx, 0)) * ctx->gstate.tmCTM.dScaleY;
     return 1;
 }
 
@@ -239,7 +239,7 @@ int GraphicsStateFont(PDFContext* ctx, const PDFStringBuffer& obj, bool* loaded)
     *loaded = true;
     if (r == 0) return 0;
     PDFTextRunState& t = ctx->textRun;
-    const double newSize = atof(size);
+    const double newSize = PDFParseReal(size);
     t.dPrevFontSize = t.dFontSize;
     if (t.dFontSize != 0 && newSize != t.dFontSize) t.bFontChanged = 1;
     t.dFontSize = newSize;
@@ -261,7 +261,7 @@ int GFPDFGetGSInfo(PDFContext* ctx, int32_t objnum) {
     PDFTagValue v;
     r = CPDFGetTagContent(ctx, &v, PDFMakeRequest("/LW", obj));
     if (r == 0) return 0;
-    if (r == 1 && PDFOperandOk(v.szToken)) ctx->gstate.dLineWidth = (atof(v.szToken) + 1.0) * ctx->gstate.tmCTM.dScaleY;
+    if (r == 1 && PDFOperandOk(v.szToken)) ctx->gstate.dLineWidth = (PDFParseReal(v.szToken) + 1.0) * ctx->gstate.tmCTM.dScaleY;
     r = CPDFGetTagContent(ctx, &v, PDFMakeRequest("/D", obj));
     if (r != 1) return r;
     if (v.szToken[0] != '[') return 1;

@@ -173,7 +173,8 @@ int CPDFPrepareOperand(PDFContext* ctx, const char* start, const char* last, con
     *stringFlag = 0;
     *count = 0;
     *next = start;
-    memset(cs.aOperands, 0, sizeof(cs.aOperands));
+    // Every slot starts empty (the slots are read as C strings).
+    for (auto& slot : cs.aOperands) slot[0] = '\0';
     const char* p = SkipWhite(start, end);
     if (p >= end) {
         PDFStringClear(&cs.strOperand);

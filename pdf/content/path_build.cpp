@@ -8,6 +8,7 @@
 #include "pdf/content/operators.h"
 #include "pdf/content/paths.h"
 #include "pdf/context.h"
+#include "pdf/text/lexer.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ bool OperandsOk(PDFContext* ctx, int n) {
     return true;
 }
 
-int32_t MilliSlot(PDFContext* ctx, int i) { return PDFMilli(atof(Slot(ctx, i))); }
+int32_t MilliSlot(PDFContext* ctx, int i) { return PDFMilli(PDFParseReal(Slot(ctx, i))); }
 
 // Room for `more` further points in subpath sp. 1, -4 (path too large), 0.
 int Reserve(PDFContext* ctx, PDFSubpath* sp, int64_t more) {
@@ -212,7 +213,7 @@ int GFPDFh(PDFContext* ctx) {
 
 int GFPDFre(PDFContext* ctx) {
     if (!OperandsOk(ctx, 4)) return -4;
-    double x = atof(Slot(ctx, 0)), y = atof(Slot(ctx, 1)), w = atof(Slot(ctx, 2)), h = atof(Slot(ctx, 3));
+    double x = PDFParseReal(Slot(ctx, 0)), y = PDFParseReal(Slot(ctx, 1)), w = PDFParseReal(Slot(ctx, 2)), h = PDFParseReal(Slot(ctx, 3));
     int r = MoveTo(ctx, PDFMilli(x), PDFMilli(y));
     if (r != 1) return r;
     PDFSubpath* cur = Current(ctx);

@@ -44,7 +44,7 @@ void Rotate(PDFContext* ctx, double tx, double ty, double* dx, double* dy) {
 
 int SetNumber(PDFContext* ctx, double* field, double factor = 1.0) {
     if (!NumberOk(Operand(ctx, 0))) return -4;
-    *field = std::atof(Operand(ctx, 0)) * factor;
+    *field = PDFParseReal(Operand(ctx, 0)) * factor;
     return 1;
 }
 
@@ -148,7 +148,7 @@ int XPDFTc(PDFContext* ctx) {
     PDFTextRunState& t = ctx->textRun;
     if (!NumberOk(Operand(ctx, 0))) return -4;
     t.dPrevCharSpacing = t.dCharSpacing;
-    t.dCharSpacing = std::atof(Operand(ctx, 0));
+    t.dCharSpacing = PDFParseReal(Operand(ctx, 0));
     return 1;
 }
 int XPDFTw(PDFContext* ctx) { return SetNumber(ctx, &ctx->textRun.dWordSpacing); }
@@ -181,7 +181,7 @@ int XPDFTf(PDFContext* ctx) {
     }
     PDFTextRunState& t = ctx->textRun;
     if (!NumberOk(Operand(ctx, 1))) return -4;
-    double size = std::atof(Operand(ctx, 1));
+    double size = PDFParseReal(Operand(ctx, 1));
     t.dPrevFontSize = t.dFontSize;
     if (size != t.dFontSize && t.dFontSize != 0) t.bFontChanged = 1;
     t.dFontSize = size;
@@ -191,7 +191,7 @@ int XPDFTf(PDFContext* ctx) {
 int XPDFTd(PDFContext* ctx) {
     PDFTextRunState& t = ctx->textRun;
     if (!NumberOk(Operand(ctx, 0)) || !NumberOk(Operand(ctx, 1))) return -4;
-    double tx = std::atof(Operand(ctx, 0)), ty = std::atof(Operand(ctx, 1));
+    double tx = PDFParseReal(Operand(ctx, 0)), ty = PDFParseReal(Operand(ctx, 1));
     if (tx == 0 && ty == 0) {
         t.dTextX = t.dLineX;
         t.dTextY = t.dLineY;
@@ -214,7 +214,7 @@ int XPDFTd(PDFContext* ctx) {
 int XPDFTD(PDFContext* ctx) {
     PDFTextRunState& t = ctx->textRun;
     if (!NumberOk(Operand(ctx, 0)) || !NumberOk(Operand(ctx, 1))) return -4;
-    double tx = std::atof(Operand(ctx, 0)), ty = std::atof(Operand(ctx, 1));
+    double tx = PDFParseReal(Operand(ctx, 0)), ty = PDFParseReal(Operand(ctx, 1));
     if (tx == 0 && ty == 0) {
         t.dLeading = -ty;
         t.dTextX = t.dLineX;
@@ -250,7 +250,7 @@ int XPDFTm(PDFContext* ctx) {
     double v[6];
     for (int i = 0; i < 6; ++i) {
         if (!NumberOk(Operand(ctx, i))) return -4;
-        v[i] = std::atof(Operand(ctx, i));
+        v[i] = PDFParseReal(Operand(ctx, i));
     }
     PDFTextRunState& t = ctx->textRun;
     PDFIdentity(ctx, &ctx->gstate.tmText);
@@ -310,23 +310,16 @@ int XPDFTj(PDFContext* ctx) {
     if (t.dCharSpacing * t.dTextScaleX * t.dHorizScale >= V && n > 0) {
         // Letter-spaced text: one run per character.
         if (ToWork(ctx, body, n, true) == 0) return 0;
-        PDFStringBuffer bytes{};
+        PDFStringBuffer& bytes = t.strShownPiece;
         if (PDFStringAssign(ctx, &bytes, ctx->text.strWork.pData, ctx->text.strWork.nLength) == 0) return 0;
         last = 1;
         for (int32_t i = 0; i < bytes.nLength; ++i) {
-            if (Convert(ctx, bytes.pData + i, 1, false, 0) == 0) {
-                CPDFStringMemFree(ctx, &bytes);
-                return 0;
-            }
+            if (Convert(ctx, bytes.pData + i, 1, false, 0) == 0) return 0;
             if (i + 1 == bytes.nLength) break;
             Advance(ctx, (t.dCharSpacing + t.dWordSpacing) * t.dTextScaleX * t.dHorizScale);
             last = Emit(ctx);
-            if (last == 0) {
-                CPDFStringMemFree(ctx, &bytes);
-                return 0;
-            }
+            if (last == 0) return 0;
         }
-        CPDFStringMemFree(ctx, &bytes);
         Finish(ctx);
         return last;
     }
@@ -345,19 +338,14 @@ int XPDFTJ(PDFContext* ctx) {
     PDFStringBuffer& op = ctx->content.strOperand;
     if (op.nLength < 1 || op.pData == nullptr) return -4;
     // The operand is copied: conversions reuse the interpreter's buffers.
-    PDFStringBuffer local{};
+    PDFTextRunState& t = ctx->textRun;
+    PDFStringBuffer& local = t.strShownOperand;
     if (PDFStringAssign(ctx, &local, op.pData, op.nLength) == 0) return 0;
-    struct Free {
-        PDFContext* c;
-        PDFStringBuffer* b;
-        ~Free() { CPDFStringMemFree(c, b); }
-    } freeLocal{ctx, &local};
     const char* p = static_cast<const char*>(std::memchr(local.pData, '[', local.nLength));
     const char* end = local.pData + local.nLength;
     if (p == nullptr) return r;
     ++p;
     PDFStringClear(&ctx->text.strWork);
-    PDFTextRunState& t = ctx->textRun;
     const PDFFontRecord& f = ctx->fonts.curFont;
     double G = PDFGapFactor(t.dFontSize * t.dTextScaleX * t.dHorizScale) * f.dSpaceWidth * f.dScaleX * t.dFontSize *
                t.dTextScaleX * t.dHorizScale;
@@ -372,7 +360,7 @@ int XPDFTJ(PDFContext* ctx) {
             while (p < end && k < 10 && *p != ' ' && *p != '(' && *p != '<' && *p != ']' && *p != '\n' && *p != '\r')
                 num[k++] = *p++;
             num[k] = '\0';
-            double adj = (-std::atof(num) * 0.001 * t.dFontSize + t.dCharSpacing) * t.dTextScaleX * t.dHorizScale;
+            double adj = (-PDFParseReal(num) * 0.001 * t.dFontSize + t.dCharSpacing) * t.dTextScaleX * t.dHorizScale;
             if (L > 0 && adj >= G) {
                 last = Emit(ctx);
                 if (last == 0) return 0;
@@ -398,9 +386,8 @@ int XPDFTJ(PDFContext* ctx) {
             int32_t n = static_cast<int32_t>(close - body - 1);
             if (n < 0) return -4;
             if (ToWork(ctx, body, n, true) == 0) return 0;
-            PDFStringBuffer bytes{};
+            PDFStringBuffer& bytes = t.strShownPiece;
             if (PDFStringAssign(ctx, &bytes, ctx->text.strWork.pData, ctx->text.strWork.nLength) == 0) return 0;
-            Free freeBytes{ctx, &bytes};
             const char* s = bytes.pData;
             int32_t m = bytes.nLength;
             if (t.dCharSpacing * t.dTextScaleX * t.dHorizScale >= G && m >= 2) {

@@ -10,6 +10,14 @@
 
 struct PDFTextRunState {
     PDFStringBuffer strPendingText;  // UTF-16BE text not yet queued
+    // Copies the string-showing operators work on (the operand, one string
+    // of it unescaped), kept from show to show so that a show allocates nothing.
+    PDFStringBuffer strShownOperand, strShownPiece;
+    // What the text attributes take from the base font name, for the name
+    // they were last worked out for (szFactsOf; empty: none yet).
+    char szFactsOf[100];
+    char szFactsFace[100];
+    uint32_t nFactsBits;
     double dRunX, dRunY;             // start of the pending run; -1.0 invalidated
     uint32_t nRunCharSet;
     GFtextAttPayload* pTextAttrCache;  // attributes in force; pFont may be null

@@ -44,11 +44,23 @@ int XPDFConvertString(PDFContext* ctx, int isHex) {
     PDFTextRunState& t = ctx->textRun;
     PDFFontRecord& f = ctx->fonts.curFont;
     // The string is copied out of strWork: the map lookups below do not use it,
-    // but the buffer growth of the run must not move the bytes being read.
-    PDFWorkBuffer copy(ctx);
-    if (!copy.ok() || PDFStringAssign(ctx, &copy.buf, work.pData, work.nLength) == 0) return 0;
-    const uint8_t* s = reinterpret_cast<const uint8_t*>(copy.buf.pData);
-    const int32_t n = copy.buf.nLength;
+    // but the buffer growth of the run must not move the bytes being read. A
+    // short string (a word, mostly) is copied to the stack.
+    uint8_t small[512];
+    PDFStringBuffer large{};
+    struct Release {
+        PDFContext* c;
+        PDFStringBuffer* b;
+        ~Release() { CPDFStringMemFree(c, b); }
+    } release{ctx, &large};
+    const uint8_t* s = small;
+    if (work.nLength <= static_cast<int32_t>(sizeof small)) {
+        std::memcpy(small, work.pData, work.nLength);
+    } else {
+        if (PDFStringAssign(ctx, &large, work.pData, work.nLength) == 0) return 0;
+        s = reinterpret_cast<const uint8_t*>(large.pData);
+    }
+    const int32_t n = work.nLength;
     Output out{ctx, t.strPendingText, t.strPendingText.nLength, t.strPendingText.nLength};
     if (!out.reserve(16)) return 0;
     double size = t.dFontSize, tc = t.dCharSpacing, sx = t.dTextScaleX, th = t.dHorizScale;

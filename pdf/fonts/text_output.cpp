@@ -142,21 +142,33 @@ int XPDFUpdateState(PDFContext* ctx) {
     if (cache == nullptr) return 0;
     const TransformRecord& tm = ctx->gstate.tmText;
     const char* base = f.szBaseFont;
-    PDFCopyName(f.szFaceName, PDFMapFaceName(base), PDF_NAME_LEN);
+    // The facts of the name are worked out once for each name in a row.
+    constexpr uint32_t kBold = 1, kBlack = 2, kItalic = 4, kGill = 8, kSymbol = 16, kKnown = 32;
+    static_assert(sizeof t.szFactsOf == PDF_NAME_LEN && sizeof t.szFactsFace == PDF_NAME_LEN);
+    if (!(t.nFactsBits & kKnown) || std::strncmp(t.szFactsOf, base, PDF_NAME_LEN) != 0) {
+        PDFCopyName(t.szFactsOf, base, PDF_NAME_LEN);
+        PDFCopyName(t.szFactsFace, PDFMapFaceName(base), PDF_NAME_LEN);
+        t.nFactsBits = kKnown | (PDFContains(base, "Bold") ? kBold : 0) | (PDFContains(base, "Black") ? kBlack : 0) |
+                       (PDFContains(base, "Italic") || PDFContains(base, "Oblique") ? kItalic : 0) |
+                       (PDFContains(base, "GillSans") ? kGill : 0) |
+                       (PDFContains(t.szFactsFace, "Symbol") ? kSymbol : 0);
+    }
+    const uint32_t facts = t.nFactsBits;
+    PDFCopyName(f.szFaceName, t.szFactsFace, PDF_NAME_LEN);
     double s = std::fmin(t.dFontSize * std::fabs(tm.dScaleX), t.dFontSize * std::fabs(tm.dScaleY));
-    bool styled = PDFContains(base, "Bold") || PDFContains(base, "Italic") || PDFContains(base, "Oblique");
+    bool styled = (facts & (kBold | kItalic)) != 0;
     int e = PDFSizeCorrection(s, styled);
-    if (PDFContains(base, "GillSans")) e = static_cast<int>(e * 1.6);
+    if (facts & kGill) e = static_cast<int>(e * 1.6);
     double T = ctx->nUnitsPerPoint > 0 ? ctx->nUnitsPerPoint : 20;
     double w = f.dAvgWidth * f.dScaleX;
     int32_t H = docsuite::SaturateCast<int32_t>(std::fabs(s * T));
     int e2 = w > 0.55 ? e + 2 : e;
     uint32_t W = docsuite::SaturateCast<uint32_t>(0.95 * std::fabs(w * s * t.dHorizScale * T - 0.9 * T * e2));
     int32_t esc = 10 * docsuite::SaturateCast<int32_t>(CPDFNormalizeAngle(ctx->nRotation + tm.dRotation));
-    bool bold = PDFContains(base, "Bold"), black = PDFContains(base, "Black");
-    bool italic = PDFContains(base, "Italic") || PDFContains(base, "Oblique");
+    bool bold = (facts & kBold) != 0, black = (facts & kBlack) != 0;
+    bool italic = (facts & kItalic) != 0;
     const PDFColour& fill = ctx->gstate.clrFill;
-    uint32_t faceCharSet = PDFContains(f.szFaceName, "Symbol") ? 3 : 0;
+    uint32_t faceCharSet = (facts & kSymbol) ? 3 : 0;
     bool changed = false;
     if (cache->nHeight == 10000 || cache->pFont == nullptr) {
         if (cache->pFont == nullptr) {

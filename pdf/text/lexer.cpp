@@ -225,6 +225,36 @@ double CPDFRound2(double value) {
     return atof(text);
 }
 
+double PDFParseReal(const char* text) {
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const char* p = text;
+    bool neg = *p == '-';
+    if (*p == '-' || *p == '+') ++p;
+    uint64_t mantissa = 0;
+    int digits = 0, fraction = 0;
+    bool point = false;
+    for (;; ++p) {
+        if (*p >= '0' && *p <= '9') {
+            mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+            ++digits;
+            fraction += point;
+        } else if (*p == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+        if (digits > 15) return atof(text);
+    }
+    // Exponents, hexadecimal, infinities, white space before the number and
+    // strings without digits are strtod's to read.
+    if (digits == 0 || *p == 'e' || *p == 'E' || *p == 'x' || *p == 'X' || *p == 'n' || *p == 'N' || *p == 'i' ||
+        *p == 'I' || *p == 'p' || *p == 'P')
+        return atof(text);
+    double v = static_cast<double>(mantissa) / kPowers[fraction];
+    return neg ? -v : v;
+}
+
 int64_t PDFTokenToInt(const char* token) {
     const char* p = token;
     bool neg = false;

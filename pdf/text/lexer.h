@@ -32,6 +32,12 @@ uint32_t CPDFByteToInt(PDFContext* ctx, int32_t count, const unsigned char* byte
 double CPDFNormalizeAngle(double angle);
 double CPDFRound2(double value);
 
+// The value of a number as atof gives it. Plain decimals of at most 15
+// digits (what content streams hold) are read without strtod: the digits
+// and the power of ten are exact as doubles, so the one division is rounded
+// as strtod rounds; anything else goes to strtod.
+double PDFParseReal(const char* text);
+
 // Integer value of a numeric token (digits, "-", "."), truncated; 64-bit and
 // saturated so that huge numbers in hostile files stay harmless.
 int64_t PDFTokenToInt(const char* token);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -108,6 +111,36 @@ TEST(Lexer, Numbers) {
     EXPECT_EQ(CPDFByteToInt(nullptr, 0, bytes), 0u);
     EXPECT_DOUBLE_EQ(CPDFRound2(1.005001), 1.01);
     EXPECT_EQ(PDFTokenToInt("99999999999999999999999"), INT64_MAX);
+}
+
+TEST(Lexer, RealNumbersReadAsAtofReadsThem) {
+    // Bit for bit what atof gives: plain decimals, signs, points at either
+    // end, long mantissas, exponents, junk after the number and no number.
+    const char* cases[] = {"0",      "-0",        "12",        "-12.5",     ".5",       "-.25",     "+7",
+                           "3.",     "0.1",       "0.3",       "1.0000001", "123456789012345", "1234567890123456",
+                           "0.000000000000001", "-987654.321", "1e3", "2.5E-2", "0x10", "inf", "nan", "",
+                           "-",      ".",         "12abc",     "1.2.3",     " 5",       "99999999999999999999",
+                           "0.30000000000000004", "612", "792.0", "-0.7071"};
+    for (const char* c : cases) {
+        const double want = atof(c), got = PDFParseReal(c);
+        if (std::isnan(want)) {
+            EXPECT_TRUE(std::isnan(got)) << c;
+            continue;
+        }
+        EXPECT_EQ(std::memcmp(&want, &got, sizeof want), 0) << c << ": " << got << " against " << want;
+    }
+    // Decimals of every length and place of the point.
+    uint64_t x = 88172645463325252ull;
+    for (int i = 0; i < 20000; ++i) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        std::string digits = std::to_string(x % 1000000000000000ull);
+        size_t at = (x >> 50) % (digits.size() + 1);
+        std::string text = (i % 2 ? "-" : "") + digits.substr(0, at) + "." + digits.substr(at);
+        const double want = atof(text.c_str()), got = PDFParseReal(text.c_str());
+        ASSERT_EQ(std::memcmp(&want, &got, sizeof want), 0) << text;
+    }
 }
 
 TEST(Lexer, NormalizeAngle) {

@@ -13,15 +13,18 @@ static int Unescape(PDFContext* ctx, const PDFStringBuffer* source, bool dropUnk
         PDFStringClear(&w);
         return -3;
     }
-    // The source may live in strWork itself: copy it out first.
+    // A source that lives in strWork itself is copied out first; any other
+    // is read where it is.
     PDFStringBuffer src{};
-    if (PDFStringAssign(ctx, &src, source->pData, source->nLength) == 0) return 0;
-    if (PDFStringReserve(ctx, &w, static_cast<int64_t>(src.nLength) + 1) == 0) {
+    const bool inside = w.pBase != nullptr && source->pData >= w.pBase && source->pData < w.pBase + w.nCapacity;
+    if (inside && PDFStringAssign(ctx, &src, source->pData, source->nLength) == 0) return 0;
+    const PDFStringBuffer& from = inside ? src : *source;
+    if (PDFStringReserve(ctx, &w, static_cast<int64_t>(from.nLength) + 1) == 0) {
         CPDFStringMemFree(ctx, &src);
         return 0;
     }
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(src.pData);
-    const unsigned char* end = p + src.nLength;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(from.pData);
+    const unsigned char* end = p + from.nLength;
     char* out = w.pBase;
     while (p < end) {
         unsigned char c = *p++;

@@ -14,22 +14,22 @@ constexpr double kWordGap = 0.1;
 // Runs whose baselines are nearer than this share of their height share a line.
 constexpr double kLineTolerance = 0.5;
 
-// The characters of UTF-8 text.
-std::vector<uint32_t> codePoints(const std::string& s) {
-    std::vector<uint32_t> out;
+// Ideographs, kana, hangul and full-width forms take a whole em.
+bool wide(uint32_t c) { return c >= 0x2E80 && !(c >= 0xFF61 && c <= 0xFFDC); }
+
+// The advance of UTF-8 text: charWidth a character, em a wide one.
+double advanceOf(const std::string& s, double charWidth, double em) {
+    double advance = 0;
     for (size_t i = 0; i < s.size();) {
         const auto c = static_cast<unsigned char>(s[i]);
         const int n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
         uint32_t v = n == 1 ? c : n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
         for (int k = 1; k < n && i + k < s.size(); ++k) v = (v << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-        out.push_back(v);
+        advance += wide(v) ? em : charWidth;
         i += n;
     }
-    return out;
+    return advance;
 }
-
-// Ideographs, kana, hangul and full-width forms take a whole em.
-bool wide(uint32_t c) { return c >= 0x2E80 && !(c >= 0xFF61 && c <= 0xFFDC); }
 
 struct Placed {
     double along;   // position along the baseline
@@ -58,9 +58,7 @@ Placed place(const TextRun& r) {
     } else {
         // The advance from the attributes' character width (a whole em for
         // wide characters).
-        double advance = 0;
-        for (uint32_t ch : codePoints(r.text)) advance += wide(ch) ? p.height : r.charWidth;
-        p.end = p.along + advance;
+        p.end = p.along + advanceOf(r.text, r.charWidth, p.height);
     }
     return p;
 }

@@ -4,9 +4,10 @@
 // that knows the list's last node, so appending costs O(1) whichever link a
 // caller appends through.
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <unordered_set>
 
 #include "platform/host/host_state.h"
 
@@ -26,27 +27,94 @@ struct HostNode {
 };
 static_assert(offsetof(HostNode, pub) == 0);
 
+// A set of addresses by open addressing with linear probing; removal shifts
+// the entries after a freed slot back, so no tombstones pile up. Inserting
+// allocates only when the table grows, which a node per drawing object needs.
+class AddressSet {
+public:
+    ~AddressSet() { free(slots_); }
+    bool contains(const void* p) const {
+        if (count_ == 0) return false;
+        for (size_t i = home(p);; i = (i + 1) & mask_) {
+            if (slots_[i] == p) return true;
+            if (slots_[i] == nullptr) return false;
+        }
+    }
+    bool insert(const void* p) {
+        if ((count_ + 1) * 2 > capacity_ && !grow()) return false;
+        size_t i = home(p);
+        while (slots_[i] != nullptr && slots_[i] != p) i = (i + 1) & mask_;
+        if (slots_[i] == nullptr) ++count_;
+        slots_[i] = p;
+        return true;
+    }
+    void erase(const void* p) {
+        if (count_ == 0) return;
+        size_t i = home(p);
+        while (slots_[i] != p) {
+            if (slots_[i] == nullptr) return;
+            i = (i + 1) & mask_;
+        }
+        slots_[i] = nullptr;
+        --count_;
+        // Entries after the hole that could sit in it move back.
+        for (size_t j = (i + 1) & mask_; slots_[j] != nullptr; j = (j + 1) & mask_) {
+            const size_t h = home(slots_[j]);
+            const bool movable = i <= j ? (h <= i || h > j) : (h <= i && h > j);
+            if (movable) {
+                slots_[i] = slots_[j];
+                slots_[j] = nullptr;
+                i = j;
+            }
+        }
+    }
+
+private:
+    size_t home(const void* p) const {
+        auto v = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p));
+        v ^= v >> 33;
+        v *= 0xff51afd7ed558ccdull;
+        v ^= v >> 33;
+        return static_cast<size_t>(v) & mask_;
+    }
+    bool grow() {
+        const size_t capacity = capacity_ ? capacity_ * 2 : 1024;
+        auto* slots = static_cast<const void**>(calloc(capacity, sizeof(const void*)));
+        if (slots == nullptr) return false;
+        const void** old = slots_;
+        const size_t oldCapacity = capacity_;
+        slots_ = slots;
+        capacity_ = capacity;
+        mask_ = capacity - 1;
+        count_ = 0;
+        for (size_t i = 0; i < oldCapacity; ++i)
+            if (old[i] != nullptr) insert(old[i]);
+        free(old);
+        return true;
+    }
+    const void** slots_ = nullptr;
+    size_t capacity_ = 0, mask_ = 0, count_ = 0;
+};
+
 // Every live node, so that a link can be told apart from a reader's own head
 // pointer: a link inside a node continues that node's list.
 std::mutex g_nodesLock;
-std::unordered_set<const void*> g_nodes;
+AddressSet g_nodes;
 
 HostNode* nodeOf(_GFTPobjList* n) { return reinterpret_cast<HostNode*>(n); }
 
 // The node whose pNext field is this link, or null for a head pointer.
 HostNode* nodeAtLink(_GFTPobjList** link) {
     std::lock_guard<std::mutex> g(g_nodesLock);
-    return g_nodes.count(link) ? reinterpret_cast<HostNode*>(link) : nullptr;
+    return g_nodes.contains(link) ? reinterpret_cast<HostNode*>(link) : nullptr;
 }
 
 HostNode* newNode(_GFTPobject* o) {
     auto* n = static_cast<HostNode*>(heapCalloc(1, sizeof(HostNode)));
     if (!n) return nullptr;
     n->pub.pObject = o;
-    try {
-        std::lock_guard<std::mutex> g(g_nodesLock);
-        g_nodes.insert(n);
-    } catch (...) {
+    std::lock_guard<std::mutex> g(g_nodesLock);
+    if (!g_nodes.insert(n)) {
         heapFree(n);
         return nullptr;
     }
