@@ -6,7 +6,7 @@
 # - memory: peak resident size of `filterhost text`, `filterhost dump` and
 #   mutool on generated text documents of 1,000, 10,000 and 100,000 pages
 #   (goal: ten times the pages within three times the memory).
-# Usage: bench/pdf_text_peer_bench.sh [build-dir]   (mutool: Debian's mupdf-tools)
+# Usage: bench/pdf_text_peer_bench.sh [build-dir]   (Debian's mupdf-tools and time)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-bench}
@@ -15,6 +15,7 @@ if [ ! -x "$build/bin/filterhost" ] || [ ! -e "$build/bin/libleafwright.so" ]; t
 fi
 ninja -C "$build" filterhost leafwright rastermill cbmap >/dev/null
 command -v mutool >/dev/null || { echo "mutool is missing: apt-get install mupdf-tools" >&2; exit 1; }
+[ -x /usr/bin/time ] || { echo "GNU time is missing: apt-get install time" >&2; exit 1; }
 corpus=${DOCSUITE_CORPUS:-}
 if [ -z "$corpus" ]; then
   for d in . .. ../.. ../../..; do
@@ -31,13 +32,17 @@ files = ["tex-pdftex-objstm-311p.pdf", "reportlab-userguide-134p.pdf", "tex-luat
          "tex-pdfetex-jpeg-textannot-42p.pdf", "tex-dvipdfmx-type3-cjk-41p.pdf"]
 
 def run(cmd):
-    """Wall time and peak resident size (KB) of one run."""
+    """Wall time and peak resident size (KB) of one run. GNU time reports the
+    peak of the command alone (a child's own figure would start from the
+    size of the forked interpreter)."""
+    peak = os.path.join(work, "peak")
     t0 = time.perf_counter()
-    p = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    _, status, usage = os.wait4(p.pid, 0)
-    if status != 0:
+    p = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", peak] + cmd,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    elapsed = time.perf_counter() - t0
+    if p.returncode != 0:
         sys.exit("failed: " + " ".join(cmd))
-    return time.perf_counter() - t0, usage.ru_maxrss
+    return elapsed, int(open(peak).read().split()[-1])
 
 def best(cmd, n=5):
     return min(run(cmd)[0] for _ in range(n))

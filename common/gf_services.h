@@ -366,6 +366,9 @@ struct tag_TPZAPIServices {
     uint32_t nWPFlags;            // 0x1 hidden text, 0x2 file-name codes, 0x4 date codes, 0x8 no comments
     void* pElementMap;            // the element map: an array of RQXInfo pointers
     uint32_t* pElementMapCount;
+    // Custom document information takes every further key of a document's
+    // information dictionary as well, not only the configured ones.
+    uint32_t bAllDocumentInfo;
     void* pHostState;  // the host's own state
 };
 

@@ -161,6 +161,39 @@ int32_t EMFtStretchDIBitsOutHeader(EMFtTarget* t, const _GFTPrasterImage* img, c
     return EMFtFlushBuf(t);
 }
 
+// The same picture header in the field order of the Windows metafile
+// StretchDIB record: the raster operation (32 bits), then usage, source
+// height and width, source y and x, destination height and width and
+// destination y and x as 16-bit fields (saturated), two bytes of padding so
+// that the BITMAPINFO that follows starts on a four-byte boundary.
+int32_t EMFtOutputDIBitsHeader(EMFtTarget* t, const _GFTPrasterImage* img, const EMFtPlacement* at, uint32_t rop) {
+    uint32_t cbBmi = 0, cbBits = 0;
+    int32_t total = EMFtGetDIBlen(t, img, &cbBmi, &cbBits);
+    constexpr int32_t kWmfFixed = 4 + 9 * 2 + 2;
+    if (total < 0 || total > INT32_MAX - 8 - kWmfFixed) return 0;
+    if (!t->bStretchModeSet) {
+        if (!EMFtOutHeader(t, EMR_SETSTRETCHBLTMODE, 4)) return 0;
+        EMFtPutU32(t, COLORONCOLOR);
+        if (t->bStreamFailed) return 0;
+        t->bStretchModeSet = 1;
+    }
+    if (!EMFtOutHeader(t, EMR_STRETCHDIBITS, kWmfFixed + total)) return 0;
+    auto put16 = [t](int64_t v) { EMFtPutU16(t, uint16_t(int16_t(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX)))); };
+    EMFtPutU32(t, rop);
+    put16(0);  // DIB_RGB_COLORS
+    put16(at->srcH);
+    put16(at->srcW);
+    put16(at->srcOrigin.y);
+    put16(at->srcOrigin.x);
+    put16(at->dstH);
+    put16(at->dstW);
+    put16(EMFtFlipY(t, at->dst.y));
+    put16(at->dst.x);
+    put16(0);
+    EMFtPutBitmapInfo(t, img, nullptr, nullptr);
+    return EMFtFlushBuf(t);
+}
+
 int32_t EMFtLoadPicture(EMFtTarget* t, _GFTPrasterImage* img, EMFtLineBlocks* lb) {
     *lb = EMFtLineBlocks{};
     if (!readable(t, img)) return 0;
@@ -187,6 +220,16 @@ int32_t EMFtStretchDIBitsOut(EMFtTarget* t, _GFTPrasterImage* img, const EMFtPla
     return ok;
 }
 
+int32_t EMFtAlphaChannel2PixelBuf(const uint8_t* alpha, uint32_t width, uint32_t pixelBytes, uint8_t* maskLine) {
+    int32_t transparent = 0;
+    for (uint32_t x = 0; x < width; ++x) {
+        if (!EMFtAlphaTransparent(alpha[x])) continue;
+        memset(maskLine + size_t(x) * pixelBytes, 0xFF, pixelBytes);
+        ++transparent;
+    }
+    return transparent;
+}
+
 // Turns the alpha rows into mask lines (0xFF where transparent) and clears the
 // picture's pixels there, so that SRCPAINT leaves the background showing.
 int32_t EMFtExpendAlphaChannel(const _GFTPrasterImage* img, const EMFtLineBlocks* mask, const EMFtLineBlocks* pic) {
@@ -199,13 +242,10 @@ int32_t EMFtExpendAlphaChannel(const _GFTPrasterImage* img, const EMFtLineBlocks
         const uint8_t* alpha = m->ppAlphaRows[r];
         if (!alpha) continue;
         int32_t entry = topFirst ? img->nHeight - 1 - r : r;
-        uint8_t* maskLine = mask->lines[entry];
+        if (EMFtAlphaChannel2PixelBuf(alpha, img->nWidth, pixelBytes, mask->lines[entry]) == 0) continue;
         uint8_t* picLine = pic->lines[entry];
-        for (uint32_t x = 0; x < img->nWidth; ++x) {
-            if (alpha[x] >= 128) continue;  // opaque
-            memset(maskLine + size_t(x) * pixelBytes, 0xFF, pixelBytes);
-            clearPixel(picLine, x, img->nBitsPerPixel);
-        }
+        for (uint32_t x = 0; x < img->nWidth; ++x)
+            if (EMFtAlphaTransparent(alpha[x])) clearPixel(picLine, x, img->nBitsPerPixel);
     }
     return 1;
 }
@@ -253,7 +293,7 @@ int32_t EMFtMaskIndexStretchDIBitsOut(EMFtTarget* t, _GFTPrasterImage* img, cons
     uint8_t* entries = copy + 4;
     uint32_t rated = uint32_t(std::clamp<int64_t>(m->nIndexAlpha, 0, n));
     for (uint32_t i = 0; i < n; ++i) {
-        bool transparent = i < rated && m->pIndexAlpha[i] < 128;
+        bool transparent = i < rated && EMFtAlphaTransparent(m->pIndexAlpha[i]);
         memset(entries + 3 * i, transparent ? 0xFF : 0x00, 3);
     }
     _GFTPrasterImage shadow = *img;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <iterator>
+
 #include "emf/testing/family_objects.h"
 #include "emf/testing/session.h"
 
@@ -244,4 +247,53 @@ TEST(Raster, RefusedBlockWritesNothing) {
     Walk w = s.finish();
     ASSERT_TRUE(w.ok()) << w.errorText();
     EXPECT_EQ(w.count(EMR_STRETCHDIBITS), 0u);
+}
+
+TEST(Raster, WindowsMetafileHeaderFieldOrder) {
+    // The header alone, written through the writer's buffer: the fields in
+    // the StretchDIB order, 16-bit ones saturated, then the BITMAPINFO.
+    Session s;
+    Picture pic = lines(3, 4, 1);
+    _GFTPobject* o = grey(s.host, pic, 4);
+    EMFtPlacement at{4, 3, {0, 0}, 70000, -70000, {1200, 0}};
+    ASSERT_EQ(EMFtOutputDIBitsHeader(s.t(), &o->u.raster, &at, 0x00CC0020u), 1);
+    std::vector<uint8_t> b = s.host.bytes(s.out);
+    auto u16 = [&](size_t at) { return uint16_t(b[at] | b[at + 1] << 8); };
+    auto u32 = [&](size_t at) { return uint32_t(u16(at) | uint32_t(u16(at + 2)) << 16); };
+    // The header is the last record so far (the bits are the caller's), the
+    // stretch mode just before it, as no picture was written yet.
+    const uint32_t bmi = 40 + 4 * 256, bits = 4 * 3;
+    ASSERT_GT(b.size(), size_t(12 + 8 + 24 + bmi));
+    const size_t r = b.size() - (8 + 24 + bmi);
+    EXPECT_EQ(u32(r - 12), 21u);
+    EXPECT_EQ(u32(r - 8), 12u);
+    EXPECT_EQ(u32(r), 81u);
+    EXPECT_EQ(u32(r + 4), 8 + 24 + bmi + bits);
+    EXPECT_EQ(u32(r + 8), 0x00CC0020u);
+    const uint16_t fields[] = {0, 3, 4, 0, 0, uint16_t(INT16_MIN), uint16_t(INT16_MAX)};
+    for (size_t i = 0; i < std::size(fields); ++i) EXPECT_EQ(u16(r + 12 + 2 * i), fields[i]) << "field " << i;
+    EXPECT_EQ(u16(r + 28), 1200u);  // destination x
+    EXPECT_EQ(u32(r + 32), 40u);    // biSize at a four-byte boundary
+    EXPECT_EQ(u32(r + 36), 4u);     // biWidth  // the bits are the caller's
+    s.host.destroyObject(o);
+}
+
+TEST(Raster, AlphaLineIntoMaskPixels) {
+    struct Case {
+        std::vector<uint8_t> alpha;
+        uint32_t pixelBytes;
+        std::vector<uint8_t> want;  // from a line of 0x11
+        int32_t transparent;
+    } cases[] = {
+        {{0, 127, 128, 255}, 1, {0xFF, 0xFF, 0x11, 0x11}, 2},
+        {{255, 0}, 3, {0x11, 0x11, 0x11, 0xFF, 0xFF, 0xFF}, 1},
+        {{200, 200, 200}, 1, {0x11, 0x11, 0x11}, 0},
+        {{}, 1, {}, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> line(c.want.size(), 0x11);
+        EXPECT_EQ(EMFtAlphaChannel2PixelBuf(c.alpha.data(), uint32_t(c.alpha.size()), c.pixelBytes, line.data()),
+                  c.transparent);
+        EXPECT_EQ(line, c.want);
+    }
 }

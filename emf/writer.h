@@ -181,6 +181,15 @@ int32_t EMFtMaskIndexStretchDIBitsOut(EMFtTarget* t, _GFTPrasterImage* img, cons
 int32_t EMFtLoadPicture(EMFtTarget* t, _GFTPrasterImage* img, EMFtLineBlocks* lb);
 int32_t EMFtPutLoadedPicture(EMFtTarget* t, const _GFTPrasterImage* img, const EMFtLineBlocks* lb,
                              const EMFtPlacement* at, uint32_t rop);
+// The picture header in the Windows metafile StretchDIB field order under
+// the same record type, written out like EMFtStretchDIBitsOutHeader's; the
+// bits are the caller's. 1, or 0 when a write fails.
+int32_t EMFtOutputDIBitsHeader(EMFtTarget* t, const _GFTPrasterImage* img, const EMFtPlacement* at, uint32_t rop);
+// An alpha value that leaves its pixel showing the background.
+inline bool EMFtAlphaTransparent(uint8_t alpha) { return alpha < 128; }
+// One line of alpha bytes into mask pixels: pixelBytes bytes of 0xFF for each
+// transparent pixel, the others left as they are. Returns the transparent count.
+int32_t EMFtAlphaChannel2PixelBuf(const uint8_t* alpha, uint32_t width, uint32_t pixelBytes, uint8_t* maskLine);
 
 // ---- text.cpp: text attributes, runs of text, text escapes ------------------
 int32_t EMFtTextAtt(EMFtTarget* t, _GFTPobject* o);

@@ -32,8 +32,9 @@ void Advance(PDFContext* ctx, double a) {
     PDFTextRunState& t = ctx->textRun;
     SavePosition(t);
     double th = Theta(ctx);
-    t.dTextX += a * std::cos(th);
-    t.dTextY += a * std::sin(th);
+    // Unrotated text (the common case) needs no sine and cosine.
+    t.dTextX += a * (th == 0 ? 1.0 : std::cos(th));
+    t.dTextY += a * (th == 0 ? 0.0 : std::sin(th));
 }
 
 void Rotate(PDFContext* ctx, double tx, double ty, double* dx, double* dy) {

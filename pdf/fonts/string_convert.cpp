@@ -189,8 +189,8 @@ int XPDFConvertString(PDFContext* ctx, int isHex) {
     t.dPrevTextY = t.dTextY;
     double a = advance - tc * sx * th;
     double theta = ctx->gstate.tmText.dRotation * M_PI / 180.0;
-    t.dTextX += a * std::cos(theta);
-    t.dTextY += a * std::sin(theta);
+    t.dTextX += a * (theta == 0 ? 1.0 : std::cos(theta));
+    t.dTextY += a * (theta == 0 ? 0.0 : std::sin(theta));
     if (t.nRenderMode == 3) out.pos = out.start;
     t.strPendingText.nLength = out.pos;
     t.strPendingText.pData = t.strPendingText.pBase;

@@ -132,9 +132,16 @@ char* CPDFStrStr2(const char* pattern, int32_t patternLength, const char* text, 
 
 int CPDFIsNumericString(const char* text) {
     for (const char* p = text; *p; ++p) {
-        if (!((*p >= '0' && *p <= '9') || *p == '-' || *p == '.')) return 0;
+        if (!PDFIsNumberChar(static_cast<unsigned char>(*p))) return 0;
     }
     return 1;
+}
+
+int CPDFIsNumericDEPRECATED(int c) { return c >= 0 && c <= 255 && PDFIsNumberChar(static_cast<unsigned char>(c)); }
+int CPDFIsTokenCharDEPRECATED(int c) { return c >= 33 && c <= 126; }
+int CPDFIsHexDEPRECATED(int c) { return c >= 0 && c <= 255 && PDFIsHexDigit(static_cast<unsigned char>(c)); }
+int CPDFIsOperandDEPRECATED(const char* text) {
+    return text != nullptr && (PDFIsNumberChar(static_cast<unsigned char>(text[0])) || text[0] == '/');
 }
 
 int CPDFGetParentheseContent(PDFContext*, const char** position, const char* last) {

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 
+#include "pdf/text/char_class.h"
 #include "pdf/text/string_buffer.h"
 
 struct PDFContext;
@@ -9,10 +10,6 @@ struct PDFContext;
 constexpr int PDF_TOKEN_MAX = 98;   // longest token; token buffers hold 100 bytes
 constexpr int PDF_TOKEN_BUF = 100;
 
-inline bool PDFIsWhite(unsigned char c) { return c == 0 || c == 9 || c == 10 || c == 13 || c == 32; }
-inline bool PDFIsDelimiter(unsigned char c) {
-    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']';
-}
 
 int CPDFGetNextToken(const char* text, const char** next, char* token, int32_t length);
 int CPDFGetPreToken(const char* position, const char** start, char* token, const char* lower);
@@ -25,6 +22,13 @@ char* PDFStrStrText(const char* keyword, int mode, const char* text, int64_t len
 char* CPDFStrStr2(const char* pattern, int32_t patternLength, const char* text, int32_t length);
 
 int CPDFIsNumericString(const char* text);
+// Character predicates the reading path does not use: a digit, "-" or ".";
+// a byte from 33 to 126; a hexadecimal digit; a text whose first byte is a
+// digit, "-", "." or "/". 1 or 0.
+int CPDFIsNumericDEPRECATED(int c);
+int CPDFIsTokenCharDEPRECATED(int c);
+int CPDFIsHexDEPRECATED(int c);
+int CPDFIsOperandDEPRECATED(const char* text);
 int CPDFGetParentheseContent(PDFContext* ctx, const char** position, const char* last);
 int CPDFGetDictEnd(PDFContext* ctx, const char** end, const PDFStringBuffer* buf);
 

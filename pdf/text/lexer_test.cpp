@@ -113,6 +113,31 @@ TEST(Lexer, Numbers) {
     EXPECT_EQ(PDFTokenToInt("99999999999999999999999"), INT64_MAX);
 }
 
+TEST(Lexer, CharacterPredicates) {
+    struct Row {
+        int c;
+        int numeric, tokenChar, hex, operand;  // operand: the text made of c alone
+    } rows[] = {
+        {'0', 1, 1, 1, 1}, {'9', 1, 1, 1, 1}, {'-', 1, 1, 0, 1}, {'.', 1, 1, 0, 1}, {'/', 0, 1, 0, 1},
+        {'+', 0, 1, 0, 0}, {'e', 0, 1, 1, 0},  {'F', 0, 1, 1, 0}, {'f', 0, 1, 1, 0}, {'g', 0, 1, 0, 0},
+        {'G', 0, 1, 0, 0}, {' ', 0, 0, 0, 0},  {'!', 0, 1, 0, 0}, {'~', 0, 1, 0, 0}, {0x7F, 0, 0, 0, 0},
+        {0, 0, 0, 0, 0},   {200, 0, 0, 0, 0},  {-1, 0, 0, 0, 0},  {256 + '0', 0, 0, 0, 0},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(CPDFIsNumericDEPRECATED(r.c), r.numeric) << r.c;
+        EXPECT_EQ(CPDFIsTokenCharDEPRECATED(r.c), r.tokenChar) << r.c;
+        EXPECT_EQ(CPDFIsHexDEPRECATED(r.c), r.hex) << r.c;
+        if (r.c > 0 && r.c < 256) {
+            const char text[2] = {static_cast<char>(r.c), '\0'};
+            EXPECT_EQ(CPDFIsOperandDEPRECATED(text), r.operand) << r.c;
+        }
+    }
+    EXPECT_EQ(CPDFIsOperandDEPRECATED("/Name"), 1);
+    EXPECT_EQ(CPDFIsOperandDEPRECATED("Tj"), 0);
+    EXPECT_EQ(CPDFIsOperandDEPRECATED(""), 0);
+    EXPECT_EQ(CPDFIsOperandDEPRECATED(nullptr), 0);
+}
+
 TEST(Lexer, RealNumbersReadAsAtofReadsThem) {
     // Bit for bit what atof gives: plain decimals, signs, points at either
     // end, long mantissas, exponents, junk after the number and no number.
