@@ -15,6 +15,7 @@
 #include "pdf/images/picture_probe.h"
 #include "pdf/images/png_reader.h"
 #include "pdf/images/tiff_check.h"
+#include "platform/host/raster_picture.h"
 #include "platform/testing/corpus_path.h"
 
 namespace {
@@ -192,6 +193,27 @@ TEST_P(CorpusPictures, MatchPdfimages) {
             expected.insert(expected.end(), embedded.begin(), embedded.end());
             ASSERT_GE(data.size(), 13 + expected.size());
             EXPECT_TRUE(std::equal(expected.begin(), expected.end(), data.begin() + 13));
+            // The host's drawing context decodes the wrapped file to the
+            // pixels poppler decodes (its PNG: 1-bit grey, 0 black).
+            gfhost::DecodedPixels px;
+            std::string why;
+            ASSERT_TRUE(gfhost::decodeTiff(p.bytes.data(), p.bytes.size(), &px, &why)) << why;
+            pngread::Image png = pngread::Read(Extracted(dir, "p", l.num, "png"));
+            ASSERT_TRUE(png.ok);
+            ASSERT_EQ(png.bitDepth, 1);
+            ASSERT_EQ(px.width, png.width);
+            ASSERT_EQ(px.height, png.height);
+            ASSERT_EQ(px.channels, 1);
+            size_t black = 0;
+            for (uint32_t y = 0; y < png.height; ++y) {
+                for (uint32_t x = 0; x < png.width; ++x) {
+                    const int want = (png.rows[y * png.rowBytes + x / 8] >> (7 - x % 8)) & 1 ? 255 : 0;
+                    const int got = px.palette.at(size_t(px.data[size_t(y) * px.width + x]) * 3);
+                    ASSERT_EQ(got, want) << "pixel " << x << ", " << y;
+                    black += want == 0;
+                }
+            }
+            EXPECT_GT(black, 0u);  // the page draws something
         } else {
             ASSERT_EQ(compression, 1u);
             ComparePixels(data, f, pngread::Read(Extracted(dir, "p", l.num, "png")));

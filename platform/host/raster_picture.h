@@ -41,9 +41,12 @@ struct RasterPicture {
 // The frame is left empty: the picture's size is its pixel size.
 std::unique_ptr<RasterPicture> makeRasterPicture(DecodedPixels&& pixels);
 
-// Decoders of the two texture formats; false with a reason when the bytes do
-// not give a picture.
+// Decoders of the texture formats; false with a reason when the bytes do not
+// give a picture.
 bool decodeTiff(const uint8_t* data, size_t size, DecodedPixels* out, std::string* why);
 bool decodeJpeg2000(const uint8_t* data, size_t size, DecodedPixels* out, std::string* why);
+// A stand-alone JBIG2 file (the strip of a TIFF of compression 32324): its
+// first page as a 1-bit picture, sample 0 black unless whiteIsZero.
+bool decodeJbig2(const uint8_t* data, size_t size, bool whiteIsZero, DecodedPixels* out, std::string* why);
 
 }  // namespace gfhost

@@ -6,6 +6,7 @@
 #include <openjpeg.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -382,3 +383,45 @@ TEST(TexturePicture, Jpeg2000GreyAndColour) {
 }
 
 }  // namespace
+
+TEST(TexturePicture, BadJbig2FilesGiveNoPictureAndAReason) {
+    const std::vector<uint8_t> header = {0x97, 0x4A, 0x42, 0x32, 0x0D, 0x0A, 0x1A, 0x0A, 0x01, 0, 0, 0, 1};
+    // A page information segment (type 48) of the given size in pixels.
+    auto pageInfo = [&](uint32_t w, uint32_t h, size_t keep) {
+        std::vector<uint8_t> s = header;
+        const uint8_t seg[] = {0, 0, 0, 0, 0x30, 0, 1, 0, 0, 0, 19};
+        s.insert(s.end(), seg, seg + sizeof seg);
+        for (uint32_t v : {w, h, 0u, 0u})
+            for (int k = 3; k >= 0; --k) s.push_back(uint8_t(v >> (8 * k)));
+        s.push_back(0);
+        s.push_back(0);
+        s.push_back(0);
+        s.resize(std::min(s.size(), keep));
+        return s;
+    };
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"empty", {}},
+        {"no JBIG2 file", std::vector<uint8_t>(64, 'x')},
+        {"header only", header},
+        {"page information cut short", pageInfo(8, 8, 20)},
+        {"page without a region", pageInfo(8, 8, 100)},
+        {"page of too many pixels", pageInfo(100000, 100000, 100)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        gfhost::DecodedPixels px;
+        std::string why;
+        const bool ok = gfhost::decodeJbig2(c.bytes.data(), c.bytes.size(), false, &px, &why);
+        // A page without a region is a blank page; everything else is refused.
+        if (std::string(c.name) == "page without a region" && ok) {
+            EXPECT_EQ(px.width, 8u);
+            for (uint8_t v : px.data) EXPECT_EQ(px.palette.at(size_t(v) * 3), 255);
+            continue;
+        }
+        EXPECT_FALSE(ok);
+        EXPECT_FALSE(why.empty());
+    }
+}

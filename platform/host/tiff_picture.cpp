@@ -195,6 +195,45 @@ bool readRgba(TIFF* tif, DecodedPixels* out, std::string* why) {
     return true;
 }
 
+// A JBIG2 file in the picture's strips (compression 32324), joined and
+// decoded; the picture keeps the file's own page size and the TIFF's order.
+constexpr uint16_t kCompressionJbig2 = 32324;
+
+bool readJbig2(TIFF* tif, bool whiteIsZero, DecodedPixels* out, std::string* why) {
+    std::vector<uint8_t> file;
+    const uint16_t orientation = out->orientation;
+    try {
+        for (tstrip_t s = 0; s < TIFFNumberOfStrips(tif); ++s) {
+            const uint64_t* counts = nullptr;
+            if (!TIFFGetField(tif, TIFFTAG_STRIPBYTECOUNTS, &counts) || !counts) break;
+            if (counts[s] == 0) continue;
+            if (counts[s] > kMaxPicturePixels || file.size() + counts[s] > kMaxPicturePixels) {
+                *why = "JBIG2 data larger than any picture needs";
+                return false;
+            }
+            const size_t at = file.size();
+            file.resize(at + size_t(counts[s]));
+            const tmsize_t got = TIFFReadRawStrip(tif, s, file.data() + at, tmsize_t(counts[s]));
+            if (got < 0) {
+                file.resize(at);
+                break;
+            }
+            file.resize(at + size_t(got));
+        }
+    } catch (const std::bad_alloc&) {
+        *why = "picture too large for memory";
+        return false;
+    }
+    if (file.empty()) {
+        if (why->empty()) *why = "JBIG2 picture without data";
+        return false;
+    }
+    why->clear();
+    if (!decodeJbig2(file.data(), file.size(), whiteIsZero, out, why)) return false;
+    out->orientation = orientation;
+    return true;
+}
+
 }  // namespace
 
 bool decodeTiff(const uint8_t* data, size_t size, DecodedPixels* out, std::string* why) {
@@ -241,6 +280,7 @@ bool decodeTiff(const uint8_t* data, size_t size, DecodedPixels* out, std::strin
     out->width = w;
     out->height = h;
     out->orientation = orientation;
+    if (compression == kCompressionJbig2) return readJbig2(tif.t, photometric == PHOTOMETRIC_MINISWHITE, out, why);
 
     const bool strips = !TIFFIsTiled(tif.t) && compression != COMPRESSION_JPEG && compression != COMPRESSION_OJPEG;
     const bool grey = (photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK) && spp == 1 &&
