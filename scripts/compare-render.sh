@@ -7,11 +7,12 @@
 # Usage:
 #   scripts/compare-render.sh [options] PDF[:PAGES]...   report only
 #   scripts/compare-render.sh [options] --gate PDF[:PAGES]...
-#       fail when a page without text or images scores below 0.85, or a page
+#       fail when a page of paths or of pictures (no text) scores below 0.85, or a page
 #       with text below 0.7
 #   scripts/compare-render.sh [options] --ci
-#       the self-check, then the project's sample and the path-only corpus
-#       pages, gated as above (what .ci/run runs)
+#       the self-check, then the project's sample, the path-only corpus pages,
+#       the CJK text pages and the JBIG2 pages, gated as above (what .ci/run
+#       runs; image pages must reach the paths minimum)
 #   scripts/compare-render.sh [options] --corpus
 #       every other corpus PDF that opens (the text and image pages), report only
 # Options: --build DIR (where bin/filterhost is; default build), --work DIR
@@ -45,6 +46,20 @@ path_only=(
   pdfium-pixel-bug_332462378.pdf
   pdfium-rectangles_multi_page_xfa.pdf
   qpdf-fax-decode-parms.pdf:2
+)
+
+# Corpus pages of Chinese, Japanese and Korean text (scripts/setup.sh --render
+# installs the CJK fonts LibreOffice needs for them), and the JBIG2 pages the
+# host decodes. Left out: page 2 of the xetex file, whose ink is mostly the
+# borders of its link annotations, which the reader does not draw, and the
+# cairo page, whose ink is mostly a gradient.
+cjk_and_jbig2=(
+  tex-dvipdfmx-korean-6p.pdf
+  tex-xetex-cjk-zh-15p.pdf:1,3
+  reportlab-cjk-cid-nonembedded.pdf
+  tex-dvipdfmx-type3-cjk-41p.pdf:1-2
+  pdfjs-bitmap-template3.pdf
+  pdfjs-bitmap-template3-tpgdon.pdf
 )
 
 build=build
@@ -87,7 +102,7 @@ case "$mode" in
     else
       echo "compare-render: samples/sample.pdf not there yet; corpus pages only" >&2
     fi
-    for s in "${path_only[@]}"; do gated+=(--gate "$corpus/$s"); done
+    for s in "${path_only[@]}" "${cjk_and_jbig2[@]}"; do gated+=(--gate "$corpus/$s"); done
     exec "$py" scripts/compare_render.py "${args[@]}" "${gated[@]}" ;;
   corpus)
     listed=" ${path_only[*]} "

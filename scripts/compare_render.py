@@ -28,7 +28,7 @@ How the two renderings are brought together:
 
 Pages are classed by what the PDF page holds: "paths" (no text, no images),
 "text", "images", "text+images", or "blank" (no ink at 96 dpi). With --gate, a
-"paths" page must reach 0.85 and a page with text 0.7; image-only and blank
+"paths" or image-only page must reach 0.85 and a page with text 0.7; blank
 pages are reported only.
 
 Standard library plus numpy and PIL (Debian's python3-numpy and python3-pil).
@@ -322,7 +322,7 @@ def file_dir(work, pdf, index=None):
 
 
 def threshold(cls):
-    if cls == "paths":
+    if cls in ("paths", "images"):
         return PATHS_MIN
     if cls.startswith("text"):
         return TEXT_MIN

@@ -19,10 +19,11 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 # --render (or DOCSUITE_RENDER=1): what scripts/compare-render.sh needs as well,
 # LibreOffice Draw to render EMF files, numpy and PIL to compare the pictures,
-# metric-compatible fonts for both renderers. Without recommends: they are large.
+# metric-compatible fonts for both renderers, and CJK fonts so that Chinese,
+# Japanese and Korean text has glyphs in both. Without recommends: they are large.
 if [ "${1:-}" = "--render" ] || [ -n "${DOCSUITE_RENDER:-}" ]; then
   render=()
-  for p in libreoffice-draw python3-numpy python3-pil fonts-liberation2; do
+  for p in libreoffice-draw python3-numpy python3-pil fonts-liberation2 fonts-noto-cjk; do
     dpkg -s "$p" >/dev/null 2>&1 || render+=("$p")
   done
   if [ ${#render[@]} -gt 0 ]; then

@@ -1,12 +1,12 @@
 // ASCII85Decode: groups of five digits "!" to "u" make four bytes, "z" four
 // zero bytes, "~>" ends the data.
 #include "decoders.h"
+#include "pdf/base/char_class.h"
 
 namespace {
 
-bool isSkipped(uint8_t c) {
-    return c == 0 || c == 8 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32 || c == 127;
-}
+// White space, and the backspace and delete bytes some producers leave in.
+bool isSkipped(uint8_t c) { return PDFIsWhite(c) || c == 8 || c == 127; }
 
 }  // namespace
 

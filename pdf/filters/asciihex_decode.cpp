@@ -1,18 +1,8 @@
 // ASCIIHexDecode: pairs of hexadecimal digits, white space ignored, ">" ends.
 #include "decoders.h"
+#include "pdf/base/char_class.h"
 
 namespace {
-
-bool isHexSpace(uint8_t c) {
-    return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32;
-}
-
-int hexValue(uint8_t c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 }  // namespace
 
@@ -28,12 +18,12 @@ int32_t CPDFAsciiHexDecoding(PDFFilterContext* fc, PDFFilterBuffer* buffer) {
     int32_t len = 0;
     int32_t i = 0;
     for (;;) {
-        while (i < n && isHexSpace(in[i])) ++i;
+        while (i < n && PDFIsWhite(in[i])) ++i;
         if (i >= n) break;
-        int hi = hexValue(in[i++]);
+        int hi = PDFHexValue(in[i++]);
         if (hi < 0) break;  // ">" or any other character ends the data
-        while (i < n && isHexSpace(in[i])) ++i;
-        int lo = i < n ? hexValue(in[i]) : -1;
+        while (i < n && PDFIsWhite(in[i])) ++i;
+        int lo = i < n ? PDFHexValue(in[i]) : -1;
         if (lo >= 0) ++i;
         out[len++] = uint8_t(hi << 4 | (lo < 0 ? 0 : lo));
         if (lo < 0) break;

@@ -1,19 +1,12 @@
 // Tokens, dictionary keys, numbers and references for the filter code.
 #include "filter_syntax.h"
+#include "pdf/base/char_class.h"
 
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 
-bool isSpace(char c) {
-    return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32;
-}
-
-bool isDelimiter(char c) {
-    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '/' || c == '{' ||
-           c == '}' || c == '%';
-}
 
 // The end of the literal string that starts at pos (just after its ")"), or length.
 int32_t literalEnd(const char* text, int32_t length, int32_t pos) {
@@ -36,7 +29,7 @@ int32_t literalEnd(const char* text, int32_t length, int32_t pos) {
 int32_t PDFFilterNextToken(const char* text, int32_t length, int32_t pos, PDFFilterToken* token) {
     token->szText[0] = 0;
     while (pos < length) {
-        if (isSpace(text[pos])) {
+        if (PDFIsWhite(text[pos])) {
             ++pos;
         } else if (text[pos] == '%') {  // a comment runs to the end of the line
             while (pos < length && text[pos] != 10 && text[pos] != 13) ++pos;
@@ -57,11 +50,11 @@ int32_t PDFFilterNextToken(const char* text, int32_t length, int32_t pos, PDFFil
     } else if (c == '<') {
         const void* close = std::memchr(text + pos, '>', static_cast<size_t>(length - pos));
         end = close ? int32_t(static_cast<const char*>(close) - text) + 1 : length;
-    } else if (isDelimiter(c) && c != '/') {
+    } else if (PDFIsSyntaxDelimiter(c) && c != '/') {
         end = pos + 1;
     } else {
         end = pos + 1;
-        while (end < length && !isSpace(text[end]) && !isDelimiter(text[end])) ++end;
+        while (end < length && !PDFIsWhite(text[end]) && !PDFIsSyntaxDelimiter(text[end])) ++end;
     }
     token->nEnd = end;
     int32_t n = end - pos;

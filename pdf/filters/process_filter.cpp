@@ -4,25 +4,10 @@
 #include <cstring>
 
 #include "decoders.h"
+#include "pdf/base/char_class.h"
 #include "filter_syntax.h"
 
 namespace {
-
-bool isWhite(char c) {
-    return c == 0 || c == 9 || c == 10 || c == 13 || c == 32;
-}
-
-bool beforeOk(char c) {
-    return isWhite(c) || c == ')' || c == '/' || c == '<' || c == '>' || c == ']';
-}
-
-bool afterOk(char c) {
-    return isWhite(c) || c == '(' || c == '/' || c == '<' || c == '>' || c == '[';
-}
-
-bool isLineSpace(char c) {
-    return c == 32 || c == 9 || c == 10 || c == 13;
-}
 
 // Finds keyword in text[from, length). Token mode checks the neighbours (for
 // "EI" both must be line white space). -1 when absent.
@@ -35,8 +20,8 @@ int32_t findKeyword(const char* text, int32_t length, int32_t from, const char* 
         i = int32_t(static_cast<const char*>(hit) - text);
         if (std::memcmp(text + i, keyword, static_cast<size_t>(k)) != 0) continue;
         if (!tokenMode) return i;
-        bool before = i == 0 || (strict ? isLineSpace(text[i - 1]) : beforeOk(text[i - 1]));
-        bool after = i + k == length || (strict ? isLineSpace(text[i + k]) : afterOk(text[i + k]));
+        bool before = i == 0 || (strict ? PDFIsLineSpace(text[i - 1]) : PDFMayPrecedeKeyword(text[i - 1]));
+        bool after = i + k == length || (strict ? PDFIsLineSpace(text[i + k]) : PDFMayFollowKeyword(text[i + k]));
         if (before && after) return i;
     }
     return -1;
@@ -50,7 +35,7 @@ int32_t findEither(const char* text, int32_t length, int32_t from, const char* k
 // Last token before pos is ">>"?
 bool dictionaryBefore(const char* text, int32_t pos) {
     int32_t i = pos - 1;
-    while (i >= 0 && isWhite(text[i])) --i;
+    while (i >= 0 && PDFIsWhite(text[i])) --i;
     return i >= 1 && text[i] == '>' && text[i - 1] == '>';
 }
 
@@ -115,7 +100,7 @@ int32_t locateStream(PDFFilterContext* fc, uint32_t objnum, PDFFilterBuffer* tex
         start += 3;
     } else if (n - start >= 2 && (t[start] == 13 || t[start] == ' ') && t[start + 1] == 10) {
         start += 2;
-    } else if (n - start >= 1 && (t[start] == 9 || t[start] == 10 || t[start] == 13 || t[start] == ' ')) {
+    } else if (n - start >= 1 && PDFIsLineSpace(t[start])) {
         start += 1;
     }
 
@@ -164,7 +149,7 @@ int32_t locateInline(const char* t, int32_t n, Located* loc) {
     int32_t id = findKeyword(t, n, 0, "ID", false);
     if (id < 0) return -4;
     int32_t start = id + 2;
-    while (start < n && isWhite(t[start])) ++start;
+    while (start < n && PDFIsWhite(t[start])) ++start;
     int32_t ei = findKeyword(t, n, start, "EI", true);
     if (ei < 0) ei = findKeyword(t, n, start, "EI", false);
     if (ei < 0) return -4;

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "pdf/fonts/fonts.h"
+#include "pdf/base/char_class.h"
 
 uint32_t CPDFHashGlyphTable(const char* name, int32_t length) { return PDFNameHash(name, length); }
 
@@ -20,19 +21,12 @@ const PDFGlyphName* CPDFLookupGlyphTable(const char* name, int32_t length) {
 
 namespace {
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
 // n hexadecimal digits at s as a Unicode scalar value; false when one is not
 // a digit or the value is a surrogate or beyond U+10FFFF.
 bool HexValue(const char* s, size_t n, uint32_t* out) {
     uint32_t v = 0;
     for (size_t i = 0; i < n; ++i) {
-        int d = HexDigit(s[i]);
+        int d = PDFHexValue(s[i]);
         if (d < 0) return false;
         v = (v << 4) | static_cast<uint32_t>(d);
     }

@@ -5,18 +5,12 @@
 #include <cstring>
 
 #include "pdf/context.h"
+#include "pdf/base/char_class.h"
 #include "pdf/fonts/font_util.h"
 #include "pdf/fonts/fonts.h"
 #include "pdf/fonts/text_output.h"
 
 namespace {
-
-int HexDigit(uint8_t c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
 
 struct Output {
     PDFContext* ctx;
@@ -79,7 +73,7 @@ int XPDFConvertString(PDFContext* ctx, int isHex) {
                 int got = 0;
                 first = 0;
                 while (j < n && got < 2) {
-                    int h = HexDigit(s[j++]);
+                    int h = PDFHexValue(s[j++]);
                     if (h < 0) continue;
                     first = (first << 4) | h;
                     ++got;
@@ -94,7 +88,7 @@ int XPDFConvertString(PDFContext* ctx, int isHex) {
             if (isHex) {
                 int got = 0;
                 while (i < n && got < digits) {
-                    int h = HexDigit(s[i++]);
+                    int h = PDFHexValue(s[i++]);
                     if (h < 0) continue;
                     code = (code << 4) | h;
                     ++got;
@@ -118,7 +112,7 @@ int XPDFConvertString(PDFContext* ctx, int isHex) {
         advance = (size + tc) * sx * th * n;
     } else if (kind == PDF_KIND_PREDEFINED) {
         int32_t digits = 0;
-        for (int32_t i = 0; i < n; ++i) digits += HexDigit(s[i]) >= 0;
+        for (int32_t i = 0; i < n; ++i) digits += PDFHexValue(s[i]) >= 0;
         int32_t appended = 0;
         if (digits >= 4) {
             bool dings = f.nFontCharSet == PDF_CS_UTF16 &&
@@ -138,7 +132,7 @@ int XPDFConvertString(PDFContext* ctx, int isHex) {
         bool single = isHex ? false : n == 1;
         if (isHex) {
             int32_t digits = 0;
-            for (int32_t i = 0; i < n; ++i) digits += HexDigit(s[i]) >= 0;
+            for (int32_t i = 0; i < n; ++i) digits += PDFHexValue(s[i]) >= 0;
             single = digits <= 2;
         }
         if (single && f.nCodeKind == PDF_KIND_MAP2) f.nCodeKind = kind = PDF_KIND_MAP1;
@@ -171,7 +165,7 @@ int XPDFConvertString(PDFContext* ctx, int isHex) {
             if (isHex && p >= n - 1) {
                 // The last digit alone does not start a code.
                 int32_t rest = 0;
-                for (int32_t i = p; i < n; ++i) rest += HexDigit(s[i]) >= 0;
+                for (int32_t i = p; i < n; ++i) rest += PDFHexValue(s[i]) >= 0;
                 if (rest < 2) break;
             }
             int32_t code = CPDFGetSrcCode(ctx, s, n, &p, 1, isHex);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "pdf/context.h"
+#include "pdf/base/char_class.h"
 #include "pdf/file/stream_decode.h"
 #include "pdf/fonts/font_util.h"
 #include "pdf/fonts/fonts.h"
@@ -19,19 +20,12 @@ const uint16_t kThaiForms[27] = {0x0E23, 0x0E34, 0x0E35, 0x0E36, 0x0E37, 0x0E48,
                                  0x0E4C, 0x0E48, 0x0E49, 0x0E4A, 0x0E4B, 0x0E4C, 0x0E0C, 0x0E31, 0x0E4D,
                                  0x0E47, 0x0E48, 0x0E49, 0x0E4A, 0x0E4B, 0x0E4C, 0x0E38, 0x0E39, 0x0E3A};
 
-int Hex(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-bool White(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == 0; }
 
 struct Cursor {
     const char* p;
     const char* end;
     void skipWhite() {
-        while (p < end && White(*p)) ++p;
+        while (p < end && PDFIsWhite(*p)) ++p;
     }
 };
 
@@ -43,11 +37,11 @@ int SourceCode(Cursor& c, uint32_t* code, int* digits) {
     uint32_t v = 0;
     int n = 0;
     while (c.p < c.end && *c.p != '>') {
-        int h = Hex(*c.p);
+        int h = PDFHexValue(*c.p);
         if (h >= 0) {
             if (++n > 4) return -4;
             v = (v << 4) | static_cast<uint32_t>(h);
-        } else if (!White(*c.p)) {
+        } else if (!PDFIsWhite(*c.p)) {
             return -4;
         }
         ++c.p;
@@ -64,7 +58,7 @@ int SourceCode(Cursor& c, uint32_t* code, int* digits) {
 // The count before a section keyword at kw, or -1.
 int64_t SectionCount(const char* begin, const char* kw) {
     const char* p = kw;
-    while (p > begin && White(p[-1])) --p;
+    while (p > begin && PDFIsWhite(p[-1])) --p;
     const char* q = p;
     while (q > begin && q[-1] >= '0' && q[-1] <= '9') --q;
     if (q == p) return -1;
@@ -90,7 +84,7 @@ struct MapParser {
         *n = 0;
         while (c.p < c.end && *n < 4) {
             if (*c.p == '>') break;
-            int h = Hex(*c.p);
+            int h = PDFHexValue(*c.p);
             ++c.p;
             if (h < 0) continue;
             *v = (*v << 4) | static_cast<uint32_t>(h);
@@ -106,7 +100,7 @@ struct MapParser {
         if (!ReadUnit(c, &v, &n)) return false;
         if (v >= 0xD800 && v <= 0xDBFF) {
             Cursor look = c;
-            while (look.p < look.end && White(*look.p)) ++look.p;
+            while (look.p < look.end && PDFIsWhite(*look.p)) ++look.p;
             uint32_t lo;
             int ln;
             if (ReadUnit(look, &lo, &ln) && ln == 4 && lo >= 0xDC00 && lo <= 0xDFFF) {
@@ -334,7 +328,7 @@ int CPDFInitToUnicodeMap(PDFContext* ctx, int32_t* oneByte, const char* text, in
                     if (c.p >= c.end) return -4;
                     ++c.p;
                 } else {
-                    while (c.p < c.end && !White(*c.p)) ++c.p;
+                    while (c.p < c.end && !PDFIsWhite(*c.p)) ++c.p;
                 }
                 if (total > kMaxMapEntries) return -4;
             }

@@ -33,9 +33,10 @@ static void BlankStrings(PDFContext* ctx, char* from, char* to) {
     }
 }
 
+// What may follow a key: white space other than NUL (a blanked region is no
+// value), the first byte of a string, number, name, dictionary or array.
 static bool KeyFollowerOk(unsigned char c) {
-    return c == 9 || c == 10 || c == 13 || c == 32 || c == '(' || c == '+' || c == '-' || c == '/' ||
-           c == '<' || c == '[';
+    return (c != 0 && PDFIsWhite(c)) || c == '(' || c == '+' || c == '-' || c == '/' || c == '<' || c == '[';
 }
 
 int CPDFGetTagContent(PDFContext* ctx, PDFTagValue* value, const PDFTagRequest& request) {

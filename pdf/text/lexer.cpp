@@ -81,13 +81,6 @@ int CPDFSkipSeperator(const char* text, int32_t* position, int32_t length) {
     return 1;
 }
 
-static bool BeforeOk(unsigned char c) {
-    return PDFIsWhite(c) || c == ')' || c == '/' || c == '<' || c == '>' || c == ']';
-}
-static bool AfterOk(unsigned char c) {
-    return PDFIsWhite(c) || c == '(' || c == '/' || c == '<' || c == '>' || c == '[';
-}
-static bool InlineImageNeighbour(unsigned char c) { return c == ' ' || c == 9 || c == 10 || c == 13; }
 
 char* PDFStrStrText(const char* keyword, int mode, const char* text, int64_t length) {
     size_t klen = keyword ? strlen(keyword) : 0;
@@ -106,11 +99,11 @@ char* PDFStrStrText(const char* keyword, int mode, const char* text, int64_t len
         const unsigned char* h = reinterpret_cast<const unsigned char*>(hit);
         bool startOk, endOk;
         if (inlineImage) {
-            startOk = (hit == text) || InlineImageNeighbour(h[-1]);
-            endOk = (hit + klen == end) || InlineImageNeighbour(h[klen]);
+            startOk = (hit == text) || PDFIsLineSpace(h[-1]);
+            endOk = (hit + klen == end) || PDFIsLineSpace(h[klen]);
         } else {
-            startOk = (hit == text) || opensToken || BeforeOk(h[-1]);
-            endOk = (hit + klen == end) || AfterOk(h[klen]) || AfterOk(lastOwn);
+            startOk = (hit == text) || opensToken || PDFMayPrecedeKeyword(h[-1]);
+            endOk = (hit + klen == end) || PDFMayFollowKeyword(h[klen]) || PDFMayFollowKeyword(lastOwn);
         }
         if (startOk && endOk) return const_cast<char*>(hit);
         from = hit + 1;

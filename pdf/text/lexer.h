@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "pdf/text/char_class.h"
+#include "pdf/base/char_class.h"
 #include "pdf/text/string_buffer.h"
 
 struct PDFContext;

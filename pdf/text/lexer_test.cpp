@@ -42,10 +42,18 @@ TEST(Lexer, TokenTable) {
         {"(a b)", {"(", "a", "b", ")"}},
         {"<4142>", {"<", "4142", ">"}},
         {"  12 0 R  ", {"12", "0", "R"}},
-        {"a\fb", {"a\fb"}},
         {"x%y", {"x%y"}},
         {"[1 2]", {"[", "1", "2", "]"}},
+        // One row for each white-space byte: NUL, TAB, LF, FF, CR, SP.
         {std::string("a\0b", 3), {"a", "b"}},
+        {"a\tb", {"a", "b"}},
+        {"a\nb", {"a", "b"}},
+        {"a\fb", {"a", "b"}},
+        {"a\rb", {"a", "b"}},
+        {"a b", {"a", "b"}},
+        // Bytes that are no white space stay inside the token.
+        {"a\vb", {"a\vb"}},
+        {"a\bb", {"a\bb"}},
     };
     for (const Case& c : cases) EXPECT_EQ(Tokens(c.text), c.tokens) << c.text;
 }
