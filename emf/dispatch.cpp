@@ -21,8 +21,10 @@ int32_t EMFtEscape(EMFtTarget* t, _GFTPobject* o) {
     return 1;
 }
 
+namespace {
+
 // The normal table, in force at every file start.
-const EMFtEntry afpEMFtDispatch[EMFT_DISPATCH_SIZE] = {
+constexpr EMFtDispatchTable kNormal = {{
     EMFtUnknown,       // 0
     EMFtTheEnd,        // 1 theEndObjID
     EMFtUnknown,       // 2
@@ -72,58 +74,24 @@ const EMFtEntry afpEMFtDispatch[EMFT_DISPATCH_SIZE] = {
     EMFtNotYet,        // 46
     EMFtNotYet,        // 47
     EMFtNotYet,        // 48
-};
+}};
 
 // The fill-painter table, in force while a picture or gradient fill is chosen:
-// closed shapes are painted through the shape.
-const EMFtEntry afpEMFtClipDispatch[EMFT_DISPATCH_SIZE] = {
-    EMFtUnknown,         // 0
-    EMFtTheEnd,          // 1
-    EMFtUnknown,         // 2
-    EMFtUnknown,         // 3
-    EMFtPolyline,        // 4
-    EMFtCirArc,          // 5
-    EMFtEllArc,          // 6
-    EMFtBezier,          // 7
-    EMFtDrawClipObject,  // 8
-    EMFtNotYet,          // 9
-    EMFtClipRect,        // 10
-    EMFtClipRoundRect,   // 11
-    EMFtDrawClipObject,  // 12
-    EMFtClipEllipse,     // 13
-    EMFtDrawClipObject,  // 14
-    EMFtClipClsEllArc,   // 15
-    EMFtDrawClipObject,  // 16
-    EMFtRegion,          // 17
-    EMFtText,            // 18
-    EMFtAppendText,      // 19
-    EMFtJustifyText,     // 20
-    EMFtPolyMarker,      // 21
-    EMFtRaster,          // 22
-    EMFtNotYet,          // 23
-    EMFtNotYet,          // 24
-    EMFtNotYet,          // 25
-    EMFtNotYet,          // 26
-    EMFtClipArea,        // 27
-    EMFtLineAtt,         // 28
-    EMFtFillAtt,         // 29
-    EMFtTextAtt,         // 30
-    EMFtMarkerAtt,       // 31
-    EMFtColorTblAtt,     // 32
-    EMFtUnknown,         // 33
-    EMFtTheEnd,          // 34
-    EMFtNotYet,          // 35
-    EMFtNotYet,          // 36
-    EMFtEscape,          // 37
-    EMFtNotYet,          // 38
-    EMFtNotYet,          // 39
-    EMFtNotYet,          // 40
-    EMFtNotYet,          // 41
-    EMFtNotYet,          // 42
-    EMFtNotYet,          // 43
-    EMFtNotYet,          // 44
-    EMFtNotYet,          // 45
-    EMFtNotYet,          // 46
-    EMFtNotYet,          // 47
-    EMFtNotYet,          // 48
-};
+// the normal table with the closed shapes painted through the shape.
+constexpr EMFtDispatchTable ClipTable() {
+    EMFtDispatchTable t = kNormal;
+    t[8] = EMFtDrawClipObject;   // polygon
+    t[10] = EMFtClipRect;
+    t[11] = EMFtClipRoundRect;
+    t[12] = EMFtDrawClipObject;  // circle
+    t[13] = EMFtClipEllipse;
+    t[14] = EMFtDrawClipObject;  // closed circular arc
+    t[15] = EMFtClipClsEllArc;
+    t[16] = EMFtDrawClipObject;  // closed Bezier
+    return t;
+}
+
+}  // namespace
+
+const EMFtDispatchTable afpEMFtDispatch = kNormal;
+const EMFtDispatchTable afpEMFtClipDispatch = ClipTable();

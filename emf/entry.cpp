@@ -60,7 +60,7 @@ EMFtTarget* start(_GFTPIOobj* output, _GFTPprofile* profile, GFProgressFunc prog
     t->hdr.fpPutObject = putEMFobject;
     t->hdr.fpShutDown = shutDownEMFtrg;
     t->hdr.fpProgress = progress;
-    t->pDispatch = afpEMFtDispatch;
+    t->pDispatch = afpEMFtDispatch.data();
     t->hPen = t->hBrush = t->hFont = EMFT_NO_HANDLE;
     // From here on a failure closes the stream it opened and frees the palette
     // made for the first file along with the rest.

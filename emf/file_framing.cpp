@@ -146,7 +146,7 @@ int32_t EMFtTheEnd(EMFtTarget* t, _GFTPobject* o) {
         closeStream(t);
         t->hdr.pIOobj = next;
         o->u.nextPage.pNextStream = nullptr;
-        t->pDispatch = afpEMFtDispatch;
+        t->pDispatch = afpEMFtDispatch.data();
         if (next->qnOpenFunc && next->qnOpenFunc(next) == 0) {
             t->bStreamFailed = 1;  // nothing more can be written to this document
             return 0;

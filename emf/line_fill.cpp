@@ -90,11 +90,11 @@ int32_t EMFtLineAtt(EMFtTarget* t, _GFTPobject* o) {
     t->line.pen.nWidth = a.nWidth;
     EMFtGetColor(t, a.color, &t->line.pen.color);
     t->line.nROP2 = EMFtMapMix(a.nMix);
-    if (t->pDispatch == afpEMFtClipDispatch && t->fill.bPending) {
+    if (t->pDispatch == afpEMFtClipDispatch.data() && t->fill.bPending) {
         // A line after a pending picture or gradient fill: the shapes that
         // follow are drawn as plain outlines in the line's pen.
         EMFtFillSet& f = t->fill;
-        t->pDispatch = afpEMFtDispatch;
+        t->pDispatch = afpEMFtDispatch.data();
         f.edgePen = t->line.pen;
         f.bPictureFill = 0;
         f.gradient.nKind = 0;
@@ -155,7 +155,7 @@ int32_t EMFtFillAtt(EMFtTarget* t, _GFTPobject* o) {
         f.fillBkGrnd.nMode = EMFT_BK_TRANSPARENT;
     }
     f.nROP2 = EMFtMapMix(a.nMix);
-    t->pDispatch = (kind == 4 || kind == 5) ? afpEMFtClipDispatch : afpEMFtDispatch;
+    t->pDispatch = (kind == 4 || kind == 5) ? afpEMFtClipDispatch.data() : afpEMFtDispatch.data();
     return 1;
 }
 

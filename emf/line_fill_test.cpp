@@ -144,15 +144,15 @@ TEST(FillAttributes, OpaqueHatchUnderDashedEdgeIsWrittenTwice) {
 TEST(FillAttributes, GradientSwitchesToTheFillPainterTableAndBack) {
     Session s;
     s.put(s.host.fillAtt(5, 0));
-    EXPECT_EQ(s.t()->pDispatch, afpEMFtClipDispatch);
+    EXPECT_EQ(s.t()->pDispatch, afpEMFtClipDispatch.data());
     s.put(s.host.rect(0, 0, 100, 100));
     s.put(s.host.fillAtt(1, 0));
-    EXPECT_EQ(s.t()->pDispatch, afpEMFtDispatch);
+    EXPECT_EQ(s.t()->pDispatch, afpEMFtDispatch.data());
     s.put(s.host.fillAtt(4, 0));
-    EXPECT_EQ(s.t()->pDispatch, afpEMFtClipDispatch);
+    EXPECT_EQ(s.t()->pDispatch, afpEMFtClipDispatch.data());
     // A line after a pending picture fill turns the fill into a plain outline.
     s.put(s.host.lineAtt(1, 1, 0xFF0000));
-    EXPECT_EQ(s.t()->pDispatch, afpEMFtDispatch);
+    EXPECT_EQ(s.t()->pDispatch, afpEMFtDispatch.data());
     EXPECT_EQ(s.t()->fill.brush.nStyle, EMFT_BS_HOLLOW);
     EXPECT_EQ(s.t()->fill.bPictureFill, 0u);
     Walk w = s.finish();

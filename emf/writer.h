@@ -2,6 +2,7 @@
 // Every dispatch entry takes (target, object) and returns 1 written, 0 failure
 // (2 only for the end of the document).
 #pragma once
+#include <array>
 #include <cstdint>
 
 #include "common/saturate.h"
@@ -15,8 +16,9 @@ __attribute__((visibility("default"))) void shutDownEMFtrg(void* handle);
 }
 
 // ---- dispatch.cpp: the two tables and the entries that write nothing -------
-extern const EMFtEntry afpEMFtDispatch[EMFT_DISPATCH_SIZE];
-extern const EMFtEntry afpEMFtClipDispatch[EMFT_DISPATCH_SIZE];
+using EMFtDispatchTable = std::array<EMFtEntry, EMFT_DISPATCH_SIZE>;
+extern const EMFtDispatchTable afpEMFtDispatch;
+extern const EMFtDispatchTable afpEMFtClipDispatch;
 int32_t EMFtUnknown(EMFtTarget* t, _GFTPobject* o);
 int32_t EMFtNotYet(EMFtTarget* t, _GFTPobject* o);
 int32_t EMFtEscape(EMFtTarget* t, _GFTPobject* o);

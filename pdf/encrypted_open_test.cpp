@@ -131,3 +131,37 @@ INSTANTIATE_TEST_SUITE_P(Writers, QpdfEncrypted, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
 
 }  // namespace
+
+namespace {
+
+// An /Encrypt dictionary that cannot be read refuses the document (error 8)
+// whether it is written in the trailer or in an object of its own; the same
+// file without /Encrypt opens.
+TEST(EncryptedOpen, UnreadableEncryptDictionaryRefusesTheDocument) {
+    const struct {
+        const char* name;
+        const char* trailer;
+        bool opens;
+    } cases[] = {
+        {"no /Encrypt", "/Root 1 0 R", true},
+        {"unclosed in the trailer", "/Root 1 0 R /Encrypt << /Filter /Standard /V 2 /R 3 ", false},
+        {"unclosed in its object", "/Root 1 0 R /Encrypt 9 0 R", false},
+    };
+    for (const auto& c : cases) {
+        pdftest::PdfBuilder b;
+        b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        b.Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 612 792] >>");
+        b.Obj(3, "<< /Type /Page /Parent 2 0 R >>");
+        b.Obj(9, "<< /Filter /Standard /V 2 /R 3 /O <00>");
+        b.ClassicXref(c.trailer);
+        pdftest::ReaderSession s(b.Bytes());
+        if (c.opens) {
+            EXPECT_NE(s.handle, nullptr) << c.name << ": error " << s.error();
+        } else {
+            EXPECT_EQ(s.handle, nullptr) << c.name;
+            EXPECT_EQ(s.error(), 8u) << c.name;
+        }
+    }
+}
+
+}  // namespace

@@ -268,6 +268,21 @@ static int ReadDocumentId(PDFContext* ctx, const char* text, int32_t length) {
     return 1;
 }
 
+// Sets the security handler up from the /Encrypt dictionary that the request
+// holds (written in place or loaded from its object). A dictionary that
+// cannot be read refuses the document, as no key can be made from it.
+// 1, or 0 (fatal).
+static int SetUpEncryptionFrom(PDFContext* ctx, const PDFTagRequest& request) {
+    PDFStringBuffer enc{};
+    int dr = CPDFGetDictContent(ctx, &enc, request);
+    if (dr == 0) return 0;
+    int er = 1;
+    if (dr == 1) er = PDFSetUpEncryption(ctx, enc.pData, enc.nLength);
+    else ctx->sec.bEncryptionRefused = 1;
+    CPDFStringMemFree(ctx, &enc);
+    return er == 0 ? 0 : 1;
+}
+
 int CPDFSetTrailerInfo(PDFContext* ctx, const PDFTagRequest& request) {
     PDFXrefState& x = ctx->xref;
     PDFTagValue v;
@@ -300,16 +315,7 @@ int CPDFSetTrailerInfo(PDFContext* ctx, const PDFTagRequest& request) {
     if (r == -4) return -4;
     if (r == 1) {
         if (strcmp(v.szToken, "<<") == 0) {
-            PDFStringBuffer enc{};
-            int dr = CPDFGetDictContent(ctx, &enc, PDFMakeRequest("", v.pText, v.nLength));
-            if (dr == 0) return 0;
-            if (dr == 1) {
-                int er = PDFSetUpEncryption(ctx, enc.pData, enc.nLength);
-                CPDFStringMemFree(ctx, &enc);
-                if (er == 0) return 0;
-            } else {
-                CPDFStringMemFree(ctx, &enc);
-            }
+            if (SetUpEncryptionFrom(ctx, PDFMakeRequest("", v.pText, v.nLength)) == 0) return 0;
         } else if (v.szToken[0] != '\0' && CPDFIsNumericString(v.szToken)) {
             int64_t e = PDFTokenToInt(v.szToken);
             x.nEncryptObj = (e > 0 && e <= INT32_MAX) ? static_cast<int32_t>(e) : 0;
@@ -376,17 +382,7 @@ int CPDFInitTrailerInfo(PDFContext* ctx) {
         r = CPDFGetObjInfo(ctx, x.nEncryptObj);
         if (r == 0) return 0;
         if (r != 1) return -4;
-        PDFStringBuffer enc{};
-        int dr = CPDFGetDictContent(ctx, &enc, PDFMakeRequest("", ctx->objs.strObject));
-        if (dr == 0) return 0;
-        if (dr == 1) {
-            int er = PDFSetUpEncryption(ctx, enc.pData, enc.nLength);
-            CPDFStringMemFree(ctx, &enc);
-            if (er == 0) return 0;
-        } else {
-            CPDFStringMemFree(ctx, &enc);
-            ctx->sec.bEncryptionRefused = 1;
-        }
+        if (SetUpEncryptionFrom(ctx, PDFMakeRequest("", ctx->objs.strObject)) == 0) return 0;
     }
     // The producer's platform.
     const char* text = nullptr;
