@@ -1,4 +1,4 @@
-// The hyperlink and custom property queries on documents built in code.
+// The hyperlink, custom property and glue queries on documents built in code.
 #include "vsd/query/links.h"
 
 #include <gtest/gtest.h>
@@ -67,6 +67,28 @@ struct Loaded {
 
 using Field = uint64_t (*)(const CVisList*, const CVisObj*, uint8_t*, uint64_t);
 
+// One text field of the index-th link or row: its text and the bytes it
+// needs (UTF-16 with the terminator), and a short buffer cut and terminated.
+struct TextCase {
+    const char* name;
+    Field field;
+    int index;
+    std::string want;
+};
+
+void ExpectText(const CVisList* l, CVisObj* obj, const TextCase& c) {
+    ASSERT_NE(obj, nullptr);
+    uint8_t buf[128] = {};
+    const uint64_t n = c.field(l, obj, buf, sizeof buf);
+    EXPECT_EQ(Narrow(buf, sizeof buf), c.want);
+    EXPECT_EQ(n, c.want.empty() ? 0u : 2 * c.want.size() + 2);
+    uint8_t small[6] = {1, 1, 1, 1, 1, 1};
+    c.field(l, obj, small, sizeof small);
+    if (!c.want.empty()) {
+        EXPECT_EQ(Narrow(small, sizeof small), c.want.substr(0, 2));
+    }
+}
+
 TEST(HyperlinkQueries, FieldsOfEachLink) {
     // Two links; the second leaves its sub-address and frame unmarked.
     Loaded f({Chunk(115, 30, 1, {}, 2),
@@ -81,12 +103,7 @@ TEST(HyperlinkQueries, FieldsOfEachLink) {
     EXPECT_EQ(_GetHyperlink(l, f.Shape(), 2), nullptr);
     EXPECT_EQ(_GetHyperlink(l, f.Shape(), -1), nullptr);
 
-    struct Case {
-        const char* name;
-        Field field;
-        int link;
-        std::string want;
-    } cases[] = {
+    const TextCase cases[] = {
         {"description", _GetHyperlinkDescription, 0, "Home"},
         {"address", _GetHyperlinkAddress, 0, "http://a.example/"},
         {"sub-address", _GetHyperlinkSubAddress, 0, "Sheet1"},
@@ -98,20 +115,9 @@ TEST(HyperlinkQueries, FieldsOfEachLink) {
         {"extra info", _GetHyperlinkExtraInfo, 1, "y"},
         {"missing frame", _GetHyperlinkFrame, 1, ""},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.name) + " of link " + std::to_string(c.link));
-        CVisObj* link = _GetHyperlink(l, f.Shape(), c.link);
-        ASSERT_NE(link, nullptr);
-        uint8_t buf[128] = {};
-        const uint64_t n = c.field(l, link, buf, sizeof buf);
-        EXPECT_EQ(Narrow(buf, sizeof buf), c.want);
-        EXPECT_EQ(n, c.want.empty() ? 0u : 2 * c.want.size() + 2);
-        // A buffer too small for the text: cut and terminated.
-        uint8_t small[6] = {1, 1, 1, 1, 1, 1};
-        c.field(l, link, small, sizeof small);
-        if (!c.want.empty()) {
-            EXPECT_EQ(Narrow(small, sizeof small), c.want.substr(0, 2));
-        }
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " of link " + std::to_string(c.index));
+        ExpectText(l, _GetHyperlink(l, f.Shape(), c.index), c);
     }
     // The fields of something that is not a link.
     uint8_t buf[16];
@@ -149,12 +155,7 @@ TEST(CustomPropertyQueries, RowsAndTheirCells) {
     EXPECT_EQ(_GetCustPropRow(l, f.Shape(), 3), nullptr);
     EXPECT_EQ(_GetCustPropRow(l, f.Shape(), -1), nullptr);
 
-    struct Case {
-        const char* name;
-        Field field;
-        int row;
-        std::string want;
-    } cases[] = {
+    const TextCase cases[] = {
         {"value", _GetCustPropValue, 0, "42 kg"},
         {"prompt", _GetCustPropPrompt, 0, "Weight?"},
         {"label", _GetCustPropLabel, 0, "Weight"},
@@ -168,18 +169,88 @@ TEST(CustomPropertyQueries, RowsAndTheirCells) {
     };
     const uint16_t types[] = {0, 2, 0};
     for (int r = 0; r < 3; ++r) EXPECT_EQ(_GetCustPropType(l, _GetCustPropRow(l, f.Shape(), r)), types[r]) << r;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.name) + " of row " + std::to_string(c.row));
-        CVisObj* row = _GetCustPropRow(l, f.Shape(), c.row);
-        ASSERT_NE(row, nullptr);
-        uint8_t buf[128] = {};
-        const uint64_t n = c.field(l, row, buf, sizeof buf);
-        EXPECT_EQ(Narrow(buf, sizeof buf), c.want);
-        EXPECT_EQ(n, c.want.empty() ? 0u : 2 * c.want.size() + 2);
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " of row " + std::to_string(c.index));
+        ExpectText(l, _GetCustPropRow(l, f.Shape(), c.index), c);
     }
     // Default values come from a master's rows only in the older layout.
     uint8_t buf[32];
     EXPECT_EQ(_GetCustPropDefaultValue(l, _GetCustPropRow(l, f.Shape(), 0), buf, sizeof buf), 0u);
+}
+
+// A connector whose sheet (no transform; its own property table) glues
+// its begin to point 1 of shape 2: property 157 holds per-end formulas
+// {u16 size; u8 column 2; u8 end; 0x70, u16 shape, u16 point} after 38 bytes.
+Bytes GlueSheet(const std::vector<std::pair<uint8_t, Bytes>>& ends) {
+    Bytes p(38, 0);
+    for (const auto& [end, formula] : ends) {
+        Put16(p, uint16_t(4 + formula.size()));
+        Put8(p, 2);
+        Put8(p, end);
+        p.insert(p.end(), formula.begin(), formula.end());
+    }
+    return WithPropertyTable({}, {{157, p}});
+}
+
+Bytes GlueTo(uint16_t shape, uint16_t point) {
+    Bytes f = {0x70};
+    Put16(f, shape);
+    Put16(f, point);
+    return f;
+}
+
+struct GlueCase {
+    const char* name;
+    std::vector<std::pair<uint8_t, Bytes>> ends;
+    uint32_t beginShape, endShape;  // 0: unglued
+    int beginPoint;                 // the point's first byte, -1 none
+};
+
+TEST(GlueQueries, ConnectorEnds) {
+    const GlueCase cases[] = {
+        {"begin to point 1", {{0, GlueTo(2, 1)}}, 2, 0, 0x22},
+        {"both ends", {{0, GlueTo(2, 0)}, {2, GlueTo(3, 5)}}, 2, 3, 0x11},
+        {"to a missing shape", {{0, GlueTo(9, 0)}}, 0, 0, -1},
+        {"a point past the list", {{2, GlueTo(2, 7)}}, 0, 2, -1},
+        {"another token", {{0, Bytes{0x71, 2, 0, 0, 0}}}, 0, 0, -1},
+        {"unglued", {}, 0, 0, -1},
+    };
+    for (const GlueCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShapeSpec connector;
+        connector.id = 1;
+        connector.transform = false;
+        connector.extra = {Chunk(104, 1, 1, GlueSheet(c.ends))};
+        ShapeSpec target;
+        target.id = 2;
+        target.extra = {Chunk(113, 9, 1, WithPropertyTable({}, {{1, Bytes(8, 0x11)}, {1, Bytes(8, 0x22)}}))};
+        ShapeSpec other;
+        other.id = 3;
+        PageSpec p;
+        p.name = u"P";
+        p.shapes = {connector, target, other};
+        DocumentSpec d;
+        d.pages = {p};
+        LoadedDocument doc(d);
+        const CVisList* l = doc.list;
+        ASSERT_NE(l, nullptr);
+        CVisObj* page = _GetPage(l, _GetPageID(l, 0), nullptr);
+        CVisObj* shape = _GetShape(l, page, 1);
+        ASSERT_NE(shape, nullptr);
+        const uint8_t* point = nullptr;
+        CVisObj* begin = _GetGluedObject(l, shape, 1, &point);
+        EXPECT_EQ(begin ? begin->id : 0u, c.beginShape);
+        if (c.beginPoint < 0) {
+            EXPECT_EQ(point, nullptr);
+        } else {
+            ASSERT_NE(point, nullptr);
+            EXPECT_EQ(point[0], c.beginPoint);
+        }
+        CVisObj* end = _GetGluedObject(l, shape, 2, nullptr);
+        EXPECT_EQ(end ? end->id : 0u, c.endShape);
+        EXPECT_EQ(IsConnector(l, shape), c.beginShape || c.endShape ? 1 : 0);
+        EXPECT_EQ(IsConnector(l, _GetShape(l, page, 2)), 0);
+    }
 }
 
 }  // namespace
