@@ -18,7 +18,7 @@
 #include "pdf/images/image_state.h"
 #include "pdf/result_codes.h"
 #include "pdf/security/security_handler.h"
-#include "pdf/text/text_layer.h"
+#include "pdf/syntax/text_layer.h"
 
 constexpr int PDF_TREE_LEVELS = 100;
 constexpr uint32_t PDF_FORMAT_ID = 51;

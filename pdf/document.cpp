@@ -8,8 +8,8 @@
 #include "pdf/file/file_io.h"
 #include "pdf/file/stream_decode.h"
 #include "pdf/file/xref.h"
-#include "pdf/page_setup.h"
-#include "pdf/page_tree.h"
+#include "pdf/page/page_setup.h"
+#include "pdf/page/page_tree.h"
 
 int PDFAllocContextBuffers(PDFContext* ctx) {
     auto* cache = static_cast<GFtextAttPayload*>(PDFCalloc(ctx, 1, sizeof(GFtextAttPayload)));

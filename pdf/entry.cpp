@@ -6,8 +6,8 @@
 #include "pdf/context.h"
 #include "pdf/document.h"
 #include "pdf/content/object_queue.h"
-#include "pdf/page_driver.h"
-#include "pdf/text/lexer.h"
+#include "pdf/page/page_driver.h"
+#include "pdf/syntax/lexer.h"
 
 #define PDF_EXPORT extern "C" __attribute__((visibility("default")))
 

@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """Checks that the PDF reader's stages include only their own or lower stages.
 
-The stages in pipeline order: base, filters, security, text (the lexer and
-lookups), file (object loading), fonts, images, content, annots, page (the
-page_*.cpp files), then the entry points. The document context and the heap
-(pdf/context.h, pdf/heap.h, pdf/result_codes.h) are shared by every stage.
+The stages in pipeline order: base, filters, security, syntax (the lexer
+and lookups), file (object loading), fonts, images, content, annots, page,
+then the entry points (the files directly in pdf/). The document context and
+the heap (pdf/context.h, pdf/heap.h, pdf/result_codes.h) are shared by every stage.
 Tests, fuzz targets and pdf/testing are not checked.
 
 The includes listed in KNOWN go against the order today; each one is a place
@@ -15,13 +15,13 @@ import os
 import re
 import sys
 
-ORDER = ["base", "filters", "security", "text", "file", "fonts", "images", "content", "annots", "page", "entry"]
+ORDER = ["base", "filters", "security", "syntax", "file", "fonts", "images", "content", "annots", "page", "entry"]
 SHARED = {"pdf/context.h", "pdf/heap.h", "pdf/result_codes.h"}
 
 KNOWN = {
-    "pdf/annots/annot_draw.cpp -> pdf/page_setup.h",
-    "pdf/annots/annot_widget.cpp -> pdf/page_setup.h",
-    "pdf/file/page_root.cpp -> pdf/page_tree.h",
+    "pdf/annots/annot_draw.cpp -> pdf/page/page_setup.h",
+    "pdf/annots/annot_widget.cpp -> pdf/page/page_setup.h",
+    "pdf/file/page_root.cpp -> pdf/page/page_tree.h",
     "pdf/fonts/font_cache.cpp -> pdf/content/operators.h",
     "pdf/fonts/font_read.cpp -> pdf/content/operators.h",
     "pdf/fonts/text_output.cpp -> pdf/content/object_queue.h",
@@ -32,16 +32,16 @@ KNOWN = {
     "pdf/images/image_placement.cpp -> pdf/content/matrix.h",
     "pdf/images/image_placement.cpp -> pdf/content/object_queue.h",
     "pdf/images/image_placement.cpp -> pdf/content/operators.h",
-    "pdf/page_driver.cpp -> pdf/document.h",
-    "pdf/text/dict_access.cpp -> pdf/file/objects.h",
-    "pdf/text/string_values.cpp -> pdf/file/stream_decode.h",
+    "pdf/page/page_driver.cpp -> pdf/document.h",
+    "pdf/syntax/dict_access.cpp -> pdf/file/objects.h",
+    "pdf/syntax/string_values.cpp -> pdf/file/stream_decode.h",
 }
 
 
 def stage(path):
     parts = path.split("/")
     if len(parts) == 2:
-        return "page" if parts[1].startswith("page_") else "entry"
+        return "entry"
     return parts[1] if parts[1] in ORDER else None
 
 

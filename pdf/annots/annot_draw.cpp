@@ -6,9 +6,9 @@
 #include "pdf/content/resources.h"
 #include "pdf/context.h"
 #include "pdf/file/objects.h"
-#include "pdf/page_setup.h"
-#include "pdf/text/dict_access.h"
-#include "pdf/text/lexer.h"
+#include "pdf/page/page_setup.h"
+#include "pdf/syntax/dict_access.h"
+#include "pdf/syntax/lexer.h"
 
 PDFAnnotScope::PDFAnnotScope(PDFContext* ctx)
     : ctx_(ctx), savedInline_(ctx->content.bInlineImage), savedScope_(ctx->content.nResScope) {}

@@ -5,8 +5,8 @@
 #include "pdf/context.h"
 #include "pdf/file/objects.h"
 #include "pdf/heap.h"
-#include "pdf/text/dict_access.h"
-#include "pdf/text/lexer.h"
+#include "pdf/syntax/dict_access.h"
+#include "pdf/syntax/lexer.h"
 
 namespace {
 

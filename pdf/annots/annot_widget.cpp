@@ -9,10 +9,10 @@
 #include "pdf/content/operators.h"
 #include "pdf/context.h"
 #include "pdf/heap.h"
-#include "pdf/page_setup.h"
-#include "pdf/text/dict_access.h"
-#include "pdf/text/lexer.h"
-#include "pdf/text/string_values.h"
+#include "pdf/page/page_setup.h"
+#include "pdf/syntax/dict_access.h"
+#include "pdf/syntax/lexer.h"
+#include "pdf/syntax/string_values.h"
 
 namespace {
 

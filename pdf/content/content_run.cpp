@@ -6,7 +6,7 @@
 #include "pdf/content/paths.h"
 #include "pdf/content/resources.h"
 #include "pdf/context.h"
-#include "pdf/text/lexer.h"
+#include "pdf/syntax/lexer.h"
 
 namespace {
 

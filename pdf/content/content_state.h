@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "pdf/content/lookup_index.h"
-#include "pdf/text/string_buffer.h"
+#include "pdf/syntax/string_buffer.h"
 
 struct PDFContext;
 

@@ -11,8 +11,8 @@
 #include "pdf/context.h"
 #include "pdf/file/stream_decode.h"
 #include "pdf/images/images.h"
-#include "pdf/text/dict_access.h"
-#include "pdf/text/lexer.h"
+#include "pdf/syntax/dict_access.h"
+#include "pdf/syntax/lexer.h"
 
 namespace {
 

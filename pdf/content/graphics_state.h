@@ -7,7 +7,7 @@
 
 #include "common/gf_objects.h"
 #include "pdf/fonts/font_state.h"
-#include "pdf/text/string_buffer.h"
+#include "pdf/syntax/string_buffer.h"
 
 // q nested deeper than this is counted but saves nothing; the matching Q
 // then restores nothing.

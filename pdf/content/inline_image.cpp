@@ -5,7 +5,7 @@
 #include "pdf/content/interpreter.h"
 #include "pdf/context.h"
 #include "pdf/images/images.h"
-#include "pdf/text/lexer.h"
+#include "pdf/syntax/lexer.h"
 
 namespace {
 

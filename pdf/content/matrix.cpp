@@ -5,7 +5,7 @@
 
 #include "pdf/content/object_queue.h"
 #include "pdf/context.h"
-#include "pdf/text/lexer.h"
+#include "pdf/syntax/lexer.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "pdf/content/operators.h"
 #include "pdf/content/paths.h"
 #include "pdf/context.h"
-#include "pdf/text/lexer.h"
+#include "pdf/syntax/lexer.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "pdf/content/content_state.h"
-#include "pdf/text/string_buffer.h"
+#include "pdf/syntax/string_buffer.h"
 
 struct PDFContext;
 

@@ -11,8 +11,8 @@
 #include "pdf/context.h"
 #include "pdf/fonts/fonts.h"
 #include "pdf/fonts/text_output.h"
-#include "pdf/text/lexer.h"
-#include "pdf/text/string_values.h"
+#include "pdf/syntax/lexer.h"
+#include "pdf/syntax/string_values.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "common/gf_objects.h"
 #include "pdf/fonts/font_state.h"
-#include "pdf/text/string_buffer.h"
+#include "pdf/syntax/string_buffer.h"
 
 struct PDFTextRunState {
     PDFStringBuffer strPendingText;  // UTF-16BE text not yet queued

@@ -9,9 +9,9 @@
 
 #include "pdf/context.h"
 #include "pdf/file/objects.h"
-#include "pdf/text/dict_access.h"
-#include "pdf/text/lexer.h"
-#include "pdf/text/string_values.h"
+#include "pdf/syntax/dict_access.h"
+#include "pdf/syntax/lexer.h"
+#include "pdf/syntax/string_values.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "pdf/context.h"
 #include "pdf/file/file_io.h"
 #include "pdf/file/objects.h"
-#include "pdf/text/lexer.h"
+#include "pdf/syntax/lexer.h"
 
 static constexpr int64_t kWindow = 4096;
 

@@ -8,7 +8,7 @@
 #include "pdf/context.h"
 #include "pdf/file/file_io.h"
 #include "pdf/file/xref.h"
-#include "pdf/text/lexer.h"
+#include "pdf/syntax/lexer.h"
 
 int CPDFCmpObj(const void* a, const void* b) {
     int32_t x = static_cast<int32_t>(static_cast<const PDFStmXrefRecord*>(a)->nObjNum);

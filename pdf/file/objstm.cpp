@@ -7,8 +7,8 @@
 #include "pdf/file/objects.h"
 #include "pdf/file/xref.h"
 #include "pdf/file/stream_decode.h"
-#include "pdf/text/dict_access.h"
-#include "pdf/text/lexer.h"
+#include "pdf/syntax/dict_access.h"
+#include "pdf/syntax/lexer.h"
 
 int PDFAllocObjStmCache(PDFContext* ctx) {
     for (PDFObjStmSlot& s : ctx->objs.aObjStmCache) {

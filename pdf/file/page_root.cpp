@@ -4,9 +4,9 @@
 #include "pdf/context.h"
 #include "pdf/file/objects.h"
 #include "pdf/file/xref.h"
-#include "pdf/page_tree.h"
-#include "pdf/text/dict_access.h"
-#include "pdf/text/lexer.h"
+#include "pdf/page/page_tree.h"
+#include "pdf/syntax/dict_access.h"
+#include "pdf/syntax/lexer.h"
 
 int CPDFInitPagesInfo(PDFContext* ctx) {
     PDFXrefState& x = ctx->xref;

@@ -6,7 +6,7 @@
 #include "pdf/file/file_io.h"
 #include "pdf/file/objects.h"
 #include "pdf/file/xref.h"
-#include "pdf/text/lexer.h"
+#include "pdf/syntax/lexer.h"
 
 static constexpr int32_t kChunk = 32768;
 static constexpr int32_t kLineMax = 128;

@@ -6,8 +6,8 @@
 #include "pdf/file/file_io.h"
 #include "pdf/file/objects.h"
 #include "pdf/file/xref.h"
-#include "pdf/text/dict_access.h"
-#include "pdf/text/lexer.h"
+#include "pdf/syntax/dict_access.h"
+#include "pdf/syntax/lexer.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "pdf/file/file_io.h"
 #include "pdf/file/objects.h"
 #include "pdf/file/xref.h"
-#include "pdf/text/lexer.h"
+#include "pdf/syntax/lexer.h"
 
 int CPDFFindLatestTrailer(PDFContext* ctx) {
     // The newest revision is the one whose "startxref" comes last in the

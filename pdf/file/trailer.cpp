@@ -9,9 +9,9 @@
 #include "pdf/file/objects.h"
 #include "pdf/file/recover.h"
 #include "pdf/file/xref.h"
-#include "pdf/text/dict_access.h"
-#include "pdf/text/lexer.h"
-#include "pdf/text/string_values.h"
+#include "pdf/syntax/dict_access.h"
+#include "pdf/syntax/lexer.h"
+#include "pdf/syntax/string_values.h"
 
 int64_t PDFMaxObjects(const PDFContext* ctx) {
     int64_t bySize = ctx->nFileSize + 1024;

@@ -5,8 +5,8 @@
 #include "pdf/file/objects.h"
 #include "pdf/file/stream_decode.h"
 #include "pdf/file/xref.h"
-#include "pdf/text/dict_access.h"
-#include "pdf/text/lexer.h"
+#include "pdf/syntax/dict_access.h"
+#include "pdf/syntax/lexer.h"
 
 // Widest field of a row: 8 bytes hold any 64-bit offset.
 static constexpr int32_t kMaxFieldWidth = 8;

@@ -4,7 +4,7 @@
 #include "pdf/context.h"
 #include "pdf/file/file_io.h"
 #include "pdf/file/xref.h"
-#include "pdf/text/lexer.h"
+#include "pdf/syntax/lexer.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "pdf/context.h"
 #include "pdf/fonts/font_util.h"
 #include "pdf/fonts/fonts.h"
-#include "pdf/text/string_values.h"
+#include "pdf/syntax/string_values.h"
 
 int CPDFGetDescendant(PDFContext* ctx, PDFStringBuffer* out, int32_t* objOut, const PDFStringBuffer* fontText) {
     PDFStringClear(out);

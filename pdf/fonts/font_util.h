@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "pdf/text/dict_access.h"
-#include "pdf/text/lexer.h"
-#include "pdf/text/string_buffer.h"
+#include "pdf/syntax/dict_access.h"
+#include "pdf/syntax/lexer.h"
+#include "pdf/syntax/string_buffer.h"
 
 struct PDFContext;
 

@@ -8,8 +8,8 @@
 #include "pdf/file/objects.h"
 #include "pdf/images/images.h"
 #include "pdf/images/tiff_writer.h"
-#include "pdf/text/dict_access.h"
-#include "pdf/text/lexer.h"
+#include "pdf/syntax/dict_access.h"
+#include "pdf/syntax/lexer.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "pdf/images/image_entries.h"
 #include "pdf/images/image_placement.h"
 #include "pdf/images/images.h"
-#include "pdf/text/lexer.h"
+#include "pdf/syntax/lexer.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "pdf/content/object_queue.h"
 #include "pdf/content/operators.h"
 #include "pdf/context.h"
-#include "pdf/text/lexer.h"
+#include "pdf/syntax/lexer.h"
 
 namespace {
 

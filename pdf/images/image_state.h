@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "common/gf_objects.h"
-#include "pdf/text/string_buffer.h"
+#include "pdf/syntax/string_buffer.h"
 
 struct PDFContext;
 

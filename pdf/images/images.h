@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "common/gf_stream.h"
-#include "pdf/text/string_buffer.h"
+#include "pdf/syntax/string_buffer.h"
 
 struct PDFContext;
 

@@ -1,4 +1,4 @@
-#include "pdf/text/string_values.h"
+#include "pdf/syntax/string_values.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "pdf/text/dict_access.h"
+#include "pdf/syntax/dict_access.h"
 
 #include <gtest/gtest.h>
 

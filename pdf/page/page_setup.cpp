@@ -1,4 +1,4 @@
-#include "pdf/page_setup.h"
+#include "pdf/page/page_setup.h"
 
 #include <cmath>
 #include <cstdio>
@@ -13,8 +13,8 @@
 #include "pdf/context.h"
 #include "pdf/file/objects.h"
 #include "pdf/content/object_queue.h"
-#include "pdf/text/dict_access.h"
-#include "pdf/text/lexer.h"
+#include "pdf/syntax/dict_access.h"
+#include "pdf/syntax/lexer.h"
 
 // The longest /Parent chain followed when a page inherits its resources.
 static constexpr int kMaxParentSteps = PDF_TREE_LEVELS;

@@ -1,5 +1,5 @@
 // The annotation rectangle read from the object in hand.
-#include "pdf/page_setup.h"
+#include "pdf/page/page_setup.h"
 
 #include <gtest/gtest.h>
 

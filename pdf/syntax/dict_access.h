@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "pdf/text/string_buffer.h"
+#include "pdf/syntax/string_buffer.h"
 
 struct PDFContext;
 

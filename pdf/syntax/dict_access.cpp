@@ -1,10 +1,10 @@
-#include "pdf/text/dict_access.h"
+#include "pdf/syntax/dict_access.h"
 
 #include <cstring>
 
 #include "pdf/context.h"
 #include "pdf/file/objects.h"
-#include "pdf/text/lexer.h"
+#include "pdf/syntax/lexer.h"
 
 PDFTagRequest PDFMakeRequest(const char* key, const char* text, int64_t length) {
     PDFTagRequest r{};

@@ -8,7 +8,7 @@
 
 #include "pdf/context.h"
 #include "pdf/document.h"
-#include "pdf/page_setup.h"
+#include "pdf/page/page_setup.h"
 #include "pdf/testing/pdf_builder.h"
 #include "pdf/testing/reader_session.h"
 

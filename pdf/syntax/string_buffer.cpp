@@ -1,4 +1,4 @@
-#include "pdf/text/string_buffer.h"
+#include "pdf/syntax/string_buffer.h"
 
 #include <cstring>
 

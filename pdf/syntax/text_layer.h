@@ -1,6 +1,6 @@
 // The work buffers the text layer shares with every stage.
 #pragma once
-#include "pdf/text/string_buffer.h"
+#include "pdf/syntax/string_buffer.h"
 
 struct PDFTextLayer {
     PDFStringBuffer strWork;  // work copy of searched text; output of string values

@@ -1,4 +1,4 @@
-#include "pdf/page_driver.h"
+#include "pdf/page/page_driver.h"
 
 #include <cstdio>
 #include <cstring>
@@ -6,7 +6,7 @@
 #include "pdf/context.h"
 #include "pdf/document.h"
 #include "pdf/content/object_queue.h"
-#include "pdf/page_setup.h"
+#include "pdf/page/page_setup.h"
 
 static _GFTPobject* TakePending(PDFContext* ctx) {
     if (ctx->pPending == nullptr) return nullptr;

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "pdf/base/pdfdoc_encoding.h"
-#include "pdf/text/dict_access.h"
-#include "pdf/text/string_buffer.h"
+#include "pdf/syntax/dict_access.h"
+#include "pdf/syntax/string_buffer.h"
 
 struct PDFContext;
 

@@ -1,4 +1,4 @@
-#include "pdf/text/lexer.h"
+#include "pdf/syntax/lexer.h"
 
 #include <climits>
 #include <cmath>

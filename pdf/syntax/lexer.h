@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "pdf/base/char_class.h"
-#include "pdf/text/string_buffer.h"
+#include "pdf/syntax/string_buffer.h"
 
 struct PDFContext;
 

@@ -1,12 +1,12 @@
-#include "pdf/page_tree.h"
+#include "pdf/page/page_tree.h"
 
 #include <cstring>
 #include <utility>
 
 #include "pdf/context.h"
 #include "pdf/file/objects.h"
-#include "pdf/text/dict_access.h"
-#include "pdf/text/lexer.h"
+#include "pdf/syntax/dict_access.h"
+#include "pdf/syntax/lexer.h"
 
 static bool IsBoxNumber(const char* t) {
     return (t[0] >= '0' && t[0] <= '9') || t[0] == '-' || t[0] == '.';

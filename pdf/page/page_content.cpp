@@ -7,7 +7,7 @@
 #include "pdf/context.h"
 #include "pdf/file/stream_decode.h"
 #include "pdf/content/object_queue.h"
-#include "pdf/page_setup.h"
+#include "pdf/page/page_setup.h"
 
 int XPDFProcessOutput(PDFContext* ctx) {
     PDFContentState& c = ctx->content;

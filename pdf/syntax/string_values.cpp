@@ -1,11 +1,11 @@
-#include "pdf/text/string_values.h"
+#include "pdf/syntax/string_values.h"
 
 #include <climits>
 #include <cstring>
 
 #include "pdf/context.h"
 #include "pdf/file/stream_decode.h"
-#include "pdf/text/lexer.h"
+#include "pdf/syntax/lexer.h"
 
 static int Unescape(PDFContext* ctx, const PDFStringBuffer* source, bool dropUnknown) {
     PDFStringBuffer& w = ctx->text.strWork;
