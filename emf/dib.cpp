@@ -21,17 +21,17 @@ uint32_t paletteCount(const _GFTPrasterImage* img) {
 }  // namespace
 
 int32_t EMFtDIBstride(const _GFTPrasterImage* img) {
-    if (img->nBytesPerLine <= 0 || img->nBytesPerLine > INT32_MAX - 3) return -1;
+    if (img->nBytesPerLine <= 0 || img->nBytesPerLine > INT32_MAX - 3) return EMFT_NO_SIZE;
     return (img->nBytesPerLine + 3) & ~3;
 }
 
 int32_t EMFtGetDIBlen(EMFtTarget*, const _GFTPrasterImage* img, uint32_t* bmiSize, uint32_t* bitsSize) {
     uint32_t n = paletteCount(img);
     int32_t stride = EMFtDIBstride(img);
-    if (n > 256 || stride < 0 || img->nHeight <= 0) return -1;
+    if (n > 256 || stride < 0 || img->nHeight <= 0) return EMFT_NO_SIZE;
     int64_t bmi = 40 + 4 * int64_t(n);
     int64_t bits = int64_t(stride) * img->nHeight;
-    if (bmi + bits > INT32_MAX) return -1;
+    if (bmi + bits > INT32_MAX) return EMFT_NO_SIZE;
     if (bmiSize) *bmiSize = uint32_t(bmi);
     if (bitsSize) *bitsSize = uint32_t(bits);
     return int32_t(bmi + bits);

@@ -35,11 +35,12 @@ struct Painting {
     int32_t stop = 0;
 };
 
-// 1 ready to paint, 0 failure, -1 nothing to paint: a gradient without stops
+// 1 ready to paint, 0 failure, kNothingToPaint: a gradient without stops
 // names no colour at all.
+constexpr int32_t kNothingToPaint = -1;
 int32_t begin(EMFtTarget* t, Painting* p, int64_t e1, int64_t e2) {
     p->g = &t->fill.gradient;
-    if (EMFtGradientColors(t, p->g, p->colors) < 1) return -1;
+    if (EMFtGradientColors(t, p->g, p->colors) < 1) return kNothingToPaint;
     const EMFtPen nullPen = {EMFT_PS_NULL, 0, t->sel.pen.nWidth, t->sel.pen.color};
     if (!EMFtPenOut(t, &nullPen)) return 0;
     p->bands = p->g->nBands > 0 ? std::min(p->g->nBands, kMaxBands) : EMFtGradientSteps(t, p->g, p->colors, e1, e2);
@@ -155,7 +156,7 @@ int32_t EMFtGradientBands(EMFtTarget* t, const _GFTPpoint* maxCorner, const _GFT
     const double b0 = double(alongY ? b.minX : b.minY), b1 = double(alongY ? b.maxX : b.maxY);
     const double len = a1 - a0, depth = b1 - b0;
     Painting p;
-    if (int32_t r = begin(t, &p, int64_t(len), int64_t(depth)); r <= 0) return r < 0 ? 1 : 0;
+    if (int32_t r = begin(t, &p, int64_t(len), int64_t(depth)); r != 1) return r == kNothingToPaint ? 1 : 0;
     const int32_t n = p.bands;
     const double rad = working / kDegreesPerRadian;
     const double tn = std::tan(rad);
@@ -192,7 +193,7 @@ int32_t EMFtGradientRects(EMFtTarget* t, const _GFTPpoint* maxCorner, const _GFT
         rx = std::floor(f.w * ry / f.h + 0.5);
     }
     Painting p;
-    if (int32_t r = begin(t, &p, b.maxX - b.minX, b.maxY - b.minY); r <= 0) return r < 0 ? 1 : 0;
+    if (int32_t r = begin(t, &p, b.maxX - b.minX, b.maxY - b.minY); r != 1) return r == kNothingToPaint ? 1 : 0;
     const double sx = std::trunc(rx / (p.bands - 0.5)), sy = std::trunc(ry / (p.bands - 0.5));
     auto rectOut = [&]() {
         const int32_t box[4] = {clampI32(f.cx - rx), clampI32(f.cy - ry), clampI32(f.cx + rx), clampI32(f.cy + ry)};
@@ -229,7 +230,7 @@ int32_t EMFtGradientEllipses(EMFtTarget* t, const _GFTPpoint* maxCorner, const _
         ry = f.h * rx / f.w;
     }
     Painting p;
-    if (int32_t r = begin(t, &p, b.maxX - b.minX, b.maxY - b.minY); r <= 0) return r < 0 ? 1 : 0;
+    if (int32_t r = begin(t, &p, b.maxX - b.minX, b.maxY - b.minY); r != 1) return r == kNothingToPaint ? 1 : 0;
     const _GFTPpoint centre = {clampI32(double(f.cx)), clampI32(double(f.cy))};
     double ax = double(f.cx) + std::floor(rx + 0.5), ay = double(f.cy) + std::floor(ry + 0.5);
     const double sx = std::trunc(rx / (p.bands - 0.5)), sy = std::trunc(ry / (p.bands - 0.5));

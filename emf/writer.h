@@ -146,7 +146,9 @@ struct EMFtLineBlocks {
     int32_t stride;
     int32_t height;
 };
-int32_t EMFtDIBstride(const _GFTPrasterImage* img);  // bytes per line rounded up to 4; -1 when too large
+// What the picture size helpers give for a picture that cannot be written.
+constexpr int32_t EMFT_NO_SIZE = -1;
+int32_t EMFtDIBstride(const _GFTPrasterImage* img);  // bytes per line rounded up to 4; EMFT_NO_SIZE when too large
 int32_t EMFtAllocLines(EMFtTarget* t, const _GFTPrasterImage* img, EMFtLineBlocks* lb, bool clear);
 void EMFtFreeLines(EMFtTarget* t, EMFtLineBlocks* lb);
 int32_t EMFtFillScanLines(EMFtTarget* t, _GFTPrasterImage* img, uint8_t** lines);
@@ -154,7 +156,7 @@ int32_t EMFtFillScanLines(EMFtTarget* t, _GFTPrasterImage* img, uint8_t** lines)
 int32_t EMFtWriteLineBlocks(EMFtTarget* t, const EMFtLineBlocks* lb);
 // Appends BITMAPINFOHEADER and palette (entries 0 and 1 replaced when given).
 void EMFtPutBitmapInfo(EMFtTarget* t, const _GFTPrasterImage* img, const EMFtRGB* fore, const EMFtRGB* back);
-// BITMAPINFO size + bits size, or -1 when the picture cannot be written.
+// BITMAPINFO size + bits size, or EMFT_NO_SIZE when the picture cannot be written.
 int32_t EMFtGetDIBlen(EMFtTarget* t, const _GFTPrasterImage* img, uint32_t* bmiSize, uint32_t* bitsSize);
 int32_t EMFtDIBout(EMFtTarget* t, _GFTPrasterImage* img, const EMFtRGB* fore, const EMFtRGB* back);
 void RGB2BGR(int32_t count, uint8_t* pixels);

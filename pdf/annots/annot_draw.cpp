@@ -26,7 +26,7 @@ int PDFAnnotScope::Finish(int result) {
     stateSaved_ = false;
     ctx_->content.bInlineImage = savedInline_;
     ctx_->content.nResScope = savedScope_;
-    if (result == 0 || result == -4) {
+    if (result == 0 || result == PDF_MALFORMED) {
         ctx_->textRun.dTextX = ctx_->gstate.tmCTM.nRoundE;
         ctx_->textRun.dTextY = ctx_->gstate.tmCTM.nRoundF;
     }
@@ -38,20 +38,20 @@ int PDFAnnotAppearanceText(PDFContext* ctx, const PDFStringBuffer& annot, PDFMis
     PDFTagValue v;
     int r = CPDFGetTagContent(ctx, &v, PDFMakeRequest("/AP", annot));
     if (r == 0) return 0;
-    if (r == -4) return -4;
-    if (r == -3) {
-        if (missing == PDFMissingAppearance::kMalformed) return -4;
+    if (r == PDF_MALFORMED) return PDF_MALFORMED;
+    if (r == PDF_NOT_FOUND) {
+        if (missing == PDFMissingAppearance::kMalformed) return PDF_MALFORMED;
         return PDFStringAssign(ctx, out, annot.pData, annot.nLength) ? 1 : 0;
     }
     if (v.szToken[0] == '<') {
         r = CPDFGetDictContent(ctx, out, PDFMakeRequest("", v.pText, v.nLength));
-        return r == 1 ? 1 : r == 0 ? 0 : -4;
+        return r == 1 ? 1 : r == 0 ? 0 : PDF_MALFORMED;
     }
     if (v.bIsRef && CPDFIsNumericString(v.szToken)) {
         int64_t n = PDFTokenToInt(v.szToken);
-        if (n < 1 || n > INT32_MAX) return -4;
+        if (n < 1 || n > INT32_MAX) return PDF_MALFORMED;
         r = CPDFGetObjInfo(ctx, int32_t(n));
-        if (r != 1) return -4;
+        if (r != 1) return PDF_MALFORMED;
         return PDFStringAssign(ctx, out, ctx->objs.strObject.pData, ctx->objs.strObject.nLength) ? 1 : 0;
     }
     return PDFStringAssign(ctx, out, annot.pData, annot.nLength) ? 1 : 0;
@@ -65,7 +65,7 @@ int PDFAnnotNormalAppearance(PDFContext* ctx, const PDFStringBuffer& appearance,
     if (r != 1) return r;
     if (!v.bIsRef || !CPDFIsNumericString(v.szToken)) return 2;
     int64_t n = PDFTokenToInt(v.szToken);
-    if (n < 1 || n > INT32_MAX) return -4;
+    if (n < 1 || n > INT32_MAX) return PDF_MALFORMED;
     *objnum = int32_t(n);
     return 1;
 }
@@ -75,12 +75,12 @@ int PDFAnnotDrawAppearance(PDFContext* ctx, int32_t objnum, bool subtypeRequired
     if (r != 1) return r;
     PDFTagValue v;
     r = CPDFGetTagContent(ctx, &v, PDFMakeRequest("/Subtype", ctx->objs.strObject));
-    if (r == 0 || r == -4) return r;
-    if (r == 1 ? strcmp(v.szToken, "/Form") != 0 : subtypeRequired) return -4;
+    if (r == 0 || r == PDF_MALFORMED) return r;
+    if (r == 1 ? strcmp(v.szToken, "/Form") != 0 : subtypeRequired) return PDF_MALFORMED;
     ctx->textRun.dTextScaleX = 1.0;
     ctx->textRun.dTextScaleY = 1.0;
     r = CPDFProFormXObject(ctx, objnum);
-    if (r == 0 || r == -4) return r;
+    if (r == 0 || r == PDF_MALFORMED) return r;
     if (XPDFRefreshState(ctx) == 0) return 0;
     return 1;
 }

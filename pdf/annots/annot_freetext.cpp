@@ -17,7 +17,7 @@ int drawNormalAppearance(PDFContext* ctx, PDFAnnotScope& scope) {
     int32_t rect[4];
     int r = scope.BeginRect(rect);
     if (r == 0) return 0;
-    if (r != 1) return -4;
+    if (r != 1) return PDF_MALFORMED;
 
     // The annotation text is kept: loading the appearance replaces strObject.
     Local annot(ctx);
@@ -29,7 +29,7 @@ int drawNormalAppearance(PDFContext* ctx, PDFAnnotScope& scope) {
     int32_t form = 0;
     r = PDFAnnotNormalAppearance(ctx, appearance.b, &form);
     if (r == 0) return 0;
-    if (r == -3 || r == -4) return -4;
+    if (r == PDF_NOT_FOUND || r == PDF_MALFORMED) return PDF_MALFORMED;
     if (r != 1) return 1;  // not a stream: nothing to draw
 
     ctx->textRun.dHorizScale = 1.0;

@@ -56,17 +56,17 @@ int processReferences(PDFContext* ctx, const char* text, int32_t length) {
         if (pos >= end) break;
         const char* next = nullptr;
         if (CPDFGetNextToken(pos, &next, token, int32_t(end - pos)) != 1) break;
-        if (!CPDFIsNumericString(token) || token[0] == '\0') return -4;
+        if (!CPDFIsNumericString(token) || token[0] == '\0') return PDF_MALFORMED;
         int64_t n = PDFTokenToInt(token);
         if (count < PDF_MAX_ANNOTS) numbers[count++] = n > 0 && n <= INT32_MAX ? int32_t(n) : 0;
         for (int k = 0; k < 2; ++k) {
-            if (next >= end || CPDFGetNextToken(next, &next, token, int32_t(end - next)) != 1) return -4;
+            if (next >= end || CPDFGetNextToken(next, &next, token, int32_t(end - next)) != 1) return PDF_MALFORMED;
         }
         pos = next;
     }
-    int result = -3;
+    int result = PDF_NOT_FOUND;
     for (int32_t i = 0; i < count; ++i) {
-        int r = numbers[i] > 0 ? CPDFGetObjInfo(ctx, numbers[i]) : -4;
+        int r = numbers[i] > 0 ? CPDFGetObjInfo(ctx, numbers[i]) : PDF_MALFORMED;
         if (r == 0) return 0;
         if (r == 1) {
             if (XPDFAnnotsObjParsing(ctx, numbers[i]) == 0) return 0;
@@ -81,7 +81,7 @@ int processReferences(PDFContext* ctx, const char* text, int32_t length) {
 }  // namespace
 
 int XPDFAnnotsProcess(PDFContext* ctx, const char* annotsText, int32_t length, int32_t pageObj) {
-    if (length <= 0 || annotsText == nullptr) return -3;
+    if (length <= 0 || annotsText == nullptr) return PDF_NOT_FOUND;
     const char* p = annotsText;
     const char* end = annotsText + length;
     while (p < end && PDFIsWhite(static_cast<unsigned char>(*p))) ++p;

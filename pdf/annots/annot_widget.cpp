@@ -85,9 +85,9 @@ private:
 // moves past it. 1, -3 no string before end, -4 unclosed.
 int nextString(PDFContext* ctx, const char** pos, const char* end, const char** start, int64_t* length) {
     const char* open = static_cast<const char*>(memchr(*pos, '(', size_t(end - *pos)));
-    if (open == nullptr) return -3;
+    if (open == nullptr) return PDF_NOT_FOUND;
     const char* q = open + 1;
-    if (CPDFGetParentheseContent(ctx, &q, end - 1) != 1) return -4;
+    if (CPDFGetParentheseContent(ctx, &q, end - 1) != 1) return PDF_MALFORMED;
     *start = open + 1;
     *length = (q - 1) - (open + 1);
     *pos = q;
@@ -98,13 +98,13 @@ int nextString(PDFContext* ctx, const char** pos, const char* end, const char** 
 int readOptions(PDFContext* ctx, const PDFStringBuffer& annot, Options* options) {
     PDFTagValue v;
     int r = CPDFGetTagContent(ctx, &v, PDFMakeRequest("/Opt", annot));
-    if (r == -3) return 1;
+    if (r == PDF_NOT_FOUND) return 1;
     if (r != 1) return r;
     if (v.szToken[0] != '[') return 1;  // not an array given here: no options
     Local opt(ctx);
     r = CPDFGetArrayContent(ctx, &opt.b, PDFMakeRequest("", v.pText, v.nLength));
-    if (r == -3) return 1;
-    if (r != 1) return r == 0 ? 0 : -4;
+    if (r == PDF_NOT_FOUND) return 1;
+    if (r != 1) return r == 0 ? 0 : PDF_MALFORMED;
     if (opt.b.nLength < 1 || opt.b.pData[0] != '[') return 1;  // plain strings: the value is shown as it is
     const char* pos = opt.b.pData;
     const char* end = opt.b.pData + opt.b.nLength;
@@ -114,14 +114,14 @@ int readOptions(PDFContext* ctx, const PDFStringBuffer& annot, Options* options)
         Local pair(ctx);
         r = CPDFGetArrayContent(ctx, &pair.b, PDFMakeRequest("", element, end - element));
         if (r == 0) return 0;
-        if (r != 1) return -4;
+        if (r != 1) return PDF_MALFORMED;
         // Skip past this element's closing bracket in the outer text.
         const char* p = element + 1;
         int depth = 1;
         while (p < end && depth > 0) {
             if (*p == '(') {
                 const char* q = p + 1;
-                if (CPDFGetParentheseContent(ctx, &q, end - 1) != 1) return -4;
+                if (CPDFGetParentheseContent(ctx, &q, end - 1) != 1) return PDF_MALFORMED;
                 p = q;
                 continue;
             }
@@ -135,9 +135,9 @@ int readOptions(PDFContext* ctx, const PDFStringBuffer& annot, Options* options)
             const char *exp = nullptr, *disp = nullptr;
             int64_t expLen = 0, dispLen = 0;
             r = nextString(ctx, &ppos, pend, &exp, &expLen);
-            if (r == -3) break;
-            if (r != 1) return -4;
-            if (nextString(ctx, &ppos, pend, &disp, &dispLen) != 1) return -4;
+            if (r == PDF_NOT_FOUND) break;
+            if (r != 1) return PDF_MALFORMED;
+            if (nextString(ctx, &ppos, pend, &disp, &dispLen) != 1) return PDF_MALFORMED;
             if (options->Add(exp, expLen, disp, dispLen) == 0) return 0;
         }
         pos = p;
@@ -156,7 +156,7 @@ int literalValue(PDFContext* ctx, const char* key, const PDFStringBuffer& annot,
     const char* start = nullptr;
     int64_t length = 0;
     r = nextString(ctx, &pos, v.pText + v.nLength, &start, &length);
-    if (r != 1) return -4;
+    if (r != 1) return PDF_MALFORMED;
     return PDFStringAssign(ctx, out, start, length) ? 1 : 0;
 }
 
@@ -165,7 +165,7 @@ int runDefaultAppearance(PDFContext* ctx, const PDFStringBuffer& annot) {
     Local da(ctx);
     int r = literalValue(ctx, "/DA", annot, &da.b);
     if (r == 0) return 0;
-    if (r == -3 || r == -4) return -4;
+    if (r == PDF_NOT_FOUND || r == PDF_MALFORMED) return PDF_MALFORMED;
     if (r != 1) return 1;  // another form: ignored
     PDFStringBuffer& read = ctx->text.strRead;
     if (PDFStringAssign(ctx, &read, da.b.pData, da.b.nLength) == 0) return 0;
@@ -185,7 +185,7 @@ int showValue(PDFContext* ctx, const PDFStringBuffer& annot, const Options& opti
     if (CPDFStringMemAlloc(ctx, &value.b, 1024) == 0) return 0;
     r = literalValue(ctx, "/V", annot, &value.b);
     if (r == 0) return 0;
-    if (r == -3 || r == -4) return -4;
+    if (r == PDF_NOT_FOUND || r == PDF_MALFORMED) return PDF_MALFORMED;
     if (r != 1 || value.b.nLength == 0) return 1;
 
     if (options.Count() > 0) {
@@ -198,9 +198,9 @@ int showValue(PDFContext* ctx, const PDFStringBuffer& annot, const Options& opti
     }
 
     r = CPDFPreProcTextString(ctx, &value.b, objnum);
-    if (r == 0 || r == -4) return r;
+    if (r == 0 || r == PDF_MALFORMED) return r;
     r = CPDFProcTextString(ctx);
-    if (r == 0 || r == -4) return r;
+    if (r == 0 || r == PDF_MALFORMED) return r;
 
     // The value, now UTF-16 big-endian in strWork, is the whole run, placed
     // at the origin of the annotation's rectangle.
@@ -226,12 +226,12 @@ int drawWidget(PDFContext* ctx, PDFAnnotScope& scope, int32_t objnum) {
     int32_t rect[4];
     int r = scope.BeginRect(rect);
     if (r == 0) return 0;
-    if (r != 1) return -4;
+    if (r != 1) return PDF_MALFORMED;
     if (rect[0] == rect[2] && rect[1] == rect[3]) return 1;
 
     PDFTagValue v;
     r = CPDFGetTagContent(ctx, &v, PDFMakeRequest("/FT", annot.b));
-    if (r == 0 || r == -4) return r;
+    if (r == 0 || r == PDF_MALFORMED) return r;
     if (r == 1 && strcmp(v.szToken, "/Ch") == 0) {
         r = readOptions(ctx, annot.b, &options);
         if (r != 1) return r;
@@ -242,11 +242,11 @@ int drawWidget(PDFContext* ctx, PDFAnnotScope& scope, int32_t objnum) {
     if (r != 1) return r;
     int32_t form = 0;
     r = PDFAnnotNormalAppearance(ctx, appearance.b, &form);
-    if (r == 0 || r == -4) return r;
+    if (r == 0 || r == PDF_MALFORMED) return r;
     if (r == 2) return 1;  // appearance states, not a stream: nothing drawn
     if (r == 1) {
         r = PDFAnnotDrawAppearance(ctx, form, false);
-        if (r == 1 || r == 0 || r == -4) return r;
+        if (r == 1 || r == 0 || r == PDF_MALFORMED) return r;
         // The appearance object cannot be had: the value is shown instead.
     }
     return showValue(ctx, annot.b, options, objnum);

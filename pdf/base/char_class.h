@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "pdf/result_codes.h"
+
 enum PDFCharClassBit : uint8_t {
     PDF_CC_WHITE = 1,      // NUL, TAB, LF, FF, CR, SP
     PDF_CC_DELIMITER = 2,  // ( ) < > [ ]
@@ -50,5 +52,5 @@ constexpr bool PDFMayFollowKeyword(unsigned char c) {
 }
 // The value of a hexadecimal digit, -1 for any other byte.
 constexpr int PDFHexValue(unsigned char c) {
-    return !PDFIsHexDigit(c) ? -1 : c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+    return !PDFIsHexDigit(c) ? PDF_NONE : c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
 }

@@ -45,7 +45,7 @@ int ColourOp(PDFContext* ctx, int side) {
     PDFColour& c = Side(ctx, side);
     if (c.nModel >= 0 && c.nModel <= 2) {
         PDFToRGBFunc f = ctx->gstate.afpToRGB[c.nModel];
-        return f ? f(ctx, side) : -4;
+        return f ? f(ctx, side) : PDF_MALFORMED;
     }
     int32_t v = side == PDF_SIDE_STROKE ? 0 : 255;
     c.nRed = c.nGreen = c.nBlue = v;
@@ -65,7 +65,7 @@ void PDFColourInit(PDFContext* ctx) {
 }
 
 int XPDFGray2RGB(PDFContext* ctx, int side) {
-    if (!PDFOperandOk(Slot(ctx, 0))) return -4;
+    if (!PDFOperandOk(Slot(ctx, 0))) return PDF_MALFORMED;
     PDFColour& c = Side(ctx, side);
     int32_t v = Component(PDFParseReal(Slot(ctx, 0)));
     if (c.bInvertGray) v = 255 - v;
@@ -78,7 +78,7 @@ int XPDFRGB2RGB(PDFContext* ctx, int side) {
     if (!PDFOperandOk(Slot(ctx, 0)) || !OptionalOk(Slot(ctx, 1)) || !OptionalOk(Slot(ctx, 2))) {
         int32_t v = side == PDF_SIDE_STROKE ? 0 : 255;
         c.nRed = c.nGreen = c.nBlue = v;
-        return -4;
+        return PDF_MALFORMED;
     }
     c.nRed = Component(PDFParseReal(Slot(ctx, 0)));
     c.nGreen = Component(PDFParseReal(Slot(ctx, 1)));
@@ -89,7 +89,7 @@ int XPDFRGB2RGB(PDFContext* ctx, int side) {
 int XPDFCMYK2RGB(PDFContext* ctx, int side) {
     if (!PDFOperandOk(Slot(ctx, 0)) || !OptionalOk(Slot(ctx, 1)) || !OptionalOk(Slot(ctx, 2)) ||
         !OptionalOk(Slot(ctx, 3)))
-        return -4;
+        return PDF_MALFORMED;
     double k = PDFParseReal(Slot(ctx, 3));
     auto one = [k](double v) { return v + k < 1.0 ? Component(1.0 - (v + k)) : 0; };
     PDFColour& c = Side(ctx, side);

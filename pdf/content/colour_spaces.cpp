@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "pdf/base/char_class.h"
 #include "pdf/content/colour.h"
 #include "pdf/content/resources.h"
 #include "pdf/context.h"
@@ -51,7 +52,7 @@ int32_t Span(const char* p, const char* end) { return static_cast<int32_t>(end -
 
 int Tok(const char*& p, const char* end, char* tok) {
     const char* next = p;
-    if (p >= end) return -3;
+    if (p >= end) return PDF_NOT_FOUND;
     int r = CPDFGetNextToken(p, &next, tok, Span(p, end));
     p = next;
     return r;
@@ -61,17 +62,17 @@ int Tok(const char*& p, const char* end, char* tok) {
 int AfterKeyword(const PDFStringBuffer* space, const char* keyword, const char*& p, char* tok) {
     const char* end = space->pData + space->nLength;
     const char* at = PDFStrStrText(keyword, 0, space->pData, space->nLength);
-    if (at == nullptr) return -4;
+    if (at == nullptr) return PDF_MALFORMED;
     p = at;
-    if (Tok(p, end, tok) != 1) return -4;
+    if (Tok(p, end, tok) != 1) return PDF_MALFORMED;
     return 1;
 }
 
 // Calls the handler of an alternate space given by name.
 int Alternate(PDFContext* ctx, PDFStringBuffer* space, const char* name, int side) {
-    if (name[0] != '/') return -4;
+    if (name[0] != '/') return PDF_MALFORMED;
     SpaceHandler h = FindFamily(ctx, name);
-    if (h == nullptr) return -4;
+    if (h == nullptr) return PDF_MALFORMED;
     return h(ctx, space, side);
 }
 
@@ -106,20 +107,13 @@ std::vector<uint8_t> Unescape(const char* p, const char* end) {
     return out;
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
 }  // namespace
 
 int CPDFProColorSpace(PDFContext* ctx, PDFStringBuffer* space, int32_t objnum, int side) {
     PDFContentState& cs = ctx->content;
-    if (cs.nColorSpaceDepth >= PDF_MAX_COLORSPACE_DEPTH) return -4;
+    if (cs.nColorSpaceDepth >= PDF_MAX_COLORSPACE_DEPTH) return PDF_MALFORMED;
     PDFResources* res = PDFCurrentResources(ctx);
-    if (res == nullptr) return -4;
+    if (res == nullptr) return PDF_MALFORMED;
     int32_t n = objnum;
     if (space->nLength > 0 && space->pData[0] == '/') {
         char name[PDF_TOKEN_BUF];
@@ -142,8 +136,8 @@ int CPDFProColorSpace(PDFContext* ctx, PDFStringBuffer* space, int32_t objnum, i
         if (space->nLength <= 0) return 1;
         const char* p = space->pData;
         end = p + space->nLength;
-        if (Tok(p, end, family) != 1) return -4;
-        if (family[0] == '[' && Tok(p, end, family) != 1) return -4;
+        if (Tok(p, end, family) != 1) return PDF_MALFORMED;
+        if (family[0] == '[' && Tok(p, end, family) != 1) return PDF_MALFORMED;
     } else {
         int r = CPDFGetObjInfo(ctx, n);
         if (r != 1) return r;
@@ -151,15 +145,15 @@ int CPDFProColorSpace(PDFContext* ctx, PDFStringBuffer* space, int32_t objnum, i
         const char* p = space->pData;
         end = p + space->nLength;
         do {
-            if (Tok(p, end, family) != 1) return -4;
+            if (Tok(p, end, family) != 1) return PDF_MALFORMED;
         } while (family[0] != '/');
         char after[PDF_TOKEN_BUF];
         const char* q = p;
         if (Tok(q, end, after) == 1 && after[0] != '\0' && CPDFIsNumericString(after) && PDFTokenToInt(after) == n)
-            return -4;  // the space refers to itself
+            return PDF_MALFORMED;  // the space refers to itself
     }
     SpaceHandler h = FindFamily(ctx, family);
-    if (h == nullptr) return -4;
+    if (h == nullptr) return PDF_MALFORMED;
     cs.nColorSpaceDepth += 1;
     int r = h(ctx, space, side);
     cs.nColorSpaceDepth -= 1;
@@ -194,11 +188,11 @@ int CPDFProSeparation(PDFContext* ctx, PDFStringBuffer* space, int side) {
     if (XPDFSetQualityLevel(ctx) == 0) return 0;
     const char* p = nullptr;
     char tok[PDF_TOKEN_BUF];
-    if (AfterKeyword(space, "/Separation", p, tok) != 1) return -4;
+    if (AfterKeyword(space, "/Separation", p, tok) != 1) return PDF_MALFORMED;
     const char* end = space->pData + space->nLength;
-    if (Tok(p, end, tok) != 1) return -4;
+    if (Tok(p, end, tok) != 1) return PDF_MALFORMED;
     if (strcmp(tok, "/Black") == 0) return XPDFProWhiteIsZero(ctx, space, side);
-    if (Tok(p, end, tok) != 1) return -4;
+    if (Tok(p, end, tok) != 1) return PDF_MALFORMED;
     return Alternate(ctx, space, tok, side);
 }
 
@@ -206,12 +200,12 @@ int CPDFProDeviceN(PDFContext* ctx, PDFStringBuffer* space, int side) {
     if (XPDFSetQualityLevel(ctx) == 0) return 0;
     const char* p = nullptr;
     char tok[PDF_TOKEN_BUF];
-    if (AfterKeyword(space, "/DeviceN", p, tok) != 1) return -4;
+    if (AfterKeyword(space, "/DeviceN", p, tok) != 1) return PDF_MALFORMED;
     const char* end = space->pData + space->nLength;
-    if (Tok(p, end, tok) != 1 || tok[0] != '[') return -4;
+    if (Tok(p, end, tok) != 1 || tok[0] != '[') return PDF_MALFORMED;
     bool black = false;
     while (true) {
-        if (Tok(p, end, tok) != 1) return -4;
+        if (Tok(p, end, tok) != 1) return PDF_MALFORMED;
         if (tok[0] == ']') break;
         if (strcmp(tok, "/Black") == 0) black = true;
     }
@@ -221,32 +215,32 @@ int CPDFProDeviceN(PDFContext* ctx, PDFStringBuffer* space, int side) {
         Side(ctx, side).bInvertGray = 1;
         return r;
     }
-    if (Tok(p, end, tok) != 1) return -4;
+    if (Tok(p, end, tok) != 1) return PDF_MALFORMED;
     return Alternate(ctx, space, tok, side);
 }
 
 int XPDFProICCBased(PDFContext* ctx, PDFStringBuffer* space, int side) {
     const char* p = nullptr;
     char tok[PDF_TOKEN_BUF];
-    if (AfterKeyword(space, "/ICCBased", p, tok) != 1) return -4;
+    if (AfterKeyword(space, "/ICCBased", p, tok) != 1) return PDF_MALFORMED;
     const char* end = space->pData + space->nLength;
-    if (Tok(p, end, tok) != 1) return -4;
-    if (tok[0] == '[') return -4;
+    if (Tok(p, end, tok) != 1) return PDF_MALFORMED;
+    if (tok[0] == '[') return PDF_MALFORMED;
     if (!(tok[0] >= '0' && tok[0] <= '9') && tok[0] != '-' && tok[0] != '.') return 1;
     int64_t num = PDFTokenToInt(tok);
-    if (num < 1 || num > INT32_MAX) return -4;
+    if (num < 1 || num > INT32_MAX) return PDF_MALFORMED;
     int r = CPDFGetObjInfo(ctx, static_cast<int32_t>(num));
     if (r != 1) return r;
     int64_t comps = 0;
     r = PDFGetIntValue(ctx, "/N", ctx->objs.strObject.pData, ctx->objs.strObject.nLength, &comps);
     if (r == 0) return 0;
-    if (r == -4) return -4;
+    if (r == PDF_MALFORMED) return PDF_MALFORMED;
     if (r == 1) {
         if (comps == 4) return SetSpace(ctx, side, 5, 2);
         if (comps == 3) return SetSpace(ctx, side, 2, 1);
         if (comps == 1) return SetSpace(ctx, side, 1, 0);
     }
-    return XPDFSetQualityLevel(ctx) ? -4 : 0;
+    return XPDFSetQualityLevel(ctx) ? PDF_MALFORMED : 0;
 }
 
 int CPDFProIndexed(PDFContext* ctx, PDFStringBuffer* space, int side) {
@@ -254,7 +248,7 @@ int CPDFProIndexed(PDFContext* ctx, PDFStringBuffer* space, int side) {
     const char* p = nullptr;
     char tok[PDF_TOKEN_BUF];
     const char* key = ctx->content.bInlineImage ? "/I" : "/Indexed";
-    if (AfterKeyword(space, key, p, tok) != 1) return -4;
+    if (AfterKeyword(space, key, p, tok) != 1) return PDF_MALFORMED;
     // The text is worked on in a copy: resolving the base replaces it.
     std::vector<char> text(space->pData, space->pData + space->nLength);
     p = text.data() + (p - space->pData);
@@ -264,7 +258,7 @@ int CPDFProIndexed(PDFContext* ctx, PDFStringBuffer* space, int side) {
     PDFStringBuffer base{};
     int32_t baseObj = 0;
     const char* at = p;
-    if (Tok(p, end, tok) != 1) return -4;
+    if (Tok(p, end, tok) != 1) return PDF_MALFORMED;
     if (tok[0] == '[') {
         int depth = 1;
         const char* q = p;
@@ -273,7 +267,7 @@ int CPDFProIndexed(PDFContext* ctx, PDFStringBuffer* space, int side) {
             if (*q == ']') --depth;
             ++q;
         }
-        if (depth != 0) return -4;
+        if (depth != 0) return PDF_MALFORMED;
         const char* open = static_cast<const char*>(memchr(at, '[', static_cast<size_t>(end - at)));
         if (PDFStringAssign(ctx, &base, open, q - open) == 0) return 0;
         p = q;
@@ -281,11 +275,11 @@ int CPDFProIndexed(PDFContext* ctx, PDFStringBuffer* space, int side) {
         int64_t num = PDFTokenToInt(tok);
         baseObj = (num > 0 && num <= INT32_MAX) ? static_cast<int32_t>(num) : 0;
         char gen[PDF_TOKEN_BUF];
-        if (Tok(p, end, gen) != 1 || Tok(p, end, gen) != 1) return -4;
+        if (Tok(p, end, gen) != 1 || Tok(p, end, gen) != 1) return PDF_MALFORMED;
     } else if (tok[0] == '/') {
         if (PDFStringAssign(ctx, &base, tok, strlen(tok)) == 0) return 0;
     } else {
-        return -4;
+        return PDF_MALFORMED;
     }
     if (baseObj > 0 || base.nLength > 0) {
         int r = CPDFProColorSpace(ctx, &base, baseObj, side);
@@ -295,11 +289,11 @@ int CPDFProIndexed(PDFContext* ctx, PDFStringBuffer* space, int side) {
         }
     }
     CPDFStringMemFree(ctx, &base);
-    if (Tok(p, end, tok) != 1) return -4;
-    if (tok[0] == ']' && Tok(p, end, tok) != 1) return -4;
-    if (tok[0] == '\0' || !CPDFIsNumericString(tok)) return -4;
+    if (Tok(p, end, tok) != 1) return PDF_MALFORMED;
+    if (tok[0] == ']' && Tok(p, end, tok) != 1) return PDF_MALFORMED;
+    if (tok[0] == '\0' || !CPDFIsNumericString(tok)) return PDF_MALFORMED;
     int64_t hival = PDFTokenToInt(tok);
-    if (hival < 0 || hival >= PDF_MAX_PALETTE) return -4;
+    if (hival < 0 || hival >= PDF_MAX_PALETTE) return PDF_MALFORMED;
     const int64_t n = hival + 1;
     const int64_t c = g.nPhotometric == 5 ? 4 : (g.nPhotometric == 0 || g.nPhotometric == 1) ? 1 : 3;
     const bool whiteIsZero = g.nPhotometric == 0;
@@ -310,23 +304,23 @@ int CPDFProIndexed(PDFContext* ctx, PDFStringBuffer* space, int side) {
     if (Tok(p, end, tok) == 1) {
         if (tok[0] == '(') {
             const char* close = q + 1;
-            if (CPDFGetParentheseContent(ctx, &close, end - 1) != 1) return -4;
+            if (CPDFGetParentheseContent(ctx, &close, end - 1) != 1) return PDF_MALFORMED;
             lookup = Unescape(q + 1, close - 1);
             int64_t L = static_cast<int64_t>(lookup.size());
-            if (L < n * c || L >= n * c + c) return -4;
+            if (L < n * c || L >= n * c + c) return PDF_MALFORMED;
         } else if (tok[0] == '<') {
             std::vector<int> digits;
             for (const char* h = q + 1; h < end && *h != '>'; ++h)
-                if (HexValue(*h) >= 0) digits.push_back(HexValue(*h));
+                if (PDFHexValue(*h) >= 0) digits.push_back(PDFHexValue(*h));
             int64_t d = static_cast<int64_t>(digits.size());
-            if (d / (n * c) != 2 || d / (2 * c) != n) return -4;
+            if (d / (n * c) != 2 || d / (2 * c) != n) return PDF_MALFORMED;
             for (int64_t i = 0; i < n * c; ++i) {
                 uint8_t v = static_cast<uint8_t>(digits[2 * i] * 16 + digits[2 * i + 1]);
                 lookup.push_back(c == 4 ? static_cast<uint8_t>(255 - v) : v);
             }
         } else if (tok[0] != '\0' && CPDFIsNumericString(tok)) {
             int64_t num = PDFTokenToInt(tok);
-            if (num < 1 || num > INT32_MAX) return -4;
+            if (num < 1 || num > INT32_MAX) return PDF_MALFORMED;
             int r = PDFDecodeStream(ctx, static_cast<int32_t>(num), &g.strPalette, 0);
             if (r != 1) return r;
             fromStream = true;

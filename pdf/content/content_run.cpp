@@ -10,7 +10,7 @@
 
 namespace {
 
-bool Continues(int r) { return r == 1 || r == -3 || r == -4 || r == -5 || r == -6; }
+bool Continues(int r) { return r == 1 || r == PDF_NOT_FOUND || r == PDF_MALFORMED || r == PDF_QUEUED || r == PDF_OP_STEP; }
 
 }  // namespace
 
@@ -23,20 +23,20 @@ int PDFRunOperations(PDFContext* ctx, bool compact) {
         if (rd.nLength <= 0) {
             rd.nLength = 0;
             if (compact) rd.pData = rd.pBase;
-            return -2;
+            return PDF_FINISHED;
         }
         r = CPDFProcessOperation(ctx);
         cs.nLastOpResult = r;
         if (r == 0) return 0;
     }
     if (rd.nLength > 0 && compact) {
-        if (rd.pData == rd.pBase) return -2;
+        if (rd.pData == rd.pBase) return PDF_FINISHED;
         memmove(rd.pBase, rd.pData, static_cast<size_t>(rd.nLength));
         rd.pData = rd.pBase;
         return r;
     }
     if (compact) rd.pData = rd.pBase;
-    return -2;
+    return PDF_FINISHED;
 }
 
 int CPDFGetContentInfo(PDFContext* ctx, const char* text, int32_t length) {
@@ -52,17 +52,17 @@ int CPDFGetContentInfo(PDFContext* ctx, const char* text, int32_t length) {
     const char* end = text + length;
     const char* next = text;
     char tok[PDF_TOKEN_BUF];
-    if (CPDFGetNextToken(next, &next, tok, static_cast<int32_t>(end - next)) != 1) return -4;
+    if (CPDFGetNextToken(next, &next, tok, static_cast<int32_t>(end - next)) != 1) return PDF_MALFORMED;
     if (tok[0] == ']') return 1;
     if (tok[0] != '[') next = text;  // the text may start after the bracket
     for (int32_t i = 0;; ++i) {
-        if (CPDFGetNextToken(next, &next, tok, static_cast<int32_t>(end - next)) != 1) return -4;
+        if (CPDFGetNextToken(next, &next, tok, static_cast<int32_t>(end - next)) != 1) return PDF_MALFORMED;
         if (tok[0] == ']') return 1;
-        if (!CPDFIsNumericString(tok) || tok[0] == '\0') return -4;
+        if (!CPDFIsNumericString(tok) || tok[0] == '\0') return PDF_MALFORMED;
         int64_t num = PDFTokenToInt(tok);
         cs.pContentObjs[i] = (num > 0 && num <= INT32_MAX) ? static_cast<int32_t>(num) : -1;
-        if (CPDFGetNextToken(next, &next, tok, static_cast<int32_t>(end - next)) != 1) return -4;
-        if (CPDFGetNextToken(next, &next, tok, static_cast<int32_t>(end - next)) != 1) return -4;
+        if (CPDFGetNextToken(next, &next, tok, static_cast<int32_t>(end - next)) != 1) return PDF_MALFORMED;
+        if (CPDFGetNextToken(next, &next, tok, static_cast<int32_t>(end - next)) != 1) return PDF_MALFORMED;
         if (i + 1 < cs.nContentCap) {
             cs.pContentObjs[i + 1] = 0;
         } else {

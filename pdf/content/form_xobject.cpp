@@ -75,7 +75,10 @@ int PrepareLevel(PDFContext* ctx, int32_t L) {
     return 1;
 }
 
-// The entry for objnum at level L (found, or a new one). -1 on failure.
+constexpr int64_t kNoEntry = -1;
+
+// The entry for objnum at level L (found, or a new one), or kNoEntry when
+// the level cannot grow.
 int64_t ChooseEntry(PDFContext* ctx, PDFFormLevel& lv, int32_t objnum, bool* cached) {
     const PDFFormEntry* entries = lv.pEntries;
     int32_t found = PDFIndexFind(
@@ -90,7 +93,7 @@ int64_t ChooseEntry(PDFContext* ctx, PDFFormLevel& lv, int32_t objnum, bool* cac
     if (lv.nCount >= lv.nCap) {
         int64_t cap = int64_t(lv.nCap) * 2;
         auto* grown = static_cast<PDFFormEntry*>(PDFRealloc(ctx, lv.pEntries, cap * int64_t(sizeof(PDFFormEntry))));
-        if (grown == nullptr) return -1;
+        if (grown == nullptr) return kNoEntry;
         memset(grown + lv.nCap, 0, sizeof(PDFFormEntry) * static_cast<size_t>(cap - lv.nCap));
         for (int64_t i = lv.nCap; i < cap; ++i) grown[i].nObj = -1;
         lv.pEntries = grown;
@@ -105,26 +108,26 @@ int ReadNumbers(PDFContext* ctx, const PDFStringBuffer& dict, const char* key, i
     PDFTagValue v;
     int r = CPDFGetTagContent(ctx, &v, PDFMakeRequest(key, dict));
     if (r == 0) return 0;
-    if (r != 1) return -3;
+    if (r != 1) return PDF_NOT_FOUND;
     const char* text = v.pText;
     int32_t length = v.nLength;
     if (v.bIsRef) {
         int64_t num = PDFTokenToInt(v.szToken);
-        if (num < 1) return -3;
-        if (num > INT32_MAX || CPDFGetObjInfo(ctx, static_cast<int32_t>(num)) != 1) return -4;
+        if (num < 1) return PDF_NOT_FOUND;
+        if (num > INT32_MAX || CPDFGetObjInfo(ctx, static_cast<int32_t>(num)) != 1) return PDF_MALFORMED;
         const PDFStringBuffer& obj = ctx->objs.strObject;
         const char* open = static_cast<const char*>(memchr(obj.pData, '[', static_cast<size_t>(obj.nLength)));
-        if (open == nullptr) return -4;
+        if (open == nullptr) return PDF_MALFORMED;
         text = open;
         length = static_cast<int32_t>(obj.pData + obj.nLength - open);
     }
     const char* end = text + length;
     const char* next = text;
     char tok[PDF_TOKEN_BUF];
-    if (CPDFGetNextToken(next, &next, tok, length) != 1 || tok[0] != '[') return -4;
+    if (CPDFGetNextToken(next, &next, tok, length) != 1 || tok[0] != '[') return PDF_MALFORMED;
     for (int i = 0; i < count; ++i) {
-        if (CPDFGetNextToken(next, &next, tok, static_cast<int32_t>(end - next)) != 1) return -4;
-        if (tok[0] == '\0' || !CPDFIsNumericString(tok)) return -4;
+        if (CPDFGetNextToken(next, &next, tok, static_cast<int32_t>(end - next)) != 1) return PDF_MALFORMED;
+        if (tok[0] == '\0' || !CPDFIsNumericString(tok)) return PDF_MALFORMED;
         memcpy(out[i], tok, PDF_OPERAND_TEXT);
     }
     return 1;
@@ -136,13 +139,13 @@ int ReadForm(PDFContext* ctx, PDFFormEntry& e, int32_t objnum, const PDFStringBu
     static const char* kIdentity[6] = {"1", "0", "0", "1", "0", "0"};
     int r = ReadNumbers(ctx, dict, "/Matrix", 6, e.aMatrix);
     if (r == 0) return 0;
-    if (r == -4) return -4;
-    if (r == -3)
+    if (r == PDF_MALFORMED) return PDF_MALFORMED;
+    if (r == PDF_NOT_FOUND)
         for (int i = 0; i < 6; ++i) strcpy(e.aMatrix[i], kIdentity[i]);
     char box[4][PDF_OPERAND_TEXT];
     r = ReadNumbers(ctx, dict, "/BBox", 4, box);
     if (r == 0) return 0;
-    if (r == -4) return -4;
+    if (r == PDF_MALFORMED) return PDF_MALFORMED;
     e.bHasBBox = r == 1;
     for (int i = 0; i < 4; ++i) e.aBBox[i] = e.bHasBBox ? atof(box[i]) : 0;
 
@@ -154,7 +157,7 @@ int ReadForm(PDFContext* ctx, PDFFormEntry& e, int32_t objnum, const PDFStringBu
         if (CPDFStringMemAlloc(ctx, &res, 1024) == 0) return 0;
         if (v.bIsRef) {
             int64_t num = PDFTokenToInt(v.szToken);
-            r = (num >= 1 && num <= INT32_MAX) ? CPDFGetObjInfo(ctx, static_cast<int32_t>(num)) : -4;
+            r = (num >= 1 && num <= INT32_MAX) ? CPDFGetObjInfo(ctx, static_cast<int32_t>(num)) : PDF_MALFORMED;
             if (r == 1) r = CPDFGetDictContent(ctx, &res, PDFMakeRequest("", ctx->objs.strObject));
         } else {
             r = CPDFGetDictContent(ctx, &res, PDFMakeRequest("", v.pText, v.nLength));
@@ -169,14 +172,14 @@ int ReadForm(PDFContext* ctx, PDFFormEntry& e, int32_t objnum, const PDFStringBu
         }
         CPDFStringMemFree(ctx, &res);
         if (r == 0) return 0;
-        if (r == -4) return -4;
+        if (r == PDF_MALFORMED) return PDF_MALFORMED;
     }
     PDFDecodeParms parms = ctx->filt.parms;
     r = PDFDecodeStream(ctx, objnum, &e.strContent, 0);
     ctx->filt.parms = parms;
     if (r == 0) return 0;
-    if (r == -4) return -4;
-    if (r != 1 || e.strContent.nLength <= 0) return -3;
+    if (r == PDF_MALFORMED) return PDF_MALFORMED;
+    if (r != 1 || e.strContent.nLength <= 0) return PDF_NOT_FOUND;
     return 1;
 }
 
@@ -218,8 +221,8 @@ int CPDFProFormXObject(PDFContext* ctx, int32_t objnum) {
     PDFContentState& cs = ctx->content;
     PDFGraphicsState& g = ctx->gstate;
     const int32_t L = cs.nFormLevel + 1;
-    if (L >= PDF_MAX_FORM_DEPTH || cs.nFormRuns >= PDF_MAX_FORM_RUNS) return -4;
-    if (cs.pFormTree != nullptr && OnStack(cs, L, objnum)) return -4;
+    if (L >= PDF_MAX_FORM_DEPTH || cs.nFormRuns >= PDF_MAX_FORM_RUNS) return PDF_MALFORMED;
+    if (cs.pFormTree != nullptr && OnStack(cs, L, objnum)) return PDF_MALFORMED;
     if (PrepareLevel(ctx, L) == 0) return 0;
     bool cached = false;
     int64_t e = ChooseEntry(ctx, cs.pFormTree[L], objnum, &cached);
@@ -241,7 +244,7 @@ int CPDFProFormXObject(PDFContext* ctx, int32_t objnum) {
         }
     }
     PDFFormEntry& entry = cs.pFormTree[L].pEntries[e];
-    if (entry.strContent.nLength <= 0) return -3;
+    if (entry.strContent.nLength <= 0) return PDF_NOT_FOUND;
     cs.nFormRuns += 1;
 
     // The box through the form matrix and the enclosing CTM; the text matrix
@@ -314,22 +317,22 @@ int CPDFProFormXObject(PDFContext* ctx, int32_t objnum) {
 
 int XPDFDo(PDFContext* ctx) {
     const char* name = ctx->content.aOperands[0];
-    if (name[0] == '\0') return -4;
+    if (name[0] == '\0') return PDF_MALFORMED;
     const PDFResEntry* entry = nullptr;
-    if (PDFFindResource(ctx, PDF_RES_XOBJECT, name, &entry) != 1) return -4;
+    if (PDFFindResource(ctx, PDF_RES_XOBJECT, name, &entry) != 1) return PDF_MALFORMED;
     int32_t objnum = static_cast<int32_t>(entry->nObj);
-    if (objnum < 1) return -4;
+    if (objnum < 1) return PDF_MALFORMED;
     int r = CPDFGetObjInfo(ctx, objnum);
     if (r != 1) return r;
     PDFTagValue v;
     r = CPDFGetTagContent(ctx, &v, PDFMakeRequest("/Subtype", ctx->objs.strObject));
-    if (r == -4 || r == 0) return r;
+    if (r == PDF_MALFORMED || r == 0) return r;
     if (r == 1 && strcmp(v.szToken, "/Form") == 0) {
         r = CPDFProFormXObject(ctx, objnum);
-        if (r == -4 || r == 0) return r;
+        if (r == PDF_MALFORMED || r == 0) return r;
         if (XPDFRefreshState(ctx) == 0) return 0;
         return r;
     }
     if (r == 1 && strcmp(v.szToken, "/Image") == 0) return XPDFProImageXObject(ctx, objnum);
-    return -4;
+    return PDF_MALFORMED;
 }

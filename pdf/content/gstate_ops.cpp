@@ -20,7 +20,7 @@ const char* Slot(PDFContext* ctx, int i) { return ctx->content.aOperands[i]; }
 
 // Emits text waiting to be queued, as a change of the CTM ends the run.
 int FlushText(PDFContext* ctx) {
-    if (ctx->textRun.strPendingText.nLength <= 0) return -3;
+    if (ctx->textRun.strPendingText.nLength <= 0) return PDF_NOT_FOUND;
     int r = GFPDFOutputTextObj(ctx);
     if (r == 0) return 0;
     ctx->textRun.dRunX = -1.0;
@@ -126,7 +126,7 @@ int XPDFq(PDFContext* ctx) {
     if (g.nGStateDepth >= PDF_MAX_GSTATE_DEPTH) {
         // Too deep: counted so that the matching Q restores nothing.
         ++g.nGStateOverflow;
-        return -4;
+        return PDF_MALFORMED;
     }
     PDFGState* s = XPDFGraphStateC2X(ctx);
     if (s == nullptr) return 0;
@@ -148,7 +148,7 @@ int XPDFQ(PDFContext* ctx) {
     if (r == 0) return 0;
     int t = FlushText(ctx);
     if (t == 0) return 0;
-    if (t != -3) r = t;
+    if (t != PDF_NOT_FOUND) r = t;
     if (RestoreFont(ctx, s) == 0) return 0;
     if (PDFQueueCTM(ctx) == 0) return 0;
     g.pGStateTop = s->pNextSaved;
@@ -158,7 +158,7 @@ int XPDFQ(PDFContext* ctx) {
         CPDFFreeGraphState(ctx, s);
         if (PDFQueueClipReset(ctx) == 0) return 0;
         if (PDFQueueClipRect(ctx, g.rcClip) == 0) return 0;
-        return -5;
+        return PDF_QUEUED;
     }
     CPDFFreeGraphState(ctx, s);
     return r;
@@ -167,7 +167,7 @@ int XPDFQ(PDFContext* ctx) {
 int XPDFcm(PDFContext* ctx) {
     if (FlushText(ctx) == 0) return 0;
     for (int i = 0; i < 6; ++i)
-        if (!PDFOperandOk(Slot(ctx, i))) return -4;
+        if (!PDFOperandOk(Slot(ctx, i))) return PDF_MALFORMED;
     double v[6];
     for (int i = 0; i < 6; ++i) v[i] = PDFParseReal(Slot(ctx, i));
     TransformRecord m, old = ctx->gstate.tmCTM;
@@ -181,18 +181,18 @@ int XPDFcm(PDFContext* ctx) {
     if (PDFQueueCTM(ctx) == 0) return 0;
     // The text is placed anew: the next Tj or TJ makes no implicit advance.
     t.bTextPositioned = 1;
-    return -5;
+    return PDF_QUEUED;
 }
 
 int GFPDFw(PDFContext* ctx) {
-    if (!PDFOperandOk(Slot(ctx, 0))) return -4;
+    if (!PDFOperandOk(Slot(ctx, 0))) return PDF_MALFORMED;
     ctx->gstate.dLineWidth = PDFParseReal(Slot(ctx, 0)) * ctx->gstate.tmCTM.dScaleY;
     return 1;
 }
 
 int GFPDFd(PDFContext* ctx) {
     for (int i = 0; i < 3; ++i)
-        if (!PDFOperandOk(Slot(ctx, i))) return -4;
+        if (!PDFOperandOk(Slot(ctx, i))) return PDF_MALFORMED;
     int64_t d1 = PDFTokenToInt(Slot(ctx, 0)), d2 = PDFTokenToInt(Slot(ctx, 1)), ph = PDFTokenToInt(Slot(ctx, 2));
     int32_t style;
     if (d1 == 0 && d2 == 0 && ph == 0) style = 1;
@@ -205,9 +205,9 @@ int GFPDFd(PDFContext* ctx) {
 
 int GFPDFgs(PDFContext* ctx) {
     const char* name = Slot(ctx, 0);
-    if (strlen(name) < 2) return -4;
+    if (strlen(name) < 2) return PDF_MALFORMED;
     const PDFResEntry* entry = nullptr;
-    if (PDFFindResource(ctx, PDF_RES_EXTGSTATE, name, &entry) != 1) return -4;
+    if (PDFFindResource(ctx, PDF_RES_EXTGSTATE, name, &entry) != 1) return PDF_MALFORMED;
     int r = GFPDFGetGSInfo(ctx, static_cast<int32_t>(entry->nObj));
     return r;
 }
@@ -222,18 +222,18 @@ int GraphicsStateFont(PDFContext* ctx, const PDFStringBuffer& obj, bool* loaded)
     PDFTagValue v;
     int r = CPDFGetTagContent(ctx, &v, PDFMakeRequest("/Font", obj));
     if (r == 0) return 0;
-    if (r != 1 || v.szToken[0] != '[') return r == -4 ? -4 : 1;
+    if (r != 1 || v.szToken[0] != '[') return r == PDF_MALFORMED ? PDF_MALFORMED : 1;
     const char* end = v.pText + v.nLength;
     const char* next = v.pText;
     char font[PDF_TOKEN_BUF], gen[PDF_TOKEN_BUF], ref[PDF_TOKEN_BUF], size[PDF_TOKEN_BUF];
     char open[PDF_TOKEN_BUF];
-    if (CPDFGetNextToken(next, &next, open, static_cast<int32_t>(end - next)) != 1 || open[0] != '[') return -4;
-    if (CPDFGetNextToken(next, &next, font, static_cast<int32_t>(end - next)) != 1 || !PDFOperandOk(font)) return -4;
+    if (CPDFGetNextToken(next, &next, open, static_cast<int32_t>(end - next)) != 1 || open[0] != '[') return PDF_MALFORMED;
+    if (CPDFGetNextToken(next, &next, font, static_cast<int32_t>(end - next)) != 1 || !PDFOperandOk(font)) return PDF_MALFORMED;
     if (CPDFGetNextToken(next, &next, gen, static_cast<int32_t>(end - next)) != 1 ||
         CPDFGetNextToken(next, &next, ref, static_cast<int32_t>(end - next)) != 1 || strcmp(ref, "R") != 0) {
         return 1;  // not an indirect reference: not read
     }
-    if (CPDFGetNextToken(next, &next, size, static_cast<int32_t>(end - next)) != 1 || !PDFOperandOk(size)) return -4;
+    if (CPDFGetNextToken(next, &next, size, static_cast<int32_t>(end - next)) != 1 || !PDFOperandOk(size)) return PDF_MALFORMED;
     const int64_t num = PDFTokenToInt(font);
     r = CPDFGetFontInfo(ctx, num > 0 && num <= INT32_MAX ? static_cast<int32_t>(num) : 0, "");
     *loaded = true;
@@ -250,7 +250,7 @@ int GraphicsStateFont(PDFContext* ctx, const PDFStringBuffer& obj, bool* loaded)
 
 int GFPDFGetGSInfo(PDFContext* ctx, int32_t objnum) {
     int r = CPDFGetObjInfo(ctx, objnum);
-    if (r == -4 || r == 0) return r;
+    if (r == PDF_MALFORMED || r == 0) return r;
     if (r != 1) return r;
     const PDFStringBuffer& obj = ctx->objs.strObject;
     bool fontRead = false;
@@ -270,20 +270,20 @@ int GFPDFGetGSInfo(PDFContext* ctx, int32_t objnum) {
     const char* end = v.pText + v.nLength;
     const char* next = v.pText;
     char tok[PDF_TOKEN_BUF];
-    if (CPDFGetNextToken(next, &next, tok, static_cast<int32_t>(end - next)) != 1) return -4;  // outer [
+    if (CPDFGetNextToken(next, &next, tok, static_cast<int32_t>(end - next)) != 1) return PDF_MALFORMED;  // outer [
     const char* inner = next;
     if (CPDFGetNextToken(inner, &inner, tok, static_cast<int32_t>(end - inner)) == 1 && tok[0] == '[') next = inner;
     strcpy(ops[0], "0");
     strcpy(ops[1], "0");
     ops[2][0] = '\0';
     for (int n = 0;; ++n) {
-        if (CPDFGetNextToken(next, &next, tok, static_cast<int32_t>(end - next)) != 1) return -4;
+        if (CPDFGetNextToken(next, &next, tok, static_cast<int32_t>(end - next)) != 1) return PDF_MALFORMED;
         if (tok[0] == ']') break;
-        if (!PDFOperandOk(tok)) return -4;
+        if (!PDFOperandOk(tok)) return PDF_MALFORMED;
         if (n < 2) strcpy(ops[n], tok);
     }
-    if (CPDFGetNextToken(next, &next, tok, static_cast<int32_t>(end - next)) != 1) return -4;
-    if (!PDFOperandOk(tok)) return -4;
+    if (CPDFGetNextToken(next, &next, tok, static_cast<int32_t>(end - next)) != 1) return PDF_MALFORMED;
+    if (!PDFOperandOk(tok)) return PDF_MALFORMED;
     strcpy(ops[2], tok);
     return GFPDFd(ctx);
 }

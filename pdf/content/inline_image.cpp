@@ -62,14 +62,14 @@ int64_t PDFInlineImageDataSize(const char* dict, int64_t length) {
             }
         }
     }
-    if (filter) return -1;
+    if (filter) return PDF_NONE;
     if (mask) {
         comps = 1;
         bpc = 1;
     }
-    if (comps == 0 || w < 1 || h < 1 || bpc < 1 || bpc > 16 || w > (1 << 24) || h > (1 << 24)) return -1;
+    if (comps == 0 || w < 1 || h < 1 || bpc < 1 || bpc > 16 || w > (1 << 24) || h > (1 << 24)) return PDF_NONE;
     int64_t row = (w * comps * bpc + 7) / 8;
-    if (row > (int64_t(1) << 31) / h) return -1;
+    if (row > (int64_t(1) << 31) / h) return PDF_NONE;
     return row * h;
 }
 
@@ -82,7 +82,7 @@ int PDFInlineImageStep(PDFContext* ctx, const char* opStart) {
     auto noEnd = [&]() {
         if (pageContent) return CPDFInCompleteOperation(ctx, opStart, end - 1);
         rd.nLength = 0;  // the rest of the form is image data
-        return -4;
+        return PDF_MALFORMED;
     };
     if (rd.nLength <= 0) return noEnd();
     // The dictionary runs to the token ID.

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "pdf/heap.h"
+#include "pdf/result_codes.h"
 
 struct PDFLookupIndex {
     int32_t* pSlots;   // entry index + 1; 0 empty
@@ -57,7 +58,7 @@ int32_t PDFIndexFind(PDFContext* ctx, PDFLookupIndex& idx, int32_t count, uint32
     auto scan = [&]() -> int32_t {
         for (int32_t i = 0; i < count; ++i)
             if (matches(i)) return i;
-        return -1;
+        return PDF_NONE;
     };
     if (count <= PDF_INDEX_MIN_ENTRIES) return scan();
     if (idx.nIndexed > count) PDFIndexReset(ctx, idx);
@@ -79,5 +80,5 @@ int32_t PDFIndexFind(PDFContext* ctx, PDFLookupIndex& idx, int32_t count, uint32
         int32_t i = idx.pSlots[at] - 1;
         if (i < count && matches(i)) return i;
     }
-    return -1;
+    return PDF_NONE;
 }

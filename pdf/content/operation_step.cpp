@@ -14,7 +14,7 @@ namespace {
 
 // Internal results of the gathering besides the codes of CPDFPrepareOperand.
 constexpr int kQuoteOp = 2;    // op holds ' or ": the quote operation is ready
-constexpr int kIncomplete = -2;
+constexpr int kIncomplete = PDF_FINISHED;
 
 bool IsOperandStart(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '/'; }
 
@@ -32,7 +32,7 @@ int Tok(const char* p, const char* end, char* tok, const char** next) {
     if (p >= end) {
         tok[0] = '\0';
         *next = end;
-        return -3;
+        return PDF_NOT_FOUND;
     }
     return CPDFGetNextToken(p, next, tok, Span(p, end));
 }
@@ -103,19 +103,19 @@ int ReadDash(PDFContext* ctx, const char* p, const char* end) {
     auto& ops = ctx->content.aOperands;
     char tok[PDF_TOKEN_BUF];
     const char* next = p;
-    if (Tok(p, end, tok, &next) != 1) return -4;  // "["
+    if (Tok(p, end, tok, &next) != 1) return PDF_MALFORMED;  // "["
     int n = 0;
     strcpy(ops[0], "0");
     strcpy(ops[1], "0");
     while (true) {
         int r = Tok(next, end, tok, &next);
-        if (r != 1) return r == -3 ? kIncomplete : -4;
+        if (r != 1) return r == PDF_NOT_FOUND ? kIncomplete : PDF_MALFORMED;
         if (tok[0] == ']') break;
         if (n < 2) strcpy(ops[n], tok);
         ++n;
     }
     int r = Tok(next, end, tok, &next);
-    if (r != 1) return r == -3 ? kIncomplete : -4;
+    if (r != 1) return r == PDF_NOT_FOUND ? kIncomplete : PDF_MALFORMED;
     strcpy(ops[2], tok);
     return 1;
 }
@@ -133,7 +133,7 @@ int StringPath(PDFContext* ctx, const char* start, const char* end, const char**
     if (p >= end) return kIncomplete;
     char tok[PDF_TOKEN_BUF];
     int r = Tok(p, end, tok, next);
-    if (r == -4) return -4;
+    if (r == PDF_MALFORMED) return PDF_MALFORMED;
     if (r != 1) return kIncomplete;
     bool showText = tok[0] == 'T' && (tok[1] == 'j' || tok[1] == 'J') && tok[2] == '\0';
     if (showText || tok[0] == '\'') {
@@ -145,7 +145,7 @@ int StringPath(PDFContext* ctx, const char* start, const char* end, const char**
     int counted = 0;
     while (IsOperandStart(tok[0]) && counted < PDF_OPERAND_MAX - 1) {
         r = Tok(*next, end, tok, next);
-        if (r == -4) return -4;
+        if (r == PDF_MALFORMED) return PDF_MALFORMED;
         if (r != 1) return kIncomplete;
         ++counted;
     }
@@ -160,7 +160,7 @@ int StringPath(PDFContext* ctx, const char* start, const char* end, const char**
         return 1;
     }
     if (*next >= end) return kIncomplete;
-    return -3;  // passed over with its operands
+    return PDF_NOT_FOUND;  // passed over with its operands
 }
 
 }  // namespace
@@ -187,11 +187,11 @@ int CPDFPrepareOperand(PDFContext* ctx, const char* start, const char* last, con
     char tok[PDF_TOKEN_BUF];
     const char* tokStart = p;
     int r = Tok(p, end, tok, next);
-    while (r == -4 && *next < end) {  // over-long tokens are passed over
+    while (r == PDF_MALFORMED && *next < end) {  // over-long tokens are passed over
         tokStart = SkipWhite(*next, end);
         r = Tok(*next, end, tok, next);
     }
-    if (r == -4) return -4;
+    if (r == PDF_MALFORMED) return PDF_MALFORMED;
     if (r != 1) return kIncomplete;
 
     int32_t k = 0;
@@ -202,7 +202,7 @@ int CPDFPrepareOperand(PDFContext* ctx, const char* start, const char* last, con
             if (dictEnd == nullptr) {
                 // Not closed: carried into the next stream in page content;
                 // in a form the "<<" alone is passed over so the step moves on.
-                return cs.nResScope == 1 ? kIncomplete : -4;
+                return cs.nResScope == 1 ? kIncomplete : PDF_MALFORMED;
             }
             if (SetOperand(ctx, tokStart, dictEnd) == 0) return 0;
             *next = SkipWhite(dictEnd, end);
@@ -215,24 +215,24 @@ int CPDFPrepareOperand(PDFContext* ctx, const char* start, const char* last, con
         else overflow = true;
         tokStart = SkipWhite(*next, end);
         r = Tok(*next, end, tok, next);
-        if (r == -4) return -4;
+        if (r == PDF_MALFORMED) return PDF_MALFORMED;
         if (r != 1) return kIncomplete;
     }
     if (overflow) {
         // More operands than the slots hold: the operation is passed over.
         strcpy(op, tok);
-        return -4;
+        return PDF_MALFORMED;
     }
     if (k == 2 && (tok[0] == '(' || tok[0] == '<')) {
         // aw ac string "
         const char* close = tok[0] == '(' ? StringEnd(tokStart, end) : HexEnd(tokStart, end);
         if (close == nullptr || close >= end) return kIncomplete;
         r = Tok(close, end, tok, next);
-        if (r == -4) return -4;
+        if (r == PDF_MALFORMED) return PDF_MALFORMED;
         if (r != 1) return kIncomplete;
         if (strcmp(tok, "\"") != 0) {
             PDFStringClear(&cs.strOperand);
-            return *next >= end ? kIncomplete : -4;
+            return *next >= end ? kIncomplete : PDF_MALFORMED;
         }
         const char* first = SkipWhite(start, end);
         if (SetOperand(ctx, first, close) == 0) return 0;
@@ -242,7 +242,7 @@ int CPDFPrepareOperand(PDFContext* ctx, const char* start, const char* last, con
     }
     if (tok[0] == '(' || tok[0] == '[') {
         *next = tokStart;  // the next step begins with the string or array
-        return -3;
+        return PDF_NOT_FOUND;
     }
     if (tok[0] == '%' && tok[1] == '\0') {
         // A comment: the next step starts at the end of the line.
@@ -263,18 +263,18 @@ int CPDFInCompleteOperation(PDFContext* ctx, const char* start, const char* last
     // rather than joined to the next page.
     bool lastStream = cs.pContentObjs == nullptr || cs.nContentIndex + 1 >= cs.nContentCap ||
                       cs.pContentObjs[cs.nContentIndex + 1] <= 0;
-    if (cs.nLastOpResult == -4 || n > PDF_MAX_CARRY || lastStream) {
+    if (cs.nLastOpResult == PDF_MALFORMED || n > PDF_MAX_CARRY || lastStream) {
         rd.nLength = 0;
         PDFStringClear(&cs.strCarry);
         cs.bCarryPending = 0;
-        return -2;
+        return PDF_FINISHED;
     }
     if (n > 0) {
         if (PDFStringAssign(ctx, &cs.strCarry, start, n) == 0) return 0;
         cs.bCarryPending = 1;
     }
     rd.nLength = 0;
-    return -2;
+    return PDF_FINISHED;
 }
 
 static void Consume(PDFStringBuffer& rd, const char* next) {
@@ -309,7 +309,7 @@ int CPDFProcessOperation(PDFContext* ctx) {
     PDFStringBuffer& rd = ctx->text.strRead;
     if (rd.nLength <= 0 || rd.pData == nullptr) {
         rd.nLength = 0;
-        return -2;
+        return PDF_FINISHED;
     }
     const char* start = rd.pData;
     const char* last = start + rd.nLength - 1;
@@ -321,9 +321,9 @@ int CPDFProcessOperation(PDFContext* ctx) {
     if (r == kIncomplete) {
         if (cs.nResScope == 1 && cs.nFormLevel < 0) return CPDFInCompleteOperation(ctx, start, last);
         rd.nLength = 0;  // the rest of a form's content is dropped
-        return -3;
+        return PDF_NOT_FOUND;
     }
-    if (r == -3 || r == -4) {
+    if (r == PDF_NOT_FOUND || r == PDF_MALFORMED) {
         if (next <= start) next = start + 1;  // always move on
         Consume(rd, next);
         return r;

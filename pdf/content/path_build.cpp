@@ -29,7 +29,7 @@ int32_t MilliSlot(PDFContext* ctx, int i) { return PDFMilli(PDFParseReal(Slot(ct
 // Room for `more` further points in subpath sp. 1, -4 (path too large), 0.
 int Reserve(PDFContext* ctx, PDFSubpath* sp, int64_t more) {
     PDFGraphicsState& g = ctx->gstate;
-    if (g.nPathPoints + more > PDF_MAX_PATH_POINTS) return -4;
+    if (g.nPathPoints + more > PDF_MAX_PATH_POINTS) return PDF_MALFORMED;
     int64_t need = int64_t(sp->nLast) + 1 + more;
     if (need <= sp->nCap && sp->pPoints != nullptr) return 1;
     int64_t cap = sp->nCap > 0 ? sp->nCap : kLaterPoints;
@@ -51,7 +51,7 @@ void Append(PDFContext* ctx, PDFSubpath* sp, int32_t x, int32_t y) {
 // Makes subpath index usable (the array grows by doubling). 1, -4, 0.
 int EnsureSubpath(PDFContext* ctx, int32_t index) {
     PDFGraphicsState& g = ctx->gstate;
-    if (index >= PDF_MAX_SUBPATHS) return -4;
+    if (index >= PDF_MAX_SUBPATHS) return PDF_MALFORMED;
     if (index < g.nSubpathCap) return 1;
     int64_t cap = g.nSubpathCap > 0 ? int64_t(g.nSubpathCap) * 2 : kFirstSubpaths;
     while (cap <= index) cap *= 2;
@@ -90,9 +90,9 @@ int MoveTo(PDFContext* ctx, int32_t x, int32_t y) {
 }
 
 int Curve(PDFContext* ctx, int kind) {
-    if (!OperandsOk(ctx, kind == 'c' ? 6 : 4)) return -4;
+    if (!OperandsOk(ctx, kind == 'c' ? 6 : 4)) return PDF_MALFORMED;
     PDFSubpath* cur = Current(ctx);
-    if (cur == nullptr) return -4;
+    if (cur == nullptr) return PDF_MALFORMED;
     if (cur->nLast < 0) return 1;
     int32_t x0 = cur->pPoints[2 * cur->nLast], y0 = cur->pPoints[2 * cur->nLast + 1];
     int32_t p[6];
@@ -145,7 +145,7 @@ int GFPDFBezierConvert(PDFContext* ctx, int32_t x0, int32_t y0, int32_t x1, int3
                        int32_t x3, int32_t y3) {
     _GFTPgfifServices* t = ctx->pObjServices;
     PDFSubpath* cur = Current(ctx);
-    if (cur == nullptr) return -4;
+    if (cur == nullptr) return PDF_MALFORMED;
     _GFTPobject* o = t->GFcreateObject(t, bezierObjID);
     if (o == nullptr) return 0;
     memset(&o->u, 0, sizeof(o->u));
@@ -174,14 +174,14 @@ int GFPDFBezierConvert(PDFContext* ctx, int32_t x0, int32_t y0, int32_t x1, int3
 }
 
 int GFPDFm(PDFContext* ctx) {
-    if (!OperandsOk(ctx, 2)) return -4;
+    if (!OperandsOk(ctx, 2)) return PDF_MALFORMED;
     return MoveTo(ctx, MilliSlot(ctx, 0), MilliSlot(ctx, 1));
 }
 
 int GFPDFl(PDFContext* ctx) {
-    if (!OperandsOk(ctx, 2)) return -4;
+    if (!OperandsOk(ctx, 2)) return PDF_MALFORMED;
     PDFSubpath* cur = Current(ctx);
-    if (cur == nullptr) return -4;
+    if (cur == nullptr) return PDF_MALFORMED;
     int r = Reserve(ctx, cur, 1);
     if (r != 1) return r;
     Append(ctx, cur, MilliSlot(ctx, 0), MilliSlot(ctx, 1));
@@ -195,7 +195,7 @@ int GFPDFy(PDFContext* ctx) { return Curve(ctx, 'y'); }
 int GFPDFh(PDFContext* ctx) {
     PDFGraphicsState& g = ctx->gstate;
     PDFSubpath* cur = Current(ctx);
-    if (cur == nullptr) return -4;
+    if (cur == nullptr) return PDF_MALFORMED;
     if (cur->nLast < 0) return 1;
     int32_t fx = cur->pPoints[0], fy = cur->pPoints[1];
     if (cur->pPoints[2 * cur->nLast] != fx || cur->pPoints[2 * cur->nLast + 1] != fy) {
@@ -212,7 +212,7 @@ int GFPDFh(PDFContext* ctx) {
 }
 
 int GFPDFre(PDFContext* ctx) {
-    if (!OperandsOk(ctx, 4)) return -4;
+    if (!OperandsOk(ctx, 4)) return PDF_MALFORMED;
     double x = PDFParseReal(Slot(ctx, 0)), y = PDFParseReal(Slot(ctx, 1)), w = PDFParseReal(Slot(ctx, 2)), h = PDFParseReal(Slot(ctx, 3));
     int r = MoveTo(ctx, PDFMilli(x), PDFMilli(y));
     if (r != 1) return r;

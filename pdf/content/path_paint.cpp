@@ -36,7 +36,7 @@ int32_t ChoosePoints(const PDFSubpath& sp, std::vector<int32_t>& out) {
         return n;
     }
     int32_t taken = n / 5 + 1;
-    if (taken > PDF_MAX_HOST_POINTS) return -1;
+    if (taken > PDF_MAX_HOST_POINTS) return PDF_NONE;
     out.reserve(2 * static_cast<size_t>(taken));
     for (int32_t i = 0; i < taken - 1; ++i) {
         out.push_back(sp.pPoints[10 * i]);
@@ -51,7 +51,7 @@ int32_t ChoosePoints(const PDFSubpath& sp, std::vector<int32_t>& out) {
 // the one before. -1 when there is no path.
 int32_t PaintIndex(PDFContext* ctx) {
     PDFGraphicsState& g = ctx->gstate;
-    if (g.nSubpathCur < 0 || g.nSubpathCur >= g.nSubpathCap) return -1;
+    if (g.nSubpathCur < 0 || g.nSubpathCur >= g.nSubpathCap) return PDF_NONE;
     if (g.nSubpathCur > 0 && g.pSubpaths[g.nSubpathCur].nLast < 0) g.nSubpathCur -= 1;
     return g.nSubpathCur;
 }
@@ -182,14 +182,14 @@ int GFPDFS(PDFContext* ctx) {
     const uint32_t extra[7] = {0, h, h, 0, h, h, 0};
     memcpy(att.aExtra, extra, sizeof(extra));
     int32_t cur = PaintIndex(ctx);
-    if (cur < 0) return -4;
+    if (cur < 0) return PDF_MALFORMED;
     std::vector<int32_t> pts;
     bool attQueued = false;
     for (int32_t i = 0; i <= cur; ++i) {
         int32_t n = ChoosePoints(g.pSubpaths[i], pts);
         if (n < 0) {
             EndPath(ctx);
-            return -4;
+            return PDF_MALFORMED;
         }
         if (n == 0) continue;
         if (!attQueued) {
@@ -232,16 +232,16 @@ int GFPDFPolygonAtt(PDFContext* ctx, int withEdge, int forHole) {
     att.backColor = fill;
     att.bOpaqueBack = 1;
     if (PDFQueueFillAtt(ctx, att) == 0) return 0;
-    return -5;
+    return PDF_QUEUED;
 }
 
 int GFPDFPolygonObj(PDFContext* ctx, int32_t index) {
     std::vector<int32_t> pts;
     int32_t n = ChoosePoints(ctx->gstate.pSubpaths[index], pts);
-    if (n < 0) return -4;
-    if (n == 0) return -5;
+    if (n < 0) return PDF_MALFORMED;
+    if (n == 0) return PDF_QUEUED;
     if (PDFQueuePolygon(ctx, pts.data(), n) == 0) return 0;
-    return -5;
+    return PDF_QUEUED;
 }
 
 int GFPDFFillPoly(PDFContext* ctx, int withEdge) {

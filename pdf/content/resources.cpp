@@ -44,7 +44,7 @@ PDFResEntry* NewEntry(PDFContext* ctx, PDFResTable& t) {
 }
 
 int ReadTable(PDFContext* ctx, PDFResources* res, int kind, uint32_t owner, const PDFStringBuffer* text) {
-    if (text == nullptr || text->nLength <= 0) return -3;
+    if (text == nullptr || text->nLength <= 0) return PDF_NOT_FOUND;
     PDFStringBuffer value{};
     if (CPDFStringMemAlloc(ctx, &value, 1024) == 0) return 0;
     auto done = [&](int r) {
@@ -57,31 +57,31 @@ int ReadTable(PDFContext* ctx, PDFResources* res, int kind, uint32_t owner, cons
     if (r != 1) return done(r);
     if (v.bIsRef && CPDFIsNumericString(v.szToken)) {
         int64_t num = PDFTokenToInt(v.szToken);
-        if (num < 1 || num > INT32_MAX) return done(-4);
+        if (num < 1 || num > INT32_MAX) return done(PDF_MALFORMED);
         r = CPDFGetObjInfo(ctx, static_cast<int32_t>(num));
-        if (r != 1) return done(r == 0 ? 0 : -4);
+        if (r != 1) return done(r == 0 ? 0 : PDF_MALFORMED);
         r = CPDFGetDictContent(ctx, &value, PDFMakeRequest("", ctx->objs.strObject));
-        if (r != 1) return done(r == 0 ? 0 : -4);
+        if (r != 1) return done(r == 0 ? 0 : PDF_MALFORMED);
     } else if (strcmp(v.szToken, "<<") == 0) {
         r = CPDFGetDictContent(ctx, &value, PDFMakeRequest("", v.pText, v.nLength));
-        if (r != 1) return done(r == 0 ? 0 : -4);
+        if (r != 1) return done(r == 0 ? 0 : PDF_MALFORMED);
     } else {
-        return done(-4);
+        return done(PDF_MALFORMED);
     }
     PDFResTable& table = Table(res, kind);
     const char* end = value.pData + value.nLength;
     const char* next = value.pData;
     char tok[PDF_TOKEN_BUF];
-    if (CPDFGetNextToken(next, &next, tok, static_cast<int32_t>(end - next)) != 1) return done(-4);  // "<<"
+    if (CPDFGetNextToken(next, &next, tok, static_cast<int32_t>(end - next)) != 1) return done(PDF_MALFORMED);  // "<<"
     while (true) {
-        if (CPDFGetNextToken(next, &next, tok, static_cast<int32_t>(end - next)) != 1) return done(-4);
+        if (CPDFGetNextToken(next, &next, tok, static_cast<int32_t>(end - next)) != 1) return done(PDF_MALFORMED);
         if (tok[0] == '>') return done(1);
-        if (tok[0] != '/') return done(-4);
+        if (tok[0] != '/') return done(PDF_MALFORMED);
         char name[100];
         snprintf(name, sizeof(name), "%s", tok + 1);
         if (kind == PDF_RES_COLORSPACE) name[98] = '\0';
         const char* valueStart = next;
-        if (CPDFGetNextToken(next, &next, tok, static_cast<int32_t>(end - next)) != 1) return done(-4);
+        if (CPDFGetNextToken(next, &next, tok, static_cast<int32_t>(end - next)) != 1) return done(PDF_MALFORMED);
         // A full table keeps the names read so far.
         if (table.nCount >= kMaxEntries) return done(1);
         if (kind == PDF_RES_FONT && strcmp(tok, "<<") == 0) {
@@ -100,16 +100,16 @@ int ReadTable(PDFContext* ctx, PDFResources* res, int kind, uint32_t owner, cons
                 if (p[0] == '>' && p[1] == '>') { p += 2; if (--depth == 0) break; continue; }
                 ++p;
             }
-            if (depth != 0) return done(-4);
+            if (depth != 0) return done(PDF_MALFORMED);
             next = p;
             continue;
         }
-        if (!CPDFIsNumericString(tok) || tok[0] == '\0') return done(kind == PDF_RES_FONT ? 1 : -4);
+        if (!CPDFIsNumericString(tok) || tok[0] == '\0') return done(kind == PDF_RES_FONT ? 1 : PDF_MALFORMED);
         int64_t num = PDFTokenToInt(tok);
         char gen[PDF_TOKEN_BUF], R[PDF_TOKEN_BUF];
         if (CPDFGetNextToken(next, &next, gen, static_cast<int32_t>(end - next)) != 1 ||
             CPDFGetNextToken(next, &next, R, static_cast<int32_t>(end - next)) != 1)
-            return done(-4);
+            return done(PDF_MALFORMED);
         PDFResEntry* e = NewEntry(ctx, table);
         if (e == nullptr) return done(0);
         memcpy(e->szName, name, sizeof(e->szName));
@@ -198,14 +198,14 @@ PDFResources* PDFCurrentResources(PDFContext* ctx) {
 
 int PDFFindResource(PDFContext* ctx, PDFResKind kind, const char* name, const PDFResEntry** entry) {
     PDFResources* res = PDFCurrentResources(ctx);
-    if (res == nullptr) return -4;
+    if (res == nullptr) return PDF_MALFORMED;
     if (name[0] == '/') ++name;
     PDFResTable& t = Table(res, kind);
     const PDFResEntry* entries = t.pEntries;
     int32_t i = PDFIndexFind(
         ctx, t.index, t.nCount, PDFHashName(name), [entries](int32_t j) { return PDFHashName(entries[j].szName); },
         [entries, name](int32_t j) { return strcmp(entries[j].szName, name) == 0; });
-    if (i < 0) return -4;
+    if (i < 0) return PDF_MALFORMED;
     *entry = &t.pEntries[i];
     return 1;
 }

@@ -44,7 +44,7 @@ void Rotate(PDFContext* ctx, double tx, double ty, double* dx, double* dy) {
 }
 
 int SetNumber(PDFContext* ctx, double* field, double factor = 1.0) {
-    if (!NumberOk(Operand(ctx, 0))) return -4;
+    if (!NumberOk(Operand(ctx, 0))) return PDF_MALFORMED;
     *field = PDFParseReal(Operand(ctx, 0)) * factor;
     return 1;
 }
@@ -119,7 +119,7 @@ int ShowPrologue(PDFContext* ctx, bool* proceed) {
     PDFTextRunState& t = ctx->textRun;
     const PDFFontRecord& f = ctx->fonts.curFont;
     *proceed = false;
-    if (XPDFTjValidate(ctx) == -3) {
+    if (XPDFTjValidate(ctx) == PDF_NOT_FOUND) {
         t.strPendingText.nLength = 0;
         PDFStringClear(&ctx->content.strOperand);
         return 1;
@@ -147,7 +147,7 @@ void Finish(PDFContext* ctx) {
 
 int XPDFTc(PDFContext* ctx) {
     PDFTextRunState& t = ctx->textRun;
-    if (!NumberOk(Operand(ctx, 0))) return -4;
+    if (!NumberOk(Operand(ctx, 0))) return PDF_MALFORMED;
     t.dPrevCharSpacing = t.dCharSpacing;
     t.dCharSpacing = PDFParseReal(Operand(ctx, 0));
     return 1;
@@ -157,16 +157,16 @@ int XPDFTz(PDFContext* ctx) { return SetNumber(ctx, &ctx->textRun.dHorizScale, 0
 int XPDFTL(PDFContext* ctx) { return SetNumber(ctx, &ctx->textRun.dLeading); }
 int XPDFTs(PDFContext* ctx) { return SetNumber(ctx, &ctx->textRun.dRise); }
 int XPDFTr(PDFContext* ctx) {
-    if (!NumberOk(Operand(ctx, 0))) return -4;
+    if (!NumberOk(Operand(ctx, 0))) return PDF_MALFORMED;
     ctx->textRun.nRenderMode = std::atoi(Operand(ctx, 0));
     return 1;
 }
 
 int XPDFTf(PDFContext* ctx) {
     const char* name = Operand(ctx, 0);
-    if (name[0] == '\0' || name[1] == '\0') return -4;
+    if (name[0] == '\0' || name[1] == '\0') return PDF_MALFORMED;
     PDFResources* res = PDFCurrentResources(ctx);
-    if (res == nullptr) return -4;
+    if (res == nullptr) return PDF_MALFORMED;
     int result = 1;
     if (res->fonts.nCount <= 0) {
         PDFMakeDefaultFont(ctx);
@@ -177,11 +177,11 @@ int XPDFTf(PDFContext* ctx) {
             PDFMakeDefaultFont(ctx);
         } else {
             result = CPDFGetFontInfo(ctx, static_cast<int32_t>(entry->nObj), entry->szName);
-            if (result == 0 || result == -4) return result;
+            if (result == 0 || result == PDF_MALFORMED) return result;
         }
     }
     PDFTextRunState& t = ctx->textRun;
-    if (!NumberOk(Operand(ctx, 1))) return -4;
+    if (!NumberOk(Operand(ctx, 1))) return PDF_MALFORMED;
     double size = PDFParseReal(Operand(ctx, 1));
     t.dPrevFontSize = t.dFontSize;
     if (size != t.dFontSize && t.dFontSize != 0) t.bFontChanged = 1;
@@ -191,7 +191,7 @@ int XPDFTf(PDFContext* ctx) {
 
 int XPDFTd(PDFContext* ctx) {
     PDFTextRunState& t = ctx->textRun;
-    if (!NumberOk(Operand(ctx, 0)) || !NumberOk(Operand(ctx, 1))) return -4;
+    if (!NumberOk(Operand(ctx, 0)) || !NumberOk(Operand(ctx, 1))) return PDF_MALFORMED;
     double tx = PDFParseReal(Operand(ctx, 0)), ty = PDFParseReal(Operand(ctx, 1));
     if (tx == 0 && ty == 0) {
         t.dTextX = t.dLineX;
@@ -214,7 +214,7 @@ int XPDFTd(PDFContext* ctx) {
 
 int XPDFTD(PDFContext* ctx) {
     PDFTextRunState& t = ctx->textRun;
-    if (!NumberOk(Operand(ctx, 0)) || !NumberOk(Operand(ctx, 1))) return -4;
+    if (!NumberOk(Operand(ctx, 0)) || !NumberOk(Operand(ctx, 1))) return PDF_MALFORMED;
     double tx = PDFParseReal(Operand(ctx, 0)), ty = PDFParseReal(Operand(ctx, 1));
     if (tx == 0 && ty == 0) {
         t.dLeading = -ty;
@@ -250,7 +250,7 @@ int XPDFTStar(PDFContext* ctx) {
 int XPDFTm(PDFContext* ctx) {
     double v[6];
     for (int i = 0; i < 6; ++i) {
-        if (!NumberOk(Operand(ctx, i))) return -4;
+        if (!NumberOk(Operand(ctx, i))) return PDF_MALFORMED;
         v[i] = PDFParseReal(Operand(ctx, i));
     }
     PDFTextRunState& t = ctx->textRun;
@@ -283,7 +283,7 @@ int XPDFTj(PDFContext* ctx) {
     int r = ShowPrologue(ctx, &proceed);
     if (!proceed) return r;
     PDFStringBuffer& op = ctx->content.strOperand;
-    if (op.nLength < 1 || op.pData == nullptr) return -4;
+    if (op.nLength < 1 || op.pData == nullptr) return PDF_MALFORMED;
     const char* text = op.pData;
     const char* end = text + op.nLength;
     const char* open = text;
@@ -291,10 +291,10 @@ int XPDFTj(PDFContext* ctx) {
     if (open >= end) return r;
     PDFTextRunState& t = ctx->textRun;
     const PDFFontRecord& f = ctx->fonts.curFont;
-    int last = -3;
+    int last = PDF_NOT_FOUND;
     if (*open == '<') {
         const char* close = static_cast<const char*>(std::memchr(open + 1, '>', end - open - 1));
-        if (close == nullptr) return -4;
+        if (close == nullptr) return PDF_MALFORMED;
         if (Convert(ctx, open + 1, static_cast<int32_t>(close - open - 1), false, 1) == 0) return 0;
         last = Emit(ctx);
         if (last == 0) return 0;
@@ -303,10 +303,10 @@ int XPDFTj(PDFContext* ctx) {
     }
     const char* body = open + 1;
     const char* close = body;
-    if (CPDFGetParentheseContent(ctx, &close, end - 1) != 1) return -4;
+    if (CPDFGetParentheseContent(ctx, &close, end - 1) != 1) return PDF_MALFORMED;
     // close is just past the closing parenthesis.
     int32_t n = static_cast<int32_t>(close - body - 1);
-    if (n < 0) return -4;
+    if (n < 0) return PDF_MALFORMED;
     double V = f.dSpaceWidth * f.dScaleX * t.dFontSize * t.dTextScaleX * t.dHorizScale;
     if (t.dCharSpacing * t.dTextScaleX * t.dHorizScale >= V && n > 0) {
         // Letter-spaced text: one run per character.
@@ -337,7 +337,7 @@ int XPDFTJ(PDFContext* ctx) {
     int r = ShowPrologue(ctx, &proceed);
     if (!proceed) return r;
     PDFStringBuffer& op = ctx->content.strOperand;
-    if (op.nLength < 1 || op.pData == nullptr) return -4;
+    if (op.nLength < 1 || op.pData == nullptr) return PDF_MALFORMED;
     // The operand is copied: conversions reuse the interpreter's buffers.
     PDFTextRunState& t = ctx->textRun;
     PDFStringBuffer& local = t.strShownOperand;
@@ -352,7 +352,7 @@ int XPDFTJ(PDFContext* ctx) {
                t.dTextScaleX * t.dHorizScale;
     int last = 1;
     int32_t L = 0;
-    while (p < end && (last == 1 || last == -3 || last == -5)) {
+    while (p < end && (last == 1 || last == PDF_NOT_FOUND || last == PDF_QUEUED)) {
         char c = *p;
         if (c == ']') break;
         if (c == '-' || c == '.' || (c >= '0' && c <= '9')) {
@@ -374,7 +374,7 @@ int XPDFTJ(PDFContext* ctx) {
         }
         if (c == '<') {
             const char* close = static_cast<const char*>(std::memchr(p + 1, '>', end - p - 1));
-            if (close == nullptr) return -4;
+            if (close == nullptr) return PDF_MALFORMED;
             if (Convert(ctx, p + 1, static_cast<int32_t>(close - p - 1), false, 1) == 0) return 0;
             L = static_cast<int32_t>(close - p - 1);
             p = close + 1;
@@ -383,9 +383,9 @@ int XPDFTJ(PDFContext* ctx) {
         if (c == '(') {
             const char* body = p + 1;
             const char* close = body;
-            if (CPDFGetParentheseContent(ctx, &close, end - 1) != 1) return -4;
+            if (CPDFGetParentheseContent(ctx, &close, end - 1) != 1) return PDF_MALFORMED;
             int32_t n = static_cast<int32_t>(close - body - 1);
-            if (n < 0) return -4;
+            if (n < 0) return PDF_MALFORMED;
             if (ToWork(ctx, body, n, true) == 0) return 0;
             PDFStringBuffer& bytes = t.strShownPiece;
             if (PDFStringAssign(ctx, &bytes, ctx->text.strWork.pData, ctx->text.strWork.nLength) == 0) return 0;

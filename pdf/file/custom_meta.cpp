@@ -39,13 +39,13 @@ constexpr const char* kStandardKeys[] = {"Title",    "Author",   "Subject",  "Cr
 // length returned), or -1 when it cannot be opened.
 int32_t ReadConfiguration(PDFContext* ctx, char* text) {
     tag_TPZAPIServices* gs = ctx->pGenServices;
-    if (gs == nullptr || gs->fpCreateIOObjFromPath == nullptr) return -1;
+    if (gs == nullptr || gs->fpCreateIOObjFromPath == nullptr) return PDF_NONE;
     char path[sizeof ctx->szDataDir + 16];
     size_t dirLen = strnlen(ctx->szDataDir, sizeof ctx->szDataDir - 1);
     std::memcpy(path, ctx->szDataDir, dirLen);
     std::memcpy(path + dirLen, "leafmeta.ini", 13);
     _GFTPIOobj* s = gs->fpCreateIOObjFromPath(path, "rb");
-    if (s == nullptr) return -1;
+    if (s == nullptr) return PDF_NONE;
     int32_t got = -1;
     if (s->qnOpenFunc != nullptr && s->qnOpenFunc(s) != 0) {
         got = 0;
@@ -138,7 +138,7 @@ int LookUp(PDFContext* ctx, int32_t objnum, const char* info, int32_t length, PD
         return 1;
     }
     // A value that is not a string (a name, a number) is kept as written.
-    r = IsString(v) ? CPDFGetTextString(ctx, objnum, PDFMakeRequest(key, info, length)) : -4;
+    r = IsString(v) ? CPDFGetTextString(ctx, objnum, PDFMakeRequest(key, info, length)) : PDF_MALFORMED;
     if (r == 0) return 0;
     e.value.pText = r == 1 ? CopyWork(ctx) : CopyText(ctx, v.szToken, std::strlen(v.szToken));
     return e.value.pText != nullptr ? 1 : 0;
@@ -165,7 +165,7 @@ int AppendFurtherKeys(PDFContext* ctx, int32_t objnum, const char* info, int32_t
     while (p < end && depth > 0) {
         const char* at = p;
         int r = CPDFGetNextToken(p, &p, tok, static_cast<int32_t>(end - p));
-        if (r == -3) break;
+        if (r == PDF_NOT_FOUND) break;
         if (r != 1) continue;  // an over-long token is passed over
         if (tok[0] == '(') {
             const char* q = at;
@@ -270,7 +270,7 @@ int CPDFProcCustomizedMeta(PDFContext* ctx, PDFMetaRecord* out) {
     *out = PDFMetaRecord{};
     char text[PDF_META_FILE_MAX + 1];
     int32_t length = ReadConfiguration(ctx, text);
-    if (length < 0) return -3;
+    if (length < 0) return PDF_NOT_FOUND;
     text[length] = '\0';
     if (NameEntries(ctx, text, length, out) == 0 || FillEntries(ctx, out) == 0) {
         PDFFreeCustomizedMeta(ctx, out);

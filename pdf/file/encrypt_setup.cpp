@@ -27,22 +27,22 @@ struct Names {
 int Deref(PDFContext* ctx, PDFTagValue* v, PDFStringBuffer* holder) {
     if (!v->bIsRef) return 1;
     int64_t num = CPDFIsNumericString(v->szToken) ? PDFTokenToInt(v->szToken) : 0;
-    if (num < 1 || num > INT32_MAX) return -4;
+    if (num < 1 || num > INT32_MAX) return PDF_MALFORMED;
     int r = CPDFGetObjInfo(ctx, static_cast<int32_t>(num));
     if (r == 0) return 0;
-    if (r != 1) return -4;
+    if (r != 1) return PDF_MALFORMED;
     PDFStringBuffer& obj = ctx->objs.strObject;
     const char* text = obj.pData;
     const char* end = obj.pData + obj.nLength;
     if (ctx->objs.bObjHasHeader) {
         const char* o = PDFStrStrText("obj", 1, obj.pData, obj.nLength);
-        if (o == nullptr) return -4;
+        if (o == nullptr) return PDF_MALFORMED;
         text = o + 3;
     }
     if (const char* e = PDFStrStrText("endobj", 1, text, end - text)) end = e;
     if (PDFStringAssign(ctx, holder, text, end - text) == 0) return 0;
     const char* next = nullptr;
-    if (CPDFGetNextToken(holder->pData, &next, v->szToken, holder->nLength) != 1) return -4;
+    if (CPDFGetNextToken(holder->pData, &next, v->szToken, holder->nLength) != 1) return PDF_MALFORMED;
     const char* start = holder->pData;
     while (start < holder->pData + holder->nLength && PDFIsWhite(static_cast<unsigned char>(*start))) ++start;
     v->pText = start;
@@ -106,7 +106,7 @@ int ReadString(PDFContext* ctx, const char* key, const char* text, int32_t len, 
     };
     if (r == 0) return done(0);
     out->nState = kPDFValueAbsent;
-    if (r == -4) out->nState = kPDFValueWrongType;
+    if (r == PDF_MALFORMED) out->nState = kPDFValueWrongType;
     if (r != 1) return done(1);
     if (v.szToken[0] != '(' && v.szToken[0] != '<') {
         out->nState = kPDFValueWrongType;
@@ -114,7 +114,7 @@ int ReadString(PDFContext* ctx, const char* key, const char* text, int32_t len, 
     }
     r = PDFDecodeStringAt(ctx, v.pText, v.nLength);
     if (r == 0) return done(0);
-    if (r == -4) {
+    if (r == PDF_MALFORMED) {
         out->nState = kPDFValueWrongType;
         return done(1);
     }

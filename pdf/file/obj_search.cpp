@@ -14,7 +14,7 @@ int64_t CPDFSearchUpTag(PDFContext* ctx, const char* keyword, int64_t from, int 
     if (klen > from) return 0;
     int64_t low = from - ctx->nSearchRange;
     if (low < 0) low = 0;
-    if (low >= ctx->nFileSize) return -4;
+    if (low >= ctx->nFileSize) return PDF_MALFORMED;
     int64_t top = from > ctx->nFileSize ? ctx->nFileSize - 1 : from;
     int64_t start = top + klen - kWindow;
     if (start < 0) start = 0;
@@ -22,7 +22,7 @@ int64_t CPDFSearchUpTag(PDFContext* ctx, const char* keyword, int64_t from, int 
     PDFStringBuffer& w = ctx->text.strWork;
     for (;;) {
         int64_t got = PDFReadAt(ctx, start, &w, size);
-        if (got == PDF_READ_NO_MEMORY || got <= 0) return -4;
+        if (got == PDF_READ_NO_MEMORY || got <= 0) return PDF_MALFORMED;
         char* last = nullptr;
         char* from2 = w.pData;
         int64_t remain = w.nLength;
@@ -53,7 +53,7 @@ int64_t CPDFSearchDownTag(PDFContext* ctx, const char* keyword, int64_t from, in
     PDFStringBuffer& w = ctx->text.strWork;
     for (;;) {
         int64_t got = PDFReadAt(ctx, pos, &w, kWindow);
-        if (got == PDF_READ_NO_MEMORY || got <= 0) return -4;
+        if (got == PDF_READ_NO_MEMORY || got <= 0) return PDF_MALFORMED;
         char* hit = PDFStrStrText(keyword, mode, w.pData, w.nLength);
         if (hit != nullptr) return pos + (hit - w.pData);
         if (got <= klen) return 0;
@@ -71,7 +71,7 @@ static int LoadWindow(PDFContext* ctx, int64_t p) {
     }
     int64_t got = PDFReadAt(ctx, p, &w, kWindow);
     if (got == PDF_READ_NO_MEMORY) return 0;
-    if (got <= 0) return -4;
+    if (got <= 0) return PDF_MALFORMED;
     if (PDFStringAssign(ctx, &o.strWindowCache, w.pData, w.nLength) == 0) return 0;
     o.nWindowCacheOffset = p;
     return 1;
@@ -86,16 +86,16 @@ static int64_t VerifyCandidate(PDFContext* ctx, int64_t cand, int32_t* objnum, i
     PDFStringBuffer& w = ctx->text.strWork;
     int64_t got = PDFReadAt(ctx, ws, &w, 1024);
     if (got == PDF_READ_NO_MEMORY) return PDF_READ_NO_MEMORY;
-    if (got <= 0) return -4;
+    if (got <= 0) return PDF_MALFORMED;
     char* obj = CPDFStrStr("obj", 1, &w);
-    if (obj == nullptr) return -4;
+    if (obj == nullptr) return PDF_MALFORMED;
     char gen[PDF_TOKEN_BUF], num[PDF_TOKEN_BUF];
     const char* genStart = nullptr;
     const char* numStart = nullptr;
-    if (CPDFGetPreToken(obj, &genStart, gen, w.pData) != 1 || !CPDFIsNumericString(gen)) return -4;
-    if (CPDFGetPreToken(genStart, &numStart, num, w.pData) != 1 || !CPDFIsNumericString(num)) return -4;
+    if (CPDFGetPreToken(obj, &genStart, gen, w.pData) != 1 || !CPDFIsNumericString(gen)) return PDF_MALFORMED;
+    if (CPDFGetPreToken(genStart, &numStart, num, w.pData) != 1 || !CPDFIsNumericString(num)) return PDF_MALFORMED;
     int64_t n = PDFTokenToInt(num);
-    if (n < 0 || n > INT32_MAX) return -4;
+    if (n < 0 || n > INT32_MAX) return PDF_MALFORMED;
     *objnum = static_cast<int32_t>(n);
     w.nLength -= static_cast<int32_t>(numStart - w.pData);
     w.pData = const_cast<char*>(numStart);
@@ -108,7 +108,7 @@ int64_t CPDFFindObjStart(PDFContext* ctx, int64_t offset, int32_t* objnum) {
     if (p < 0) p = 0;
     int r = LoadWindow(ctx, p);
     if (r == 0) return 0;
-    if (r != 1) return -4;
+    if (r != 1) return PDF_MALFORMED;
     PDFStringBuffer& w = ctx->text.strWork;
     char t1[PDF_TOKEN_BUF], t2[PDF_TOKEN_BUF], t3[PDF_TOKEN_BUF];
     const char* next = nullptr;
@@ -136,7 +136,7 @@ int64_t CPDFFindObjStart(PDFContext* ctx, int64_t offset, int32_t* objnum) {
         }
     } else {
         cand = CPDFSearchDownTag(ctx, "obj", p, 1);
-        if (cand <= 0) return -4;
+        if (cand <= 0) return PDF_MALFORMED;
     }
     int64_t prevWindow = -1;
     // Each retry moves forward; a bounded number keeps hostile text cheap.
@@ -145,13 +145,13 @@ int64_t CPDFFindObjStart(PDFContext* ctx, int64_t offset, int32_t* objnum) {
         int64_t start = VerifyCandidate(ctx, cand, objnum, &ws);
         if (start == PDF_READ_NO_MEMORY) return 0;
         if (start >= 0) return start;
-        if (ws == prevWindow) return -4;
+        if (ws == prevWindow) return PDF_MALFORMED;
         prevWindow = ws;
         int64_t nextCand = CPDFSearchDownTag(ctx, "obj", cand + 3, 1);
-        if (nextCand <= 0 || nextCand <= cand) return -4;
+        if (nextCand <= 0 || nextCand <= cand) return PDF_MALFORMED;
         cand = nextCand;
     }
-    return -4;
+    return PDF_MALFORMED;
 }
 
 int64_t CPDFFindObjEnd(PDFContext* ctx, int64_t start) {
@@ -163,20 +163,20 @@ int64_t CPDFFindObjEnd(PDFContext* ctx, int64_t start) {
             w.nLength = static_cast<int32_t>(hit + 6 - w.pData);
             return start + (hit - w.pData) + 6;
         }
-        if (w.nLength >= ctx->nFileSize - start) return w.nLength > 0 ? ctx->nFileSize : -4;
+        if (w.nLength >= ctx->nFileSize - start) return w.nLength > 0 ? ctx->nFileSize : PDF_MALFORMED;
         int64_t want = w.nLength > 0 ? static_cast<int64_t>(w.nLength) * 2 : kWindow;
         if (want > INT32_MAX / 2) return 0;
         int64_t got = PDFReadAt(ctx, start, &w, want);
         if (got == PDF_READ_NO_MEMORY) return 0;
-        if (got <= 0) return -4;
+        if (got <= 0) return PDF_MALFORMED;
     }
 }
 
 int64_t CPDFFindObjEnd2(PDFContext* ctx, int64_t start, int64_t length) {
-    if (start < 0 || start >= ctx->nFileSize || length < 1 || start + length >= ctx->nFileSize) return -4;
-    if (length > INT32_MAX - 8192) return -4;
+    if (start < 0 || start >= ctx->nFileSize || length < 1 || start + length >= ctx->nFileSize) return PDF_MALFORMED;
+    if (length > INT32_MAX - 8192) return PDF_MALFORMED;
     int64_t got = PDFReadAt(ctx, start, &ctx->objs.strObject, length);
     if (got == PDF_READ_NO_MEMORY) return 0;
-    if (got < 1) return -4;
+    if (got < 1) return PDF_MALFORMED;
     return start > 0 ? start : 1;
 }

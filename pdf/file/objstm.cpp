@@ -39,8 +39,8 @@ int CPDFGetObjStmContent(PDFContext* ctx, uint32_t stmobj, int32_t* slotOut) {
     PDFObjectState& o = ctx->objs;
     // A stream that is already being loaded names itself through another
     // stream: refuse instead of recursing without end.
-    if (IsLoading(o, stmobj) || o.nObjStmLoading >= PDF_MAX_OBJSTM_NESTING) return -4;
-    if (stmobj > INT32_MAX) return -4;
+    if (IsLoading(o, stmobj) || o.nObjStmLoading >= PDF_MAX_OBJSTM_NESTING) return PDF_MALFORMED;
+    if (stmobj > INT32_MAX) return PDF_MALFORMED;
     if (o.nObjStmNext >= 3 || o.nObjStmNext < 0) o.nObjStmNext = 0;
     int32_t index = o.nObjStmNext;
     o.nObjStmNext = (index + 1) % 3;
@@ -56,22 +56,22 @@ int CPDFGetObjStmContent(PDFContext* ctx, uint32_t stmobj, int32_t* slotOut) {
     };
     int r = CPDFGetObjInfo2(ctx, static_cast<int32_t>(stmobj), 0);
     if (r == 0) return finish(0);
-    if (r != 1) return finish(-4);
+    if (r != 1) return finish(PDF_MALFORMED);
     PDFStringBuffer& obj = o.strObject;
     int64_t n = 0;
     r = PDFGetIntValue(ctx, "/N", obj.pData, obj.nLength, &n);
     if (r == 0) return finish(0);
-    if (r == -4) return finish(-4);
+    if (r == PDF_MALFORMED) return finish(PDF_MALFORMED);
     if (r == 1) {
-        if (n < 0 || n > PDFMaxObjects(ctx)) return finish(-4);
+        if (n < 0 || n > PDFMaxObjects(ctx)) return finish(PDF_MALFORMED);
         slot.nObjects = static_cast<int32_t>(n);
     }
     int64_t first = 0;
     r = PDFGetIntValue(ctx, "/First", obj.pData, obj.nLength, &first);
     if (r == 0) return finish(0);
-    if (r == -4) return finish(-4);
+    if (r == PDF_MALFORMED) return finish(PDF_MALFORMED);
     if (r == 1) {
-        if (first < 0 || first > INT32_MAX) return finish(-4);
+        if (first < 0 || first > INT32_MAX) return finish(PDF_MALFORMED);
         slot.nFirst = static_cast<int32_t>(first);
     }
     PDFStringBuffer decoded{};
@@ -79,7 +79,7 @@ int CPDFGetObjStmContent(PDFContext* ctx, uint32_t stmobj, int32_t* slotOut) {
     r = PDFDecodeStream(ctx, static_cast<int32_t>(stmobj), &decoded, 0);
     if (r != 1) {
         CPDFStringMemFree(ctx, &decoded);
-        return finish(r == 0 ? 0 : -4);
+        return finish(r == 0 ? 0 : PDF_MALFORMED);
     }
     const char* text = decoded.pData;
     const char* end = text + decoded.nLength;
@@ -90,17 +90,17 @@ int CPDFGetObjStmContent(PDFContext* ctx, uint32_t stmobj, int32_t* slotOut) {
         CPDFStringMemFree(ctx, &decoded);
         return finish(code);
     };
-    if (decoded.nLength <= 0 || CPDFGetNextToken(text, &next, token, decoded.nLength) != 1) return fail(-4);
+    if (decoded.nLength <= 0 || CPDFGetNextToken(text, &next, token, decoded.nLength) != 1) return fail(PDF_MALFORMED);
     while (next < end && count < slot.nObjects) {
-        if (!CPDFIsNumericString(token) || token[0] == '\0') return fail(-4);
+        if (!CPDFIsNumericString(token) || token[0] == '\0') return fail(PDF_MALFORMED);
         int64_t num = PDFTokenToInt(token);
-        if (CPDFGetNextToken(next, &next, token, static_cast<int32_t>(end - next)) != 1) return fail(-4);
-        if (!CPDFIsNumericString(token) || token[0] == '\0') return fail(-4);
+        if (CPDFGetNextToken(next, &next, token, static_cast<int32_t>(end - next)) != 1) return fail(PDF_MALFORMED);
+        if (!CPDFIsNumericString(token) || token[0] == '\0') return fail(PDF_MALFORMED);
         int64_t off = PDFTokenToInt(token);
         if (count >= slot.nPairsCap) {
             int64_t cap = static_cast<int64_t>(count) + 300;
             auto* grown = static_cast<PDFObjPair*>(PDFRealloc(ctx, slot.pPairs, cap * sizeof(PDFObjPair)));
-            if (grown == nullptr) return fail(-4);
+            if (grown == nullptr) return fail(PDF_MALFORMED);
             memset(grown + slot.nPairsCap, 0, (cap - slot.nPairsCap) * sizeof(PDFObjPair));
             slot.pPairs = grown;
             slot.nPairsCap = static_cast<int32_t>(cap);
@@ -109,13 +109,13 @@ int CPDFGetObjStmContent(PDFContext* ctx, uint32_t stmobj, int32_t* slotOut) {
         slot.pPairs[count].nOffset = (off < 0 || off > INT32_MAX) ? -1 : static_cast<int32_t>(off);
         ++count;
         const char* here = next;
-        if (CPDFGetNextToken(next, &next, token, static_cast<int32_t>(end - next)) != 1) return fail(-4);
+        if (CPDFGetNextToken(next, &next, token, static_cast<int32_t>(end - next)) != 1) return fail(PDF_MALFORMED);
         if (!CPDFIsNumericString(token) || count >= slot.nObjects) {
             next = here;
             break;
         }
     }
-    if (next >= end) return fail(-4);
+    if (next >= end) return fail(PDF_MALFORMED);
     slot.nObjects = count;
     slot.nFirst = static_cast<int32_t>(next - text);
     if (PDFStringAssign(ctx, &slot.strData, next, end - next) == 0) return fail(0);
@@ -125,14 +125,17 @@ int CPDFGetObjStmContent(PDFContext* ctx, uint32_t stmobj, int32_t* slotOut) {
     return finish(1);
 }
 
-// Index of the pair naming objnum: -1 none, -2 heap failure. The ordered
+// Index of the pair naming objnum: PDF_NONE, or kPairIndexFailed when the
+// heap fails. The ordered
 // index is made once per slot, so that a stream whose entries all carry
 // wrong indices costs a logarithmic search per object, not a linear one.
+constexpr int32_t kPairIndexFailed = -2;
+
 static int32_t FindPair(PDFContext* ctx, PDFObjStmSlot& slot, int32_t objnum) {
-    if (slot.nObjects <= 0) return -1;
+    if (slot.nObjects <= 0) return PDF_NONE;
     if (slot.pByNumber == nullptr) {
         slot.pByNumber = static_cast<int32_t*>(PDFMalloc(ctx, static_cast<int64_t>(slot.nObjects) * sizeof(int32_t)));
-        if (slot.pByNumber == nullptr) return -2;
+        if (slot.pByNumber == nullptr) return kPairIndexFailed;
         for (int32_t i = 0; i < slot.nObjects; ++i) slot.pByNumber[i] = i;
         const PDFObjPair* pairs = slot.pPairs;
         std::sort(slot.pByNumber, slot.pByNumber + slot.nObjects,
@@ -146,13 +149,13 @@ static int32_t FindPair(PDFContext* ctx, PDFObjStmSlot& slot, int32_t objnum) {
         if (n < objnum) lo = mid + 1;
         else hi = mid - 1;
     }
-    return -1;
+    return PDF_NONE;
 }
 
 int CPDFGetStmObj(PDFContext* ctx, PDFStmXrefRecord* entry, int32_t objnum) {
     PDFObjectState& o = ctx->objs;
     uint64_t stm64 = entry->nField2;
-    if (stm64 > INT32_MAX) return -4;
+    if (stm64 > INT32_MAX) return PDF_MALFORMED;
     uint32_t stm = static_cast<uint32_t>(stm64);
     uint32_t index = entry->nField3;
     int32_t slotIndex = -1;
@@ -164,30 +167,30 @@ int CPDFGetStmObj(PDFContext* ctx, PDFStmXrefRecord* entry, int32_t objnum) {
         }
     }
     if (slotIndex < 0) {
-        if (stm == static_cast<uint32_t>(objnum)) return -4;
+        if (stm == static_cast<uint32_t>(objnum)) return PDF_MALFORMED;
         int r = CPDFGetObjStmContent(ctx, stm, &slotIndex);
         if (r == 0) return 0;
-        if (r != 1) return -4;
+        if (r != 1) return PDF_MALFORMED;
     }
     PDFObjStmSlot& slot = o.aObjStmCache[slotIndex];
     if (index >= static_cast<uint32_t>(slot.nObjects) || slot.pPairs[index].nObjNum != objnum) {
         // The entry's index is wrong: find the object by its number and keep
         // the right index in the entry for later lookups.
         int32_t found = FindPair(ctx, slot, objnum);
-        if (found == -2) return 0;
-        if (found < 0) return -4;
+        if (found == kPairIndexFailed) return 0;
+        if (found < 0) return PDF_MALFORMED;
         entry->nField3 = static_cast<uint32_t>(found);
         index = static_cast<uint32_t>(found);
     }
     int32_t dataLen = slot.strData.nLength;
     int32_t off = slot.pPairs[index].nOffset;
-    if (off < 0 || off >= dataLen) return -4;
+    if (off < 0 || off >= dataLen) return PDF_MALFORMED;
     int64_t stop = dataLen;
     if (static_cast<int64_t>(index) < static_cast<int64_t>(slot.nObjects) - 1) {
         int32_t nextOff = slot.pPairs[index + 1].nOffset;
         if (nextOff >= 0 && nextOff < stop) stop = nextOff;
     }
     int64_t len = stop - off;
-    if (len < 1) return -4;
+    if (len < 1) return PDF_MALFORMED;
     return PDFStringAssign(ctx, &o.strObject, slot.strData.pData + off, len) ? 1 : 0;
 }

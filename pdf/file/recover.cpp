@@ -35,7 +35,7 @@ int TryStreams(PDFContext* ctx) {
     int64_t from = ctx->nFileSize;
     for (int attempt = 0; attempt < 8 && from > 0; ++attempt) {
         int64_t hit = SearchWholeFileUp(ctx, "/XRef", from);
-        if (hit <= 0) return -3;
+        if (hit <= 0) return PDF_NOT_FOUND;
         DropStreamEntries(ctx);
         int32_t rootBefore = x.nRootObj;
         x.bNeedTrailer = 1;
@@ -50,17 +50,17 @@ int TryStreams(PDFContext* ctx) {
         DropStreamEntries(ctx);
         from = hit - 1;
     }
-    return -3;
+    return PDF_NOT_FOUND;
 }
 
 // Trailer values from the last "trailer" keyword of the file.
 int TryTrailer(PDFContext* ctx) {
     int64_t hit = SearchWholeFileUp(ctx, "trailer", ctx->nFileSize);
-    if (hit <= 0) return -3;
+    if (hit <= 0) return PDF_NOT_FOUND;
     PDFStringBuffer& rd = ctx->text.strRead;
     int64_t got = PDFReadAt(ctx, hit, &rd, 4096);
     if (got == PDF_READ_NO_MEMORY) return 0;
-    if (got <= 0) return -3;
+    if (got <= 0) return PDF_NOT_FOUND;
     int32_t len = rd.nLength;
     if (char* sx = CPDFStrStr("startxref", 0, &rd)) len = static_cast<int32_t>(sx - rd.pData);
     int32_t size = ctx->xref.nSize;
@@ -88,7 +88,7 @@ int FindCatalog(PDFContext* ctx) {
             return 1;
         }
     }
-    return -4;
+    return PDF_MALFORMED;
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ int CPDFFindLatestTrailer(PDFContext* ctx) {
         if (start < 0) start = 0;
         int64_t got = PDFReadAt(ctx, start, &r, winEnd - start);
         if (got == PDF_READ_NO_MEMORY) return 0;
-        if (got <= 0) return -4;
+        if (got <= 0) return PDF_MALFORMED;
         char* last = nullptr;
         const char* from = r.pData;
         int64_t remain = r.nLength;
@@ -42,13 +42,13 @@ int CPDFFindLatestTrailer(PDFContext* ctx) {
     }
     int64_t got = PDFReadAt(ctx, found, &r, 64);
     if (got == PDF_READ_NO_MEMORY) return 0;
-    if (got <= 0) return -4;
+    if (got <= 0) return PDF_MALFORMED;
     char token[PDF_TOKEN_BUF];
     const char* next = nullptr;
     const char* end = r.pData + r.nLength;
-    if (CPDFGetNextToken(r.pData, &next, token, r.nLength) != 1) return -4;
-    if (CPDFGetNextToken(next, &next, token, static_cast<int32_t>(end - next)) != 1) return -4;
-    if (token[0] == '\0' || !CPDFIsNumericString(token)) return -4;
+    if (CPDFGetNextToken(r.pData, &next, token, r.nLength) != 1) return PDF_MALFORMED;
+    if (CPDFGetNextToken(next, &next, token, static_cast<int32_t>(end - next)) != 1) return PDF_MALFORMED;
+    if (token[0] == '\0' || !CPDFIsNumericString(token)) return PDF_MALFORMED;
     int64_t v = PDFTokenToInt(token);
     ctx->xref.nXrefOffset = v < 0 ? 0 : v;
     return 1;
@@ -58,13 +58,13 @@ static int VisitedIndex(const PDFXrefState& x, int64_t offset) {
     int last = x.nVisitedLast < PDF_VISITED_XREF_MAX ? x.nVisitedLast : PDF_VISITED_XREF_MAX - 1;
     for (int i = 0; i <= last; ++i)
         if (x.aVisitedXref[i] == offset) return i;
-    return -1;
+    return PDF_NONE;
 }
 
 // Records a repaired offset; -4 once the list is full, so that repair cannot
 // go on without end.
 static int RecordVisited(PDFXrefState& x, int64_t offset) {
-    if (x.nVisitedLast + 1 >= PDF_VISITED_XREF_MAX) return -4;
+    if (x.nVisitedLast + 1 >= PDF_VISITED_XREF_MAX) return PDF_MALFORMED;
     x.aVisitedXref[++x.nVisitedLast] = offset;
     return 1;
 }
@@ -75,10 +75,10 @@ static int StreamTest(PDFContext* ctx, int mode, int64_t offset) {
     int32_t num = 0;
     int r = CPDFGetObjByOffset(ctx, &at, "/XRef", &num);
     if (r == 0) return 0;
-    if (r != 1) return -4;
+    if (r != 1) return PDF_MALFORMED;
     PDFStringBuffer& o = ctx->objs.strObject;
     char* xr = CPDFStrStr("/XRef", 0, &o);
-    if (xr == nullptr) return -4;
+    if (xr == nullptr) return PDF_MALFORMED;
     char* eof = CPDFStrStr("%%EOF", 1, &o);
     if (mode == 0 && (eof == nullptr || eof > xr)) {
         x.nXrefKind = 2;
@@ -89,13 +89,13 @@ static int StreamTest(PDFContext* ctx, int mode, int64_t offset) {
     if (!(idx >= 1 && idx <= x.nVisitedLast - 1)) return 1;
     int64_t hit = at > x.nXrefOffset ? CPDFSearchUpTag(ctx, "/XRef", x.nXrefOffset, 1)
                                      : CPDFSearchDownTag(ctx, "/XRef", x.nXrefOffset, 1);
-    if (hit <= 0) return -4;
+    if (hit <= 0) return PDF_MALFORMED;
     int64_t at2 = hit;
     r = CPDFGetObjByOffset(ctx, &at2, "/XRef", &num);
     if (r == 0) return 0;
-    if (r != 1) return -4;
-    if (VisitedIndex(x, at2) >= 0) return -4;
-    if (RecordVisited(x, at2) != 1) return -4;
+    if (r != 1) return PDF_MALFORMED;
+    if (VisitedIndex(x, at2) >= 0) return PDF_MALFORMED;
+    if (RecordVisited(x, at2) != 1) return PDF_MALFORMED;
     x.nXrefOffset = at2;
     return 1;
 }
@@ -111,7 +111,7 @@ int CPDFGetPrev(PDFContext* ctx, int mode) {
     PDFStringBuffer& r = ctx->text.strRead;
     int64_t got = PDFReadAt(ctx, at, &r, 1024);
     if (got == PDF_READ_NO_MEMORY) return 0;
-    if (got <= 0) return -4;
+    if (got <= 0) return PDF_MALFORMED;
     char token[PDF_TOKEN_BUF];
     const char* next = nullptr;
     if (CPDFGetNextToken(r.pData, &next, token, r.nLength) == 1 && strcmp(token, "xref") == 0) return 1;
@@ -133,16 +133,16 @@ int CPDFGetPrev(PDFContext* ctx, int mode) {
     }
     if (chosen <= 0 || up < 0 || down < 0) {
         if (mode == 0) return StreamTest(ctx, mode, at);
-        return -4;
+        return PDF_MALFORMED;
     }
     int idx = VisitedIndex(x, chosen);
     if (idx >= 0 && idx < x.nVisitedLast) {
-        if (alt <= 0 || VisitedIndex(x, alt) >= 0) return -4;
+        if (alt <= 0 || VisitedIndex(x, alt) >= 0) return PDF_MALFORMED;
         chosen = alt;
         idx = -1;
     }
     if (idx < 0) {
-        if (RecordVisited(x, chosen) != 1) return -4;
+        if (RecordVisited(x, chosen) != 1) return PDF_MALFORMED;
         x.nXrefOffset = chosen;
         return 1;
     }

@@ -24,7 +24,7 @@ int32_t PDFObjectGeneration(PDFContext* ctx, int32_t objnum) {
         auto* e = static_cast<PDFStmXrefRecord*>(
             bsearch(&key, x.pStmXref, x.nStmXrefUsed, sizeof(PDFStmXrefRecord), CPDFCmpObj));
         if (e != nullptr) {
-            if (e->nType == 2) return -1;
+            if (e->nType == 2) return PDF_NONE;
             if (e->nType == 1) return static_cast<int32_t>(e->nField3);
         }
     }
@@ -50,7 +50,7 @@ static int32_t HandOverObject(PDFContext* ctx, PDFFilterBuffer* out) {
 
 static int32_t HookLoadObject(void* user, uint32_t objnum, PDFFilterBuffer* out) {
     auto* ctx = static_cast<PDFContext*>(user);
-    if (objnum > INT32_MAX) return -4;
+    if (objnum > INT32_MAX) return PDF_MALFORMED;
     PDFStringBuffer& o = ctx->objs.strObject;
     // The load replaces strObject's text anyway: a large one (often this very
     // object, read for its dictionary) goes first, so that it is not held
@@ -60,16 +60,16 @@ static int32_t HookLoadObject(void* user, uint32_t objnum, PDFFilterBuffer* out)
         if (!CPDFStringMemAlloc(ctx, &o, kObjectBlockBytes)) return 0;
     }
     int r = CPDFGetObjInfo(ctx, static_cast<int32_t>(objnum));
-    if (r != 1) return r == 0 ? 0 : -4;
+    if (r != 1) return r == 0 ? 0 : PDF_MALFORMED;
     if (o.nLength > kHandOverBytes && o.nCapacity > 0) return HandOverObject(ctx, out);
     return PDFFilterBufferAssign(&ctx->filt, out, o.pData, o.nLength) ? 1 : 0;
 }
 
 static int32_t HookLoadObjectBytes(void* user, uint32_t objnum, int64_t size, PDFFilterBuffer* out) {
     auto* ctx = static_cast<PDFContext*>(user);
-    if (objnum > INT32_MAX) return -4;
+    if (objnum > INT32_MAX) return PDF_MALFORMED;
     int r = CPDFGetObjInfo2(ctx, static_cast<int32_t>(objnum), size);
-    if (r != 1) return r == 0 ? 0 : -4;
+    if (r != 1) return r == 0 ? 0 : PDF_MALFORMED;
     PDFStringBuffer& o = ctx->objs.strObject;
     return PDFFilterBufferAssign(&ctx->filt, out, o.pData, o.nLength) ? 1 : 0;
 }
@@ -82,7 +82,7 @@ static int32_t HookDecrypt(void* user, uint8_t* data, int32_t* length, uint32_t 
     int32_t r = CPDFDecryptStream(&ctx->sec, data, &len, objnum, gen < 0 ? 0 : static_cast<uint32_t>(gen),
                                   isMetadata ? kPDFStreamMetadata : kPDFStreamOrdinary, nullptr);
     *length = static_cast<int32_t>(len);
-    return r == -4 ? -4 : 1;
+    return r == PDF_MALFORMED ? PDF_MALFORMED : 1;
 }
 
 static int32_t HookDecrypts(void* user, int32_t) {
@@ -101,7 +101,7 @@ void PDFStreamDecodeInit(PDFContext* ctx) {
 }
 
 int PDFDecodeStream(PDFContext* ctx, int32_t objnum, PDFStringBuffer* out, int mode) {
-    if (objnum < 0) return -4;
+    if (objnum < 0) return PDF_MALFORMED;
     const char* text = nullptr;
     int32_t length = 0;
     if (mode == 1) {

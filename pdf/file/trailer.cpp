@@ -82,7 +82,7 @@ static int ReadTrailerText(PDFContext* ctx, int64_t pos, PDFStringBuffer* out) {
             ctx->pGenServices->nLastError = GFERR_NO_MEMORY;
             return 0;
         }
-        if (got <= 0) return -4;
+        if (got <= 0) return PDF_MALFORMED;
         const char* end = nullptr;
         int r = CPDFGetDictEnd(ctx, &end, out);
         if (r == 0) return 0;
@@ -101,10 +101,10 @@ static int64_t FindTrailerKeyword(PDFContext* ctx, int64_t start) {
     for (int64_t at = start;; at += 1017) {
         int64_t got = PDFReadAt(ctx, at, &r, 1024);
         if (got == PDF_READ_NO_MEMORY) return 0;
-        if (got <= 0) return -4;
+        if (got <= 0) return PDF_MALFORMED;
         char* hit = CPDFStrStr("trailer", 0, &r);
         if (hit != nullptr) return at + (hit - r.pData);
-        if (at + got >= ctx->nFileSize) return -3;  // the window reached the end
+        if (at + got >= ctx->nFileSize) return PDF_NOT_FOUND;  // the window reached the end
     }
 }
 
@@ -122,7 +122,7 @@ int CPDFGetTrailerInfo(PDFContext* ctx) {
         if (x.nRebuildState >= 0) {
             int r = CPDFGetPrev(ctx, x.nXrefKind);
             if (r == 0) return done(0);
-            if (r != 1) return done(followedPrev ? 1 : -4);
+            if (r != 1) return done(followedPrev ? 1 : PDF_MALFORMED);
         }
         int64_t sectionOffset = x.nXrefOffset;
         // A /Prev chain that comes back to a section already read ends here.
@@ -140,11 +140,11 @@ int CPDFGetTrailerInfo(PDFContext* ctx) {
         }
         int64_t trailerPos = FindTrailerKeyword(ctx, start);
         if (trailerPos == 0) return done(0);
-        if (trailerPos < 0) return done(followedPrev ? 1 : -4);
+        if (trailerPos < 0) return done(followedPrev ? 1 : PDF_MALFORMED);
         lastTrailer = trailerPos;
         PDFStringBuffer& rd = ctx->text.strRead;
         int r = ReadTrailerText(ctx, trailerPos, &rd);
-        if (r != 1) return done(r == 0 ? 0 : -4);
+        if (r != 1) return done(r == 0 ? 0 : PDF_MALFORMED);
         int32_t tlen = rd.nLength;
         if (char* sx = CPDFStrStr("startxref", 0, &rd)) tlen = static_cast<int32_t>(sx - rd.pData);
         bool readTable = true;
@@ -162,7 +162,7 @@ int CPDFGetTrailerInfo(PDFContext* ctx) {
         if (readTable) {
             // Re-read: the trailer values may have used the work buffers.
             r = ReadTrailerText(ctx, trailerPos, &rd);
-            if (r != 1) return done(r == 0 ? 0 : -4);
+            if (r != 1) return done(r == 0 ? 0 : PDF_MALFORMED);
             tlen = rd.nLength;
             if (char* sx = CPDFStrStr("startxref", 0, &rd)) tlen = static_cast<int32_t>(sx - rd.pData);
             int64_t stm = 0;
@@ -180,12 +180,12 @@ int CPDFGetTrailerInfo(PDFContext* ctx) {
             x.nXrefOffset = sectionOffset;
             x.bNeedTrailer = 0;
             if (x.pXrefTable == nullptr && x.nSize > 0 && PDFGrowXrefTable(ctx, x.nSize) == 0) return done(0);
-            int64_t t = x.pXrefTable ? CPDFSetCrossRefTb(ctx, sectionOffset) : -4;
+            int64_t t = x.pXrefTable ? CPDFSetCrossRefTb(ctx, sectionOffset) : PDF_MALFORMED;
             if (t == 0) return done(0);
             if (t < 0) {
                 int64_t found = CPDFSearchDownTag(ctx, "trailer", sectionOffset, 1);
                 if (found <= 0) {
-                    if (CPDFCreateCrossRef(ctx) != 1) return done(-4);
+                    if (CPDFCreateCrossRef(ctx) != 1) return done(PDF_MALFORMED);
                     x.nRebuildState = -1;
                     return done(1);
                 }
@@ -222,13 +222,13 @@ static int ReadDocumentId(PDFContext* ctx, const char* text, int32_t length) {
     const char* p = id + 3;
     while (p < end && PDFIsWhite(static_cast<unsigned char>(*p)) && *p != 0) ++p;
     if (p >= end) return 1;
-    if (*p == 0) return -4;
+    if (*p == 0) return PDF_MALFORMED;
     if (*p != '[') return 1;
     while (p < end && *p != '(' && *p != '<') ++p;
     if (p >= end) return 1;
     if (*p == '(') {
         const char* q = p + 1;
-        if (CPDFGetParentheseContent(ctx, &q, end - 1) != 1) return -4;
+        if (CPDFGetParentheseContent(ctx, &q, end - 1) != 1) return PDF_MALFORMED;
         PDFStringBuffer raw{const_cast<char*>(p + 1), const_cast<char*>(p + 1), static_cast<int32_t>(q - 1 - (p + 1)),
                             static_cast<int32_t>(q - 1 - (p + 1))};
         if (raw.nLength == 0) {
@@ -237,7 +237,7 @@ static int ReadDocumentId(PDFContext* ctx, const char* text, int32_t length) {
         }
         int r = CPDFPrepareString(ctx, &raw);
         if (r == 0) return 0;
-        if (r != 1) return -4;
+        if (r != 1) return PDF_MALFORMED;
         PDFStringBuffer& w = ctx->text.strWork;
         if (w.nLength > 500) return 0;
         memcpy(x.abDocID, w.pData, w.nLength);
@@ -247,7 +247,7 @@ static int ReadDocumentId(PDFContext* ctx, const char* text, int32_t length) {
     int32_t n = 0;
     int hi = -1;
     for (const char* q = p + 1;; ++q) {
-        if (q >= end) return -4;
+        if (q >= end) return PDF_MALFORMED;
         char c = *q;
         if (c == '>') break;
         int v = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
@@ -288,13 +288,13 @@ int CPDFSetTrailerInfo(PDFContext* ctx, const PDFTagRequest& request) {
     PDFTagValue v;
     int r = CPDFGetTagContent(ctx, &v, PDFMakeRequest("/Root", request.pText, request.nLength));
     if (r == 0) return 0;
-    if (r != 1 || v.szToken[0] == '\0' || !CPDFIsNumericString(v.szToken)) return -4;
+    if (r != 1 || v.szToken[0] == '\0' || !CPDFIsNumericString(v.szToken)) return PDF_MALFORMED;
     int64_t root = PDFTokenToInt(v.szToken);
-    if (root < 1 || root > INT32_MAX) return -4;
+    if (root < 1 || root > INT32_MAX) return PDF_MALFORMED;
     x.nRootObj = static_cast<int32_t>(root);
     r = CPDFGetTagContent(ctx, &v, PDFMakeRequest("/Info", request.pText, request.nLength));
     if (r == 0) return 0;
-    if (r == -4) return -4;
+    if (r == PDF_MALFORMED) return PDF_MALFORMED;
     if (r == 1) {
         if (v.szToken[0] != '\0' && CPDFIsNumericString(v.szToken)) {
             int64_t info = PDFTokenToInt(v.szToken);
@@ -303,16 +303,16 @@ int CPDFSetTrailerInfo(PDFContext* ctx, const PDFTagRequest& request) {
             x.nInfoObj = -1;
             int dr = CPDFGetDictContent(ctx, &x.strInfoDict, PDFMakeRequest("", v.pText, v.nLength));
             if (dr == 0) return 0;
-            if (dr != 1) return -4;
+            if (dr != 1) return PDF_MALFORMED;
         } else {
-            return -4;
+            return PDF_MALFORMED;
         }
     }
     r = ReadDocumentId(ctx, request.pText, request.nLength);
     if (r != 1) return r;
     r = CPDFGetTagContent(ctx, &v, PDFMakeRequest("/Encrypt", request.pText, request.nLength));
     if (r == 0) return 0;
-    if (r == -4) return -4;
+    if (r == PDF_MALFORMED) return PDF_MALFORMED;
     if (r == 1) {
         if (strcmp(v.szToken, "<<") == 0) {
             if (SetUpEncryptionFrom(ctx, PDFMakeRequest("", v.pText, v.nLength)) == 0) return 0;
@@ -323,9 +323,9 @@ int CPDFSetTrailerInfo(PDFContext* ctx, const PDFTagRequest& request) {
     }
     r = CPDFGetTagContent(ctx, &v, PDFMakeRequest("/Size", request.pText, request.nLength));
     if (r != 1) return r;
-    if (v.szToken[0] == '\0' || !CPDFIsNumericString(v.szToken)) return -4;
+    if (v.szToken[0] == '\0' || !CPDFIsNumericString(v.szToken)) return PDF_MALFORMED;
     int64_t size = PDFTokenToInt(v.szToken);
-    if (size < 1) return -4;
+    if (size < 1) return PDF_MALFORMED;
     // A /Size beyond what the file can hold is cut to that bound.
     if (size > PDFMaxObjects(ctx)) size = PDFMaxObjects(ctx);
     x.nSize = static_cast<int32_t>(size);
@@ -338,13 +338,13 @@ static int LoadSections(PDFContext* ctx) {
     x.nXrefKind = 0;
     int r = CPDFFindLatestTrailer(ctx);
     if (r == 0) return 0;
-    if (r != 1) return -4;
+    if (r != 1) return PDF_MALFORMED;
     r = CPDFGetPrev(ctx, 0);
     if (r == 0) return 0;
     if (r != 1) {
         int rb = CPDFCreateCrossRef(ctx);
         x.nRebuildState = -1;
-        if (rb != 1) return -4;
+        if (rb != 1) return PDF_MALFORMED;
     }
     if (x.nXrefKind != 2) {
         r = CPDFGetTrailerInfo(ctx);
@@ -352,7 +352,7 @@ static int LoadSections(PDFContext* ctx) {
             ctx->pGenServices->nLastError = GFERR_MALFORMED;
             return 0;
         }
-        if (r != 1) return -4;
+        if (r != 1) return PDF_MALFORMED;
         // A chain whose sections all lacked usable trailers still leaves a
         // classic table behind.
         if (x.nXrefKind == 0 && x.pXrefTable != nullptr) x.nXrefKind = 1;
@@ -362,7 +362,7 @@ static int LoadSections(PDFContext* ctx) {
         x.nXrefKind = 2;
         r = CPDFGetCrossStm(ctx, x.nXrefOffset);
         if (r == 0) return 0;
-        if (r != 1) return -4;
+        if (r != 1) return PDF_MALFORMED;
     }
     return 1;
 }
@@ -381,7 +381,7 @@ int CPDFInitTrailerInfo(PDFContext* ctx) {
     if (x.nEncryptObj != 0) {
         r = CPDFGetObjInfo(ctx, x.nEncryptObj);
         if (r == 0) return 0;
-        if (r != 1) return -4;
+        if (r != 1) return PDF_MALFORMED;
         if (SetUpEncryptionFrom(ctx, PDFMakeRequest("", ctx->objs.strObject)) == 0) return 0;
     }
     // The producer's platform.

@@ -23,7 +23,7 @@ static int GrowEntries(PDFContext* ctx) {
     // Every object has one entry per section; more than a few times the
     // object bound can only come from a hostile file.
     if (cap > 4 * PDFMaxObjects(ctx)) cap = 4 * PDFMaxObjects(ctx);
-    if (cap <= x.nStmXrefCap) return -4;
+    if (cap <= x.nStmXrefCap) return PDF_MALFORMED;
     auto* grown = static_cast<PDFStmXrefRecord*>(PDFRealloc(ctx, x.pStmXref, cap * sizeof(PDFStmXrefRecord)));
     if (grown == nullptr) return 0;
     memset(grown + x.nStmXrefCap, 0xFF, (cap - x.nStmXrefCap) * sizeof(PDFStmXrefRecord));
@@ -35,8 +35,8 @@ static int GrowEntries(PDFContext* ctx) {
 int CPDFSetCrossRefStm(PDFContext* ctx, const PDFIndexPair* pairs, int32_t nPairs) {
     PDFXrefState& x = ctx->xref;
     const int32_t* w = x.aXrefW;
-    if (w[0] < 0 || w[1] < 1 || w[2] < 0 || x.nStmXrefCap < 1) return -4;
-    if (w[0] > kMaxFieldWidth || w[1] > kMaxFieldWidth || w[2] > kMaxFieldWidth) return -4;
+    if (w[0] < 0 || w[1] < 1 || w[2] < 0 || x.nStmXrefCap < 1) return PDF_MALFORMED;
+    if (w[0] > kMaxFieldWidth || w[1] > kMaxFieldWidth || w[2] > kMaxFieldWidth) return PDF_MALFORMED;
     int64_t rowLen = static_cast<int64_t>(w[0]) + w[1] + w[2];
     const auto* data = reinterpret_cast<const unsigned char*>(ctx->text.strRead.pData);
     int64_t total = ctx->text.strRead.nLength;
@@ -45,7 +45,7 @@ int CPDFSetCrossRefStm(PDFContext* ctx, const PDFIndexPair* pairs, int32_t nPair
         int64_t first = pairs[i].nFirst;
         int64_t count = pairs[i].nCount;
         if (first < 0 || count < 1) break;
-        if (first > UINT32_MAX - 1 || count > PDFMaxObjects(ctx)) return -4;
+        if (first > UINT32_MAX - 1 || count > PDFMaxObjects(ctx)) return PDF_MALFORMED;
         for (int64_t k = 0; k < count; ++k) {
             if (used + rowLen > total) break;
             if (x.nStmXrefUsed >= x.nStmXrefCap) {
@@ -98,22 +98,22 @@ int CPDFGetCrossStm(PDFContext* ctx, int64_t offset) {
         int32_t objnum = 0;
         int r = CPDFGetObjByOffset(ctx, &at, "/XRef", &objnum);
         if (r == 0) return 0;
-        if (r != 1) return -4;
+        if (r != 1) return PDF_MALFORMED;
         PDFTagValue v;
         int64_t size = 0;
         if (x.bNeedTrailer) {
             if (x.nXrefKind == 2) {
                 r = CPDFSetTrailerInfo(ctx, PDFMakeRequest("", obj));
                 if (r == 0) return 0;
-                if (r != 1) return -4;
+                if (r != 1) return PDF_MALFORMED;
                 x.bNeedTrailer = 0;
             } else {
                 r = PDFGetIntValue(ctx, "/Size", obj.pData, obj.nLength, &size);
                 if (r == 0) return 0;
-                if (r != 1) return -4;
+                if (r != 1) return PDF_MALFORMED;
                 if (size > PDFMaxObjects(ctx)) size = PDFMaxObjects(ctx);
                 if (size > x.nSize) x.nSize = static_cast<int32_t>(size);
-                if (x.nSize <= 0) return -4;
+                if (x.nSize <= 0) return PDF_MALFORMED;
                 x.bNeedTrailer = 0;
             }
             if (x.pStmXref == nullptr) {
@@ -129,10 +129,10 @@ int CPDFGetCrossStm(PDFContext* ctx, int64_t offset) {
             r = PDFGetIntValue(ctx, "/Size", obj.pData, obj.nLength, &size);
             if (r == 0) return 0;
             if (r == 1) {
-                if (size <= 0) return -4;
+                if (size <= 0) return PDF_MALFORMED;
                 streamSize = size > PDFMaxObjects(ctx) ? PDFMaxObjects(ctx) : size;
-            } else if (r == -4) {
-                return -4;
+            } else if (r == PDF_MALFORMED) {
+                return PDF_MALFORMED;
             }
         }
         r = CPDFGetTagContent(ctx, &v, PDFMakeRequest("/W", obj));
@@ -158,7 +158,7 @@ int CPDFGetCrossStm(PDFContext* ctx, int64_t offset) {
             if (PDFGetIntValue(ctx, "/Prev", obj.pData, obj.nLength, &prev) == 1 && prev > 0) next = prev;
         }
         r = PDFDecodeStream(ctx, objnum, &ctx->text.strRead, 1);
-        if (r == -4) return -4;
+        if (r == PDF_MALFORMED) return PDF_MALFORMED;
         if (r == 0) return 0;
         result = r;
         if (r == 1) {

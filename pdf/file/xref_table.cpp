@@ -20,14 +20,14 @@ struct TableWindow {
     int load(int64_t where) {
         int64_t got = PDFReadAt(ctx, where, &buf(), 1024);
         if (got == PDF_READ_NO_MEMORY) return 0;
-        if (got <= 0) return -4;
+        if (got <= 0) return PDF_MALFORMED;
         offset = where;
         pos = 0;
         return 1;
     }
     int refill() {
         if (remaining() >= 20) return 1;
-        if (offset + pos >= ctx->nFileSize) return remaining() > 0 ? 1 : -4;
+        if (offset + pos >= ctx->nFileSize) return remaining() > 0 ? 1 : PDF_MALFORMED;
         int r = load(offset + pos);
         if (r != 1) return r;
         CPDFSkipSeperator(buf().pData, &pos, buf().nLength);
@@ -63,31 +63,31 @@ int64_t CPDFSetCrossRefTb(PDFContext* ctx, int64_t offset) {
     int r = w.load(offset);
     if (r != 1) return r;
     char token[PDF_TOKEN_BUF];
-    if (w.token(token) != 1) return -4;  // the keyword "xref"
+    if (w.token(token) != 1) return PDF_MALFORMED;  // the keyword "xref"
     for (;;) {
         r = w.refill();
         if (r != 1) return r;
         int64_t keywordAt = w.offset + w.pos;
-        if (w.token(token) != 1) return -4;
+        if (w.token(token) != 1) return PDF_MALFORMED;
         if (strcmp(token, "trailer") == 0) return keywordAt;
-        if (token[0] == '\0' || !CPDFIsNumericString(token)) return -4;
+        if (token[0] == '\0' || !CPDFIsNumericString(token)) return PDF_MALFORMED;
         int64_t first = PDFTokenToInt(token);
         // A subsection beyond /Size grows the table like one that runs past
         // it: writers that get /Size wrong still list their objects.
-        if (first < 0 || first >= PDFMaxObjects(ctx)) return -4;
+        if (first < 0 || first >= PDFMaxObjects(ctx)) return PDF_MALFORMED;
         int check = (first == 1) ? 1 : 0;
-        if (w.token(token) != 1 || token[0] == '\0' || !CPDFIsNumericString(token)) return -4;
+        if (w.token(token) != 1 || token[0] == '\0' || !CPDFIsNumericString(token)) return PDF_MALFORMED;
         int64_t count = PDFTokenToInt(token);
-        if (count < 0) return -4;
+        if (count < 0) return PDF_MALFORMED;
         // A subsection can never hold more entries than the file has bytes.
-        if (count > PDFMaxObjects(ctx) - first) return -4;
+        if (count > PDFMaxObjects(ctx) - first) return PDF_MALFORMED;
         if ((first + count > x.nSize || first + count > x.nXrefRecords) && PDFGrowXrefTable(ctx, first + count) == 0)
             return 0;
         int64_t num = first;
         for (int64_t i = 0; i < count; ++i, ++num) {
             r = w.refill();
             if (r != 1) return r;
-            if (w.remaining() < 18) return -4;
+            if (w.remaining() < 18) return PDF_MALFORMED;
             const char* e = w.at();
             char kind = e[17];
             PDFXrefRecord& rec = x.pXrefTable[num];
@@ -100,10 +100,10 @@ int64_t CPDFSetCrossRefTb(PDFContext* ctx, int64_t offset) {
             } else if (kind == 'n') {
                 char t1[PDF_TOKEN_BUF], t2[PDF_TOKEN_BUF];
                 const char* next = nullptr;
-                if (CPDFGetNextToken(e, &next, t1, 18) != 1 || !CPDFIsNumericString(t1) || !t1[0]) return -4;
+                if (CPDFGetNextToken(e, &next, t1, 18) != 1 || !CPDFIsNumericString(t1) || !t1[0]) return PDF_MALFORMED;
                 if (CPDFGetNextToken(next, &next, t2, static_cast<int32_t>(e + 18 - next)) != 1 ||
                     !CPDFIsNumericString(t2) || !t2[0])
-                    return -4;
+                    return PDF_MALFORMED;
                 int64_t off = PDFTokenToInt(t1);
                 int64_t gen = PDFTokenToInt(t2);
                 if (check == 2 && num == 2 && LooksLikeObjectOne(ctx, off)) {
@@ -137,7 +137,7 @@ int64_t CPDFSetCrossRefTb(PDFContext* ctx, int64_t offset) {
                             break;
                         }
                         int64_t nextWin = w.offset + w.buf().nLength;
-                        if (nextWin >= ctx->nFileSize) return -4;
+                        if (nextWin >= ctx->nFileSize) return PDF_MALFORMED;
                         r = w.load(nextWin);
                         if (r != 1) return r;
                     }

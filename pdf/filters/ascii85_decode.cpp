@@ -2,6 +2,7 @@
 // zero bytes, "~>" ends the data.
 #include "decoders.h"
 #include "pdf/base/char_class.h"
+#include "pdf/result_codes.h"
 
 namespace {
 
@@ -20,17 +21,17 @@ int32_t CPDFAscii85DecodingNEW(PDFFilterContext* fc, PDFFilterBuffer* buffer) {
         uint8_t c = in[i];
         if (isSkipped(c)) continue;
         if (c == '~') {
-            if (i + 1 >= n || in[i + 1] != '>') return -4;
+            if (i + 1 >= n || in[i + 1] != '>') return PDF_MALFORMED;
             break;
         }
         if (c == 'z') {
-            if (count != 0) return -4;
+            if (count != 0) return PDF_MALFORMED;
             static const uint8_t zeros[4] = {0, 0, 0, 0};
             int32_t r = PDFFilterAppend(fc, buffer, zeros, 4);
             if (r != 1) return r;
             continue;
         }
-        if (c < '!' || c > 'u') return -4;
+        if (c < '!' || c > 'u') return PDF_MALFORMED;
         digits[count++] = c - 33u;
         if (count == 5) {
             uint32_t v = (((digits[0] * 85u + digits[1]) * 85u + digits[2]) * 85u + digits[3]) * 85u + digits[4];
@@ -51,7 +52,7 @@ int32_t CPDFAscii85DecodingNEW(PDFFilterContext* fc, PDFFilterBuffer* buffer) {
         int32_t r = PDFFilterAppend(fc, buffer, bytes, count - 1);
         if (r != 1) return r;
     }
-    if (buffer->nLength < 1) return -4;
+    if (buffer->nLength < 1) return PDF_MALFORMED;
     PDFFilterTerminate(buffer);
     return buffer->nLength;
 }

@@ -6,6 +6,7 @@
 
 #include "decoders.h"
 #include "filter_syntax.h"
+#include "pdf/result_codes.h"
 
 namespace {
 
@@ -17,10 +18,10 @@ struct ParmsText {
 // The first token of key's value. 1 found, -3 absent, -4 unreadable.
 int32_t valueToken(const ParmsText& p, const char* key, PDFFilterToken* tok, int32_t* valuePos) {
     int32_t pos = PDFFilterFindKey(p.text, p.length, key, PDFKeyScope::kAnyDictionary);
-    if (pos < 0) return -3;
+    if (pos < 0) return PDF_NOT_FOUND;
     int32_t r = PDFFilterNextToken(p.text, p.length, pos, tok);
-    if (r != 1) return r == -3 ? -3 : -4;
-    if (std::strcmp(tok->szText, "null") == 0) return -3;
+    if (r != 1) return r == PDF_NOT_FOUND ? PDF_NOT_FOUND : PDF_MALFORMED;
+    if (std::strcmp(tok->szText, "null") == 0) return PDF_NOT_FOUND;
     if (valuePos) *valuePos = pos;
     return 1;
 }
@@ -29,17 +30,17 @@ int32_t valueToken(const ParmsText& p, const char* key, PDFFilterToken* tok, int
 int32_t numberKey(const ParmsText& p, const char* key, int32_t* field) {
     PDFFilterToken tok;
     int32_t r = valueToken(p, key, &tok, nullptr);
-    if (r == -3) return 1;
-    if (r != 1 || !PDFFilterParseInt(tok.szText, field)) return -4;
+    if (r == PDF_NOT_FOUND) return 1;
+    if (r != 1 || !PDFFilterParseInt(tok.szText, field)) return PDF_MALFORMED;
     return 1;
 }
 
 // Loads an object through the hook into out. 1, 0 fatal, -4 not loadable.
 int32_t loadObject(PDFFilterContext* fc, uint32_t objnum, PDFFilterBuffer* out) {
-    if (!fc->hooks.fnLoadObject) return -4;
+    if (!fc->hooks.fnLoadObject) return PDF_MALFORMED;
     int32_t r = fc->hooks.fnLoadObject(fc->hooks.pUser, objnum, out);
     if (r == 0) return 0;
-    return r == 1 && out->pData ? 1 : -4;
+    return r == 1 && out->pData ? 1 : PDF_MALFORMED;
 }
 
 // /Columns given as a reference: the referenced object's number.
@@ -72,7 +73,7 @@ int32_t readGlobals(PDFFilterContext* fc, uint32_t objnum) {
     fc->nPictCompression = savedCompression;
     fc->bPictureDone = savedDone;
     fc->bInlineImage = savedInline;
-    if (r == 0 || r == -4) {
+    if (r == 0 || r == PDF_MALFORMED) {
         PDFFilterBufferFree(fc, &aux);
         return r;
     }
@@ -88,39 +89,39 @@ int32_t readParms(PDFFilterContext* fc, const ParmsText& p, int32_t invert) {
     int32_t pos = 0;
 
     dp.nDPK = 1;
-    if (numberKey(p, "/K", &dp.nDPK) != 1) return -4;
+    if (numberKey(p, "/K", &dp.nDPK) != 1) return PDF_MALFORMED;
 
     int32_t r = valueToken(p, "/Columns", &tok, &pos);
-    if (r == -4) return -4;
+    if (r == PDF_MALFORMED) return PDF_MALFORMED;
     if (r == 1) {
         uint32_t ref;
         if (PDFFilterParseRef(p.text, p.length, pos, &ref)) {
             if (referencedColumns(fc, ref, &dp.nDPColumns) == 0) return 0;
         } else if (!PDFFilterParseInt(tok.szText, &dp.nDPColumns)) {
-            return -4;
+            return PDF_MALFORMED;
         }
     }
-    if (numberKey(p, "/Predictor", &dp.nDPPredictor) != 1) return -4;
-    if (numberKey(p, "/Colors", &dp.nDPColors) != 1) return -4;
-    if (numberKey(p, "/EarlyChange", &dp.nDPEarlyChange) != 1) return -4;
-    if (numberKey(p, "/Rows", &dp.nDPRows) != 1) return -4;
+    if (numberKey(p, "/Predictor", &dp.nDPPredictor) != 1) return PDF_MALFORMED;
+    if (numberKey(p, "/Colors", &dp.nDPColors) != 1) return PDF_MALFORMED;
+    if (numberKey(p, "/EarlyChange", &dp.nDPEarlyChange) != 1) return PDF_MALFORMED;
+    if (numberKey(p, "/Rows", &dp.nDPRows) != 1) return PDF_MALFORMED;
 
     r = valueToken(p, "/EncodedByteAlign", &tok, nullptr);
-    if (r == -4) return -4;
+    if (r == PDF_MALFORMED) return PDF_MALFORMED;
     if (r == 1 && strcasecmp(tok.szText, "true") == 0) dp.bDPEncodedByteAlign = 1;
 
     r = valueToken(p, "/BlackIs1", &tok, nullptr);
-    if (r == -4) return -4;
+    if (r == PDF_MALFORMED) return PDF_MALFORMED;
     if (r == 1) {
         bool isTrue = std::strstr(tok.szText, "true") != nullptr;
         dp.nPhotometric = isTrue != (invert != 0) ? 32773 : 32772;
     }
 
     r = valueToken(p, "/JBIG2Globals", &tok, &pos);
-    if (r == -4) return -4;
+    if (r == PDF_MALFORMED) return PDF_MALFORMED;
     if (r == 1) {
         uint32_t ref;
-        if (!PDFFilterParseRef(p.text, p.length, pos, &ref)) return -4;
+        if (!PDFFilterParseRef(p.text, p.length, pos, &ref)) return PDF_MALFORMED;
         r = readGlobals(fc, ref);
         if (r != 1) return r;
     } else {
@@ -130,8 +131,8 @@ int32_t readParms(PDFFilterContext* fc, const ParmsText& p, int32_t invert) {
     // The predictor's own bit depth (8 unless given), also for pictures:
     // the image's depth is the picture code's to keep.
     r = valueToken(p, "/BitsPerComponent", &tok, nullptr);
-    if (r == -3) return 1;
-    if (r != 1 || !PDFFilterParseInt(tok.szText, &dp.nDPBitsPerComponent)) return -4;
+    if (r == PDF_NOT_FOUND) return 1;
+    if (r != 1 || !PDFFilterParseInt(tok.szText, &dp.nDPBitsPerComponent)) return PDF_MALFORMED;
     return 1;
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "decoders.h"
+#include "pdf/result_codes.h"
 
 int32_t PDFFilterTakeInput(PDFFilterContext* fc, PDFFilterBuffer* buffer) {
     const char* data = buffer->nLength > 0 ? buffer->pData : nullptr;
@@ -17,7 +18,7 @@ int32_t PDFFilterTakeInput(PDFFilterContext* fc, PDFFilterBuffer* buffer) {
 int32_t PDFFilterMakeRoom(PDFFilterContext* fc, PDFFilterBuffer* out, int64_t count) {
     int64_t length = out->pBase ? out->nLength : 0;
     int64_t needed = length + count + 1;  // and the NUL
-    if (length + count > fc->nDecodeLimit) return -4;
+    if (length + count > fc->nDecodeLimit) return PDF_MALFORMED;
     if (out->pBase && needed <= out->nCapacity - (out->pData - out->pBase)) return 1;
     if (out->pBase && out->pData != out->pBase) {
         std::memmove(out->pBase, out->pData, static_cast<size_t>(out->nLength));

@@ -5,6 +5,7 @@
 #include "decoders.h"
 #include "filter_syntax.h"
 #include "filter_table.h"
+#include "pdf/result_codes.h"
 
 namespace {
 
@@ -14,22 +15,22 @@ int32_t readFilterNames(PDFFilterContext* fc, const char* text, int32_t length, 
     if (!text || length < 1) return 0;
     PDFFilterToken tok;
     int32_t r = PDFFilterNextToken(text, length, 0, &tok);
-    if (r == -3 || (r == 1 && std::strcmp(tok.szText, "null") == 0)) return 0;
+    if (r == PDF_NOT_FOUND || (r == 1 && std::strcmp(tok.szText, "null") == 0)) return 0;
     int32_t count = 0;
     bool isArray = r == 1 && std::strcmp(tok.szText, "[") == 0;
     for (;;) {
         if (isArray) {
             r = PDFFilterNextToken(text, length, tok.nEnd, &tok);
-            if (r == -3) return -4;  // the array is not closed
+            if (r == PDF_NOT_FOUND) return PDF_MALFORMED;  // the array is not closed
             if (r == 1 && std::strcmp(tok.szText, "]") == 0) return count;
         }
         int32_t index = r == 1 ? PDFFindFilter(tok.szText) : -1;
         if (index < 0) {
             if (fc->hooks.fnUnknownFilter && fc->hooks.fnUnknownFilter(fc->hooks.pUser) == 0) return 0;
-            return -4;
+            return PDF_MALFORMED;
         }
         // More filters than any real stream uses: refused, not cut short.
-        if (count == kMaxFilterChain) return -4;
+        if (count == kMaxFilterChain) return PDF_MALFORMED;
         chain[count++] = index;
         if (!isArray) return count;
     }
@@ -53,7 +54,7 @@ int32_t readParmsSource(const char* text, int32_t length, int32_t mode, ParmsSou
         // An array of parameter dictionaries; one that starts with a reference
         // stands for that object.
         PDFFilterToken first;
-        if (PDFFilterNextToken(text, length, tok.nEnd, &first) != 1) return -4;
+        if (PDFFilterNextToken(text, length, tok.nEnd, &first) != 1) return PDF_MALFORMED;
         refPos = first.nStart;
         if (!PDFFilterParseRef(text, length, refPos, &ref)) {
             int depth = 0;
@@ -68,18 +69,18 @@ int32_t readParmsSource(const char* text, int32_t length, int32_t mode, ParmsSou
                     return 1;
                 }
             }
-            return -4;
+            return PDF_MALFORMED;
         }
     } else if (std::strcmp(tok.szText, "<<") == 0) {
         int32_t end = PDFFilterDictEnd(text, length, tok.nStart);
-        if (end < 0) return -4;
+        if (end < 0) return PDF_MALFORMED;
         out->text = text + tok.nStart;
         out->length = end - tok.nStart;
         return 1;
     } else if (!PDFFilterParseRef(text, length, refPos, &ref)) {
         return 1;  // not a dictionary: no parameters
     }
-    if (mode == 1) return -4;
+    if (mode == 1) return PDF_MALFORMED;
     out->objnum = ref;
     return 1;
 }
@@ -103,8 +104,8 @@ int32_t loadData(PDFFilterContext* fc, uint32_t objnum, const PDFStreamFilterSpe
         int32_t n = buffer->nLength;
         int32_t r = fc->hooks.fnDecrypt(fc->hooks.pUser, reinterpret_cast<uint8_t*>(buffer->pData), &n, objnum,
                                         spec->bMetadata);
-        if (r != 1) return r == 0 ? 0 : -4;
-        if (n < 0 || n > buffer->nLength) return -4;
+        if (r != 1) return r == 0 ? 0 : PDF_MALFORMED;
+        if (n < 0 || n > buffer->nLength) return PDF_MALFORMED;
         buffer->nLength = n;
         PDFFilterTerminate(buffer);
     }
@@ -167,7 +168,7 @@ int32_t runChain(PDFFilterContext* fc, uint32_t objnum, const PDFStreamFilterSpe
     if (parms.objnum > 0 || parms.length > 0) {
         r = CPDFProDecodeParmsString(fc, parms.text, parms.length, parms.objnum, 0);
         if (r == 0) return 0;  // a malformed parameter is passed over, but
-        if (fc->bStreamCycle) return -4;  // a stream that needs itself is refused
+        if (fc->bStreamCycle) return PDF_MALFORMED;  // a stream that needs itself is refused
     }
 
     int32_t run = count;
@@ -197,7 +198,7 @@ int32_t runChain(PDFFilterContext* fc, uint32_t objnum, const PDFStreamFilterSpe
     bool retried = false;
     for (int32_t i = 0; i < run; ++i) {
         r = step(i, length);
-        if (r == -4 && spec->nRetryByte && !retried) {
+        if (r == PDF_MALFORMED && spec->nRetryByte && !retried) {
             // An end-of-line byte before "endstream" may have been data: run
             // the chain up to this filter once more with it.
             retried = true;
@@ -209,7 +210,7 @@ int32_t runChain(PDFFilterContext* fc, uint32_t objnum, const PDFStreamFilterSpe
             for (int32_t k = 0; k <= i && r > 0; ++k) r = step(k, length + 1);
         }
         if (r == 0) return 0;
-        if (r < 0) return -4;
+        if (r < 0) return PDF_MALFORMED;
     }
 
     // Data left encoded for the TIFF writer keep their predictor for the
@@ -225,10 +226,10 @@ int32_t runChain(PDFFilterContext* fc, uint32_t objnum, const PDFStreamFilterSpe
 
 int32_t CPDFRunFilters(PDFFilterContext* fc, uint32_t objnum, const PDFStreamFilterSpec* spec, const uint8_t* data,
                        int32_t length, PDFFilterBuffer* buffer) {
-    if (length < 0) return -4;
+    if (length < 0) return PDF_MALFORMED;
     if (fc->nActive >= kMaxStreamNesting || (objnum > 0 && isActive(fc, objnum))) {
         fc->bStreamCycle = 1;  // a stream that needs itself
-        return -4;
+        return PDF_MALFORMED;
     }
     fc->aActive[fc->nActive++] = objnum;
     int32_t r = runChain(fc, objnum, spec, data, length, buffer);

@@ -1,6 +1,7 @@
 // Tokens, dictionary keys, numbers and references for the filter code.
 #include "filter_syntax.h"
 #include "pdf/base/char_class.h"
+#include "pdf/result_codes.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -38,7 +39,7 @@ int32_t PDFFilterNextToken(const char* text, int32_t length, int32_t pos, PDFFil
         }
     }
     token->nStart = token->nEnd = pos;
-    if (pos >= length) return -3;
+    if (pos >= length) return PDF_NOT_FOUND;
     char c = text[pos];
     int32_t end;
     if (c == '<' && pos + 1 < length && text[pos + 1] == '<') {
@@ -59,7 +60,7 @@ int32_t PDFFilterNextToken(const char* text, int32_t length, int32_t pos, PDFFil
     token->nEnd = end;
     int32_t n = end - pos;
     bool isString = c == '(' || (c == '<' && n > 1 && text[pos + 1] != '<');
-    if (n >= 99 && !isString) return -4;
+    if (n >= 99 && !isString) return PDF_MALFORMED;
     if (n > 98) n = 98;
     std::memcpy(token->szText, text + pos, static_cast<size_t>(n));
     token->szText[n] = 0;
@@ -74,24 +75,24 @@ int32_t PDFFilterFindKey(const char* text, int32_t length, const char* key, PDFK
     bool seenDictionary = false;
     PDFFilterToken tok;
     int32_t pos = 0;
-    while (PDFFilterNextToken(text, length, pos, &tok) != -3) {
+    while (PDFFilterNextToken(text, length, pos, &tok) != PDF_NOT_FOUND) {
         pos = tok.nEnd > tok.nStart ? tok.nEnd : tok.nStart + 1;
         const char* s = tok.szText;
         if (s[0] == 0) continue;  // an over-long token: not a key
         bool isKey = false;
         if (std::strcmp(s, "<<") == 0 || std::strcmp(s, "[") == 0) {
-            if (depth == int(sizeof stack)) return -1;
+            if (depth == int(sizeof stack)) return PDF_NONE;
             stack[depth++] = s[0];
             if (s[0] == '<') {
                 ++dictsOpen;
                 seenDictionary = true;
             }
         } else if (std::strcmp(s, ">>") == 0 || std::strcmp(s, "]") == 0) {
-            if (depth == 0) return -1;
+            if (depth == 0) return PDF_NONE;
             if (stack[--depth] == '<') --dictsOpen;
-            if (scope == PDFKeyScope::kOuterDictionary && seenDictionary && depth == 0) return -1;
+            if (scope == PDFKeyScope::kOuterDictionary && seenDictionary && depth == 0) return PDF_NONE;
         } else if (scope == PDFKeyScope::kInlineImage) {
-            if (depth == 0 && std::strcmp(s, "ID") == 0) return -1;
+            if (depth == 0 && std::strcmp(s, "ID") == 0) return PDF_NONE;
             isKey = depth == 0;
         } else if (depth > 0 && stack[depth - 1] == '<' && dictsOpen == 1) {
             // A key of an outermost dictionary: for the outer dictionary of an
@@ -100,15 +101,15 @@ int32_t PDFFilterFindKey(const char* text, int32_t length, const char* key, PDFK
             for (int i = 0; i < depth - 1; ++i) inArray |= stack[i] == '[';
             isKey = !inArray || scope == PDFKeyScope::kAnyDictionary;
         } else if (depth == 0 && !seenDictionary && std::strcmp(s, "stream") == 0) {
-            return -1;
+            return PDF_NONE;
         }
         if (isKey && std::strcmp(s, key) == 0) {
             PDFFilterToken value;
-            if (PDFFilterNextToken(text, length, tok.nEnd, &value) == -3) return -1;
+            if (PDFFilterNextToken(text, length, tok.nEnd, &value) == PDF_NOT_FOUND) return PDF_NONE;
             return value.nStart;
         }
     }
-    return -1;
+    return PDF_NONE;
 }
 
 bool PDFFilterParseInt(const char* token, int32_t* value) {
@@ -148,17 +149,17 @@ bool PDFFilterParseRef(const char* text, int32_t length, int32_t pos, uint32_t* 
 int32_t PDFFilterDictEnd(const char* text, int32_t length, int32_t pos) {
     int depth = 0;
     PDFFilterToken tok;
-    while (PDFFilterNextToken(text, length, pos, &tok) != -3) {
+    while (PDFFilterNextToken(text, length, pos, &tok) != PDF_NOT_FOUND) {
         pos = tok.nEnd > tok.nStart ? tok.nEnd : tok.nStart + 1;
         if (std::strcmp(tok.szText, "<<") == 0) {
             ++depth;
         } else if (std::strcmp(tok.szText, ">>") == 0) {
             if (--depth <= 0) return tok.nEnd;
         } else if (depth == 0) {
-            return -1;  // no dictionary at pos
+            return PDF_NONE;  // no dictionary at pos
         }
     }
-    return -1;
+    return PDF_NONE;
 }
 
 int32_t PDFFilterSkipObjHeader(const char* text, int32_t length) {

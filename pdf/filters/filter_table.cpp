@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include "decoders.h"
+#include "pdf/result_codes.h"
 
 const PDFFilterDef PDFFilterTable[kFilterCount] = {
     {"/LZWDecode", "/LZW", CPDFLZWDecoding},
@@ -19,11 +20,11 @@ const PDFFilterDef PDFFilterTable[kFilterCount] = {
 };
 
 int32_t PDFFindFilter(const char* name) {
-    if (!name || !name[0]) return -1;
+    if (!name || !name[0]) return PDF_NONE;
     for (int32_t i = 0; i < kFilterCount; ++i) {
         const PDFFilterDef& f = PDFFilterTable[i];
         if (strcasecmp(name, f.szName) == 0) return i;
         if (f.szAbbrev[0] && strcasecmp(name, f.szAbbrev) == 0) return i;
     }
-    return -1;
+    return PDF_NONE;
 }

@@ -7,19 +7,22 @@
 
 #include "decoders.h"
 #include "inflate_library.h"
+#include "pdf/result_codes.h"
 
 namespace {
 
+constexpr int64_t kHeapFailed = -1;
+
 // One call of the routine with a block of capacity bytes. Returns the decoded
-// size (0 on failure) or -1 on heap failure; *block receives the output.
+// size (0 on failure) or kHeapFailed; *block receives the output.
 int64_t inflateOnce(PDFFilterContext* fc, const uint8_t* data, int32_t count, int64_t capacity, void** block) {
     tag_TPZAPIServices* gen = fc->pGenServices;
     void** cell = static_cast<void**>(gen->fpCalloc(&gen->pHeapCtx, 1, sizeof(void*)));
-    if (!cell) return -1;
+    if (!cell) return kHeapFailed;
     *cell = gen->fpCalloc(&gen->pHeapCtx, capacity, 1);
     if (!*cell) {
         gen->fpFree(&gen->pHeapCtx, cell);
-        return -1;
+        return kHeapFailed;
     }
     int64_t size = capacity;
     reinterpret_cast<GFinflateZmembufFn>(fc->fnInflate)(gen, data, count, cell, &size);
@@ -50,7 +53,7 @@ void adoptBlock(PDFFilterContext* fc, PDFFilterBuffer* buffer, void* block, int6
 }  // namespace
 
 int32_t CPDFFlateDecoding(PDFFilterContext* fc, PDFFilterBuffer* buffer) {
-    if (buffer->nLength < 1 || !buffer->pData) return -4;
+    if (buffer->nLength < 1 || !buffer->pData) return PDF_MALFORMED;
     int32_t bound = PDFInflateBind(fc);
     if (bound != 1) return bound;
 
@@ -75,7 +78,7 @@ int32_t CPDFFlateDecoding(PDFFilterContext* fc, PDFFilterBuffer* buffer) {
         if (size == 0 || size == limit || !block) {
             // Failure, or output reaching the decompression limit.
             if (block) gen->fpFree(&gen->pHeapCtx, block);
-            return -4;
+            return PDF_MALFORMED;
         }
         adoptBlock(fc, buffer, block, size, capacity);
         return static_cast<int32_t>(size);

@@ -1,14 +1,15 @@
 // Loading and unloading the inflate library through the general services table.
 #include "inflate_library.h"
+#include "pdf/result_codes.h"
 
 int32_t PDFInflateBind(PDFFilterContext* fc) {
     if (fc->fnInflate) return 1;
-    if (fc->bInflateMissing) return -4;
+    if (fc->bInflateMissing) return PDF_MALFORMED;
     tag_TPZAPIServices* gen = fc->pGenServices;
-    if (!gen->fpLoadLibrary || !gen->fpGetSymbol) return -4;
+    if (!gen->fpLoadLibrary || !gen->fpGetSymbol) return PDF_MALFORMED;
     if (!fc->pInflateLib) {
         void* handle = nullptr;
-        if (gen->fpLoadLibrary(kInflateLibraryName, &handle) != 1 || !handle) return -4;
+        if (gen->fpLoadLibrary(kInflateLibraryName, &handle) != 1 || !handle) return PDF_MALFORMED;
         fc->pInflateLib = handle;
     }
     fc->fnInflate = gen->fpGetSymbol(fc->pInflateLib, kInflateSymbol);

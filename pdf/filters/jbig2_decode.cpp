@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "decoders.h"
+#include "pdf/result_codes.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ int32_t CPDFJBIG2Decode(PDFFilterContext* fc, PDFFilterBuffer* buffer) {
     int64_t g = fc->strJbig2Globals.pBase ? fc->strJbig2Globals.nLength : 0;
     int64_t d = buffer->nLength > 0 ? buffer->nLength : 0;
     int64_t total = g + d + 35;
-    if (total > fc->nDecodeLimit || total > kMaxDecodedBytes) return -4;
+    if (total > fc->nDecodeLimit || total > kMaxDecodedBytes) return PDF_MALFORMED;
     if (!PDFFilterTakeInput(fc, buffer)) return 0;
     if (!PDFFilterBufferReserve(fc, buffer, total + 1)) return 0;
     uint8_t* p = reinterpret_cast<uint8_t*>(buffer->pBase);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "decoders.h"
+#include "pdf/result_codes.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ struct BitReader {
     // The next code of width bits, or -1 when the input has no bits left.
     int read(int width) {
         while (held < width) {
-            if (pos >= size) return -1;
+            if (pos >= size) return PDF_NONE;
             bits = (bits << 8) | data[pos++];
             held += 8;
         }
@@ -78,11 +79,11 @@ int32_t CPDFLZWDecoding(PDFFilterContext* fc, PDFFilterBuffer* buffer) {
         if (prev < 0) {
             // The first code after a clear must be a single byte.
             if (code > 255) {
-                result = -4;
+                result = PDF_MALFORMED;
                 break;
             }
         } else if (code > next || (code == next && next >= kTableSize)) {
-            result = -4;  // a code that is not in the table
+            result = PDF_MALFORMED;  // a code that is not in the table
             break;
         } else if (next < kTableSize) {
             // The new entry: the previous string and the first byte of this one
@@ -105,7 +106,7 @@ int32_t CPDFLZWDecoding(PDFFilterContext* fc, PDFFilterBuffer* buffer) {
     }
     gen->fpFree(&gen->pHeapCtx, t);
     if (result != 1) return result;
-    if (buffer->nLength < 1) return -4;
+    if (buffer->nLength < 1) return PDF_MALFORMED;
     PDFFilterTerminate(buffer);
     return buffer->nLength;
 }

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "decoders.h"
+#include "pdf/result_codes.h"
 
 namespace {
 
@@ -98,11 +99,11 @@ int32_t CPDFPredictor(PDFFilterContext* fc, PDFFilterBuffer* buffer) {
     if (p.nDPPredictor < 2) return 1;
     // Parameters come from the file: they must give at least one whole byte
     // per row and a row length that fits the buffers.
-    if (p.nDPColumns < 1 || p.nDPColors < 1 || p.nDPBitsPerComponent < 1 || p.nDPBitsPerComponent > 16) return -4;
+    if (p.nDPColumns < 1 || p.nDPColors < 1 || p.nDPBitsPerComponent < 1 || p.nDPBitsPerComponent > 16) return PDF_MALFORMED;
     int64_t bitsPerPixel = int64_t(p.nDPColors) * p.nDPBitsPerComponent;
     int64_t bpp = (bitsPerPixel + 7) / 8;
     int64_t rowLength = (bitsPerPixel * p.nDPColumns + 7) / 8;
-    if (rowLength > kMaxDecodedBytes) return -4;
+    if (rowLength > kMaxDecodedBytes) return PDF_MALFORMED;
     if (buffer->nLength < 1) return 1;
 
     if (!PDFFilterTakeInput(fc, buffer)) return 0;

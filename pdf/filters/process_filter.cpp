@@ -5,6 +5,7 @@
 
 #include "decoders.h"
 #include "pdf/base/char_class.h"
+#include "pdf/result_codes.h"
 #include "filter_syntax.h"
 
 namespace {
@@ -16,7 +17,7 @@ int32_t findKeyword(const char* text, int32_t length, int32_t from, const char* 
     bool strict = std::strcmp(keyword, "EI") == 0 || std::strcmp(keyword, "ID") == 0;
     for (int32_t i = from; i >= 0 && i + k <= length; ++i) {
         const void* hit = std::memchr(text + i, keyword[0], static_cast<size_t>(length - k - i + 1));
-        if (!hit) return -1;
+        if (!hit) return PDF_NONE;
         i = int32_t(static_cast<const char*>(hit) - text);
         if (std::memcmp(text + i, keyword, static_cast<size_t>(k)) != 0) continue;
         if (!tokenMode) return i;
@@ -24,7 +25,7 @@ int32_t findKeyword(const char* text, int32_t length, int32_t from, const char* 
         bool after = i + k == length || (strict ? PDFIsLineSpace(text[i + k]) : PDFMayFollowKeyword(text[i + k]));
         if (before && after) return i;
     }
-    return -1;
+    return PDF_NONE;
 }
 
 int32_t findEither(const char* text, int32_t length, int32_t from, const char* keyword) {
@@ -59,7 +60,7 @@ void valueText(const char* text, int32_t length, const char* key, PDFKeyScope sc
 
 // The number of a referenced /Length object. 1, 0 fatal, -4.
 int32_t referencedLength(PDFFilterContext* fc, uint32_t objnum, int64_t* value) {
-    if (!fc->hooks.fnLoadObject) return -4;
+    if (!fc->hooks.fnLoadObject) return PDF_MALFORMED;
     PDFFilterBuffer obj{};
     int32_t r = fc->hooks.fnLoadObject(fc->hooks.pUser, objnum, &obj);
     if (r == 1 && obj.pData) {
@@ -68,10 +69,10 @@ int32_t referencedLength(PDFFilterContext* fc, uint32_t objnum, int64_t* value) 
         int32_t n;
         r = PDFFilterNextToken(obj.pData, obj.nLength, body, &tok) == 1 && PDFFilterParseInt(tok.szText, &n) && n >= 0
                 ? 1
-                : -4;
+                : PDF_MALFORMED;
         if (r == 1) *value = n;
     } else {
-        r = r == 0 ? 0 : -4;
+        r = r == 0 ? 0 : PDF_MALFORMED;
     }
     PDFFilterBufferFree(fc, &obj);
     return r;
@@ -89,7 +90,7 @@ int32_t locateStream(PDFFilterContext* fc, uint32_t objnum, PDFFilterBuffer* tex
     const char* t = text->pData;
     int32_t n = text->nLength;
     int32_t kw = findEither(t, n, 0, "stream");
-    if (kw < 0) return -4;
+    if (kw < 0) return PDF_MALFORMED;
     if (!dictionaryBefore(t, kw)) {
         int32_t later = findKeyword(t, n, kw + 6, "stream", true);
         int32_t end = findKeyword(t, n, kw + 6, "endstream", true);
@@ -106,27 +107,27 @@ int32_t locateStream(PDFFilterContext* fc, uint32_t objnum, PDFFilterBuffer* tex
 
     int32_t end = findKeyword(t, n, start, "endstream", true);
     int64_t d = end >= 0 ? end - start : -1;
-    if (end >= 0 && d < 3) return -4;
+    if (end >= 0 && d < 3) return PDF_MALFORMED;
     if ((end < 0 || d < declared) && start + declared > n && objnum > 0 && fc->hooks.fnLoadObjectBytes) {
         int64_t size = start + declared + 18;
-        if (size > kMaxDecodedBytes) return -4;
+        if (size > kMaxDecodedBytes) return PDF_MALFORMED;
         PDFFilterBuffer longer{};
         int32_t r = fc->hooks.fnLoadObjectBytes(fc->hooks.pUser, objnum, size, &longer);
         if (r != 1 || !longer.pData) {
             PDFFilterBufferFree(fc, &longer);
-            return r == 0 ? 0 : -4;
+            return r == 0 ? 0 : PDF_MALFORMED;
         }
         PDFFilterBufferFree(fc, text);
         *text = longer;
         t = text->pData;
         n = text->nLength;
-        if (start > n) return -4;
-        if (findEither(t, n, start, "endstream") < 0) return -4;
+        if (start > n) return PDF_MALFORMED;
+        if (findEither(t, n, start, "endstream") < 0) return PDF_MALFORMED;
         end = findKeyword(t, n, start, "endstream", true);
         d = end >= 0 ? end - start : -1;
     }
     if (end < 0) end = findKeyword(t, n, start, "endstream", false);
-    if (end < 0) return -4;
+    if (end < 0) return PDF_MALFORMED;
     if (d < 0) d = end - start;
     int32_t last = findLast(t, n, "endstream");
     if (last >= 2 && t[last - 2] == 13 && t[last - 1] == 10) {
@@ -147,12 +148,12 @@ int32_t locateStream(PDFFilterContext* fc, uint32_t objnum, PDFFilterBuffer* tex
 
 int32_t locateInline(const char* t, int32_t n, Located* loc) {
     int32_t id = findKeyword(t, n, 0, "ID", false);
-    if (id < 0) return -4;
+    if (id < 0) return PDF_MALFORMED;
     int32_t start = id + 2;
     while (start < n && PDFIsWhite(t[start])) ++start;
     int32_t ei = findKeyword(t, n, start, "EI", true);
     if (ei < 0) ei = findKeyword(t, n, start, "EI", false);
-    if (ei < 0) return -4;
+    if (ei < 0) return PDF_MALFORMED;
     loc->start = start;
     loc->length = ei - start;
     return 1;
@@ -195,10 +196,10 @@ int32_t decodeText(PDFFilterContext* fc, uint32_t objnum, PDFFilterBuffer* buffe
                 if (r != 1) return r;
             }
         } else if (!PDFFilterParseInt(tok.szText, &v) || v < 0) {
-            return -4;
+            return PDF_MALFORMED;
         } else if (v == 0) {
             emptyBuffer(buffer);
-            return -3;
+            return PDF_NOT_FOUND;
         } else {
             declared = v;
         }
@@ -212,7 +213,7 @@ int32_t decodeText(PDFFilterContext* fc, uint32_t objnum, PDFFilterBuffer* buffe
     if (r != 1) return r;
     if (loc.length < 1) {
         emptyBuffer(buffer);
-        return isInline ? (typeAt >= 0 ? 1 : -3) : 1;
+        return isInline ? (typeAt >= 0 ? 1 : PDF_NOT_FOUND) : 1;
     }
 
     PDFStreamFilterSpec spec{};
@@ -238,9 +239,9 @@ int32_t CPDFProcessFilter(PDFFilterContext* fc, uint32_t objnum, PDFFilterBuffer
         r = PDFFilterBufferAssign(fc, &copy, text, textLength > 0 ? textLength : 0) ? 1 : 0;
     } else if (mode == 0 && !fc->bInlineImage && fc->hooks.fnLoadObject) {
         r = fc->hooks.fnLoadObject(fc->hooks.pUser, objnum, &copy);
-        if (r == 1 && !copy.pData) r = -4;
+        if (r == 1 && !copy.pData) r = PDF_MALFORMED;
     } else {
-        r = -4;
+        r = PDF_MALFORMED;
     }
     if (r == 1) r = decodeText(fc, objnum, buffer, mode, &copy);
     PDFFilterBufferFree(fc, &copy);

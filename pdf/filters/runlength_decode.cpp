@@ -3,9 +3,10 @@
 #include <cstring>
 
 #include "decoders.h"
+#include "pdf/result_codes.h"
 
 int32_t CPDFRunLengthDecoding(PDFFilterContext* fc, PDFFilterBuffer* buffer) {
-    if (buffer->nLength < 1) return -4;
+    if (buffer->nLength < 1) return PDF_MALFORMED;
     if (!PDFFilterTakeInput(fc, buffer)) return 0;
     const uint8_t* in = reinterpret_cast<const uint8_t*>(fc->strInput.pData);
     int32_t n = fc->strInput.nLength;
@@ -13,7 +14,7 @@ int32_t CPDFRunLengthDecoding(PDFFilterContext* fc, PDFFilterBuffer* buffer) {
     for (;;) {
         if (i >= n) {
             PDFFilterTerminate(buffer);
-            return -4;  // no end-of-data byte
+            return PDF_MALFORMED;  // no end-of-data byte
         }
         uint8_t b = in[i++];
         if (b == 128) break;
@@ -22,14 +23,14 @@ int32_t CPDFRunLengthDecoding(PDFFilterContext* fc, PDFFilterBuffer* buffer) {
             int32_t count = b + 1;
             if (n - i < count) {
                 PDFFilterTerminate(buffer);
-                return -4;
+                return PDF_MALFORMED;
             }
             r = PDFFilterAppend(fc, buffer, in + i, count);
             i += count;
         } else {
             if (i >= n) {
                 PDFFilterTerminate(buffer);
-                return -4;
+                return PDF_MALFORMED;
             }
             int32_t count = 257 - b;
             r = PDFFilterMakeRoom(fc, buffer, count);

@@ -1,19 +1,14 @@
 // The next code of a string, and one character written into UTF-16BE output
 // with the normalisation of control characters, blanks and ligatures.
+#include "pdf/base/char_class.h"
 #include "pdf/context.h"
 #include "pdf/fonts/fonts.h"
 
-static int HexValue(uint8_t c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
 
 int32_t CPDFGetSrcCode(PDFContext*, const uint8_t* bytes, int32_t length, int32_t* position, int oneByte, int hex) {
     int32_t p = *position;
     if (!hex) {
-        if (p >= length) return -1;
+        if (p >= length) return PDF_NONE;
         int32_t code = bytes[p++];
         if (!oneByte) code = (code << 8) | (p < length ? bytes[p++] : 0);
         *position = p;
@@ -22,7 +17,7 @@ int32_t CPDFGetSrcCode(PDFContext*, const uint8_t* bytes, int32_t length, int32_
     int want = oneByte ? 2 : 4, got = 0;
     int32_t code = 0;
     while (p < length && got < want) {
-        int v = HexValue(bytes[p++]);
+        int v = PDFHexValue(bytes[p++]);
         if (v < 0) continue;
         code = (code << 4) | v;
         ++got;

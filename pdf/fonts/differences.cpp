@@ -57,7 +57,7 @@ int PDFApplyDifferences(PDFContext* ctx, const PDFStringBuffer* encodingText, co
     PDFFontRecord& f = ctx->fonts.curFont;
     PDFTagValue v;
     int r = PDFFontTag(ctx, "/Differences", encodingText, &v);
-    if (r == -3) return 1;
+    if (r == PDF_NOT_FOUND) return 1;
     if (r != 1) return r;
     PDFWorkBuffer local(ctx);
     if (!local.ok()) return 0;
@@ -68,31 +68,31 @@ int PDFApplyDifferences(PDFContext* ctx, const PDFStringBuffer* encodingText, co
         end = v.pText + v.nLength;
     } else if (v.bIsRef) {
         int64_t obj = PDFTokenToInt(v.szToken);
-        if (obj < 1 || obj > INT32_MAX) return -4;
+        if (obj < 1 || obj > INT32_MAX) return PDF_MALFORMED;
         r = PDFLoadObjText(ctx, static_cast<int32_t>(obj), &local.buf);
         if (r == 0) return 0;
-        if (r != 1) return -4;
+        if (r != 1) return PDF_MALFORMED;
         text = PDFStrStrText("[", 0, local.buf.pData, local.buf.nLength);
-        if (text == nullptr) return -4;
+        if (text == nullptr) return PDF_MALFORMED;
         end = local.buf.pData + local.buf.nLength;
     } else {
-        return -4;
+        return PDF_MALFORMED;
     }
     char token[PDF_TOKEN_BUF];
     const char* next = nullptr;
-    if (CPDFGetNextToken(text, &next, token, static_cast<int32_t>(end - text)) != 1 || token[0] != '[') return -4;
+    if (CPDFGetNextToken(text, &next, token, static_cast<int32_t>(end - text)) != 1 || token[0] != '[') return PDF_MALFORMED;
     int32_t code = 0;
     bool aRule = false;
     for (;;) {
-        if (CPDFGetNextToken(next, &next, token, static_cast<int32_t>(end - next)) != 1) return -4;
+        if (CPDFGetNextToken(next, &next, token, static_cast<int32_t>(end - next)) != 1) return PDF_MALFORMED;
         if (token[0] == ']' || code > 255) break;
         if (CPDFIsNumericString(token)) {
             int64_t n = PDFTokenToInt(token);
-            if (n > 255 || n < 0) return -4;
+            if (n > 255 || n < 0) return PDF_MALFORMED;
             code = static_cast<int32_t>(n);
             continue;
         }
-        if (token[0] != '/') return -4;
+        if (token[0] != '/') return PDF_MALFORMED;
         const char* bare = token + 1;
         size_t len = std::strlen(token);
         if (std::strcmp(token, "/.notdef") == 0 || std::strcmp(token, "/.") == 0) {

@@ -79,7 +79,7 @@ static int ReadBaseFont(PDFContext* ctx, const PDFStringBuffer* fontText, char* 
     name[0] = '\0';
     PDFTagValue v;
     int r = PDFFontTag(ctx, "/BaseFont", fontText, &v);
-    if (r == -3) return 1;
+    if (r == PDF_NOT_FOUND) return 1;
     if (r != 1) return r;
     if (!v.bIsRef) {
         PDFCopyName(name, v.szToken, PDF_NAME_LEN);
@@ -123,8 +123,8 @@ int CPDFProcEncoding(PDFContext* ctx, PDFStringBuffer* encodingOut, int32_t objn
     PDFStringClear(encodingOut);
     int32_t encObj = 0;
     int r = CPDFStoreTagContent(ctx, encodingOut, &encObj, PDFMakeRequest("/Encoding", *fontText));
-    if (r == -4 || r == 0) return r;
-    bool absent = (r == -3);
+    if (r == PDF_MALFORMED || r == 0) return r;
+    bool absent = (r == PDF_NOT_FOUND);
     if (absent) encObj = 0;
     if (encObj > 0) PDFStringClear(encodingOut);
     if (encodingOut->nLength > 0 && encodingOut->pData[encodingOut->nLength - 1] == '\0') --encodingOut->nLength;
@@ -171,7 +171,7 @@ int CPDFProcEncoding(PDFContext* ctx, PDFStringBuffer* encodingOut, int32_t objn
     // 8. An encoding given by reference.
     if (encObj > 0) {
         r = CPDFGetObjInfo(ctx, encObj);
-        if (r == -4 || r == 0) return r;
+        if (r == PDF_MALFORMED || r == 0) return r;
         if (r == 1) {
             const PDFStringBuffer& o = ctx->objs.strObject;
             if (PDFStrStrText("<<", 0, o.pData, o.nLength) != nullptr) {

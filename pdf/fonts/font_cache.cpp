@@ -74,11 +74,11 @@ uint32_t SlotHash(int32_t objnum) { return static_cast<uint32_t>(objnum) * 26544
 // The first slot (of 0 to nFontCacheLast) read from objnum, or -1. An index
 // entry whose slot was since given to another font is passed over.
 int32_t FindSlot(const PDFFontState& fs, int32_t objnum) {
-    if (fs.pSlotIndex == nullptr || objnum <= 0) return -1;
+    if (fs.pSlotIndex == nullptr || objnum <= 0) return PDF_NONE;
     const uint32_t mask = static_cast<uint32_t>(fs.nSlotIndexCap) - 1;
     for (uint32_t i = SlotHash(objnum) & mask;; i = (i + 1) & mask) {
         const int32_t e = fs.pSlotIndex[i];
-        if (e == 0) return -1;
+        if (e == 0) return PDF_NONE;
         const int32_t slot = e - 1;
         if (slot <= fs.nFontCacheLast && slot < fs.nFontCacheCap && fs.pFontCache[slot].nObjNum == objnum) return slot;
     }

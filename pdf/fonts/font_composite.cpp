@@ -14,7 +14,7 @@ int CPDFGetDescendant(PDFContext* ctx, PDFStringBuffer* out, int32_t* objOut, co
     *objOut = 0;
     PDFTagValue v;
     int r = PDFFontTag(ctx, "/DescendantFonts", fontText, &v);
-    if (r == -3) return 1;
+    if (r == PDF_NOT_FOUND) return 1;
     if (r != 1) return r;
     int64_t first = 0;
     char token[PDF_TOKEN_BUF];
@@ -23,40 +23,40 @@ int CPDFGetDescendant(PDFContext* ctx, PDFStringBuffer* out, int32_t* objOut, co
     if (v.szToken[0] == '[') {
         CPDFGetNextToken(v.pText, &next, token, v.nLength);
         const char* element = next;
-        if (CPDFGetNextToken(next, &next, token, static_cast<int32_t>(end - next)) != 1) return -4;
+        if (CPDFGetNextToken(next, &next, token, static_cast<int32_t>(end - next)) != 1) return PDF_MALFORMED;
         if (std::strcmp(token, "<<") == 0) {
             // A descendant written in place inside the array.
             r = CPDFGetDictContent(ctx, out, PDFMakeRequest("", element, end - element));
-            return r == 0 ? 0 : r == 1 ? 1 : -4;
+            return r == 0 ? 0 : r == 1 ? 1 : PDF_MALFORMED;
         }
-        if (!CPDFIsNumericString(token)) return -4;
+        if (!CPDFIsNumericString(token)) return PDF_MALFORMED;
         first = PDFTokenToInt(token);
     } else if (v.bIsRef) {
         r = CPDFGetObjInfo(ctx, static_cast<int32_t>(PDFTokenToInt(v.szToken)));
-        if (r != 1) return r == 0 ? 0 : -4;
+        if (r != 1) return r == 0 ? 0 : PDF_MALFORMED;
         const PDFStringBuffer& o = ctx->objs.strObject;
         const char* open = PDFStrStrText("[", 0, o.pData, o.nLength);
-        if (open == nullptr) return -4;
+        if (open == nullptr) return PDF_MALFORMED;
         const char* oend = o.pData + o.nLength;
         CPDFGetNextToken(open, &next, token, static_cast<int32_t>(oend - open));
         if (CPDFGetNextToken(next, &next, token, static_cast<int32_t>(oend - next)) != 1 || !CPDFIsNumericString(token))
-            return -4;
+            return PDF_MALFORMED;
         first = PDFTokenToInt(token);
     } else {
-        return -4;
+        return PDF_MALFORMED;
     }
-    if (first < 1 || first > INT32_MAX) return -4;
+    if (first < 1 || first > INT32_MAX) return PDF_MALFORMED;
     *objOut = static_cast<int32_t>(first);
     r = CPDFGetObjInfo(ctx, *objOut);
     if (r == 0) return 0;
-    if (r != 1) return -4;
+    if (r != 1) return PDF_MALFORMED;
     r = PDFDictOf(ctx, &ctx->objs.strObject, out);
-    if (r == -4 || r == 0) return r;
+    if (r == PDF_MALFORMED || r == 0) return r;
     return 1;
 }
 
 int CPDFCheckDecendantEmbeddedFont(PDFContext* ctx, int32_t* gidMapOut, const PDFStringBuffer* text) {
-    if (text == nullptr || text->nLength <= 0) return -3;
+    if (text == nullptr || text->nLength <= 0) return PDF_NOT_FOUND;
     PDFFontState& fs = ctx->fonts;
     PDFFontRecord& f = fs.curFont;
     PDFTagValue v;
@@ -69,8 +69,8 @@ int CPDFCheckDecendantEmbeddedFont(PDFContext* ctx, int32_t* gidMapOut, const PD
     PDFWorkBuffer desc(ctx);
     if (!desc.ok()) return 0;
     r = PDFLoadObjText(ctx, static_cast<int32_t>(PDFTokenToInt(v.szToken)), &desc.buf);
-    if (r == 0 || r == -4) return r;
-    if (r != 1) return -4;
+    if (r == 0 || r == PDF_MALFORMED) return r;
+    if (r != 1) return PDF_MALFORMED;
     r = PDFFontTag(ctx, "/FontName", &desc.buf, &v);
     if (r != 1) return r;
     const char* name = v.szToken[0] == '/' ? v.szToken + 1 : v.szToken;
@@ -112,7 +112,7 @@ int CPDFCheckDecendantEmbeddedFont(PDFContext* ctx, int32_t* gidMapOut, const PD
 
 int CPDFCidCMap(PDFContext* ctx, int32_t, PDFStringBuffer* encodingOut, int32_t, const PDFStringBuffer* fontText,
                 const PDFStringBuffer* descendantText) {
-    if (descendantText == nullptr || descendantText->nLength <= 0) return -3;
+    if (descendantText == nullptr || descendantText->nLength <= 0) return PDF_NOT_FOUND;
     PDFFontState& fs = ctx->fonts;
     PDFFontRecord& f = fs.curFont;
     PDFStringClear(encodingOut);
@@ -127,7 +127,7 @@ int CPDFCidCMap(PDFContext* ctx, int32_t, PDFStringBuffer* encodingOut, int32_t,
     if (!info.ok()) return 0;
     int32_t infoObj = 0;
     r = CPDFStoreTagContent(ctx, &info.buf, &infoObj, PDFMakeRequest("/CIDSystemInfo", *descendantText));
-    if (r == -4 || r == 0) return r;
+    if (r == PDF_MALFORMED || r == 0) return r;
     if (r == 1 && infoObj > 0) {
         int rr = PDFLoadObjText(ctx, infoObj, &info.buf);
         if (rr == 0) return 0;
@@ -139,8 +139,8 @@ int CPDFCidCMap(PDFContext* ctx, int32_t, PDFStringBuffer* encodingOut, int32_t,
             PDFStringAssign(ctx, &info.buf, d.buf.pData, rr == 1 ? d.buf.nLength : 0);
         }
     }
-    bool skipToEncoding = (r == -3) || info.buf.nLength == 0;
-    if (r == -3) result = -3;
+    bool skipToEncoding = (r == PDF_NOT_FOUND) || info.buf.nLength == 0;
+    if (r == PDF_NOT_FOUND) result = PDF_NOT_FOUND;
     if (!skipToEncoding) {
         auto readString = [&](const char* key, char* out) -> int {
             out[0] = '\0';
@@ -155,10 +155,10 @@ int CPDFCidCMap(PDFContext* ctx, int32_t, PDFStringBuffer* encodingOut, int32_t,
         };
         char registry[PDF_NAME_LEN], ordering[PDF_NAME_LEN];
         int s = readString("/Registry", registry);
-        if (s == 0 || s == -4) return s;
+        if (s == 0 || s == PDF_MALFORMED) return s;
         if (s == 1 && !PDFStartsWith(registry, "Adobe")) fs.bRegistryFlag = 1;
         s = readString("/Ordering", ordering);
-        if (s == 0 || s == -4) return s;
+        if (s == 0 || s == PDF_MALFORMED) return s;
         static const struct {
             const char* name;
             uint32_t charset;
@@ -192,7 +192,7 @@ int CPDFCidCMap(PDFContext* ctx, int32_t, PDFStringBuffer* encodingOut, int32_t,
     // An encoding given by reference (an embedded CMap stream).
     if (encObj > 0) {
         r = PDFLoadObjText(ctx, encObj, encodingOut);
-        if (r == 0 || r == -4) return r;
+        if (r == 0 || r == PDF_MALFORMED) return r;
         PDFWorkBuffer d(ctx);
         if (!d.ok()) return 0;
         r = PDFDictOf(ctx, encodingOut, &d.buf);
@@ -225,16 +225,16 @@ int CPDFCidCMap(PDFContext* ctx, int32_t, PDFStringBuffer* encodingOut, int32_t,
 }
 
 int CPDFDetectEmbededFont(PDFContext* ctx, const PDFStringBuffer* fontText, const PDFStringBuffer* descriptor) {
-    if (fontText == nullptr || fontText->nLength <= 0) return -4;
+    if (fontText == nullptr || fontText->nLength <= 0) return PDF_MALFORMED;
     PDFFontState& fs = ctx->fonts;
     PDFFontRecord& f = fs.curFont;
     PDFTagValue v;
     int r = PDFFontTag(ctx, "/CharProcs", fontText, &v);
-    if (r == 0 || r == -4) return r;
+    if (r == 0 || r == PDF_MALFORMED) return r;
     if (r == 1) return f.bEmbedded = 1;
     if (descriptor == nullptr || descriptor->nLength <= 0) return 1;
     r = PDFFontTag(ctx, "/CharSet", descriptor, &v);
-    if (r == 0 || r == -4) return r;
+    if (r == 0 || r == PDF_MALFORMED) return r;
     if (r == 1) return f.bEmbedded = 1;
     bool file = false;
     for (const char* key : {"/FontFile", "/FontFile2", "/FontFile3"}) {

@@ -45,19 +45,19 @@ int32_t CPDFGetWidth(PDFContext* ctx, int32_t code, uint32_t unicode) {
 }
 
 int CPDFGetBoundingBoxInfo(PDFContext* ctx, const PDFStringBuffer* text) {
-    if (text == nullptr || text->nLength <= 0) return -3;
+    if (text == nullptr || text->nLength <= 0) return PDF_NOT_FOUND;
     const char* end = text->pData + text->nLength;
     const char* at = PDFStrStrText("/FontBBox", 1, text->pData, text->nLength);
     if (at == nullptr) at = PDFStrStrText("/FontBBox", 0, text->pData, text->nLength);
-    if (at == nullptr) return -3;
+    if (at == nullptr) return PDF_NOT_FOUND;
     char token[PDF_TOKEN_BUF];
     const char* next = at + 9;
-    if (CPDFGetNextToken(next, &next, token, static_cast<int32_t>(end - next)) != 1 || token[0] != '[') return -4;
+    if (CPDFGetNextToken(next, &next, token, static_cast<int32_t>(end - next)) != 1 || token[0] != '[') return PDF_MALFORMED;
     int64_t n[4];
     for (int64_t& x : n) {
         if (CPDFGetNextToken(next, &next, token, static_cast<int32_t>(end - next)) != 1 || !CPDFIsNumericString(token) ||
             token[0] == 0)
-            return -4;
+            return PDF_MALFORMED;
         x = PDFTokenToInt(token);
     }
     PDFFontRecord& f = ctx->fonts.curFont;
@@ -74,12 +74,12 @@ int CPDFGetBoundingBoxInfo(PDFContext* ctx, const PDFStringBuffer* text) {
 }
 
 int CPDFAssignDescendantWidth(PDFContext* ctx, int direct, const PDFStringBuffer* text) {
-    if (text == nullptr || text->nLength <= 0) return -3;
+    if (text == nullptr || text->nLength <= 0) return PDF_NOT_FOUND;
     PDFFontState& fs = ctx->fonts;
     PDFFontRecord& f = fs.curFont;
     int64_t dw = 0;
     int r = PDFGetIntValue(ctx, "/DW", text->pData, text->nLength, &dw);
-    if (r == 0 || r == -4) return r;
+    if (r == 0 || r == PDF_MALFORMED) return r;
     if (r == 1 && dw >= INT32_MIN && dw <= INT32_MAX) f.nDefaultWidth = static_cast<int32_t>(dw);
     PDFTagValue v;
     r = PDFFontTag(ctx, "/W", text, &v);
@@ -112,7 +112,7 @@ int CPDFAssignDescendantWidth(PDFContext* ctx, int direct, const PDFStringBuffer
     double narrowest = 0;
     auto store = [&](int64_t cid, int64_t w) -> int {
         if (direct) {
-            if (cid > 255) return -4;
+            if (cid > 255) return PDF_MALFORMED;
             f.aCodes[cid].fWidth = static_cast<float>(w);
         } else {
             if (f.nCidWidthCount >= f.nCidWidthCap) {
@@ -143,22 +143,22 @@ int CPDFAssignDescendantWidth(PDFContext* ctx, int direct, const PDFStringBuffer
             closed = true;
             break;
         }
-        if (!CPDFIsNumericString(token) || token[0] == 0 || token[0] == '-') return -4;
+        if (!CPDFIsNumericString(token) || token[0] == 0 || token[0] == '-') return PDF_MALFORMED;
         int64_t c = PDFTokenToInt(token);
         if (CPDFGetNextToken(next, &next, token, static_cast<int32_t>(end - next)) != 1) break;
         if (token[0] == '[') {
             for (int64_t cid = c;; ++cid) {
-                if (CPDFGetNextToken(next, &next, token, static_cast<int32_t>(end - next)) != 1) return -4;
+                if (CPDFGetNextToken(next, &next, token, static_cast<int32_t>(end - next)) != 1) return PDF_MALFORMED;
                 if (token[0] == ']') break;
-                if (!CPDFIsNumericString(token) || token[0] == 0) return -4;
+                if (!CPDFIsNumericString(token) || token[0] == 0) return PDF_MALFORMED;
                 if (cid > kMaxCid) continue;
                 if ((r = store(cid, PDFTokenToInt(token))) != 1) return r;
             }
         } else {
-            if (!CPDFIsNumericString(token) || token[0] == 0 || token[0] == '-') return -4;
+            if (!CPDFIsNumericString(token) || token[0] == 0 || token[0] == '-') return PDF_MALFORMED;
             int64_t c2 = PDFTokenToInt(token);
             if (CPDFGetNextToken(next, &next, token, static_cast<int32_t>(end - next)) != 1) break;
-            if (!CPDFIsNumericString(token) || token[0] == 0 || token[0] == '-') return -4;
+            if (!CPDFIsNumericString(token) || token[0] == 0 || token[0] == '-') return PDF_MALFORMED;
             int64_t w = PDFTokenToInt(token);
             if (c2 > kMaxCid) c2 = kMaxCid;
             for (int64_t cid = c; cid <= c2; ++cid)
@@ -204,7 +204,7 @@ double CPDFGetCharAspectVal(PDFContext* ctx, int32_t code, uint32_t unicode, dou
 static double TimesWidthOf(uint32_t unicode) {
     for (int c = 0; c < 256; ++c)
         if (kTimesRomanSet.pCodes[c].nUnicode == unicode) return kTimesRomanSet.pCodes[c].nWidth;
-    return -1;
+    return PDF_NONE;
 }
 
 double CPDFGetFontAspectVal(PDFContext* ctx) {
@@ -219,8 +219,8 @@ double CPDFGetFontAspectVal(PDFContext* ctx) {
     if (first == last || same) return 1.0;
     double ra = CPDFGetCharAspectVal(ctx, 97, 0x61, 444.0), rm = CPDFGetCharAspectVal(ctx, 109, 0x6D, 778.0);
     double r;
-    if (ra != -1 && rm != -1) r = (ra + rm) * 0.5;
-    else if (ra != -1 || rm != -1) r = ra != -1 ? ra : rm;
+    if (ra != PDF_NONE && rm != PDF_NONE) r = (ra + rm) * 0.5;
+    else if (ra != PDF_NONE || rm != PDF_NONE) r = ra != PDF_NONE ? ra : rm;
     else {
         double t1 = TimesWidthOf(f.aCodes[first].nUnicode);
         double r1 = t1 < 0 ? 0 : (t1 == 0 ? 1.0 : 400.0 / t1);

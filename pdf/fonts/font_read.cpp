@@ -44,7 +44,7 @@ int ReadWidths(PDFContext* ctx, const char* p, const char* end, bool inPlace, do
     PDFFontState& fs = ctx->fonts;
     char token[PDF_TOKEN_BUF];
     const char* next = nullptr;
-    if (CPDFGetNextToken(p, &next, token, static_cast<int32_t>(end - p)) != 1 || token[0] != '[') return -4;
+    if (CPDFGetNextToken(p, &next, token, static_cast<int32_t>(end - p)) != 1 || token[0] != '[') return PDF_MALFORMED;
     int32_t code = fs.nFirstChar;
     double sum = 0;
     int count = 0;
@@ -52,9 +52,9 @@ int ReadWidths(PDFContext* ctx, const char* p, const char* end, bool inPlace, do
         if (inPlace && code > fs.nLastChar) break;
         if (code >= 256) break;  // "Width array is larger than 256"
         int t = CPDFGetNextToken(next, &next, token, static_cast<int32_t>(end - next));
-        if (t != 1) return -4;
+        if (t != 1) return PDF_MALFORMED;
         if (token[0] == ']') break;
-        if (!CPDFIsNumericString(token) || token[0] == 0) return -4;
+        if (!CPDFIsNumericString(token) || token[0] == 0) return PDF_MALFORMED;
         double w = std::atof(token);
         if (inPlace) {
             if (w > 0) {
@@ -121,19 +121,19 @@ int CPDFProcEncodingFont(PDFContext* ctx, PDFStringBuffer* fontText, int32_t obj
         if (objnum > 0) {
             r = PDFLoadObjText(ctx, objnum, fontText);
             if (r == 0) return 0;
-            if (r != 1) return -4;
+            if (r != 1) return PDF_MALFORMED;
         }
         if (fontText == nullptr || fontText->nLength < 2 || PDFStrStrText("<<", 0, fontText->pData, fontText->nLength) == nullptr)
-            return -4;  // not a dictionary
+            return PDF_MALFORMED;  // not a dictionary
         // 5. /Subtype.
         r = PDFFontTag(ctx, "/Subtype", fontText, &v);
-        if (r == 0 || r == -4) return r;
+        if (r == 0 || r == PDF_MALFORMED) return r;
         // 6. /FirstChar and /LastChar.
         for (int which = 0; which < 2; ++which) {
             r = PDFFontTag(ctx, which == 0 ? "/FirstChar" : "/LastChar", fontText, &v);
-            if (r == 0 || r == -4) return r;
+            if (r == 0 || r == PDF_MALFORMED) return r;
             if (r == 1) {
-                if (!CPDFIsNumericString(v.szToken) || v.szToken[0] == 0) return -4;
+                if (!CPDFIsNumericString(v.szToken) || v.szToken[0] == 0) return PDF_MALFORMED;
                 int64_t n = PDFTokenToInt(v.szToken);
                 (which == 0 ? fs.nFirstChar : fs.nLastChar) = (n < 256 && n >= 0) ? static_cast<int32_t>(n) : -1;
             }
@@ -145,7 +145,7 @@ int CPDFProcEncodingFont(PDFContext* ctx, PDFStringBuffer* fontText, int32_t obj
         if (ReadFontMatrix(ctx, fontText) == 0) return 0;
         // 9. /Widths.
         r = PDFFontTag(ctx, "/Widths", fontText, &v);
-        if (r == 0 || r == -4) return r;
+        if (r == 0 || r == PDF_MALFORMED) return r;
         if (r == 1 && fs.nFirstChar >= 0) {
             f.bHasWidths = 1;
             if (v.szToken[0] == '[') {
@@ -153,10 +153,10 @@ int CPDFProcEncodingFont(PDFContext* ctx, PDFStringBuffer* fontText, int32_t obj
                 if (r != 1) return r;
             } else if (v.bIsRef) {
                 int64_t n = PDFTokenToInt(v.szToken);
-                if (n < 1 || n > INT32_MAX) return -4;
+                if (n < 1 || n > INT32_MAX) return PDF_MALFORMED;
                 widthsObj = static_cast<int32_t>(n);
             } else {
-                return -4;
+                return PDF_MALFORMED;
             }
         }
         // 10. /CIDToGIDMap of the font.
@@ -176,28 +176,28 @@ int CPDFProcEncodingFont(PDFContext* ctx, PDFStringBuffer* fontText, int32_t obj
         // 12. /ToUnicode and the composite-font encoding.
         r = CPDFToUnicodeMapping(ctx, &hasMap, &fs.bPrivateTargets, &usecmap, fontText);
         if (r == 0) return 0;
-        if (r == -3 && hasMap == 1 && f.nUniMapCount == 0) hasMap = 0;
+        if (r == PDF_NOT_FOUND && hasMap == 1 && f.nUniMapCount == 0) hasMap = 0;
         if (!(hasMap && !usecmap)) {
             r = CPDFCidCMap(ctx, descendantObj, &encoding.buf, objnum, fontText, &descendant.buf);
             if (r == 0) return 0;
-            if (r == -3 && f.nSharedMapFrom >= 0 && (f.nCodeKind == PDF_KIND_MAP1 || f.nCodeKind == PDF_KIND_MAP2))
+            if (r == PDF_NOT_FOUND && f.nSharedMapFrom >= 0 && (f.nCodeKind == PDF_KIND_MAP1 || f.nCodeKind == PDF_KIND_MAP2))
                 hasMap = 1;
         }
         f.nAscent = static_cast<int32_t>(Trunc(0.7000000000000001 / f.dScaleY));
         f.nHeight = static_cast<int32_t>(Trunc(0.9 / f.dScaleY));
         // 13. The font descriptor and a referenced /Widths array.
         r = PDFFontTag(ctx, "/FontDescriptor", fontText, &v);
-        if (r == 0 || r == -4) return r;
+        if (r == 0 || r == PDF_MALFORMED) return r;
         const PDFStringBuffer* descSource = fontText;
-        if (r == -3 && descendant.buf.nLength == 0 && descendantObj > 0) {
+        if (r == PDF_NOT_FOUND && descendant.buf.nLength == 0 && descendantObj > 0) {
             r = PDFLoadObjText(ctx, descendantObj, &descendant.buf);
             if (r == 0) return 0;
-            if (r != 1) return -4;
+            if (r != 1) return PDF_MALFORMED;
         }
-        if (r == -3 && descendant.buf.nLength > 0) {
+        if (r == PDF_NOT_FOUND && descendant.buf.nLength > 0) {
             descSource = &descendant.buf;
             r = PDFFontTag(ctx, "/FontDescriptor", descSource, &v);
-            if (r == 0 || r == -4) return r;
+            if (r == 0 || r == PDF_MALFORMED) return r;
         }
         int32_t descObj = (r == 1 && v.bIsRef) ? static_cast<int32_t>(PDFTokenToInt(v.szToken)) : 0;
         if (r == 1 && !v.bIsRef && std::strcmp(v.szToken, "<<") == 0) {
@@ -207,7 +207,7 @@ int CPDFProcEncodingFont(PDFContext* ctx, PDFStringBuffer* fontText, int32_t obj
         if (widthsObj > 0) {
             r = PDFLoadObjText(ctx, widthsObj, &work.buf);
             if (r == 0) return 0;
-            if (r != 1) return -4;
+            if (r != 1) return PDF_MALFORMED;
             const char* open = PDFStrStrText("[", 0, work.buf.pData, work.buf.nLength);
             if (open != nullptr) {
                 r = ReadWidths(ctx, open, work.buf.pData + work.buf.nLength, false, &narrowest);
@@ -218,10 +218,10 @@ int CPDFProcEncodingFont(PDFContext* ctx, PDFStringBuffer* fontText, int32_t obj
         if (descObj > 0) {
             r = PDFLoadObjText(ctx, descObj, &work.buf);
             if (r == 0) return 0;
-            if (r != 1) return -4;
+            if (r != 1) return PDF_MALFORMED;
             r = PDFDictOf(ctx, &work.buf, &descriptor.buf);
             if (r == 0) return 0;
-            if (r != 1) return -4;
+            if (r != 1) return PDF_MALFORMED;
         }
         if (descriptor.buf.nLength > 0) {
             int64_t n = 0;

@@ -4,12 +4,12 @@
 #include "pdf/file/objects.h"
 
 int PDFFontTag(PDFContext* ctx, const char* key, const PDFStringBuffer* text, PDFTagValue* value) {
-    if (text == nullptr || text->pData == nullptr || text->nLength < 1) return -3;
+    if (text == nullptr || text->pData == nullptr || text->nLength < 1) return PDF_NOT_FOUND;
     return CPDFGetTagContent(ctx, value, PDFMakeRequest(key, *text));
 }
 
 int PDFLoadObjText(PDFContext* ctx, int32_t objnum, PDFStringBuffer* out) {
-    if (objnum < 1) return -4;
+    if (objnum < 1) return PDF_MALFORMED;
     int r = CPDFGetObjInfo(ctx, objnum);
     if (r != 1) return r;
     const PDFStringBuffer& obj = ctx->objs.strObject;
@@ -17,7 +17,7 @@ int PDFLoadObjText(PDFContext* ctx, int32_t objnum, PDFStringBuffer* out) {
 }
 
 int PDFDictOf(PDFContext* ctx, const PDFStringBuffer* obj, PDFStringBuffer* out) {
-    if (obj->pData == nullptr || obj->nLength < 2) return -3;
+    if (obj->pData == nullptr || obj->nLength < 2) return PDF_NOT_FOUND;
     return CPDFGetDictContent(ctx, out, PDFMakeRequest("", *obj));
 }
 

@@ -47,14 +47,14 @@ double PDFGapFactor(double effectiveSize) {
 
 int GFPDFOutputTextObj(PDFContext* ctx) {
     PDFTextRunState& t = ctx->textRun;
-    int result = -3;
+    int result = PDF_NOT_FOUND;
     if (t.strPendingText.nLength > 0) {
         if (QueueText(ctx, t.dRunX, t.dRunY, reinterpret_cast<const uint8_t*>(t.strPendingText.pBase),
                       t.strPendingText.nLength, t.nRunCharSet) == 0)
             return 0;
         t.strPendingText.nLength = 0;
         t.strPendingText.pData = t.strPendingText.pBase;
-        result = -5;
+        result = PDF_QUEUED;
     }
     t.bFontChanged = t.bCharsetChanged = 0;
     t.dRunX = t.dTextX;
@@ -274,5 +274,5 @@ int XPDFTjValidate(PDFContext* ctx) {
     double y0 = std::fmin(box[1], box[3]), y1 = std::fmax(box[1], box[3]);
     if (something && (zero || (px >= x0 && px <= x1 && py >= y0 && py <= y1))) return 1;
     t.dRunX = t.dRunY = -1.0;
-    return -3;
+    return PDF_NOT_FOUND;
 }

@@ -32,24 +32,24 @@ struct Cursor {
 // A source code "<hex>": 1 with its value and digit count, -4 when malformed.
 int SourceCode(Cursor& c, uint32_t* code, int* digits) {
     c.skipWhite();
-    if (c.p >= c.end || *c.p != '<') return -4;
+    if (c.p >= c.end || *c.p != '<') return PDF_MALFORMED;
     ++c.p;
     uint32_t v = 0;
     int n = 0;
     while (c.p < c.end && *c.p != '>') {
         int h = PDFHexValue(*c.p);
         if (h >= 0) {
-            if (++n > 4) return -4;
+            if (++n > 4) return PDF_MALFORMED;
             v = (v << 4) | static_cast<uint32_t>(h);
         } else if (!PDFIsWhite(*c.p)) {
-            return -4;
+            return PDF_MALFORMED;
         }
         ++c.p;
     }
-    if (c.p >= c.end) return -4;
+    if (c.p >= c.end) return PDF_MALFORMED;
     ++c.p;
     c.skipWhite();
-    if (c.p >= c.end) return -4;
+    if (c.p >= c.end) return PDF_MALFORMED;
     *code = v;
     *digits = n;
     return 1;
@@ -61,7 +61,7 @@ int64_t SectionCount(const char* begin, const char* kw) {
     while (p > begin && PDFIsWhite(p[-1])) --p;
     const char* q = p;
     while (q > begin && q[-1] >= '0' && q[-1] <= '9') --q;
-    if (q == p) return -1;
+    if (q == p) return PDF_NONE;
     int64_t n = 0;
     for (const char* s = q; s < p && n < kMaxMapEntries * 4; ++s) n = n * 10 + (*s - '0');
     return n;
@@ -150,13 +150,13 @@ struct MapParser {
         PDFMultiRow* r = nullptr;
         for (;;) {
             c.skipWhite();
-            if (c.p >= c.end) return -4;
+            if (c.p >= c.end) return PDF_MALFORMED;
             if (*c.p == '>') {
                 ++c.p;
                 break;
             }
             uint32_t ch;
-            if (!ReadChar(c, &ch, source, false)) return -4;
+            if (!ReadChar(c, &ch, source, false)) return PDF_MALFORMED;
             if (r == nullptr) {
                 if (AllocRow() == 0) return 0;
                 r = &f.pMultiMap[f.nMultiCount];
@@ -176,14 +176,14 @@ struct MapParser {
             return 1;
         }
         int32_t index = 256 + extras;
-        if (index >= f.nUniMapCap) return -4;
+        if (index >= f.nUniMapCap) return PDF_MALFORMED;
         f.pUniMap[index] = PDFUniMapEntry{source, ch, row, static_cast<uint32_t>(index)};
         ++extras;
         return 1;
     }
     // A hex-string target at c (just after "<"): first character and further ones.
     int Target(Cursor& c, uint32_t source, uint32_t* first) {
-        if (!ReadChar(c, first, source, true)) return -4;
+        if (!ReadChar(c, first, source, true)) return PDF_MALFORMED;
         uint32_t row = 0;
         c.skipWhite();
         if (c.p < c.end && *c.p == '>') {
@@ -200,16 +200,16 @@ struct MapParser {
         while (const char* kw = FindKeyword(from, end, "beginbfchar")) {
             any = true;
             int64_t n = SectionCount(text, kw);
-            if (n < 0) return -4;
+            if (n < 0) return PDF_MALFORMED;
             Cursor c{kw + 11, end};
             for (int64_t i = 0; i < n; ++i) {
                 c.skipWhite();
                 if (c.p + 10 < c.end && std::strncmp(c.p, "endbfchar", 9) == 0) break;
                 uint32_t src;
                 int digits;
-                if (SourceCode(c, &src, &digits) != 1) return -4;
+                if (SourceCode(c, &src, &digits) != 1) return PDF_MALFORMED;
                 c.skipWhite();
-                if (c.p >= c.end || *c.p != '<') return -4;
+                if (c.p >= c.end || *c.p != '<') return PDF_MALFORMED;
                 ++c.p;
                 uint32_t ch;
                 int r = Target(c, src, &ch);
@@ -217,7 +217,7 @@ struct MapParser {
             }
             from = c.p;
         }
-        return any ? 1 : -3;
+        return any ? 1 : PDF_NOT_FOUND;
     }
     int Ranges(const char* text, const char* end) {
         const char* from = text;
@@ -225,16 +225,16 @@ struct MapParser {
         while (const char* kw = FindKeyword(from, end, "beginbfrange")) {
             any = true;
             int64_t n = SectionCount(text, kw);
-            if (n < 0) return -4;
+            if (n < 0) return PDF_MALFORMED;
             Cursor c{kw + 12, end};
             for (int64_t i = 0; i < n; ++i) {
                 c.skipWhite();
                 if (c.p + 11 < c.end && std::strncmp(c.p, "endbfrange", 10) == 0) break;
                 uint32_t lo, hi;
                 int d;
-                if (SourceCode(c, &lo, &d) != 1 || SourceCode(c, &hi, &d) != 1) return -4;
+                if (SourceCode(c, &lo, &d) != 1 || SourceCode(c, &hi, &d) != 1) return PDF_MALFORMED;
                 c.skipWhite();
-                if (c.p >= c.end) return -4;
+                if (c.p >= c.end) return PDF_MALFORMED;
                 int r;
                 if (hi <= lo) {
                     bool bracket = *c.p == '[';
@@ -242,7 +242,7 @@ struct MapParser {
                         ++c.p;
                         c.skipWhite();
                     }
-                    if (c.p >= c.end || *c.p != '<') return -4;
+                    if (c.p >= c.end || *c.p != '<') return PDF_MALFORMED;
                     ++c.p;
                     uint32_t ch;
                     if ((r = Target(c, lo, &ch)) != 1) return r;
@@ -254,7 +254,7 @@ struct MapParser {
                     ++c.p;
                     uint32_t t;
                     if ((r = Target(c, lo, &t)) != 1) return r;
-                    if (c.p >= c.end) return -4;
+                    if (c.p >= c.end) return PDF_MALFORMED;
                     for (uint32_t code = lo + 1, k = 1; code <= hi; ++code, ++k) {
                         if ((r = Assign(code, Rule(t + k, code, true), 0)) != 1) return r;
                     }
@@ -263,24 +263,24 @@ struct MapParser {
                     uint32_t code = lo;
                     for (;;) {
                         c.skipWhite();
-                        if (c.p >= c.end) return -4;
+                        if (c.p >= c.end) return PDF_MALFORMED;
                         if (*c.p == ']') {
                             ++c.p;
                             break;
                         }
-                        if (*c.p != '<') return -4;
+                        if (*c.p != '<') return PDF_MALFORMED;
                         ++c.p;
                         uint32_t ch;
                         if ((r = Target(c, code, &ch)) != 1) return r;
-                        if (++code > 0xFFFF) return -4;
+                        if (++code > 0xFFFF) return PDF_MALFORMED;
                     }
                 } else {
-                    return -4;
+                    return PDF_MALFORMED;
                 }
             }
             from = c.p;
         }
-        return any ? 1 : -3;
+        return any ? 1 : PDF_NOT_FOUND;
     }
 };
 
@@ -292,26 +292,26 @@ int CPDFInitToUnicodeMap(PDFContext* ctx, int32_t* oneByte, const char* text, in
     bool haveChar = FindKeyword(text, end, "beginbfchar") != nullptr;
     bool haveRange = FindKeyword(text, end, "beginbfrange") != nullptr ||
                      FindKeyword(text, end, "begincidrange") != nullptr;
-    if (!haveChar && !haveRange) return -3;
+    if (!haveChar && !haveRange) return PDF_NOT_FOUND;
     int64_t total = 0;
     static const char* const kKinds[] = {"beginbfchar", "beginbfrange", "begincidrange"};
     for (int kind = 0; kind < 3; ++kind) {
         const char* from = text;
         while (const char* kw = FindKeyword(from, end, kKinds[kind])) {
             int64_t n = SectionCount(text, kw);
-            if (n < 0) return -4;
+            if (n < 0) return PDF_MALFORMED;
             Cursor c{kw + std::strlen(kKinds[kind]), end};
             for (int64_t i = 0; i < n; ++i) {
                 c.skipWhite();
                 if (c.p >= c.end || *c.p != '<') break;
                 uint32_t lo, hi = 0;
                 int d;
-                if (SourceCode(c, &lo, &d) != 1) return -4;
+                if (SourceCode(c, &lo, &d) != 1) return PDF_MALFORMED;
                 if (i == 0 && d >= 4) *oneByte = 0;
                 if (kind == 0) {
                     ++total;
                 } else {
-                    if (SourceCode(c, &hi, &d) != 1) return -4;
+                    if (SourceCode(c, &hi, &d) != 1) return PDF_MALFORMED;
                     if (hi >= lo) total += hi + 1 - lo;
                 }
                 // Skip the target: a string, an array or (cidrange) a number.
@@ -321,16 +321,16 @@ int CPDFInitToUnicodeMap(PDFContext* ctx, int32_t* oneByte, const char* text, in
                         if (*c.p == '<') ++total;  // array elements may reach beyond hi
                         ++c.p;
                     }
-                    if (c.p >= c.end) return -4;
+                    if (c.p >= c.end) return PDF_MALFORMED;
                     ++c.p;
                 } else if (c.p < c.end && *c.p == '<') {
                     while (c.p < c.end && *c.p != '>') ++c.p;
-                    if (c.p >= c.end) return -4;
+                    if (c.p >= c.end) return PDF_MALFORMED;
                     ++c.p;
                 } else {
                     while (c.p < c.end && !PDFIsWhite(*c.p)) ++c.p;
                 }
-                if (total > kMaxMapEntries) return -4;
+                if (total > kMaxMapEntries) return PDF_MALFORMED;
             }
             from = c.p > kw ? c.p : kw + 1;
         }
@@ -375,7 +375,7 @@ int CPDFIdenticalMap(PDFContext*, const char* text, int32_t length) {
         const char* from = text;
         while (const char* kw = FindKeyword(from, end, kwName)) {
             int64_t n = SectionCount(text, kw);
-            if (n < 0) return -4;
+            if (n < 0) return PDF_MALFORMED;
             Cursor c{kw + std::strlen(kwName), end};
             for (int64_t i = 0; i < n; ++i) {
                 uint32_t lo, hi, t;
@@ -383,7 +383,7 @@ int CPDFIdenticalMap(PDFContext*, const char* text, int32_t length) {
                 if (SourceCode(c, &lo, &d) != 1) return 1;
                 if (kind == 1) {
                     if (SourceCode(c, &hi, &d) != 1) return 1;
-                    if (lo > hi) return -4;
+                    if (lo > hi) return PDF_MALFORMED;
                     c.skipWhite();
                     if (c.p >= c.end || *c.p != '<') return 1;
                 }
@@ -392,20 +392,20 @@ int CPDFIdenticalMap(PDFContext*, const char* text, int32_t length) {
             from = c.p;
         }
     }
-    return -8;
+    return PDF_IDENTITY_MAP;
 }
 
 int CPDFParseToUnicodeMap(PDFContext* ctx, const char* text, int32_t length, int32_t* privateOut) {
     PDFFontRecord& f = ctx->fonts.curFont;
     if (f.nUniMapCap < 256) return 0;
     for (uint32_t i = 0; i < 256; ++i) f.pUniMap[i] = PDFUniMapEntry{i, f.aCodes[i].nUnicode, f.pUniMap[i].nMultiRow, i};
-    if (f.nSharedMapFrom >= 0 && CPDFIdenticalMap(ctx, text, length) == -8) return 1;
+    if (f.nSharedMapFrom >= 0 && CPDFIdenticalMap(ctx, text, length) == PDF_IDENTITY_MAP) return 1;
     MapParser p{ctx, f, privateOut};
     const char* end = text + length;
     int r = p.Chars(text, end);
-    if (r == -4 || r == 0) return r;
+    if (r == PDF_MALFORMED || r == 0) return r;
     int ranges = p.Ranges(text, end);
-    if (ranges == -4 || ranges == 0) return ranges;
+    if (ranges == PDF_MALFORMED || ranges == 0) return ranges;
     f.nUniMapCount = 256 + p.extras;
     std::qsort(f.pUniMap, f.nUniMapCount, sizeof(PDFUniMapEntry), CPDFCmpUnicodeMap2);
     for (int32_t i = 1; i < f.nUniMapCount; ++i) {
@@ -431,14 +431,14 @@ int CPDFToUnicodeMapping(PDFContext* ctx, int32_t* hasMapOut, int32_t* privateOu
     };
     PDFTagValue v;
     int r = PDFFontTag(ctx, "/ToUnicode", fontText, &v);
-    if (r == -3) return -3;
+    if (r == PDF_NOT_FOUND) return PDF_NOT_FOUND;
     if (r != 1) return fail(r);
-    if (!v.bIsRef) return fail(-4);
+    if (!v.bIsRef) return fail(PDF_MALFORMED);
     int64_t obj = PDFTokenToInt(v.szToken);
-    if (obj < 1 || obj > INT32_MAX) return fail(-4);
+    if (obj < 1 || obj > INT32_MAX) return fail(PDF_MALFORMED);
     r = PDFDecodeStream(ctx, static_cast<int32_t>(obj), &work.buf, 0);
-    if (r == -3 || r == 0) return fail(r);
-    if (r != 1) return fail(-4);
+    if (r == PDF_NOT_FOUND || r == 0) return fail(r);
+    if (r != 1) return fail(PDF_MALFORMED);
     int32_t oneByte = 1;
     const char* text = work.buf.pData;
     int32_t length = work.buf.nLength;
@@ -446,7 +446,7 @@ int CPDFToUnicodeMapping(PDFContext* ctx, int32_t* hasMapOut, int32_t* privateOu
     if (r != 1) return fail(r);
     *usecmapOut = PDFStrStrText("usecmap", 0, text, length) != nullptr;
     r = CPDFParseToUnicodeMap(ctx, text, length, privateOut);
-    if (r == -4 || r == 0) return fail(r);
+    if (r == PDF_MALFORMED || r == 0) return fail(r);
     PDFFontRecord& f = ctx->fonts.curFont;
     // A simple font's codes are one byte long, however many digits its map
     // writes them with; only composite fonts have two-byte codes.

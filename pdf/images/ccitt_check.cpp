@@ -1,4 +1,5 @@
 #include "pdf/images/ccitt_check.h"
+#include "pdf/result_codes.h"
 
 #include <array>
 #include <cstddef>
@@ -126,7 +127,7 @@ private:
     int64_t pos_ = 0;
 };
 
-enum : int { kBad = -4, kEnd = -2, kOk = 1 };
+enum : int { kBad = PDF_MALFORMED, kEnd = PDF_FINISHED, kOk = 1 };
 
 // One run of a colour: make-up codes, then a terminating code. The run
 // length, kEnd when the data end, kBad for a code word of no run.
@@ -244,7 +245,7 @@ int row2D(Bits& b, int32_t columns, const std::vector<int32_t>& ref, std::vector
 }  // namespace
 
 int PDFCheckCcitt(const uint8_t* data, int64_t length, const PDFCcittLayout& l) {
-    if (data == nullptr || length < 1 || l.nColumns < 1 || l.nRows < 1) return -4;
+    if (data == nullptr || length < 1 || l.nColumns < 1 || l.nRows < 1) return PDF_MALFORMED;
     Bits b(data, length);
     std::vector<int32_t> ref, cur;
     ref.reserve(64);
@@ -258,7 +259,7 @@ int PDFCheckCcitt(const uint8_t* data, int64_t length, const PDFCcittLayout& l) 
             b.skip(1);
         }
         int r = twoD ? row2D(b, l.nColumns, ref, cur) : row1D(b, l.nColumns, cur);
-        if (r == kBad) return -4;
+        if (r == kBad) return PDF_MALFORMED;
         if (r == kEnd) return 1;
         ref.swap(cur);
     }

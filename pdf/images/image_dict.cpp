@@ -36,9 +36,9 @@ struct LocalBuffer {
 
 // The first token of object objnum's value (after "obj" when it has a header).
 int referencedNumber(PDFContext* ctx, int64_t objnum, int64_t* out) {
-    if (objnum < 1 || objnum > INT32_MAX) return -4;
+    if (objnum < 1 || objnum > INT32_MAX) return PDF_MALFORMED;
     int r = CPDFGetObjInfo(ctx, int32_t(objnum));
-    if (r != 1) return r == 0 ? 0 : -4;
+    if (r != 1) return r == 0 ? 0 : PDF_MALFORMED;
     PDFStringBuffer& obj = ctx->objs.strObject;
     const char* from = obj.pData;
     const char* end = obj.pData + obj.nLength;
@@ -46,8 +46,8 @@ int referencedNumber(PDFContext* ctx, int64_t objnum, int64_t* out) {
     if (o != nullptr) from = o + 3;
     char token[PDF_TOKEN_BUF];
     const char* next = nullptr;
-    if (from >= end || CPDFGetNextToken(from, &next, token, int32_t(end - from)) != 1) return -4;
-    if (!CPDFIsNumericString(token)) return -4;
+    if (from >= end || CPDFGetNextToken(from, &next, token, int32_t(end - from)) != 1) return PDF_MALFORMED;
+    if (!CPDFIsNumericString(token)) return PDF_MALFORMED;
     *out = PDFTokenToInt(token);
     return 1;
 }
@@ -57,7 +57,7 @@ int sizeValue(PDFContext* ctx, const char* key, const PDFStringBuffer& dict, int
     PDFTagValue v;
     int r = CPDFGetTagContent(ctx, &v, PDFMakeRequest(key, dict));
     if (r != 1) return r;
-    if (!CPDFIsNumericString(v.szToken) || v.szToken[0] == '\0') return -4;
+    if (!CPDFIsNumericString(v.szToken) || v.szToken[0] == '\0') return PDF_MALFORMED;
     int64_t value = PDFTokenToInt(v.szToken);
     if (v.bIsRef) {
         r = referencedNumber(ctx, value, &value);
@@ -65,7 +65,7 @@ int sizeValue(PDFContext* ctx, const char* key, const PDFStringBuffer& dict, int
     }
     // Sizes beyond 32 bits are kept out here; the TIFF writer refuses
     // anything it cannot describe.
-    if (value < INT32_MIN || value > INT32_MAX) return -4;
+    if (value < INT32_MIN || value > INT32_MAX) return PDF_MALFORMED;
     *out = int32_t(value);
     return 1;
 }
@@ -81,7 +81,7 @@ int32_t maskPhotometric(uint32_t paintColor, bool hasDecode, bool decodeFirstIsZ
 }  // namespace
 
 int CPDFGetImageInfo(PDFContext* ctx, const char* text, int32_t length, uint32_t paintColor) {
-    if (text == nullptr || length < 1) return -4;
+    if (text == nullptr || length < 1) return PDF_MALFORMED;
     const bool isInline = ctx->content.bInlineImage != 0;
     const Keys& k = isInline ? kInlineKeys : kObjectKeys;
 
@@ -96,22 +96,22 @@ int CPDFGetImageInfo(PDFContext* ctx, const char* text, int32_t length, uint32_t
         const char* data = PDFStrStrText("stream", 1, text, length);
         const int32_t dictLength = data != nullptr ? int32_t(data - text) : length;
         int r = CPDFGetDictContent(ctx, &dict.b, PDFMakeRequest("", text, dictLength));
-        if (r == -4 && dictLength < length) r = CPDFGetDictContent(ctx, &dict.b, PDFMakeRequest("", text, length));
-        if (r != 1) return r == 0 ? 0 : -4;
+        if (r == PDF_MALFORMED && dictLength < length) r = CPDFGetDictContent(ctx, &dict.b, PDFMakeRequest("", text, length));
+        if (r != 1) return r == 0 ? 0 : PDF_MALFORMED;
     }
 
     PDFTagValue v;
     int r = CPDFGetTagContent(ctx, &v, PDFMakeRequest("/Mask", dict.b));
     if (r == 0) return 0;
-    if (r == 1) return -4;
+    if (r == 1) return PDF_MALFORMED;
     r = CPDFGetTagContent(ctx, &v, PDFMakeRequest("/SMask", dict.b));
     if (r == 0) return 0;
 
     PDFImageState& s = ctx->images;
     r = sizeValue(ctx, k.width, dict.b, &s.nImgWidth);
-    if (r == 0 || r == -4) return r;
+    if (r == 0 || r == PDF_MALFORMED) return r;
     r = sizeValue(ctx, k.height, dict.b, &s.nImgHeight);
-    if (r == 0 || r == -4) return r;
+    if (r == 0 || r == PDF_MALFORMED) return r;
 
     r = CPDFGetTagContent(ctx, &v, PDFMakeRequest(k.imageMask, dict.b));
     if (r == 0) return 0;
@@ -122,9 +122,9 @@ int CPDFGetImageInfo(PDFContext* ctx, const char* text, int32_t length, uint32_t
     r = CPDFGetTagContent(ctx, &v, PDFMakeRequest(k.bits, dict.b));
     if (r == 0) return 0;
     if (r == 1) {
-        if (!CPDFIsNumericString(v.szToken) || v.szToken[0] == '\0') return -4;
+        if (!CPDFIsNumericString(v.szToken) || v.szToken[0] == '\0') return PDF_MALFORMED;
         int64_t b = PDFTokenToInt(v.szToken);
-        if (b < 0 || b > 32) return -4;
+        if (b < 0 || b > 32) return PDF_MALFORMED;
         bits = int32_t(b);
         if (bits == 1) ctx->gstate.nPhotometric = 1;
     }

@@ -71,5 +71,5 @@ int GFPDFOutputImg(PDFContext* ctx, int isJpx) {
 
     const int32_t unitSquare[4] = {0, 0, 1000, 1000};
     if (PDFQueueRect(ctx, unitSquare) == 0) return 0;
-    return -5;
+    return PDF_QUEUED;
 }

@@ -21,7 +21,7 @@ bool namesJpx(const char* text, int32_t length) {
 }  // namespace
 
 int XPDFProImageXObject(PDFContext* ctx, int32_t objnum) {
-    if (objnum < 1) return -4;
+    if (objnum < 1) return PDF_MALFORMED;
     const PDFStringBuffer& obj = ctx->objs.strObject;
     const bool isJpx = obj.pData != nullptr && namesJpx(obj.pData, obj.nLength);
     const bool rotated = ctx->nRotation != 0;
@@ -38,7 +38,7 @@ int XPDFProImageXObject(PDFContext* ctx, int32_t objnum) {
     ctx->images.nImageCount += 1;
 
     if (rotated && PDFEndRotatedImage(ctx, saved) == 0) return 0;
-    return -5;
+    return PDF_QUEUED;
 }
 
 int XPDFProInLineImg(PDFContext* ctx) {
@@ -49,11 +49,11 @@ int XPDFProInLineImg(PDFContext* ctx) {
         return result;
     };
     const char* id = op.pData ? PDFStrStrText("ID", 1, op.pData, op.nLength) : nullptr;
-    if (id == nullptr) return done(-4);
+    if (id == nullptr) return done(PDF_MALFORMED);
 
     int r = CPDFGetImageInfo(ctx, op.pData, int32_t(id - op.pData + 2), PDFPackedFillColour(ctx));
     if (r == 0) return done(0);
-    if (r != 1) return done(-4);
+    if (r != 1) return done(PDF_MALFORMED);
     PDFImageState& s = ctx->images;
     if (s.nImgHeight < ctx->nMinImageHeight || s.nImgWidth < ctx->nMinImageWidth) return done(1);
 
@@ -66,7 +66,7 @@ int XPDFProInLineImg(PDFContext* ctx) {
     PDFEndPicture(ctx);
     if (r != 1) {
         CPDFStringMemFree(ctx, &e->strPicture);
-        return done(r == 0 ? 0 : -4);
+        return done(r == 0 ? 0 : PDF_MALFORMED);
     }
     e->nImageObj = 0;
     e->nPaintColor = PDFPackedFillColour(ctx);
@@ -80,5 +80,5 @@ int XPDFProInLineImg(PDFContext* ctx) {
     if (GFPDFOutputImg(ctx, isJpx ? 1 : 0) == 0) return done(0);
     s.nImageCount += 1;
     if (rotated && PDFEndRotatedImage(ctx, saved) == 0) return done(0);
-    return done(-5);
+    return done(PDF_QUEUED);
 }

@@ -40,7 +40,7 @@ void describeJpeg(const PDFStringBuffer* data, PDFTiffParams* p) {
 }  // namespace
 
 int CPDFGenerateTif(PDFContext* ctx, const PDFStringBuffer* data, PDFStringBuffer* out) {
-    if (data == nullptr || data->pData == nullptr || data->nLength < 1) return -4;
+    if (data == nullptr || data->pData == nullptr || data->nLength < 1) return PDF_MALFORMED;
     const PDFGraphicsState& g = ctx->gstate;
     const TransformRecord& ctm = g.tmCTM;
     PDFTiffParams p{};
@@ -59,10 +59,10 @@ int CPDFGenerateTif(PDFContext* ctx, const PDFStringBuffer* data, PDFStringBuffe
         // Fax data go into the file undecoded: data that no fax decoder can
         // read give no picture.
         const PDFCcittLayout fax{p.nWidth, p.nHeight, ctx->filt.parms.nDPK, p.bEncodedByteAlign};
-        if (PDFCheckCcitt(reinterpret_cast<const uint8_t*>(data->pData), data->nLength, fax) != 1) return -4;
+        if (PDFCheckCcitt(reinterpret_cast<const uint8_t*>(data->pData), data->nLength, fax) != 1) return PDF_MALFORMED;
     }
     PDFTiffLayout layout{};
-    if (PDFTiffPlan(p, data->nLength, &layout) != 1) return -4;
+    if (PDFTiffPlan(p, data->nLength, &layout) != 1) return PDF_MALFORMED;
     if (PDFStringReserve(ctx, out, layout.nFileBytes + 1) == 0) return 0;
     PDFTiffWrite(p, layout, reinterpret_cast<const uint8_t*>(data->pData), reinterpret_cast<uint8_t*>(out->pBase));
     out->pData = out->pBase;
@@ -77,7 +77,7 @@ int PDFFinishPicture(PDFContext* ctx, PDFStringBuffer* picture) {
     PDFStringBuffer& aux = ctx->text.strAux;
     int r;
     if (ctx->filt.bPictureDone) {
-        r = aux.nLength > 0 ? PDFStringAssign(ctx, picture, aux.pData, aux.nLength) : -4;
+        r = aux.nLength > 0 ? PDFStringAssign(ctx, picture, aux.pData, aux.nLength) : PDF_MALFORMED;
     } else {
         r = CPDFGenerateTif(ctx, &aux, picture);
     }
@@ -92,7 +92,7 @@ int PDFDecodePicture(PDFContext* ctx, int32_t objnum, const char* inlineText, in
     int r = CPDFProcessFilter(&fc, objnum > 0 ? uint32_t(objnum) : 0, asFilterBuffer(&ctx->text.strAux), 0,
                               inlineText, inlineLength);
     fc.bInlineImage = 0;
-    if (r == -3) r = -4;  // no data: no picture
+    if (r == PDF_NOT_FOUND) r = PDF_MALFORMED;  // no data: no picture
     return r;
 }
 
@@ -103,14 +103,14 @@ void PDFEndPicture(PDFContext* ctx) {
 
 int CPDFProImageXObject(PDFContext* ctx) {
     PDFImageEntry* e = PDFImageEntryAt(ctx, ctx->images.nCurImage);
-    if (e == nullptr || e->nImageObj < 1) return -4;
+    if (e == nullptr || e->nImageObj < 1) return PDF_MALFORMED;
     int r = CPDFGetObjInfo(ctx, e->nImageObj);
-    if (r != 1) return r == -4 ? -4 : r;
+    if (r != 1) return r == PDF_MALFORMED ? PDF_MALFORMED : r;
     ctx->content.bInlineImage = 0;
     PDFStringBuffer& obj = ctx->objs.strObject;
     r = CPDFGetImageInfo(ctx, obj.pData, obj.nLength, e->nPaintColor);
     if (r == 0) return 0;
-    if (r != 1) return -4;
+    if (r != 1) return PDF_MALFORMED;
     r = PDFDecodePicture(ctx, e->nImageObj, nullptr, 0);
     if (r == 1) r = PDFFinishPicture(ctx, &e->strPicture);
     e->llPictureSize = r == 1 ? e->strPicture.nLength : 0;

@@ -10,6 +10,9 @@
 
 namespace {
 
+// What the position and read callbacks give without a context.
+constexpr int kNoContext = -1;
+
 PDFContext* contextOf(_GFTPIOobj* io) { return io ? static_cast<PDFContext*>(io->pUserData) : nullptr; }
 
 // The entry a stream is made for: its index is in its name.
@@ -76,7 +79,7 @@ int CPDFOpen(_GFTPIOobj* io) {
 
 int CPDFRead(_GFTPIOobj* io, void* buffer, int count) {
     PDFContext* ctx = contextOf(io);
-    if (ctx == nullptr) return -1;
+    if (ctx == nullptr) return kNoContext;
     PDFImageEntry* e = entryOf(io);
     if (e == nullptr || buffer == nullptr || count <= 0) return 0;
     int64_t left = e->llPictureSize - e->llReadPos;
@@ -103,7 +106,7 @@ int CPDFSeek(_GFTPIOobj* io, int64_t offset, int whence) {
 }
 
 int64_t CPDFTell(_GFTPIOobj* io) {
-    if (contextOf(io) == nullptr) return -1;
+    if (contextOf(io) == nullptr) return kNoContext;
     PDFImageEntry* e = entryOf(io);
     return e ? e->llReadPos : 0;
 }

@@ -1,4 +1,5 @@
 #include "pdf/images/tiff_writer.h"
+#include "pdf/result_codes.h"
 
 #include <cmath>
 #include <cstring>
@@ -123,15 +124,15 @@ int32_t PDFTiffOrientation(double alphaDegrees, uint32_t mirror, int32_t rho) {
 int PDFTiffPlan(const PDFTiffParams& p, int64_t dataLength, PDFTiffLayout* out) {
     PDFTiffLayout l{};
     // ImageWidth, ImageLength and RowsPerStrip are SHORT fields.
-    if (p.nWidth < 1 || p.nWidth > 0xFFFF || p.nHeight < 1 || p.nHeight > 0xFFFF) return -4;
-    if (p.nBits != 1 && p.nBits != 2 && p.nBits != 4 && p.nBits != 8 && p.nBits != 16) return -4;
-    if (p.nOrientation < 0 || p.nOrientation > 8) return -4;
+    if (p.nWidth < 1 || p.nWidth > 0xFFFF || p.nHeight < 1 || p.nHeight > 0xFFFF) return PDF_MALFORMED;
+    if (p.nBits != 1 && p.nBits != 2 && p.nBits != 4 && p.nBits != 8 && p.nBits != 16) return PDF_MALFORMED;
+    if (p.nOrientation < 0 || p.nOrientation > 8) return PDF_MALFORMED;
     if (p.nPhotometric == 6 && (p.nCompression != kTiffJpeg || p.nYCbCrSubsampling[0] < 1 ||
                                 p.nYCbCrSubsampling[0] > 4 || p.nYCbCrSubsampling[1] < 1 ||
                                 p.nYCbCrSubsampling[1] > 4)) {
-        return -4;
+        return PDF_MALFORMED;
     }
-    if (dataLength < 1) return -4;
+    if (dataLength < 1) return PDF_MALFORMED;
     l.nPhotometric = PDFTiffPhotometric(p.nPhotometric, p.nCompression, p.pPalette, p.nPaletteEntries, p.nPaletteBytes);
     l.nSamples = samplesFor(l.nPhotometric);
     l.nHeight = p.nHeight;
@@ -153,7 +154,7 @@ int PDFTiffPlan(const PDFTiffParams& p, int64_t dataLength, PDFTiffLayout* out) 
             l.nPadBytes = announced - dataLength;
         } else if (dataLength < announced) {
             int64_t rows = dataLength / l.nRowBytes;
-            if (rows < 1) return -4;
+            if (rows < 1) return PDF_MALFORMED;
             l.nHeight = int32_t(rows);
         }
         l.nDataBytes = l.nRowBytes * l.nHeight;
@@ -169,14 +170,14 @@ int PDFTiffPlan(const PDFTiffParams& p, int64_t dataLength, PDFTiffLayout* out) 
             l.nStripBytes = perStrip * l.nRowBytes;
         }
     } else {
-        return -4;
+        return PDF_MALFORMED;
     }
 
     if (l.nPhotometric == 3) {
         // A palette image needs one map entry for every index its bits can
         // hold; a shorter PDF palette is extended with its last colour.
         if (p.nBits > 8 || !p.pPalette || p.nPaletteEntries < 1 || p.nPaletteBytes < 6 * int64_t(p.nPaletteEntries))
-            return -4;
+            return PDF_MALFORMED;
         l.nColorMapValues = 3 << p.nBits;
     }
 
@@ -186,7 +187,7 @@ int PDFTiffPlan(const PDFTiffParams& p, int64_t dataLength, PDFTiffLayout* out) 
         if (outOfLine(entries[i])) l.nOutOfLine += int64_t(kTypeSize[entries[i].type]) * entries[i].count;
     }
     l.nFileBytes = 14 + 12 * int64_t(l.nEntries) + l.nOutOfLine + l.nDataBytes;
-    if (l.nFileBytes > kTiffMaxFile) return -4;
+    if (l.nFileBytes > kTiffMaxFile) return PDF_MALFORMED;
     *out = l;
     return 1;
 }

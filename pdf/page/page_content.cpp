@@ -28,11 +28,11 @@ int XPDFProcessOutput(PDFContext* ctx) {
     }
     int last = 1;
     c.nLastOpResult = 1;
-    while (last == 1 || last == -3 || last == -4 || last == -5 || last == -6) {
+    while (last == 1 || last == PDF_NOT_FOUND || last == PDF_MALFORMED || last == PDF_QUEUED || last == PDF_OP_STEP) {
         if (rd.nLength <= 0) {
             rd.pData = rd.pBase;
             rd.nLength = 0;
-            return -2;
+            return PDF_FINISHED;
         }
         last = CPDFProcessOperation(ctx);
         c.nLastOpResult = last;
@@ -44,10 +44,10 @@ int XPDFProcessOutput(PDFContext* ctx) {
             rd.pData = rd.pBase;
             return last;
         }
-        return -2;
+        return PDF_FINISHED;
     }
     rd.pData = rd.pBase;
-    return -2;
+    return PDF_FINISHED;
 }
 
 int XPDFProcessContent(PDFContext* ctx) {
@@ -65,7 +65,7 @@ int XPDFProcessContent(PDFContext* ctx) {
         }
         int r = XPDFProcessOutput(ctx);
         if (r == 0) return 0;
-        if (r == -2) {
+        if (r == PDF_FINISHED) {
             ctx->bStreamOpen = 0;
             c.nContentIndex += 1;
         }
@@ -94,5 +94,5 @@ int XPDFProcessContent(PDFContext* ctx) {
         PDFStringClear(&t.strPendingText);
         if (PDFQueueObject(ctx, o) == 0) return 0;
     }
-    return -2;
+    return PDF_FINISHED;
 }

@@ -47,20 +47,20 @@ _GFTPobject* getPDFobjectImpl(PDFContext* ctx) {
         r = XPDFProcessContent(ctx);
     } else if (nPages <= 0 || ctx->nCurPage < 1) {
         // No usable page: one page end, then nothing.
-        r = -2;
+        r = PDF_FINISHED;
         ctx->nActivePage = -1;
     } else {
         if (ctx->nCurPage > nPages) ctx->nCurPage = nPages;
         while (ctx->pPages[ctx->nCurPage - 1].nPageIndex == 0 && ctx->nCurPage < nPages) ctx->nCurPage += 1;
         ctx->nActivePage = ctx->nCurPage;
         if (ctx->pPages[ctx->nCurPage - 1].nPageIndex == 0) {
-            r = -2;
+            r = PDF_FINISHED;
         } else {
             r = XPDFPageProcess(ctx, static_cast<int32_t>(ctx->pPages[ctx->nCurPage - 1].nPageObj));
         }
     }
     if (r == 0) return TakePending(ctx);
-    if (r == -2) {
+    if (r == PDF_FINISHED) {
         if (GFPDFDrawPageBoundary(ctx) == 0) return TakePending(ctx);
         if (ctx->nActivePage >= 0 && ctx->nActivePage + 1 <= nPages) {
             ctx->nCurPage = ctx->nActivePage + 1;
@@ -72,7 +72,7 @@ _GFTPobject* getPDFobjectImpl(PDFContext* ctx) {
         } else if (QueueDocumentEnd(ctx) == 0) {
             return TakePending(ctx);
         }
-    } else if (r == -4) {
+    } else if (r == PDF_MALFORMED) {
         ctx->content.bInTextObject = 0;
         if (GFPDFDrawPageBoundary(ctx) == 0) return TakePending(ctx);
     }

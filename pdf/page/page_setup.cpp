@@ -72,14 +72,14 @@ static int ReadContents(PDFContext* ctx) {
     PDFTagValue v;
     int r = CPDFGetTagContent(ctx, &v, PDFMakeRequest("/Contents", obj));
     if (r == 0) return 0;
-    if (r == -3) return 1;
-    if (r != 1) return -2;
+    if (r == PDF_NOT_FOUND) return 1;
+    if (r != 1) return PDF_FINISHED;
     if (v.bIsRef) {
         int64_t num = CPDFIsNumericString(v.szToken) ? PDFTokenToInt(v.szToken) : 0;
-        if (num < 1 || num > INT32_MAX) return -4;
+        if (num < 1 || num > INT32_MAX) return PDF_MALFORMED;
         r = CPDFGetObjInfo(ctx, static_cast<int32_t>(num));
-        if (r == -4 || r == 0) return r;
-        if (r != 1) return -4;
+        if (r == PDF_MALFORMED || r == 0) return r;
+        if (r != 1) return PDF_MALFORMED;
         if (CPDFStrStr("stream", 0, &obj) != nullptr) {
             c.pContentObjs[0] = static_cast<int32_t>(num);
             c.pContentObjs[1] = 0;
@@ -128,26 +128,26 @@ static int ReadResources(PDFContext* ctx, int32_t pageObj) {
         current = static_cast<int32_t>(parent);
         r = CPDFGetObjInfo(ctx, current);
         if (r == 0) return 0;
-        if (r != 1) return -4;
+        if (r != 1) return PDF_MALFORMED;
     }
     PDFStringBuffer res{};
     int result = 1;
     if (v.bIsRef) {
         int64_t num = CPDFIsNumericString(v.szToken) ? PDFTokenToInt(v.szToken) : 0;
-        if (num < 1 || num > INT32_MAX) return -4;
+        if (num < 1 || num > INT32_MAX) return PDF_MALFORMED;
         int r = CPDFGetObjInfo(ctx, static_cast<int32_t>(num));
         if (r == 0) return 0;
-        if (r != 1 || obj.nLength == 0) return -4;
+        if (r != 1 || obj.nLength == 0) return PDF_MALFORMED;
         r = CPDFGetDictContent(ctx, &res, PDFMakeRequest("", obj));
         if (r != 1) {
             CPDFStringMemFree(ctx, &res);
-            return r == 0 ? 0 : -4;
+            return r == 0 ? 0 : PDF_MALFORMED;
         }
     } else if (strcmp(v.szToken, "<<") == 0) {
         int r = CPDFGetDictContent(ctx, &res, PDFMakeRequest("", v.pText, v.nLength));
         if (r != 1) {
             CPDFStringMemFree(ctx, &res);
-            return r == 0 ? 0 : -4;
+            return r == 0 ? 0 : PDF_MALFORMED;
         }
     }
     if (res.nLength > 0 && CPDFResourcePro(ctx, ctx->content.nResScope, res.pData, res.nLength) == 0) result = 0;
@@ -157,8 +157,8 @@ static int ReadResources(PDFContext* ctx, int32_t pageObj) {
 
 int XPDFPageProcess(PDFContext* ctx, int32_t pageObj) {
     int r = CPDFGetObjInfo(ctx, pageObj);
-    if (r == -4 || r == 0) return r;
-    if (r != 1) return -4;
+    if (r == PDF_MALFORMED || r == 0) return r;
+    if (r != 1) return PDF_MALFORMED;
     const PDFPageRecord& rec = ctx->pPages[ctx->nCurPage - 1];
     memcpy(ctx->rcMediaCur, rec.rcMedia, sizeof ctx->rcMediaCur);
     memcpy(ctx->rcCropCur, rec.rcCrop, sizeof ctx->rcCropCur);
@@ -177,28 +177,28 @@ int XPDFPageProcess(PDFContext* ctx, int32_t pageObj) {
     memset(ctx->content.pContentObjs, 0, ctx->content.nContentCap * sizeof(int32_t));
     ctx->content.nContentIndex = 0;
     r = ReadContents(ctx);
-    if (r == 0 || r == -4 || r == -2) return r;
+    if (r == 0 || r == PDF_MALFORMED || r == PDF_FINISHED) return r;
     // Resources (the page is loaded again: the lookups above replaced it).
     r = CPDFGetObjInfo(ctx, pageObj);
-    if (r == -4 || r == 0) return r;
-    if (r != 1) return -4;
+    if (r == PDF_MALFORMED || r == 0) return r;
+    if (r != 1) return PDF_MALFORMED;
     r = ReadResources(ctx, pageObj);
-    if (r == 0 || r == -4) return r;
+    if (r == 0 || r == PDF_MALFORMED) return r;
     r = GFPDFFillPage(ctx);
-    if (r == 0 || r == -4) return r;
+    if (r == 0 || r == PDF_MALFORMED) return r;
     CPDFCleanGraphicStateStack(ctx);
     r = XPDFProcessContent(ctx);
-    if (r == 0 || r == -4) return r;
+    if (r == 0 || r == PDF_MALFORMED) return r;
     // Annotations.
     r = CPDFGetObjInfo(ctx, pageObj);
-    if (r == -4 || r == 0) return r;
+    if (r == PDF_MALFORMED || r == 0) return r;
     PDFStringBuffer annots{};
     if (CPDFStringMemAlloc(ctx, &annots, 1024) == 0) return 0;
     annots.nLength = 0;
     r = CPDFStoreTagContent2(ctx, &annots, PDFMakeRequest("/Annots", obj));
     if (r != 1) {
         CPDFStringMemFree(ctx, &annots);
-        return r == 0 ? 0 : (r == -4 ? -4 : -3);
+        return r == 0 ? 0 : (r == PDF_MALFORMED ? PDF_MALFORMED : PDF_NOT_FOUND);
     }
     r = XPDFAnnotsProcess(ctx, annots.pData, annots.nLength, pageObj);
     CPDFStringMemFree(ctx, &annots);
@@ -265,12 +265,12 @@ int XPDFGetRect(PDFContext* ctx, int32_t rect[4]) {
         const char* end = v.pText + v.nLength;
         const char* next = nullptr;
         char token[PDF_TOKEN_BUF];
-        if (CPDFGetNextToken(v.pText, &next, token, v.nLength) != 1) return -4;  // "["
+        if (CPDFGetNextToken(v.pText, &next, token, v.nLength) != 1) return PDF_MALFORMED;  // "["
         char nums[4][PDF_TOKEN_BUF];
         for (int i = 0; i < 4; ++i) {
             if (CPDFGetNextToken(next, &next, nums[i], static_cast<int32_t>(end - next)) != 1 || !nums[i][0] ||
                 !CPDFIsNumericString(nums[i]))
-                return -4;
+                return PDF_MALFORMED;
         }
         static const int kPlain[4] = {0, 1, 2, 3};
         static const int kTurned[4] = {1, 0, 3, 2};

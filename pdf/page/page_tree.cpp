@@ -17,7 +17,7 @@ static int ReadBox(const char* text, int32_t len, int32_t box[4]) {
     const char* end = text + len;
     char token[PDF_TOKEN_BUF];
     const char* next = nullptr;
-    if (CPDFGetNextToken(text, &next, token, len) != 1 || strcmp(token, "[") != 0) return -1;
+    if (CPDFGetNextToken(text, &next, token, len) != 1 || strcmp(token, "[") != 0) return PDF_NONE;
     int n = 0;
     while (n < 4 && CPDFGetNextToken(next, &next, token, static_cast<int32_t>(end - next)) == 1 && IsBoxNumber(token)) {
         int64_t v = PDFTokenToInt(token);
@@ -43,7 +43,7 @@ static int LookUpBox(PDFContext* ctx, const char* key, int32_t box[4], int* numb
     if (r != 1) return r;
     if (v.bIsRef) {
         int64_t num = CPDFIsNumericString(v.szToken) ? PDFTokenToInt(v.szToken) : 0;
-        if (num < 1 || num > INT32_MAX) return strictRef ? -4 : -3;
+        if (num < 1 || num > INT32_MAX) return strictRef ? PDF_MALFORMED : PDF_NOT_FOUND;
         PDFStringBuffer saved{};
         if (PDFStringAssign(ctx, &saved, obj.pData, obj.nLength) == 0) return 0;
         int lr = CPDFGetObjInfo(ctx, static_cast<int32_t>(num));
@@ -51,11 +51,11 @@ static int LookUpBox(PDFContext* ctx, const char* key, int32_t box[4], int* numb
         if (lr == 0) {
             result = 0;
         } else if (lr != 1) {
-            result = strictRef ? -4 : -3;
+            result = strictRef ? PDF_MALFORMED : PDF_NOT_FOUND;
         } else {
             char* open = CPDFStrStr("[", 0, &obj);
             if (open == nullptr) {
-                result = strictRef ? -4 : -3;
+                result = strictRef ? PDF_MALFORMED : PDF_NOT_FOUND;
             } else {
                 int n = ReadBox(open, static_cast<int32_t>(obj.pData + obj.nLength - open), box);
                 *numbersRead = n < 0 ? 0 : n;
@@ -66,7 +66,7 @@ static int LookUpBox(PDFContext* ctx, const char* key, int32_t box[4], int* numb
         CPDFStringMemFree(ctx, &saved);
         return result;
     }
-    if (strcmp(v.szToken, "[") != 0) return -4;
+    if (strcmp(v.szToken, "[") != 0) return PDF_MALFORMED;
     int n = ReadBox(v.pText, v.nLength, box);
     *numbersRead = n < 0 ? 0 : n;
     return 1;
@@ -106,7 +106,7 @@ int XPDFGetCropBoxInfo(PDFContext* ctx, int nodeFlag) {
     }
     if (!nodeFlag && ctx->pPages != nullptr) {
         PDFPageRecord& rec = ctx->pPages[ctx->nPagesFound];
-        if (result == -4) memset(rec.rcCrop, 0, sizeof rec.rcCrop);
+        if (result == PDF_MALFORMED) memset(rec.rcCrop, 0, sizeof rec.rcCrop);
         else memcpy(rec.rcCrop, ctx->rcCropCur, sizeof rec.rcCrop);
     }
     return result;
@@ -116,36 +116,36 @@ int XPDFPagesProcess(PDFContext* ctx, const char* kidsText, int32_t length) {
     int r = XPDFGetMediaBoxInfo(ctx, 1);
     if (r != 1) return r;
     r = XPDFGetCropBoxInfo(ctx, 1);
-    if (r == 0 || r == -4) return r;
+    if (r == 0 || r == PDF_MALFORMED) return r;
     const char* end = kidsText + length;
     char token[PDF_TOKEN_BUF];
     const char* next = nullptr;
-    if (CPDFGetNextToken(kidsText, &next, token, length) != 1) return -4;  // "/Kids"
+    if (CPDFGetNextToken(kidsText, &next, token, length) != 1) return PDF_MALFORMED;  // "/Kids"
     PDFStringBuffer refText{};
-    if (CPDFGetNextToken(next, &next, token, static_cast<int32_t>(end - next)) != 1) return -4;
+    if (CPDFGetNextToken(next, &next, token, static_cast<int32_t>(end - next)) != 1) return PDF_MALFORMED;
     if (token[0] && CPDFIsNumericString(token)) {
         int64_t num = PDFTokenToInt(token);
-        if (num < 1 || num > INT32_MAX) return -4;
+        if (num < 1 || num > INT32_MAX) return PDF_MALFORMED;
         int lr = CPDFGetObjInfo(ctx, static_cast<int32_t>(num));
         if (lr == 0) return 0;
-        if (lr == -4 || lr == -3) return -4;
+        if (lr == PDF_MALFORMED || lr == PDF_NOT_FOUND) return PDF_MALFORMED;
         if (lr != 1) return 1;
         PDFStringBuffer& obj = ctx->objs.strObject;
         char* open = CPDFStrStr("[", 0, &obj);
-        if (open == nullptr) return -4;
+        if (open == nullptr) return PDF_MALFORMED;
         if (PDFStringAssign(ctx, &refText, open, obj.pData + obj.nLength - open) == 0) return 0;
         kidsText = refText.pData;
         end = kidsText + refText.nLength;
         if (CPDFGetNextToken(kidsText, &next, token, refText.nLength) != 1) {
             CPDFStringMemFree(ctx, &refText);
-            return -4;
+            return PDF_MALFORMED;
         }
     }
     auto finish = [&](int code) {
         CPDFStringMemFree(ctx, &refText);
         return code;
     };
-    if (strcmp(token, "[") != 0) return finish(-4);
+    if (strcmp(token, "[") != 0) return finish(PDF_MALFORMED);
     PDFTreeLevel& level = ctx->aTreeLevels[ctx->nTreeDepth];
     level.nKidIndex = 0;
     if (level.pKids != nullptr) {
@@ -155,7 +155,7 @@ int XPDFPagesProcess(PDFContext* ctx, const char* kidsText, int32_t length) {
         if (level.pKids == nullptr) return finish(0);
         level.nKidCap = 100;
     }
-    if (CPDFGetNextToken(next, &next, token, static_cast<int32_t>(end - next)) != 1) return finish(-4);
+    if (CPDFGetNextToken(next, &next, token, static_cast<int32_t>(end - next)) != 1) return finish(PDF_MALFORMED);
     if (strcmp(token, "]") == 0) return finish(1);
     for (uint32_t i = 0;; ++i) {
         if (i >= level.nKidCap - 1) {
@@ -166,13 +166,13 @@ int XPDFPagesProcess(PDFContext* ctx, const char* kidsText, int32_t length) {
             level.pKids = grown;
             level.nKidCap = static_cast<uint32_t>(cap);
         }
-        if (!token[0] || !CPDFIsNumericString(token)) return finish(-4);
+        if (!token[0] || !CPDFIsNumericString(token)) return finish(PDF_MALFORMED);
         int64_t kid = PDFTokenToInt(token);
-        if (kid < 1 || kid > INT32_MAX) return finish(-4);
+        if (kid < 1 || kid > INT32_MAX) return finish(PDF_MALFORMED);
         level.pKids[i] = static_cast<uint32_t>(kid);
-        if (CPDFGetNextToken(next, &next, token, static_cast<int32_t>(end - next)) != 1) return finish(-4);
-        if (CPDFGetNextToken(next, &next, token, static_cast<int32_t>(end - next)) != 1) return finish(-4);
-        if (CPDFGetNextToken(next, &next, token, static_cast<int32_t>(end - next)) != 1) return finish(-4);
+        if (CPDFGetNextToken(next, &next, token, static_cast<int32_t>(end - next)) != 1) return finish(PDF_MALFORMED);
+        if (CPDFGetNextToken(next, &next, token, static_cast<int32_t>(end - next)) != 1) return finish(PDF_MALFORMED);
+        if (CPDFGetNextToken(next, &next, token, static_cast<int32_t>(end - next)) != 1) return finish(PDF_MALFORMED);
         if (strcmp(token, "]") == 0) return finish(1);
     }
 }

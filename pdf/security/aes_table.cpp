@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "security/secure_zero.h"
+#include "pdf/result_codes.h"
 
 namespace {
 
@@ -229,13 +230,13 @@ int32_t aes_dec_blk(const uint8_t input[16], uint8_t output[16], const AESTableC
 int32_t CPDFAESCBCDecrypt(const uint8_t* iv, uint32_t ivLength, const uint8_t* key, uint32_t keyLength,
                           const uint8_t* input, uint32_t inputLength, uint8_t** output,
                           uint32_t* outputLength) {
-  if (key == nullptr || input == nullptr || output == nullptr || outputLength == nullptr) return -4;
-  if (keyLength == 0 || inputLength == 0 || iv == nullptr || ivLength < 16) return -4;
-  if (RoundsFor(keyLength) == 0 || inputLength % 16 != 0) return -4;
-  if (*output == nullptr || *outputLength == 0 || *outputLength < inputLength) return -4;
+  if (key == nullptr || input == nullptr || output == nullptr || outputLength == nullptr) return PDF_MALFORMED;
+  if (keyLength == 0 || inputLength == 0 || iv == nullptr || ivLength < 16) return PDF_MALFORMED;
+  if (RoundsFor(keyLength) == 0 || inputLength % 16 != 0) return PDF_MALFORMED;
+  if (*output == nullptr || *outputLength == 0 || *outputLength < inputLength) return PDF_MALFORMED;
 
   AESTableContext context;
-  if (aes_dec_key(key, keyLength, &context) != 1) return -4;
+  if (aes_dec_key(key, keyLength, &context) != 1) return PDF_MALFORMED;
   uint8_t* out = *output;
   uint8_t chain[16];
   uint8_t cipher[16];
@@ -253,7 +254,7 @@ int32_t CPDFAESCBCDecrypt(const uint8_t* iv, uint32_t ivLength, const uint8_t* k
   const uint32_t pad = out[inputLength - 1];
   if (pad == 0 || pad > 16) {
     *outputLength = 0;
-    return -4;
+    return PDF_MALFORMED;
   }
   std::memset(out + inputLength - pad, 0, pad);
   *outputLength = inputLength - pad;

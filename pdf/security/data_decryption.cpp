@@ -6,6 +6,7 @@
 #include "security/rc4.h"
 #include "security/secure_zero.h"
 #include "security/security_handler.h"
+#include "pdf/result_codes.h"
 
 namespace {
 
@@ -41,13 +42,13 @@ int32_t DecryptAes(const uint8_t* key, uint32_t keyLength, uint8_t* data, uint32
   const uint32_t total = *length;
   if (total < 32 || (total - 16) % 16 != 0) {
     *length = 0;
-    return -4;
+    return PDF_MALFORMED;
   }
   uint8_t* out = data;
   uint32_t outLength = total - 16;
   if (CPDFAESCBCDecrypt(data, 16, key, keyLength, data + 16, total - 16, &out, &outLength) != 1) {
     *length = 0;
-    return -4;
+    return PDF_MALFORMED;
   }
   *length = outLength;
   return 1;
@@ -55,7 +56,7 @@ int32_t DecryptAes(const uint8_t* key, uint32_t keyLength, uint8_t* data, uint32
 
 int32_t DecryptWith(const PDFSecurity* security, int32_t cipher, uint8_t* data, uint32_t* length,
                     uint32_t objectNumber, uint32_t generation) {
-  if (data == nullptr && *length > 0) return -4;
+  if (data == nullptr && *length > 0) return PDF_MALFORMED;
   uint8_t key[16];
   int32_t result;
   switch (cipher) {
@@ -76,7 +77,7 @@ int32_t DecryptWith(const PDFSecurity* security, int32_t cipher, uint8_t* data, 
     case kPDFCipherAES256:
       return DecryptAes(security->abFileKey, 32, data, length);
     default:
-      return -3;
+      return PDF_NOT_FOUND;
   }
   SecureZero(key, sizeof key);
   return result;
@@ -86,26 +87,26 @@ int32_t DecryptWith(const PDFSecurity* security, int32_t cipher, uint8_t* data, 
 
 int32_t CPDFDecryptString(const PDFSecurity* security, uint8_t* data, uint32_t* length, uint32_t objectNumber,
                           uint32_t generation) {
-  if (security == nullptr || length == nullptr || !security->bDecrypt) return -3;
+  if (security == nullptr || length == nullptr || !security->bDecrypt) return PDF_NOT_FOUND;
   return DecryptWith(security, security->nStringCipher, data, length, objectNumber, generation);
 }
 
 int32_t CPDFDecryptStream(const PDFSecurity* security, uint8_t* data, uint32_t* length, uint32_t objectNumber,
                           uint32_t generation, int32_t streamKind, const char* pszCryptFilter) {
-  if (security == nullptr || length == nullptr || !security->bDecrypt) return -3;
-  if (streamKind == kPDFStreamXRef) return -3;
-  if (streamKind == kPDFStreamMetadata && !security->bEncryptMetadata) return -3;
+  if (security == nullptr || length == nullptr || !security->bDecrypt) return PDF_NOT_FOUND;
+  if (streamKind == kPDFStreamXRef) return PDF_NOT_FOUND;
+  if (streamKind == kPDFStreamMetadata && !security->bEncryptMetadata) return PDF_NOT_FOUND;
   int32_t cipher = security->nStreamCipher;
   if (pszCryptFilter != nullptr) {
     const char* name = pszCryptFilter[0] == '/' ? pszCryptFilter + 1 : pszCryptFilter;
-    if (std::strcmp(name, "Identity") == 0) return -3;
+    if (std::strcmp(name, "Identity") == 0) return PDF_NOT_FOUND;
     cipher = -1;
     for (uint32_t i = 0; i < security->nFilters; ++i) {
       if (std::strcmp(security->aFilters[i].szName, name) == 0) cipher = security->aFilters[i].nCipher;
     }
     if (cipher < 0) {
       *length = 0;
-      return -4;
+      return PDF_MALFORMED;
     }
   }
   return DecryptWith(security, cipher, data, length, objectNumber, generation);

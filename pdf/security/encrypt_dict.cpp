@@ -27,17 +27,17 @@ bool HasBytes(const PDFStringValue& value, uint32_t minimum) {
   return value.nState == kPDFValueGiven && value.pData != nullptr && value.nLength >= minimum;
 }
 
-// Cipher of one /CF entry, by its /CFM and the revision; -1 when the pair
+// Cipher of one /CF entry, by its /CFM and the revision; kPDFCipherUnusable when the pair
 // cannot work (an AES-256 filter needs the revision-5/6 key, the others a
 // key derived with MD5).
 int32_t CipherForFilter(const PDFCryptFilterValues& filter, int32_t revision) {
   if (NameIs(filter.cfm, "None")) return kPDFCipherIdentity;
   if (revision == 4) {
     if (NameIs(filter.cfm, "V2")) return kPDFCipherRC4;
-    if (NameIs(filter.cfm, "AESV3")) return -1;
+    if (NameIs(filter.cfm, "AESV3")) return kPDFCipherUnusable;
     return kPDFCipherAES128;
   }
-  if (NameIs(filter.cfm, "V2") || NameIs(filter.cfm, "AESV2")) return -1;
+  if (NameIs(filter.cfm, "V2") || NameIs(filter.cfm, "AESV2")) return kPDFCipherUnusable;
   return kPDFCipherAES256;
 }
 
@@ -59,7 +59,7 @@ bool ResolveFilter(const PDFEncryptDict* dict, const PDFNameValue& name, int32_t
     if (f.pszName != nullptr && std::strcmp(Bare(f.pszName), wanted) == 0) {
       out->nCipher = CipherForFilter(f, revision);
       out->pValues = &f;
-      return out->nCipher >= 0;
+      return out->nCipher != kPDFCipherUnusable;
     }
   }
   return false;
@@ -74,7 +74,7 @@ bool KeepNamedFilters(PDFSecurity* security, const PDFEncryptDict* dict, int32_t
     const char* name = Bare(f.pszName);
     const size_t len = std::strlen(name);
     const int32_t cipher = CipherForFilter(f, revision);
-    if (len == 0 || len >= kPDFMaxFilterName || cipher < 0 || std::strcmp(name, "Identity") == 0) continue;
+    if (len == 0 || len >= kPDFMaxFilterName || cipher == kPDFCipherUnusable || std::strcmp(name, "Identity") == 0) continue;
     PDFCryptFilter& kept = security->aFilters[security->nFilters++];
     std::memcpy(kept.szName, name, len + 1);
     kept.nCipher = cipher;

@@ -6,6 +6,7 @@
 #include "security/key_derivation.h"
 #include "security/secure_zero.h"
 #include "security/sha2.h"
+#include "pdf/result_codes.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ int32_t CPDFComputeHardenedHashR6(const uint8_t salt[8], const uint8_t* u48, con
 
     AESSecondContext aes;
     if (CPDFAesSetkeyEnc(&aes, k, 128) != 0) {
-      result = -4;
+      result = PDF_MALFORMED;
       break;
     }
     uint8_t chain[16];

@@ -6,6 +6,7 @@
 #include "security/key_derivation.h"
 #include "security/secure_zero.h"
 #include "security/sha2.h"
+#include "pdf/result_codes.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ int32_t MakeKeyAes256(PDFSecurity* security, const PDFKeyInputs* in, const uint8
     if (hash(candidate, length, in->pU + 40, nullptr, intermediate) == 1) encrypted = in->pUE;
   }
   SecureZero(h, sizeof h);
-  int32_t result = -4;
+  int32_t result = PDF_MALFORMED;
   if (encrypted != nullptr && decrypt(intermediate, encrypted, security->abFileKey)) result = 1;
   SecureZero(intermediate, sizeof intermediate);
   return result;

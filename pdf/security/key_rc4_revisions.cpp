@@ -5,6 +5,7 @@
 #include "security/md5.h"
 #include "security/rc4.h"
 #include "security/secure_zero.h"
+#include "pdf/result_codes.h"
 
 namespace {
 
@@ -40,9 +41,9 @@ void Rc4TwentyRounds(const uint8_t* key, int32_t n, uint8_t data[32]) {
 int32_t CPDFConvertToUserPassword(const PDFSecurity* security, const PDFKeyInputs* in, const uint8_t* candidate,
                                   uint32_t candidateLength, uint8_t out[32]) {
   const int32_t method = security->nCryptMethod;
-  if (method < 2 || method > 4) return -4;
+  if (method < 2 || method > 4) return PDF_MALFORMED;
   const int32_t n = Rc4KeyBytes(security);
-  if (n < 1 || n > 16) return -4;
+  if (n < 1 || n > 16) return PDF_MALFORMED;
   uint8_t padded[32];
   uint8_t digest[16];
   PadPassword(candidate, candidateLength, padded);
@@ -76,7 +77,7 @@ int32_t CPDFMakeDecryptKey_R234(PDFSecurity* security, const PDFKeyInputs* in, c
   if (candidate == nullptr && candidateLength > 0) return 0;
   const int32_t method = security->nCryptMethod;
   const int32_t n = Rc4KeyBytes(security);
-  if (method < 2 || method > 4 || n < 1 || n > 16) return -4;
+  if (method < 2 || method > 4 || n < 1 || n > 16) return PDF_MALFORMED;
 
   uint8_t padded[32];
   uint8_t digest[16];
@@ -125,5 +126,5 @@ int32_t CPDFMakeDecryptKey_R234(PDFSecurity* security, const PDFKeyInputs* in, c
     std::memcpy(security->abFileKey, digest, method == 2 ? 5 : 16);
   }
   SecureZero(digest, sizeof digest);
-  return accepted ? 1 : -4;
+  return accepted ? 1 : PDF_MALFORMED;
 }

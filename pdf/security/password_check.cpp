@@ -4,6 +4,7 @@
 #include "security/key_derivation.h"
 #include "security/password_forms.h"
 #include "security/secure_zero.h"
+#include "pdf/result_codes.h"
 
 int32_t CPDFMakeDecryptKey(PDFSecurity* security, const PDFKeyInputs* in, const uint8_t* candidate,
                            uint32_t candidateLength) {
@@ -12,27 +13,27 @@ int32_t CPDFMakeDecryptKey(PDFSecurity* security, const PDFKeyInputs* in, const 
     case 3:
     case 4: {
       uint8_t user[32];
-      int32_t result = -4;
+      int32_t result = PDF_MALFORMED;
       if (CPDFConvertToUserPassword(security, in, candidate, candidateLength, user) == 1) {
         result = CPDFMakeDecryptKey_R234(security, in, user, 32);
       }
       SecureZero(user, sizeof user);
       if (result == 1) return 1;
-      return CPDFMakeDecryptKey_R234(security, in, candidate, candidateLength) == 1 ? 1 : -4;
+      return CPDFMakeDecryptKey_R234(security, in, candidate, candidateLength) == 1 ? 1 : PDF_MALFORMED;
     }
     case 5:
-      return CPDFMakeDecryptKey_R5(security, in, candidate, candidateLength) == 1 ? 1 : -4;
+      return CPDFMakeDecryptKey_R5(security, in, candidate, candidateLength) == 1 ? 1 : PDF_MALFORMED;
     case 6:
-      return CPDFMakeDecryptKey_R6(security, in, candidate, candidateLength) == 1 ? 1 : -4;
+      return CPDFMakeDecryptKey_R6(security, in, candidate, candidateLength) == 1 ? 1 : PDF_MALFORMED;
     default:
-      return -4;
+      return PDF_MALFORMED;
   }
 }
 
 int32_t CPDFValidatePassword(PDFSecurity* security, const PDFKeyInputs* in, const char* pszHostPassword) {
   static const uint8_t kEmpty[1] = {0};
   if (CPDFMakeDecryptKey(security, in, kEmpty, 0) == 1) return 1;
-  if (pszHostPassword == nullptr || pszHostPassword[0] == 0) return -4;
+  if (pszHostPassword == nullptr || pszHostPassword[0] == 0) return PDF_MALFORMED;
   PDFPasswordForm form{};
   while (form.nLength < kPDFMaxPasswordBytes && pszHostPassword[form.nLength] != 0) {
     form.abBytes[form.nLength] = static_cast<uint8_t>(pszHostPassword[form.nLength]);
@@ -47,5 +48,5 @@ int32_t CPDFValidatePassword(PDFSecurity* security, const PDFKeyInputs* in, cons
     if (converted) result = CPDFMakeDecryptKey(security, in, form.abBytes, form.nLength);
   }
   SecureZero(&form, sizeof form);
-  return result == 1 ? 1 : -4;
+  return result == 1 ? 1 : PDF_MALFORMED;
 }

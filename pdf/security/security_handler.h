@@ -98,6 +98,7 @@ enum : int32_t {
   kPDFCipherRC4 = 1,
   kPDFCipherAES128 = 2,
   kPDFCipherAES256 = 3,
+  kPDFCipherUnusable = -1,  // the filter cannot work with this revision
 };
 
 constexpr uint32_t kPDFMaxCryptFilters = 8;

@@ -43,10 +43,10 @@ int CPDFGetTagContent(PDFContext* ctx, PDFTagValue* value, const PDFTagRequest& 
     PDFStringBuffer& work = ctx->text.strWork;
     if (request.nLength < 1 || request.pText == nullptr) {
         PDFStringClear(&work);
-        return -4;
+        return PDF_MALFORMED;
     }
     *value = PDFTagValue{};
-    if (request.szKey[0] == '\0') return -3;
+    if (request.szKey[0] == '\0') return PDF_NOT_FOUND;
     if (PDFStringAssign(ctx, &work, request.pText, request.nLength) == 0) return 0;
     char* copy = work.pData;
     int32_t len = work.nLength;
@@ -55,7 +55,7 @@ int CPDFGetTagContent(PDFContext* ctx, PDFTagValue* value, const PDFTagRequest& 
     char* stream = PDFStrStrText("stream", 0, copy, len);
     char* percent = PDFStrStrText("%", 0, copy, len);
     char* close = PDFStrStrText(">>", 0, copy, len);
-    if (open != nullptr && (close == nullptr || close < open)) return -4;
+    if (open != nullptr && (close == nullptr || close < open)) return PDF_MALFORMED;
     if (percent && stream && open && percent < stream && stream < open) {
         stream = PDFStrStrText("stream", 0, open, end - open);
     }
@@ -96,10 +96,10 @@ int CPDFGetTagContent(PDFContext* ctx, PDFTagValue* value, const PDFTagRequest& 
             from = hit + 1;
         }
     }
-    if (key == nullptr) return -3;
+    if (key == nullptr) return PDF_NOT_FOUND;
     char token[PDF_TOKEN_BUF];
     const char* next = nullptr;
-    if (CPDFGetNextToken(key, &next, token, static_cast<int32_t>(end - key)) != 1) return -3;
+    if (CPDFGetNextToken(key, &next, token, static_cast<int32_t>(end - key)) != 1) return PDF_NOT_FOUND;
     // A key token may run on into its value ("/Key/Name"): the value starts
     // right after the key's own characters.
     const char* valueFrom = key + strlen(request.szKey);
@@ -108,9 +108,9 @@ int CPDFGetTagContent(PDFContext* ctx, PDFTagValue* value, const PDFTagRequest& 
     const char* afterValue = nullptr;
     if (CPDFGetNextToken(valueFrom, &afterValue, value->szToken, static_cast<int32_t>(end - valueFrom)) != 1) {
         value->szToken[0] = '\0';
-        return -3;
+        return PDF_NOT_FOUND;
     }
-    if (strcmp(value->szToken, "null") == 0) return -3;
+    if (strcmp(value->szToken, "null") == 0) return PDF_NOT_FOUND;
     const char* valueStart = valueFrom;
     while (valueStart < end && PDFIsWhite(static_cast<unsigned char>(*valueStart))) ++valueStart;
     int64_t offset = valueStart - copy;
@@ -141,13 +141,13 @@ int CPDFGetArrayContent(PDFContext* ctx, PDFStringBuffer* out, const PDFTagReque
     if (open != copy) open = PDFStrStrText("[", 0, copy, work.nLength);
     if (open == nullptr) {
         PDFStringClear(&work);
-        return -3;
+        return PDF_NOT_FOUND;
     }
     char* p = open + 1;
     while (p < end && PDFIsWhite(static_cast<unsigned char>(*p))) ++p;
     if (p >= end) {
         PDFStringClear(&work);
-        return -4;
+        return PDF_MALFORMED;
     }
     char* first = p;
     int depth = 1;
@@ -160,7 +160,7 @@ int CPDFGetArrayContent(PDFContext* ctx, PDFStringBuffer* out, const PDFTagReque
             const char* q = p + 1;
             if (CPDFGetParentheseContent(ctx, &q, end - 1) != 1) {
                 PDFStringClear(&work);
-                return -4;
+                return PDF_MALFORMED;
             }
             p = const_cast<char*>(q);
             continue;
@@ -169,7 +169,7 @@ int CPDFGetArrayContent(PDFContext* ctx, PDFStringBuffer* out, const PDFTagReque
     }
     if (depth != 0) {
         PDFStringClear(&work);
-        return -4;
+        return PDF_MALFORMED;
     }
     int r = PDFStringAssign(ctx, out, first, p - first);
     PDFStringClear(&work);
@@ -177,7 +177,7 @@ int CPDFGetArrayContent(PDFContext* ctx, PDFStringBuffer* out, const PDFTagReque
 }
 
 int CPDFGetDictContent(PDFContext* ctx, PDFStringBuffer* out, const PDFTagRequest& request) {
-    if (request.nLength < 1 || request.pText == nullptr) return -4;
+    if (request.nLength < 1 || request.pText == nullptr) return PDF_MALFORMED;
     PDFStringBuffer& work = ctx->text.strWork;
     if (PDFStringAssign(ctx, &work, request.pText, request.nLength) == 0) return 0;
     char* copy = work.pData;
@@ -186,7 +186,7 @@ int CPDFGetDictContent(PDFContext* ctx, PDFStringBuffer* out, const PDFTagReques
     if (open != copy) open = PDFStrStrText("<<", 0, copy, work.nLength);
     if (open == nullptr) {
         PDFStringClear(&work);
-        return -3;
+        return PDF_NOT_FOUND;
     }
     char* p = open + 2;
     int depth = 1;
@@ -195,7 +195,7 @@ int CPDFGetDictContent(PDFContext* ctx, PDFStringBuffer* out, const PDFTagReques
             const char* q = p + 1;
             if (CPDFGetParentheseContent(ctx, &q, end - 1) != 1) {
                 PDFStringClear(&work);
-                return -4;
+                return PDF_MALFORMED;
             }
             p = const_cast<char*>(q);
             continue;
@@ -217,7 +217,7 @@ int CPDFGetDictContent(PDFContext* ctx, PDFStringBuffer* out, const PDFTagReques
         ++p;
     }
     PDFStringClear(&work);
-    return -4;
+    return PDF_MALFORMED;
 }
 
 // Loads object `num` and reports, through `slot`, the first number of its
@@ -237,24 +237,24 @@ static int FollowReference(PDFContext* ctx, int32_t* slot) {
         return result;
     };
     int r = CPDFGetObjInfo(ctx, *slot);
-    if (r == -4 || r == 0) return restore(r);
+    if (r == PDF_MALFORMED || r == 0) return restore(r);
     if (r != 1) return restore(r);
     char token[PDF_TOKEN_BUF];
     const char* next = nullptr;
     if (ctx->objs.bObjHasHeader == 1) {
         char* o = CPDFStrStr("obj", 1, &obj);
         if (o == nullptr) o = CPDFStrStr("obj", 0, &obj);
-        if (o == nullptr) return restore(-4);
+        if (o == nullptr) return restore(PDF_MALFORMED);
         const char* end = obj.pData + obj.nLength;
-        if (CPDFGetNextToken(o, &next, token, static_cast<int32_t>(end - o)) != 1) return restore(-4);
-        if (CPDFGetNextToken(next, &next, token, static_cast<int32_t>(end - next)) != 1) return restore(-4);
+        if (CPDFGetNextToken(o, &next, token, static_cast<int32_t>(end - o)) != 1) return restore(PDF_MALFORMED);
+        if (CPDFGetNextToken(next, &next, token, static_cast<int32_t>(end - next)) != 1) return restore(PDF_MALFORMED);
         if (strcmp(token, "[") == 0 &&
             CPDFGetNextToken(next, &next, token, static_cast<int32_t>(end - next)) == 1 &&
             CPDFIsNumericString(token)) {
             *slot = static_cast<int32_t>(PDFTokenToInt(token));
         }
     } else {
-        if (CPDFGetNextToken(obj.pData, &next, token, obj.nLength) != 1) return restore(-4);
+        if (CPDFGetNextToken(obj.pData, &next, token, obj.nLength) != 1) return restore(PDF_MALFORMED);
         if (CPDFIsNumericString(token)) *slot = static_cast<int32_t>(PDFTokenToInt(token));
     }
     return restore(1);
@@ -272,8 +272,8 @@ int CPDFStoreTagContent(PDFContext* ctx, PDFStringBuffer* out, int32_t* objnum, 
     } else if (v.szToken[0] == '[') {
         char token[PDF_TOKEN_BUF];
         const char* next = nullptr;
-        if (CPDFGetNextToken(v.pText, &next, token, v.nLength) != 1) return -4;
-        if (CPDFGetNextToken(next, &next, token, static_cast<int32_t>(vend - next)) != 1) return -4;
+        if (CPDFGetNextToken(v.pText, &next, token, v.nLength) != 1) return PDF_MALFORMED;
+        if (CPDFGetNextToken(next, &next, token, static_cast<int32_t>(vend - next)) != 1) return PDF_MALFORMED;
         if (CPDFIsNumericString(token)) {
             *objnum = static_cast<int32_t>(PDFTokenToInt(token));
         } else {
@@ -281,7 +281,7 @@ int CPDFStoreTagContent(PDFContext* ctx, PDFStringBuffer* out, int32_t* objnum, 
         }
     } else if (strcmp(v.szToken, "<<") == 0) {
         stepResult = CPDFGetDictContent(ctx, out, PDFMakeRequest("", v.pText, v.nLength));
-        if (stepResult == -4 || stepResult == 0) return stepResult;
+        if (stepResult == PDF_MALFORMED || stepResult == 0) return stepResult;
     } else {
         if (PDFStringAssign(ctx, out, v.szToken, strlen(v.szToken)) == 0) return 0;
     }
@@ -297,21 +297,21 @@ int CPDFStoreTagContent2(PDFContext* ctx, PDFStringBuffer* out, const PDFTagRequ
     if (v.bIsRef && CPDFIsNumericString(v.szToken)) {
         int64_t num = PDFTokenToInt(v.szToken);
         if (num < 1) return 1;
-        if (num > INT32_MAX) return -4;
+        if (num > INT32_MAX) return PDF_MALFORMED;
         r = CPDFGetObjInfo(ctx, static_cast<int32_t>(num));
-        if (r == -4 || r == 0) return r;
+        if (r == PDF_MALFORMED || r == 0) return r;
         if (r != 1) return r;
         PDFStringBuffer& obj = ctx->objs.strObject;
         const char* end = obj.pData + obj.nLength;
         if (ctx->objs.bObjHasHeader == 1) {
             char* o = CPDFStrStr("obj", 1, &obj);
             if (o == nullptr) o = CPDFStrStr("obj", 0, &obj);
-            if (o == nullptr) return -4;
+            if (o == nullptr) return PDF_MALFORMED;
             char token[PDF_TOKEN_BUF];
             const char* next = nullptr;
-            if (CPDFGetNextToken(o, &next, token, static_cast<int32_t>(end - o)) != 1) return -4;
+            if (CPDFGetNextToken(o, &next, token, static_cast<int32_t>(end - o)) != 1) return PDF_MALFORMED;
             const char* at = next;
-            if (CPDFGetNextToken(next, &next, token, static_cast<int32_t>(end - next)) != 1) return -4;
+            if (CPDFGetNextToken(next, &next, token, static_cast<int32_t>(end - next)) != 1) return PDF_MALFORMED;
             if (strcmp(token, "[") == 0) return CPDFGetArrayContent(ctx, out, PDFMakeRequest("", at, end - at));
             return PDFStringAssign(ctx, out, obj.pData, obj.nLength);
         }
@@ -330,7 +330,7 @@ int PDFGetIntValue(PDFContext* ctx, const char* key, const char* text, int64_t l
     PDFTagValue v;
     int r = CPDFGetTagContent(ctx, &v, PDFMakeRequest(key, text, length));
     if (r != 1) return r;
-    if (!CPDFIsNumericString(v.szToken) || v.szToken[0] == '\0') return -4;
+    if (!CPDFIsNumericString(v.szToken) || v.szToken[0] == '\0') return PDF_MALFORMED;
     *out = PDFTokenToInt(v.szToken);
     return 1;
 }

@@ -12,14 +12,14 @@ int CPDFGetNextToken(const char* text, const char** next, char* token, int32_t l
     token[0] = '\0';
     if (text == nullptr || length < 1) {
         if (next) *next = text;
-        return -3;
+        return PDF_NOT_FOUND;
     }
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
     int32_t i = 0;
     while (i < length && PDFIsWhite(p[i])) ++i;
     if (i >= length) {
         *next = text + length;
-        return -3;
+        return PDF_NOT_FOUND;
     }
     unsigned char c = p[i];
     int32_t end;
@@ -41,7 +41,7 @@ int CPDFGetNextToken(const char* text, const char** next, char* token, int32_t l
     int32_t n = end - i;
     if (n > PDF_TOKEN_MAX) {
         *next = text + end;
-        return -4;
+        return PDF_MALFORMED;
     }
     memcpy(token, text + i, n);
     token[n] = '\0';
@@ -53,11 +53,11 @@ int CPDFGetNextToken(const char* text, const char** next, char* token, int32_t l
 int CPDFGetPreToken(const char* position, const char** start, char* token, const char* lower) {
     token[0] = '\0';
     *start = lower;
-    if (position - 1 <= lower) return -3;
+    if (position - 1 <= lower) return PDF_NOT_FOUND;
     const unsigned char* p = reinterpret_cast<const unsigned char*>(position - 1);
     const unsigned char* lo = reinterpret_cast<const unsigned char*>(lower);
     while (p > lo && PDFIsWhite(*p)) --p;
-    if (p <= lo && PDFIsWhite(*p)) return -3;
+    if (p <= lo && PDFIsWhite(*p)) return PDF_NOT_FOUND;
     const unsigned char* first;
     unsigned char b = *p;
     if (b == ')' || b == ']') {
@@ -69,7 +69,7 @@ int CPDFGetPreToken(const char* position, const char** start, char* token, const
         while (first > lo && !PDFIsDelimiter(first[-1]) && !PDFIsWhite(first[-1])) --first;
     }
     long n = p - first + 1;
-    if (n > PDF_TOKEN_MAX) return -4;
+    if (n > PDF_TOKEN_MAX) return PDF_MALFORMED;
     memcpy(token, first, n);
     token[n] = '\0';
     *start = reinterpret_cast<const char*>(first);
@@ -138,7 +138,7 @@ int CPDFIsOperandDEPRECATED(const char* text) {
 }
 
 int CPDFGetParentheseContent(PDFContext*, const char** position, const char* last) {
-    if (position == nullptr || *position == nullptr) return -4;
+    if (position == nullptr || *position == nullptr) return PDF_MALFORMED;
     const char* p = *position;
     int depth = 1;
     int backslashes = 0;
@@ -159,7 +159,7 @@ int CPDFGetParentheseContent(PDFContext*, const char** position, const char* las
         }
         ++p;
     }
-    return -4;
+    return PDF_MALFORMED;
 }
 
 int CPDFGetDictEnd(PDFContext* ctx, const char** end, const PDFStringBuffer* buf) {
@@ -169,7 +169,7 @@ int CPDFGetDictEnd(PDFContext* ctx, const char** end, const PDFStringBuffer* buf
     const char* open = PDFStrStrText("<<", 0, text, buf->nLength);
     if (open == nullptr) {
         *end = last;
-        return -3;
+        return PDF_NOT_FOUND;
     }
     const char* p = open + 2;
     int depth = 1;
@@ -178,7 +178,7 @@ int CPDFGetDictEnd(PDFContext* ctx, const char** end, const PDFStringBuffer* buf
             const char* q = p + 1;
             if (CPDFGetParentheseContent(ctx, &q, last) != 1) {
                 *end = last;
-                return -3;
+                return PDF_NOT_FOUND;
             }
             p = q;
             continue;
@@ -198,7 +198,7 @@ int CPDFGetDictEnd(PDFContext* ctx, const char** end, const PDFStringBuffer* buf
         }
         ++p;
     }
-    return -4;
+    return PDF_MALFORMED;
 }
 
 uint32_t CPDFByteToInt(PDFContext*, int32_t count, const unsigned char* bytes) {

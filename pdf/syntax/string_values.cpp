@@ -1,3 +1,4 @@
+#include "pdf/base/char_class.h"
 #include "pdf/syntax/string_values.h"
 
 #include <climits>
@@ -11,7 +12,7 @@ static int Unescape(PDFContext* ctx, const PDFStringBuffer* source, bool dropUnk
     PDFStringBuffer& w = ctx->text.strWork;
     if (source->nLength <= 0 || source->pData == nullptr) {
         PDFStringClear(&w);
-        return -3;
+        return PDF_NOT_FOUND;
     }
     // A source that lives in strWork itself is copied out first; any other
     // is read where it is.
@@ -85,12 +86,6 @@ int CPDFPreProcTextString(PDFContext* ctx, const PDFStringBuffer* source, int32_
     return r;
 }
 
-static int HexValue(unsigned char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 int PDFDecodeStringAt(PDFContext* ctx, const char* text, int64_t length) {
     PDFStringBuffer& w = ctx->text.strWork;
@@ -99,17 +94,17 @@ int PDFDecodeStringAt(PDFContext* ctx, const char* text, int64_t length) {
     while (p < end && *p != '(' && *p != '<') ++p;
     if (p >= end) {
         PDFStringClear(&w);
-        return -3;
+        return PDF_NOT_FOUND;
     }
     if (*p == '<') {
         const char* close = static_cast<const char*>(memchr(p, '>', end - p));
-        if (close == nullptr) return -4;
+        if (close == nullptr) return PDF_MALFORMED;
         int64_t digits = close - p - 1;
         if (PDFStringReserve(ctx, &w, digits / 2 + 2) == 0) return 0;
         int32_t n = 0;
         int hi = -1;
         for (const char* q = p + 1; q < close; ++q) {
-            int v = HexValue(static_cast<unsigned char>(*q));
+            int v = PDFHexValue(static_cast<unsigned char>(*q));
             if (v < 0) continue;
             if (hi < 0) {
                 hi = v;
@@ -122,19 +117,19 @@ int PDFDecodeStringAt(PDFContext* ctx, const char* text, int64_t length) {
         w.pData = w.pBase;
         w.nLength = n;
         w.pBase[n] = '\0';
-        return n == 0 ? -3 : 1;
+        return n == 0 ? PDF_NOT_FOUND : 1;
     }
     const char* q = p + 1;
-    if (CPDFGetParentheseContent(ctx, &q, end - 1) != 1) return -4;
+    if (CPDFGetParentheseContent(ctx, &q, end - 1) != 1) return PDF_MALFORMED;
     int32_t rawLen = static_cast<int32_t>(q - 1 - (p + 1));
     if (rawLen <= 0) {
         PDFStringClear(&w);
-        return -3;
+        return PDF_NOT_FOUND;
     }
     PDFStringBuffer raw{const_cast<char*>(p + 1), const_cast<char*>(p + 1), rawLen, rawLen};
     int r = CPDFPrepareString(ctx, &raw);
     if (r != 1) return r;
-    return w.nLength == 0 ? -3 : 1;
+    return w.nLength == 0 ? PDF_NOT_FOUND : 1;
 }
 
 static bool KeyFollowerOk(unsigned char c) {
@@ -158,7 +153,7 @@ int CPDFGetContentString(PDFContext* ctx, int32_t objnum, const PDFTagRequest& r
         for (char* p = open; p < regionEnd; ++p) {
             if (*p == '(') {
                 const char* q = p + 1;
-                if (CPDFGetParentheseContent(ctx, &q, regionEnd - 1) != 1) return -4;
+                if (CPDFGetParentheseContent(ctx, &q, regionEnd - 1) != 1) return PDF_MALFORMED;
                 if (depth >= 2) memset(p, 0, q - p);
                 p = const_cast<char*>(q) - 1;
             } else if (p + 1 < regionEnd && p[0] == '<' && p[1] == '<') {
@@ -176,7 +171,7 @@ int CPDFGetContentString(PDFContext* ctx, int32_t objnum, const PDFTagRequest& r
     }
     // The key must stand as a whole name ("/O" is not "/OE").
     size_t klen = strlen(request.szKey);
-    if (klen == 0) return -3;
+    if (klen == 0) return PDF_NOT_FOUND;
     char* key = nullptr;
     for (char* from = copy; from < regionEnd;) {
         char* hit = PDFStrStrText(request.szKey, 0, from, end - from);
@@ -189,12 +184,12 @@ int CPDFGetContentString(PDFContext* ctx, int32_t objnum, const PDFTagRequest& r
     }
     if (key == nullptr) {
         PDFStringClear(&w);
-        return -3;
+        return PDF_NOT_FOUND;
     }
     int64_t valueOffset = (key + klen) - copy;
     int r = PDFDecodeStringAt(ctx, request.pText + valueOffset, request.nLength - valueOffset);
     if (r != 1) {
-        if (r == -3) PDFStringClear(&w);
+        if (r == PDF_NOT_FOUND) PDFStringClear(&w);
         return r;
     }
     PDFDecryptWorkString(ctx, objnum);
@@ -236,7 +231,7 @@ int CPDFProcTextString(PDFContext* ctx) {
     if (be || le) {
         if (n == 2) {
             CPDFStringMemFree(ctx, &tmp);
-            return -4;
+            return PDF_MALFORMED;
         }
         memcpy(t, s + 2, n - 2);
         tmp.nLength = static_cast<int32_t>(n - 2);
