@@ -317,7 +317,9 @@ int XPDFTj(PDFContext* ctx) {
         for (int32_t i = 0; i < bytes.nLength; ++i) {
             if (Convert(ctx, bytes.pData + i, 1, false, 0) == 0) return 0;
             if (i + 1 == bytes.nLength) break;
-            Advance(ctx, (t.dCharSpacing + t.dWordSpacing) * t.dTextScaleX * t.dHorizScale);
+            // The character spacing only: word spacing belongs to a blank,
+            // and the conversion adds it there.
+            Advance(ctx, t.dCharSpacing * t.dTextScaleX * t.dHorizScale);
             last = Emit(ctx);
             if (last == 0) return 0;
         }

@@ -99,6 +99,27 @@ TEST(TextOps, RiseAndPageBox) {
 TEST(TextOps, LetterSpacedString) {
     auto runs = TextOf(NoFonts("BT /F1 10 Tf 5 Tc 100 700 Td (abc) Tj ET"));
     EXPECT_EQ(Joined(runs), "a|b|c|");
+    // Each letter of the default font is 4 units wide, and 5 units of
+    // character spacing follow it; word spacing applies to blanks only.
+    runs = TextOf(NoFonts("BT /F1 10 Tf 5 Tc 100 Tw 100 700 Td (ab) Tj ET"));
+    ASSERT_EQ(Joined(runs), "a|b|");
+    EXPECT_EQ(runs[1].x, 109000);
+}
+
+// A run placed where the text position already was (the position set again
+// by Tm, or text drawn again after Q) starts at that position.
+TEST(TextOps, RunStartsWhereThePositionIs) {
+    const char* cases[] = {
+        "BT /F1 10 Tf 100 700 Td 1 0 0 1 100 700 Tm (A) Tj ET",
+        "BT /F1 10 Tf 100 700 TD 1 0 0 1 100 700 Tm (A) Tj ET",
+        "BT /F1 10 Tf 100 700 Td q Q (A) Tj ET",
+    };
+    for (const char* c : cases) {
+        auto runs = TextOf(NoFonts(c));
+        ASSERT_EQ(runs.size(), 1u) << c;
+        EXPECT_EQ(runs[0].x, 100000) << c;
+        EXPECT_EQ(runs[0].y, 700000) << c;
+    }
 }
 
 TEST(TextOps, BadOperandsAreSkipped) {

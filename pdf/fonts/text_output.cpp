@@ -58,7 +58,10 @@ int GFPDFOutputTextObj(PDFContext* ctx) {
     }
     t.bFontChanged = t.bCharsetChanged = 0;
     t.dRunX = t.dTextX;
-    if (!(t.dTextY == t.dPrevTextY && t.dTextScaleY == t.dPrevTextScaleY)) t.dRunY = t.dTextY + t.dRise * t.dTextScaleY;
+    // On an unchanged baseline the run start keeps its height (a raised or
+    // lowered piece stays on its line), unless no run start is known.
+    const bool sameLine = t.dTextY == t.dPrevTextY && t.dTextScaleY == t.dPrevTextScaleY;
+    if (!sameLine || t.dRunY == -1.0) t.dRunY = t.dTextY + t.dRise * t.dTextScaleY;
     t.dLastRunX = t.dRunX;
     t.dLastRunY = t.dRunY;
     return result;

@@ -249,8 +249,10 @@ int runText(gfhost::Host& host, const CommandOptions& o) {
             }
             if (obj->objectID == textAttObjID) {
                 attributes.height = obj->u.textAtt.nHeight;
-                attributes.charWidth = obj->u.textAtt.nWidth;
                 attributes.escapement = obj->u.textAtt.nEscapement;
+                const TextFontRecord* font = obj->u.textAtt.pFont;
+                attributes.face = font ? faceKindOf(font->szFaceName, font->nPitch == 1) : FaceKind::Serif;
+                attributes.bold = font && font->bBold;
             } else if (obj->objectID == textObjID) {
                 TextRun r = attributes;
                 const int32_t* b = obj->u.text.rcBox;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace filterhost {
 
@@ -10,26 +11,94 @@ namespace {
 
 // A run that starts further than this share of the character height after
 // the end of the run before it is a new word.
-constexpr double kWordGap = 0.1;
+constexpr double kWordGap = 0.15;
 // Runs whose baselines are nearer than this share of their height share a line.
 constexpr double kLineTolerance = 0.5;
+
+// Widths in thousandths of an em of the printable ASCII characters (from the
+// space on) in the usual serif, serif bold, sans and sans bold faces: the
+// advance of a run is estimated from them, since a text object gives only
+// its start.
+constexpr uint16_t kSerif[95] = {
+    250, 333, 408, 500, 500, 833, 778, 180, 333, 333, 500, 564, 250, 333, 250, 278, 500, 500, 500, 500,
+    500, 500, 500, 500, 500, 500, 278, 278, 564, 564, 564, 444, 921, 722, 667, 667, 722, 611, 556, 722,
+    722, 333, 389, 722, 611, 889, 722, 722, 556, 722, 667, 556, 611, 722, 722, 944, 722, 722, 611, 333,
+    278, 333, 469, 500, 333, 444, 500, 444, 500, 444, 333, 500, 500, 278, 278, 500, 278, 778, 500, 500,
+    500, 500, 333, 389, 278, 500, 500, 722, 500, 500, 444, 480, 200, 480, 541};
+constexpr uint16_t kSerifBold[95] = {
+    250, 333, 555, 500, 500, 1000, 833, 278, 333, 333, 500, 570, 250, 333, 250, 278, 500, 500, 500, 500,
+    500, 500, 500, 500, 500, 500, 333, 333, 570, 570, 570, 500, 930, 722, 667, 722, 722, 667, 611, 778,
+    778, 389, 500, 778, 667, 944, 722, 778, 611, 778, 722, 556, 667, 722, 722, 1000, 722, 722, 667, 333,
+    278, 333, 581, 500, 333, 500, 556, 444, 556, 444, 333, 500, 556, 278, 333, 556, 278, 833, 556, 500,
+    556, 556, 444, 389, 333, 556, 500, 722, 500, 500, 444, 394, 220, 394, 520};
+constexpr uint16_t kSans[95] = {
+    278, 278, 355, 556, 556, 889, 667, 191, 333, 333, 389, 584, 278, 333, 278, 278, 556, 556, 556, 556,
+    556, 556, 556, 556, 556, 556, 278, 278, 584, 584, 584, 556, 1015, 667, 667, 722, 722, 667, 611, 778,
+    722, 278, 500, 667, 556, 833, 722, 778, 667, 778, 722, 667, 611, 722, 667, 944, 667, 667, 611, 278,
+    278, 278, 469, 556, 333, 556, 556, 500, 556, 556, 278, 556, 556, 222, 222, 500, 222, 833, 556, 556,
+    556, 556, 333, 500, 278, 556, 500, 722, 500, 500, 500, 334, 260, 334, 584};
+constexpr uint16_t kSansBold[95] = {
+    278, 333, 474, 556, 556, 889, 722, 238, 333, 333, 389, 584, 278, 333, 278, 278, 556, 556, 556, 556,
+    556, 556, 556, 556, 556, 556, 333, 333, 584, 584, 584, 611, 975, 722, 722, 722, 722, 667, 611, 778,
+    722, 278, 556, 722, 611, 833, 722, 778, 667, 778, 722, 667, 611, 722, 667, 944, 667, 667, 611, 333,
+    278, 333, 584, 556, 333, 556, 611, 556, 611, 556, 333, 611, 611, 278, 278, 556, 278, 889, 611, 611,
+    611, 611, 389, 556, 333, 611, 556, 778, 556, 556, 500, 389, 280, 389, 584};
+
+// The letters that the Latin-1 letters from U+00C0 on are built on.
+constexpr char kLatin1Base[] = "AAAAAAACEEEEIIIIDNOOOOOxOUUUUYPsaaaaaaaceeeeiiiidnooooo/ouuuuypy";
 
 // Ideographs, kana, hangul and full-width forms take a whole em.
 bool wide(uint32_t c) { return c >= 0x2E80 && !(c >= 0xFF61 && c <= 0xFFDC); }
 
-// The advance of UTF-8 text: charWidth a character, em a wide one.
-double advanceOf(const std::string& s, double charWidth, double em) {
+const uint16_t* tableOf(FaceKind face, bool bold) {
+    if (face == FaceKind::Sans) return bold ? kSansBold : kSans;
+    return bold ? kSerifBold : kSerif;
+}
+
+// The width of one character in thousandths of an em.
+double widthOf(uint32_t c, FaceKind face, const uint16_t* table) {
+    if (face == FaceKind::Mono) return wide(c) ? 1000 : 600;
+    if (c >= 0xC0 && c <= 0xFF) c = static_cast<unsigned char>(kLatin1Base[c - 0xC0]);
+    if (c >= 0x20 && c < 0x7F) return table[c - 0x20];
+    if (c >= 0xFB00 && c <= 0xFB04) return c <= 0xFB02 ? 2 * table['f' - 0x20] - 60 : 3 * table['f' - 0x20] - 60;
+    switch (c) {
+    case 0x2013: return 500;                   // en dash
+    case 0x2014: case 0x2026: return 1000;     // em dash, ellipsis
+    case 0x2018: case 0x2019: case 0x201A: return 333;
+    case 0x201C: case 0x201D: case 0x201E: return 444;
+    case 0x2022: return 350;                   // bullet
+    case 0x2212: return 564;                   // minus
+    default: break;
+    }
+    return wide(c) ? 1000 : 550;
+}
+
+// The advance of UTF-8 text at an em of the given size.
+double advanceOf(const std::string& s, FaceKind face, bool bold, double em) {
+    const uint16_t* table = tableOf(face, bold);
     double advance = 0;
     for (size_t i = 0; i < s.size();) {
         const auto c = static_cast<unsigned char>(s[i]);
         const int n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
         uint32_t v = n == 1 ? c : n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
         for (int k = 1; k < n && i + k < s.size(); ++k) v = (v << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-        advance += wide(v) ? em : charWidth;
+        advance += widthOf(v, face, table);
         i += n;
     }
-    return advance;
+    return advance * em / 1000;
 }
+
+}  // namespace
+
+FaceKind faceKindOf(const char* faceName, bool fixedPitch) {
+    const std::string name = faceName ? std::string(faceName, strnlen(faceName, 32)) : std::string();
+    if (fixedPitch || name.find("Courier") != std::string::npos || name.find("Mono") != std::string::npos)
+        return FaceKind::Mono;
+    if (name.find("Helvetica") != std::string::npos || name.find("Arial") != std::string::npos) return FaceKind::Sans;
+    return FaceKind::Serif;
+}
+
+namespace {
 
 struct Placed {
     double along;   // position along the baseline
@@ -56,9 +125,7 @@ Placed place(const TextRun& r) {
     if (r.hasExtent) {
         p.end = r.endX * c + r.endY * s;
     } else {
-        // The advance from the attributes' character width (a whole em for
-        // wide characters).
-        p.end = p.along + advanceOf(r.text, r.charWidth, p.height);
+        p.end = p.along + advanceOf(r.text, r.face, r.bold, p.height);
     }
     return p;
 }
@@ -89,13 +156,12 @@ std::string layoutPage(const std::vector<TextRun>& runs) {
     for (Line& line : lines) {
         std::stable_sort(line.runs.begin(), line.runs.end(),
                          [](const Placed& a, const Placed& b) { return a.along < b.along; });
-        // A line whose producer wrote its blanks keeps exactly those.
-        bool ownBlanks = false;
-        for (const Placed& p : line.runs) ownBlanks = ownBlanks || p.run->text.find(' ') != std::string::npos;
         std::string text;
         const Placed* before = nullptr;
         for (const Placed& p : line.runs) {
-            if (before != nullptr && !ownBlanks && p.along - before->end > kWordGap * std::max(p.height, before->height))
+            const bool blankThere = (!text.empty() && text.back() == ' ') || p.run->text.front() == ' ';
+            if (before != nullptr && !blankThere &&
+                p.along - before->end > kWordGap * std::max(p.height, before->height))
                 text += ' ';
             text += p.run->text;
             before = &p;

@@ -10,12 +10,20 @@
 
 namespace filterhost {
 
+// The kind of face whose usual character widths estimate a run's advance.
+enum class FaceKind { Serif, Sans, Mono };
+
+// The kind of a face name: Courier and other fixed faces, Helvetica and Arial,
+// otherwise serif.
+FaceKind faceKindOf(const char* faceName, bool fixedPitch);
+
 // One text object, in the page's logical units (y grows upwards).
 struct TextRun {
     double x = 0, y = 0;        // start point
     double height = 0;          // character height of its text attributes
-    double charWidth = 0;       // average character width of its attributes
     int32_t escapement = 0;     // baseline angle, tenths of a degree
+    FaceKind face = FaceKind::Serif;  // the attributes' face, for character widths
+    bool bold = false;
     bool hasExtent = false;     // the record gives its end point
     double endX = 0, endY = 0;  // the end point when it does
     std::string text;           // UTF-8

@@ -24,13 +24,12 @@ namespace {
 using filterhost::layoutPage;
 using filterhost::TextRun;
 
-// A run of 10-unit characters, 20 units high.
+// A run in the serif face, 20 units high.
 TextRun Piece(double x, double y, const std::string& text, int32_t escapement = 0) {
     TextRun r;
     r.x = x;
     r.y = y;
     r.height = 20;
-    r.charWidth = 10;
     r.escapement = escapement;
     r.text = text;
     return r;
@@ -53,8 +52,9 @@ TEST(TextLayout, LinesAndWords) {
         {"runs out of order on a line", {Piece(60, 100, "world"), Piece(0, 100, "hello")}, "hello world\n"},
         {"lines from the top down", {Piece(0, 50, "second"), Piece(0, 100, "first")}, "first\nsecond\n"},
         {"a raised run stays on its line", {Piece(0, 100, "x"), Piece(10, 106, "2")}, "x2\n"},
-        {"the producer's own blanks", {Piece(0, 100, "a"), Piece(10, 100, " "), Piece(40, 100, "b"), Piece(80, 100, "c")},
-         "a bc\n"},
+        {"the producer's blank is not doubled", {Piece(0, 100, "a"), Piece(10, 100, " "), Piece(40, 100, "b")}, "a b\n"},
+        {"a gap after the producer's blanks", {Piece(0, 100, "a b"), Piece(80, 100, "c")}, "a b c\n"},
+        {"narrow letters set one by one", {Piece(0, 100, "i"), Piece(6, 100, "l"), Piece(12, 100, "l")}, "ill\n"},
         {"the record's extent", {extent, Piece(61, 100, "cd")}, "abcd\n"},
         {"wide characters take an em", {Piece(0, 100, "\xE4\xB8\xAD"), Piece(20, 100, "\xE6\x96\x87")},
          "\xE4\xB8\xAD\xE6\x96\x87\n"},
@@ -136,8 +136,8 @@ TEST(TextLayout, CorpusWordsAgreeWithPdftotext) {
     }
     const double mean = sum / files.size();
     printf("page-1 words against pdftotext: mean F1 %.3f, %d of %zu files at 0.95 or more\n", mean, good, files.size());
-    EXPECT_GE(mean, 0.90);
-    EXPECT_GE(good, 120);
+    EXPECT_GE(mean, 0.915);
+    EXPECT_GE(good, 127);
 }
 
 }  // namespace
