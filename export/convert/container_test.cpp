@@ -3,6 +3,8 @@
 // XML output framed and well-formed.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -24,33 +26,143 @@ std::string run(const std::string& args, int* status) {
     return out;
 }
 
+// What a corpus file is, from its first bytes: a mail container (TNEF
+// signature or a MIME header line), binary data (a control byte that is not
+// a line end, tab or page end) or text.
+enum class Kind { Mail, Binary, Text };
+
+Kind kindOf(const std::string& head) {
+    if (head.compare(0, 4, "\x78\x9F\x3E\x22") == 0) return Kind::Mail;
+    size_t colon = head.find(':'), nl = head.find('\n');
+    if (colon != std::string::npos && colon < nl && head.find_first_of(" \t") > colon) return Kind::Mail;
+    if (head.compare(0, 5, "From ") == 0) return Kind::Mail;
+    for (unsigned char ch : head)
+        if (ch < 0x20 && ch != '\t' && ch != '\n' && ch != '\r' && ch != '\f') return Kind::Binary;
+    return Kind::Text;
+}
+
+// The visible text of an HTML output: each tag a blank.
+std::string visibleText(const std::string& html) {
+    std::string out;
+    bool tag = false;
+    for (char ch : html) {
+        if (ch == '<') {
+            tag = true;
+            out.push_back(' ');
+        }
+        if (!tag) out.push_back(ch);
+        if (ch == '>') tag = false;
+    }
+    return out;
+}
+
+// Every mail file of the corpus: its main body converted into the output and
+// nothing else left in the folder. Text that is no container converts as
+// itself; binary blobs (bare PKCS #7 data) are no document: error 7 and an
+// empty folder.
 TEST(ExportContainers, CorpusMessagesLeaveOnlyTheirOutput) {
     const std::string root = docsuite::CorpusRoot();
     if (root.empty()) GTEST_SKIP() << "no corpus";
-    int converted = 0, files = 0;
+    int mail = 0;
     for (const char* sub : {"tnef", "mime"}) {
         for (const std::string& name : listDir(root + "/" + sub)) {
-            if (name.size() > 5 && (name.ends_with(".json") || name.ends_with(".md"))) continue;
-            ++files;
+            if (name.ends_with(".json") || name.ends_with(".md")) continue;
+            const std::string path = root + "/" + sub + "/" + name;
+            const Kind kind = kindOf(readText(path).substr(0, 512));
+            mail += kind == Kind::Mail;
             std::string dir = tempDir("mail");
             int status = 0;
-            std::string json = run("--no-pid '" + root + "/" + sub + "/" + name + "' '" + dir + "'", &status);
-            bool ok = json.find("\"result\":1") != std::string::npos;
-            converted += ok;
+            std::string json = run("--no-pid '" + path + "' '" + dir + "'", &status);
             std::string stem = name.substr(0, name.find_last_of('.'));
             std::vector<std::string> left = listDir(dir);
-            // The main body converted into the output; nothing extracted stays.
-            if (ok) {
-                EXPECT_EQ(left, std::vector<std::string>{stem + ".htm"}) << name;
+            if (kind == Kind::Binary) {
+                EXPECT_NE(json.find("\"error\":7"), std::string::npos) << name << ": " << json;
+                EXPECT_TRUE(left.empty()) << name << ": " << left.size() << " files left";
             } else {
-                EXPECT_TRUE(left.empty()) << name;
-                EXPECT_TRUE(json.find("\"error\":4") != std::string::npos ||
-                            json.find("\"error\":7") != std::string::npos) << name << ": " << json;
+                EXPECT_NE(json.find("\"result\":1"), std::string::npos) << name << ": " << json;
+                EXPECT_EQ(left, std::vector<std::string>{stem + ".htm"}) << name;
             }
+            std::string cleanup = "rm -rf '" + dir + "'";
+            EXPECT_EQ(system(cleanup.c_str()), 0);
         }
     }
-    EXPECT_GT(files, 20);
-    EXPECT_GE(converted * 10, files * 8) << converted << " of " << files;
+    EXPECT_GE(mail, 40);
+}
+
+// Messages whose main body is no plain text: bodies held only as compressed
+// RTF (the text in the message's code page, a NUL after the RTF's end), and
+// a message whose whole content is an enclosed message (its body a message
+// again, opened in turn). The texts are those the tnef program and Python's
+// email package read from the same files.
+TEST(ExportContainers, BodiesThatAreNoPlainText) {
+    const std::string root = docsuite::CorpusRoot();
+    if (root.empty()) GTEST_SKIP() << "no corpus";
+    struct Case {
+        const char* file;
+        const char* text;  // in the output's visible text; "" for an empty body
+        int opens;         // containers the extraction opened
+        const char* body;  // the body's format as the exporter got it
+    } cases[] = {
+        {"tnef/ktnef-mapi_attach_data_obj.tnef", "Det er jo en velkjent sak at bod\xC3\xB8" "damene", 1, "502"},
+        {"tnef/tnef-MAPI_OBJECT.tnef", "Attached is the updated October Discounted Price List", 1, "502"},
+        {"tnef/tnefparse-umlaut.tnef", "TEST \xC3\xA4\xC3\xB6\xC3\xBC", 1, "502"},
+        {"mime/mimekit-messages-multipart-digest.txt", "", 2, "501"},
+    };
+    for (const Case& k : cases) {
+        CallLog log;
+        std::string dir = tempDir("body");
+        int status = 0;
+        std::string json = run("--no-pid '" + root + "/" + k.file + "' '" + dir + "'", &status);
+        ASSERT_NE(json.find("\"result\":1"), std::string::npos) << k.file << ": " << json;
+        std::string name = std::string(k.file).substr(std::string(k.file).find('/') + 1);
+        std::string out = readText(dir + "/" + name.substr(0, name.find_last_of('.')) + ".htm");
+        std::string text = visibleText(out);
+        if (*k.text) {
+            EXPECT_NE(text.find(k.text), std::string::npos) << k.file << ": " << text.substr(0, 300);
+        }
+        // No RTF control word reaches the output.
+        EXPECT_EQ(text.find("\\rtf"), std::string::npos) << k.file;
+        EXPECT_EQ(text.find("\\par"), std::string::npos) << k.file;
+        int opens = 0;
+        for (const std::string& l : log.lines()) opens += l.rfind("siftcore open ", 0) == 0;
+        EXPECT_EQ(opens, k.opens) << k.file;
+        EXPECT_TRUE(log.has(std::string("soloword fpOpenDocument mode=1 format=") + k.body)) << k.file;
+        EXPECT_EQ(listDir(dir).size(), 1u) << k.file;
+    }
+}
+
+// RTF documents the word-processing exporter reads as text: code pages,
+// Unicode characters with their fallbacks, hidden destinations, binary runs,
+// escaped braces, bytes after the document's end, unbalanced and deep groups.
+TEST(ExportContainers, RtfDocumentsAsText) {
+    struct Case {
+        std::string rtf;
+        std::vector<std::string> shown, hidden;
+    } cases[] = {
+        {"{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fswiss Arial;}}\\f0 caf\\'e9\\par next}",
+         {"caf\xC3\xA9", "next"}, {"Arial", "caf\xC3\xA9next", "fswiss"}},
+        {"{\\rtf1\\ansi\\ansicpg1251 \\'cf\\'f0\\'e8\\'e2\\'e5\\'f2}", {"\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"}, {}},
+        {"{\\rtf1\\uc1 A\\u8364?B\\u-3913?C}", {"A\xE2\x82\xAC" "B\xEF\x82\xB7" "C"}, {"?"}},
+        {"{\\rtf1 {\\*\\generator Foo 1.0;}visible\\bin3 xyzafter}", {"visible", "after"}, {"Foo", "xyz"}},
+        {std::string("{\\rtf1 a\\{b\\}c\\\\d}\r\n") + '\0' + "trailing", {"a{b}c\\d"}, {"trailing"}},
+        {"{\\rtf1 open {never closed", {"open never closed"}, {}},
+        {"{\\rtf1 " + std::string(20000, '{') + "deep" + std::string(20000, '}') + " end}", {}, {}},
+        {"{\\rtf1\\ansicpg99999 odd \\'e9 page}", {"odd \xC3\xA9 page"}, {}},
+    };
+    for (const Case& k : cases) {
+        std::string dir = tempDir("rtf");
+        std::string in = dir + "/body.rtf";
+        writeText(in, k.rtf);
+        std::string outDir = dir + "/out";
+        mkdir(outDir.c_str(), 0700);
+        int status = 0;
+        std::string json = run("--no-pid '" + in + "' '" + outDir + "'", &status);
+        ASSERT_NE(json.find("\"result\":1"), std::string::npos) << k.rtf.substr(0, 60) << ": " << json;
+        std::string text = visibleText(readText(outDir + "/body.htm"));
+        for (const std::string& t : k.shown) EXPECT_NE(text.find(t), std::string::npos) << t << " in " << text;
+        for (const std::string& t : k.hidden) EXPECT_EQ(text.find(t), std::string::npos) << t << " in " << text;
+        EXPECT_EQ(text.find("\\rtf"), std::string::npos) << text;
+    }
 }
 
 TEST(ExportContainers, WithoutTheExtractionInterface) {

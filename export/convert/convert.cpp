@@ -47,24 +47,32 @@ bool bindExporter(Conversion& v, _GFTPIOobj* input) {
     ExportContext* c = v.c;
     tag_TPZAPIServices* g = c->pServices;
     if (rqxGetRQSALayer(c, input, v.err)) return true;
-    const uint32_t format = c->FileInfo.nFormatID;
-    if (!containerRouteWanted(c, format)) return false;
-    _GFTPIOobj* body = nullptr;
-    uint32_t flag = 0;
-    *v.err = rqxExtract(c, input, &body, &flag);
-    if (!body) {
-        *v.err = kErrNoInput;
-        return false;
+    // A container no exporter serves: its main body is extracted and bound
+    // instead. A body that is a container again (a message whose content is
+    // an enclosed message) is opened in its turn; only the innermost body's
+    // file is kept, until the conversion ends.
+    for (int depth = 0; depth < kMaxContainerNesting; ++depth) {
+        if (!containerRouteWanted(c, c->FileInfo.nFormatID)) return false;
+        _GFTPIOobj* from = v.extracted ? v.extracted : input;
+        _GFTPIOobj* body = nullptr;
+        uint32_t flag = 0;
+        *v.err = rqxExtract(c, from, &body, &flag);
+        releaseExtracted(v);
+        if (!body) {
+            *v.err = kErrNoInput;
+            return false;
+        }
+        v.extracted = body;
+        v.containerReader = c->pReader;
+        c->pReader = g->fpCreateReaderObject ? g->fpCreateReaderObject(g, body) : nullptr;
+        if (!c->pReader) {
+            *v.err = kErrNoInput;
+            return false;
+        }
+        *v.err = 0;
+        if (rqxGetRQSALayer(c, body, v.err)) return true;
     }
-    v.extracted = body;
-    v.containerReader = c->pReader;
-    c->pReader = g->fpCreateReaderObject ? g->fpCreateReaderObject(g, body) : nullptr;
-    if (!c->pReader) {
-        *v.err = kErrNoInput;
-        return false;
-    }
-    *v.err = 0;
-    return rqxGetRQSALayer(c, body, v.err) != 0;
+    return false;
 }
 
 uint32_t failure(Conversion& v) {

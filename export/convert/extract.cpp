@@ -12,8 +12,6 @@ namespace outfitter {
 
 namespace {
 
-// Containers inside containers are followed this deep and no deeper.
-constexpr int kMaxNesting = 8;
 constexpr uint32_t kRequestExtract = 11;
 constexpr uint32_t kRoleMainBody = 1;
 constexpr uint32_t kRoleContainer = 8;
@@ -80,7 +78,7 @@ uint32_t extractFile(ExportContext* c, ExtractInterface* x, _GFTPIOobj* input, c
                 *result = g->fpCreateIOObjFromPath ? g->fpCreateIOObjFromPath(res->pszPath, "a+") : nullptr;
                 taken = *result != nullptr;
             } else if (info->nKind == RQSUBFILE_ATTACHMENT && usable(res) && res->nRole == kRoleContainer &&
-                       (res->nFormat == 232 || res->nFormat == 233) && depth < kMaxNesting) {
+                       (res->nFormat == 232 || res->nFormat == 233) && depth < kMaxContainerNesting) {
                 extractFile(c, x, nullptr, res->pszPath, dir, result, depth + 1);
             }
             // Nothing extracted stays behind: only the main body's file lives

@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "platform/exporters/rtf_text.h"
 #include "platform/filterhost/doc_format.h"
 
 namespace solo {
@@ -60,8 +61,10 @@ std::string escapeMarkup(const std::string& s) {
     return out;
 }
 
-bool buildPages(const std::string& data, std::vector<Page>* pages, std::string* error) {
+bool buildPages(const std::string& source, std::vector<Page>* pages, std::string* error) {
     pages->clear();
+    // An RTF document is read as the paragraphs of its text.
+    const std::string data = isRtf(source) ? rtfText(source) : source;
     std::istringstream in(data);
     std::string line;
     if (data.compare(0, 5, "#!doc") != 0) {

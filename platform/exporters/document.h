@@ -1,6 +1,6 @@
 // The stand-in exporter's document model: DOC text cut into pages at "page"
-// lines and into blocks at "heading" lines, or plain text as one page of
-// paragraphs.
+// lines and into blocks at "heading" lines, or plain text (or the text of an
+// RTF document) as one page of paragraphs.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -1,5 +1,6 @@
-// Recognition by content: DOC token files and plain text (class 1, served by
-// the word-processing exporter), and the mail containers TNEF and MIME.
+// Recognition by content: DOC token files, RTF and plain text (class 1,
+// served by the word-processing exporter), and the mail containers TNEF and
+// MIME.
 #include <cstring>
 #include <string>
 
@@ -32,9 +33,19 @@ bool startsWithHeader(const std::string& d) {
     return false;
 }
 
-// Text: no NUL byte (escape sequences of ISO-2022 texts and any 8-bit
-// character set are text too).
-bool isText(const std::string& d) { return d.find('\0') == std::string::npos; }
+// Text: no control byte but tab, the line and page ends, the shift bytes and
+// escape of ISO-2022 texts and the end-of-file mark (any 8-bit character set
+// is text too). Binary data, such as a signed or encrypted blob, is not.
+bool isText(const std::string& d) {
+    for (unsigned char ch : d) {
+        if (ch >= 0x20) continue;
+        if (ch == '\t' || ch == '\n' || ch == '\v' || ch == '\f' || ch == '\r' || ch == 0x0E || ch == 0x0F ||
+            ch == 0x1A || ch == 0x1B)
+            continue;
+        return false;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -54,6 +65,9 @@ bool recognise(FileFormatInfo* info) {
     };
     if (d.size() >= 4 && memcmp(d.data(), "\x78\x9F\x3E\x22", 4) == 0) return set(kClassMail, kFormatTnef);
     if (d.compare(0, 5, "#!doc") == 0) return set(kClassWord, kFormatDoc);
+    // RTF, as a message holding only a compressed RTF body renders to (its
+    // decompressed text may end in a NUL byte).
+    if (d.compare(0, 5, "{\\rtf") == 0) return set(kClassWord, kFormatRtf);
     if (startsWithHeader(d) && d.find(':') != std::string::npos) return set(kClassMail, kFormatMime);
     // An empty stream is an empty text (a message without a body).
     if (isText(d)) return set(kClassWord, kFormatText);
