@@ -76,9 +76,13 @@ uint32_t clientAnchorId(ExportContext* c, uint32_t id) {
     return (c->nInitFlags & kInitHtml) && id >= 12 && id <= 15 ? id - 1 : id;
 }
 
+// The client's answer; an answer of 0 stops the conversion as cancelled,
+// whichever report it came to (the page walk's or an exporter's).
 uint32_t rqxContinueCallBack(ExportContext* c, uint32_t percent) {
-    if (c->pCallbacks && c->pCallbacks->fpContinue) return c->pCallbacks->fpContinue(c->pUserData, percent);
-    return 1;
+    if (!c->pCallbacks || !c->pCallbacks->fpContinue) return 1;
+    const uint32_t answer = c->pCallbacks->fpContinue(c->pUserData, percent);
+    if (!answer && c->pServices) c->pServices->nLastError = kErrCancelled;
+    return answer;
 }
 
 uint32_t rqxAnchorCallBack(void* context, uint32_t id, char* buffer, uint32_t size, const char* title,

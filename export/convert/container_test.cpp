@@ -177,6 +177,43 @@ TEST(ExportContainers, WithoutTheExtractionInterface) {
     EXPECT_TRUE(listDir(dir).empty());
 }
 
+// filterhost export --templates DIR: slot N's template is DIR/N.tpl, for
+// slots 0 to 43; a slot without a file has no template; a folder that does
+// not exist is refused.
+TEST(ExportCommand, TemplatesFromAFolder) {
+    const char* src = getenv("DOCSUITE_SOURCE");
+    std::string sample = std::string(src ? src : ".") + "/samples/sample.doc";
+    std::string tpl = tempDir("tpl");
+    writeText(tpl + "/0.tpl", "<!DOCTYPE html><html><head><title>[$SUMMARY01]</title></head><body><ol>$TOC</ol>");
+    writeText(tpl + "/1.tpl", "[closing]</body></html>");
+    writeText(tpl + "/2.tpl", "<p>[first page $ANCHOR]</p>");
+    writeText(tpl + "/19.tpl", "<li>[entry $TOCTE]</li>");
+    writeText(tpl + "/20.tpl", "<li>[entry $TOCTE]</li>");
+    writeText(tpl + "/43.tpl", "<li>[leaf 6]</li>");
+    writeText(tpl + "/44.tpl", "[volume head]");
+    writeText(tpl + "/x.tpl", "[stray]");
+    std::string dir = tempDir("tplout");
+    int status = 0;
+    std::string json = run("--no-pid --templates '" + tpl + "' '" + sample + "' '" + dir + "'", &status);
+    ASSERT_NE(json.find("\"result\":1"), std::string::npos) << json;
+    std::string out = readText(dir + "/sample.htm");
+    EXPECT_EQ(out.rfind("<!DOCTYPE html><html><head><title>[", 0), 0u) << out.substr(0, 120);
+    EXPECT_TRUE(out.ends_with("[closing]</body></html>")) << out;
+    EXPECT_NE(out.find("<p>[first page bmk0]</p>"), std::string::npos) << out;
+    EXPECT_NE(out.find("<li>[entry "), std::string::npos) << out;
+    // Slot 44 is no client template, and no built-in template fills a gap.
+    EXPECT_EQ(out.find("[volume head]"), std::string::npos);
+    EXPECT_EQ(out.find("[stray]"), std::string::npos);
+    EXPECT_EQ(out.find("class=\"toc\""), std::string::npos);
+    EXPECT_EQ(listDir(dir), std::vector<std::string>{"sample.htm"});
+
+    std::string missing = tpl + "/none";
+    std::string dir2 = tempDir("tplmissing");
+    json = run("--no-pid --templates '" + missing + "' '" + sample + "' '" + dir2 + "'", &status);
+    EXPECT_NE(status, 0);
+    EXPECT_TRUE(listDir(dir2).empty());
+}
+
 TEST(ExportXml, FramedOutputIsWellFormed) {
     const char* src = getenv("DOCSUITE_SOURCE");
     std::string sample = std::string(src ? src : ".") + "/samples/sample.doc";

@@ -89,6 +89,10 @@ uint32_t failure(Conversion& v) {
         c->hExporter = nullptr;
     }
     if (v.outputOpen) closeOut(c->pClientOutput);
+    // The files a failed page walk or template pass leaves open.
+    for (int32_t p = 0; c->apPageStreams && p < c->nAnchors; ++p) closeOut(&c->apPageStreams[p]);
+    closeOut(&c->ExtraStream);
+    if (g->bRevisionMarks && g->pRevisionMarks && g->pRevisionMarks->bRevisionSummary) closeOut(&g->RevisionStream);
     if (c->nInitFlags & kInitDatabase) abandonDatabase(c);
     xFreeText(c, &c->pszXmlProlog);
     c->nXmlProlog = 0;

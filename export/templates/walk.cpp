@@ -221,7 +221,10 @@ uint32_t rqxPrcTOC(ExportContext* c) {
                     if (!rqxProcess(c, uint32_t(L + 6), &err)) return finish(0);
                 }
                 if (progress && !pr.perHeading) {
-                    if (!(h > 0 && pg.nBlock == RQX_NO_BLOCK)) addProgress(c, c->nBlockShare - c->nBlockDone);
+                    // What the block before this one did not report; the first
+                    // heading of a page without a block of its own has none
+                    // before it.
+                    if (!(h == 0 && pg.nBlock == RQX_NO_BLOCK)) addProgress(c, c->nBlockShare - c->nBlockDone);
                     c->nBlockDone = 0;
                 }
                 int r = runBlock(c, hd.nBlock, c->anTocMarks[L + 1], share);

@@ -90,12 +90,16 @@ def read(data):
             inside(data, pic_off, PICTURE.size * pics, "entry %d picture records" % i)
             names_at = pic_off + PICTURE.size * pics
             run = 0
+            doc["picture_list"] = []
             for k in range(pics):
-                _, _, n, off = PICTURE.unpack_from(data, pic_off + PICTURE.size * k)
+                v1, v2, n, off = PICTURE.unpack_from(data, pic_off + PICTURE.size * k)
                 need(off == run, "entry %d picture %d: name offset" % (i, k))
                 inside(data, names_at + off, n, "entry %d picture %d name" % (i, k))
+                doc["picture_list"].append({"values": [v1, v2],
+                                            "name": data[names_at + off:names_at + off + n].decode("latin-1")})
                 run += n
             after = names_at + run
+            doc["picture_value"] = pic_value
         else:
             need(pic_off == 0 and pics == 0 and pic_value == 0, "entry %d: pictures without the mark" % i)
         if author_off == 0xffffffff:

@@ -17,6 +17,19 @@ bool isFact(const std::string& line) {
     return false;
 }
 
+bool checkBlock(const std::string& facts, const Block& b, std::string* error) {
+    filterhost::DocModel m;
+    int line = 0;
+    std::string why;
+    if (!filterhost::parseDoc(facts + b.doc, &m, &line, &why)) {
+        *error = "line " + std::to_string(line) + ": " + why;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::string docEscape(const std::string& line) {
     std::string out;
     for (unsigned char ch : line) {
@@ -33,19 +46,6 @@ std::string docEscape(const std::string& line) {
     return out;
 }
 
-bool checkBlock(const std::string& facts, const Block& b, std::string* error) {
-    filterhost::DocModel m;
-    int line = 0;
-    std::string why;
-    if (!filterhost::parseDoc(facts + b.doc, &m, &line, &why)) {
-        *error = "line " + std::to_string(line) + ": " + why;
-        return false;
-    }
-    return true;
-}
-
-}  // namespace
-
 std::string escapeMarkup(const std::string& s) {
     std::string out;
     for (char ch : s) {
@@ -61,8 +61,33 @@ std::string escapeMarkup(const std::string& s) {
     return out;
 }
 
-bool buildPages(const std::string& source, std::vector<Page>* pages, std::string* error) {
-    pages->clear();
+uint32_t Document::bookmarkId(const std::string& name) const {
+    for (size_t i = 0; i < bookmarks.size(); ++i)
+        if (bookmarks[i] == name) return uint32_t(i + 1);
+    return 0;
+}
+
+namespace {
+
+// The rest of a DOC line after its keyword and one blank, unescaped.
+std::string argumentOf(const std::string& line, size_t keyword) {
+    return line.size() > keyword + 1 ? filterhost::unescapeDocText(line.substr(keyword + 1)) : std::string();
+}
+
+uint32_t bookmarkFor(Document* doc, const std::string& name) {
+    uint32_t id = doc->bookmarkId(name);
+    if (id) return id;
+    doc->bookmarks.push_back(name);
+    return uint32_t(doc->bookmarks.size());
+}
+
+const char* const kNoteKinds[4] = {"header", "footer", "endnote", "footnote"};
+
+}  // namespace
+
+bool buildDocument(const std::string& source, Document* doc, std::string* error) {
+    *doc = Document{};
+    std::vector<Page>* pages = &doc->pages;
     // An RTF document is read as the paragraphs of its text.
     const std::string data = isRtf(source) ? rtfText(source) : source;
     std::istringstream in(data);
@@ -93,6 +118,36 @@ bool buildPages(const std::string& source, std::vector<Page>* pages, std::string
             cur = &pages->back().block;
             continue;
         }
+        if (line.compare(0, 5, "note ") == 0) {
+            std::string rest = line.substr(5);
+            size_t blank = rest.find(' ');
+            std::string kind = rest.substr(0, blank);
+            int k = -1;
+            for (int i = 0; i < 4; ++i)
+                if (kind == kNoteKinds[i]) k = i;
+            if (k < 0) {
+                *error = "note area of unknown kind: " + kind;
+                return false;
+            }
+            pages->back().notes[k] += "text " + (blank == std::string::npos ? std::string() : rest.substr(blank + 1)) +
+                                       "\nbreak\n";
+            continue;
+        }
+        if (line.compare(0, 7, "anchor ") == 0) cur->bookmarks.push_back(bookmarkFor(doc, argumentOf(line, 6)));
+        if (line.compare(0, 7, "linkto ") == 0) bookmarkFor(doc, argumentOf(line, 6));
+        if (line.compare(0, 8, "picture ") == 0) {
+            std::istringstream w(line.substr(8));
+            Picture pic{};
+            w >> pic.width >> pic.height;
+            std::string path;
+            std::getline(w, path);
+            if (!path.empty() && path[0] == ' ') path.erase(0, 1);
+            path = filterhost::unescapeDocText(path);
+            size_t slash = path.find_last_of("/\\");
+            pic.name = slash == std::string::npos ? path : path.substr(slash + 1);
+            pic.page = uint32_t(pages->size() - 1);
+            doc->pictures.push_back(pic);
+        }
         if (line.compare(0, 8, "heading ") == 0) {
             std::istringstream w(line.substr(8));
             int level = 0;
@@ -117,16 +172,21 @@ bool buildPages(const std::string& source, std::vector<Page>* pages, std::string
         cur->doc += line + "\n";
     }
     for (Page& p : *pages) {
-        p.ownBlock = false;
+        p.ownBlock = !p.block.bookmarks.empty();
+        for (const Heading& h : p.headings) p.ownBlock = p.ownBlock || !h.block.bookmarks.empty();
         for (char ch : p.block.doc)
             if (ch != '\n' && ch != ' ') p.ownBlock = true;
         if (p.ownBlock && !checkBlock(facts, p.block, error)) return false;
         for (Heading& h : p.headings)
             if (!checkBlock(facts, h.block, error)) return false;
+        for (const std::string& n : p.notes)
+            if (!n.empty() && !checkBlock(facts, Block{n, {}}, error)) return false;
     }
     for (Page& p : *pages) {
         p.block.doc = facts + p.block.doc;
         for (Heading& h : p.headings) h.block.doc = facts + h.block.doc;
+        for (std::string& n : p.notes)
+            if (!n.empty()) n = facts + n;
     }
     return true;
 }

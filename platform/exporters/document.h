@@ -10,6 +10,7 @@ namespace solo {
 
 struct Block {
     std::string doc;      // DOC text of the block: the host facts, then its lines
+    std::vector<uint32_t> bookmarks;  // ids of the bookmarks it defines ("anchor NAME")
 };
 
 struct Heading {
@@ -21,13 +22,37 @@ struct Heading {
 struct Page {
     std::string title;    // markup: the page's first heading, escaped
     bool hasTitle = false;
-    bool ownBlock = false;  // content before the first heading
+    bool ownBlock = false;  // content before the first heading, or bookmarks on the page
     Block block;
     std::vector<Heading> headings;
+    std::string notes[4];  // DOC lines of its header, footer, endnotes and footnotes
+};
+
+// A picture of the document ("picture W H PATH").
+struct Picture {
+    std::string name;  // the file name of PATH
+    uint32_t page;
+    int32_t width, height;  // twips
+};
+
+struct Document {
+    std::vector<Page> pages;
+    std::vector<std::string> bookmarks;  // bookmark id - 1 -> the name the document gives it
+    std::vector<Picture> pictures;
+
+    // The id of a bookmark name, 0 when the document has none of that name.
+    uint32_t bookmarkId(const std::string& name) const;
 };
 
 // Cuts a document into pages; false with a reason when it is not readable.
-bool buildPages(const std::string& data, std::vector<Page>* pages, std::string* error);
+// Besides the converter's DOC lines a DOC file may hold lines for the
+// exporter alone: "note header|footer|endnote|footnote TEXT" adds a paragraph
+// to a note area of the page. "anchor NAME" lines define the bookmarks that
+// "linkto NAME" lines refer to, and "picture" lines list the pictures.
+bool buildDocument(const std::string& data, Document* doc, std::string* error);
+
+// A text as a DOC text: backslashes and control bytes escaped.
+std::string docEscape(const std::string& line);
 
 // Markup escaping of a title.
 std::string escapeMarkup(const std::string& s);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,8 @@ struct State {
     tag_TPZAPIServices* g = nullptr;
     void* driver = nullptr;
     RQXCallBack callback = nullptr;
-    std::vector<Page> pages;
+    Document doc;
+    std::vector<Page>& pages = doc.pages;
     uint32_t mode = 1;
     tag_RQXSAOpenStreamOptions* options = nullptr;
 };
@@ -67,18 +69,48 @@ std::string pluginDir(tag_TPZAPIServices* g) {
     return dir;
 }
 
-bool convertBlock(State* s, RunningBlock* b) {
+using GetBookmark = uint32_t (*)(void* context, char* buffer, uint32_t size, uint32_t id, uint32_t mode);
+
+// Bookmarks as the driver names them: a target ("anchor NAME") takes the
+// driver's name of its id, a reference ("linkto NAME") becomes a link to the
+// driver's link text (which names the page file that holds the target).
+std::string driverBookmarks(State* s, const std::string& doc) {
+    auto get = s->options ? reinterpret_cast<GetBookmark>(s->options->fpGetBookmark) : nullptr;
+    if (!get) return doc;
+    std::string out;
+    std::istringstream in(doc);
+    for (std::string line; std::getline(in, line);) {
+        const bool target = line.compare(0, 7, "anchor ") == 0, reference = line.compare(0, 7, "linkto ") == 0;
+        uint32_t id = target || reference ? s->doc.bookmarkId(filterhost::unescapeDocText(line.substr(7))) : 0;
+        char name[4096] = {};
+        if (id && get(s->driver, name, sizeof name, id, target ? 0 : 1)) {
+            name[sizeof name - 1] = 0;
+            standinLog(SOLO_NAME " bookmark %u %s", id, name);
+            line = std::string(target ? "anchor " : "link ") + docEscape(name);
+        }
+        out += line + "\n";
+    }
+    return out;
+}
+
+// DOC text through the HTML or XML converter into markup.
+bool convertDoc(State* s, const std::string& doc, std::string* markup) {
     filterhost::DocModel m;
     int line = 0;
     std::string why;
-    if (!filterhost::parseDoc(b->block->doc, &m, &line, &why)) return false;
+    if (!filterhost::parseDoc(driverBookmarks(s, doc), &m, &line, &why)) return false;
     filterhost::ConverterHost host(s->g, pluginDir(s->g), m, std::string());
     if (!host.loadPlugin(s->mode == 1 ? "webloom" : "tagloom", &why)) {
         standinLog(SOLO_NAME " converter %s", why.c_str());
         return false;
     }
     if (!host.convert(s->options, false, 0, &why, &line)) return false;
-    b->text = host.output();
+    *markup = host.output();
+    return true;
+}
+
+bool convertBlock(State* s, RunningBlock* b) {
+    if (!convertDoc(s, b->block->doc, &b->text)) return false;
     b->converted = true;
     return true;
 }
@@ -115,6 +147,7 @@ void closeExporter(void* handle) {
 int openDocument(void* handle, RQReaderObject* reader, FileFormatInfo* info, uint32_t mode,
                  tag_RQXSAOpenStreamOptions* options, void**, uint32_t* error) {
     standinLog(SOLO_NAME " fpOpenDocument mode=%u format=%u", mode, info ? info->nFormatID : 0);
+    if (info) standinLog(SOLO_NAME " document class=%u reader=%.32s", info->nClass, info->szReaderName);
     State* s = stateOf(handle);
     if (!s || !reader || failing("fpOpenDocument")) {
         if (error) *error = 4;
@@ -132,13 +165,14 @@ int openDocument(void* handle, RQReaderObject* reader, FileFormatInfo* info, uin
     char buf[65536];
     for (int n; (n = in->qnReadFunc(in, buf, sizeof buf)) > 0;) data.append(buf, size_t(n));
     std::string why;
-    if (!buildPages(data, &s->pages, &why) || s->pages.size() >= 0xFFFFFFFFu / kBlocksPerPage) {
+    if (!buildDocument(data, &s->doc, &why) || s->pages.size() >= 0xFFFFFFFFu / kBlocksPerPage) {
         standinLog(SOLO_NAME " unreadable: %s", why.c_str());
         if (error) *error = 4;
         return 0;
     }
     s->mode = mode;
     s->options = options;
+    standinLog(SOLO_NAME " options noteAreas=%u", options ? options->bNoteAreas : 0);
     return 1;
 }
 
@@ -147,9 +181,23 @@ int summaryInfo(void*, void* record, uint32_t free) {
     return failing("fpSummaryInfo") ? 0 : 1;
 }
 
-int writeNoteArea(void*, OutputStream*, uint32_t block, uint32_t kind) {
+// A note area: of the page that holds the block (kinds 0 to 3: header,
+// footer, endnotes, footnotes), or of the whole document (4 to 7).
+int writeNoteArea(void* handle, OutputStream* out, uint32_t block, uint32_t kind) {
     standinLog(SOLO_NAME " fpWriteNoteArea block=%u kind=%u", block, kind);
-    return failing("fpWriteNoteArea") ? 0 : 1;
+    State* s = stateOf(handle);
+    if (!s || !out || kind > 7 || failing("fpWriteNoteArea")) return 0;
+    std::string doc;
+    if (kind < 4) {
+        const uint32_t p = block / kBlocksPerPage;
+        if (block != RQX_NO_BLOCK && p < s->pages.size()) doc = s->pages[p].notes[kind];
+    } else {
+        for (const Page& pg : s->pages) doc += pg.notes[kind - 4];
+    }
+    if (doc.empty()) return 1;
+    std::string markup;
+    if (!convertDoc(s, doc, &markup)) return 0;
+    return markup.empty() || out->fpWrite(out, markup.data(), uint32_t(markup.size())) == markup.size() ? 1 : 0;
 }
 
 uint32_t getCharSet(void*) { return failing("fpGetCharSet") ? 0 : 53; }
@@ -232,17 +280,91 @@ int convertStep(void* handle, void* block, uint32_t* stop) {
         auto* next = reinterpret_cast<OutputStream*>(s->callback(s->driver, 1, 0, 0));
         if (next) b->out = next;
     }
-    if (s->callback && !b->text.empty())
-        s->callback(s->driver, 2, 0, intptr_t(uint64_t(b->done) * 100 / b->text.size()));
+    // The driver's answer 0 to a progress report stops the conversion.
+    if (s->callback && !b->text.empty() &&
+        !s->callback(s->driver, 2, 0, intptr_t(uint64_t(b->done) * 100 / b->text.size())))
+        return 0;
     if (b->done >= b->text.size()) *stop = 1;
     return 1;
 }
 
 void endBlock(void*, void* block) { delete static_cast<RunningBlock*>(block); }
 
-int pictureInfo(void*, RQXPictureInfo* info, uint32_t free) {
-    if (!free && info) memset(info, 0, sizeof *info);
-    return failing("fpPictureInfo") ? 0 : 1;
+// The document's pictures: first value the page number (from 1), second
+// the picture's number in the document (from 1), name its file name.
+int pictureInfo(void* handle, RQXPictureInfo* info, uint32_t free) {
+    standinLog(SOLO_NAME " fpPictureInfo %s", free ? "free" : "get");
+    State* s = stateOf(handle);
+    if (!s || !info) return 0;
+    tag_TPZAPIServices* g = s->g;
+    if (free) {
+        for (uint32_t i = 0; info->pItems && i < info->nPictures; ++i)
+            if (info->pItems[i].pszName) g->fpFree(&g->pHeapCtx, info->pItems[i].pszName);
+        if (info->pItems) g->fpFree(&g->pHeapCtx, info->pItems);
+        memset(info, 0, sizeof *info);
+        return 1;
+    }
+    memset(info, 0, sizeof *info);
+    if (failing("fpPictureInfo")) return 0;
+    const std::vector<Picture>& pics = s->doc.pictures;
+    if (pics.empty()) return 1;
+    auto* items = static_cast<RQXPictureItem*>(g->fpCalloc(&g->pHeapCtx, int64_t(pics.size()), sizeof(RQXPictureItem)));
+    if (!items) return 0;
+    for (size_t i = 0; i < pics.size(); ++i) {
+        items[i].nValue1 = uint16_t(pics[i].page + 1);
+        items[i].nValue2 = uint16_t(i + 1);
+        items[i].pszName = static_cast<char*>(g->fpCalloc(&g->pHeapCtx, 1, int64_t(pics[i].name.size()) + 1));
+        if (items[i].pszName) memcpy(items[i].pszName, pics[i].name.data(), pics[i].name.size());
+    }
+    info->pItems = items;
+    info->nPictures = uint32_t(pics.size());
+    return 1;
+}
+
+// The sections: one per block that defines bookmarks, with the block value
+// of its page, its own block value and the ids of its bookmarks.
+int sections(void* handle, RQXSections* out, uint32_t free) {
+    standinLog(SOLO_NAME " fpSections %s", free ? "free" : "get");
+    State* s = stateOf(handle);
+    if (!s || !out) return 0;
+    tag_TPZAPIServices* g = s->g;
+    if (free) {
+        for (int32_t i = 0; out->pSections && i < out->nSections; ++i)
+            if (out->pSections[i].pBookmarkIds) g->fpFree(&g->pHeapCtx, out->pSections[i].pBookmarkIds);
+        if (out->pSections) g->fpFree(&g->pHeapCtx, out->pSections);
+        memset(out, 0, sizeof *out);
+        return 1;
+    }
+    memset(out, 0, sizeof *out);
+    if (failing("fpSections")) return 0;
+    struct Item {
+        uint32_t page, own;
+        const std::vector<uint32_t>* ids;
+    };
+    std::vector<Item> items;
+    for (size_t p = 0; p < s->pages.size(); ++p) {
+        const Page& pg = s->pages[p];
+        const uint32_t pageBlock = uint32_t(p) * kBlocksPerPage;
+        if (!pg.block.bookmarks.empty()) items.push_back({pageBlock, pageBlock, &pg.block.bookmarks});
+        for (size_t h = 0; h < pg.headings.size(); ++h)
+            if (!pg.headings[h].block.bookmarks.empty())
+                items.push_back({pageBlock, pageBlock + uint32_t(h) + 1, &pg.headings[h].block.bookmarks});
+    }
+    if (items.empty()) return 1;
+    auto* secs = static_cast<RQXSection*>(g->fpCalloc(&g->pHeapCtx, int64_t(items.size()), sizeof(RQXSection)));
+    if (!secs) return 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+        secs[i].nPageBlock = items[i].page;
+        secs[i].nOwnBlock = items[i].own;
+        const std::vector<uint32_t>& ids = *items[i].ids;
+        secs[i].pBookmarkIds = static_cast<uint32_t*>(g->fpCalloc(&g->pHeapCtx, int64_t(ids.size()), sizeof(uint32_t)));
+        if (!secs[i].pBookmarkIds) continue;
+        memcpy(secs[i].pBookmarkIds, ids.data(), ids.size() * sizeof(uint32_t));
+        secs[i].nBookmarkIds = uint32_t(ids.size());
+    }
+    out->pSections = secs;
+    out->nSections = int32_t(items.size());
+    return 1;
 }
 
 void split(void*, void* block) {
@@ -269,6 +391,7 @@ extern "C" __attribute__((visibility("default"))) int RQXSAGetInterface(Exporter
     t->fpGetCharSet = getCharSet;
     t->fpGetPageInfo = getPageInfo;
     t->fpFreePageInfo = freePageInfo;
+    t->fpSections = sections;
     t->fpBeginBlock = beginBlock;
     t->fpConvertStep = convertStep;
     t->fpEndBlock = endBlock;

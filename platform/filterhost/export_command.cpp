@@ -1,6 +1,7 @@
 #include "platform/filterhost/export_command.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -184,6 +185,12 @@ int runExport(const ExportCommand& o) {
     std::string config;
     if (!writeConfig(o.configFile, &config)) {
         fprintf(stderr, "filterhost: %s: cannot read configuration file\n", o.configFile.c_str());
+        return 1;
+    }
+    struct stat st {};
+    if (!o.templatesDir.empty() && (stat(o.templatesDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
+        fprintf(stderr, "filterhost: %s: no such template folder\n", o.templatesDir.c_str());
+        unlink(config.c_str());
         return 1;
     }
     std::vector<std::string> texts(kClientTemplates);

@@ -1,6 +1,8 @@
 // Recognition by content: DOC token files, RTF and plain text (class 1,
 // served by the word-processing exporter), and the mail containers TNEF and
 // MIME.
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -47,6 +49,34 @@ bool isText(const std::string& d) {
     return true;
 }
 
+// The first line of a DOC file may pose as another document: "#!doc
+// format=200 class=1 version=3 reader=PDF" reports those values, so that the
+// exporter choice can be driven with DOC text. Format 200 reads as "PDF"
+// unless a reader is named.
+bool docIdentity(const std::string& d, FileFormatInfo* info) {
+    info->nClass = kClassWord;
+    info->nFormatID = kFormatDoc;
+    const std::string first = d.substr(0, d.find('\n'));
+    size_t at = 5;
+    while (at < first.size()) {
+        while (at < first.size() && first[at] == ' ') ++at;
+        size_t end = first.find(' ', at);
+        if (end == std::string::npos) end = first.size();
+        const std::string item = first.substr(at, end - at);
+        at = end;
+        const size_t eq = item.find('=');
+        if (eq == std::string::npos) continue;
+        const std::string key = item.substr(0, eq), value = item.substr(eq + 1);
+        const uint32_t n = uint32_t(strtoul(value.c_str(), nullptr, 10));
+        if (key == "format") info->nFormatID = n;
+        if (key == "class") info->nClass = n;
+        if (key == "version") info->nVersion = n;
+        if (key == "reader") snprintf(info->szReaderName, sizeof info->szReaderName, "%s", value.c_str());
+    }
+    if (info->nFormatID == 200 && !info->szReaderName[0]) snprintf(info->szReaderName, sizeof info->szReaderName, "PDF");
+    return true;
+}
+
 }  // namespace
 
 bool recognise(FileFormatInfo* info) {
@@ -64,7 +94,7 @@ bool recognise(FileFormatInfo* info) {
         return true;
     };
     if (d.size() >= 4 && memcmp(d.data(), "\x78\x9F\x3E\x22", 4) == 0) return set(kClassMail, kFormatTnef);
-    if (d.compare(0, 5, "#!doc") == 0) return set(kClassWord, kFormatDoc);
+    if (d.compare(0, 5, "#!doc") == 0) return docIdentity(d, info);
     // RTF, as a message holding only a compressed RTF body renders to (its
     // decompressed text may end in a NUL byte).
     if (d.compare(0, 5, "{\\rtf") == 0) return set(kClassWord, kFormatRtf);

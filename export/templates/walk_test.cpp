@@ -1,0 +1,283 @@
+// The page walk as a client sees it: progress reported to the continue
+// callback, pages split into further files by the byte-counting stream and
+// the exporter's fpSplit, the revision summary file, and the XML frame of
+// page mode 3.
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "export/testing/driver_fixture.h"
+
+namespace outfitter::testing {
+namespace {
+
+size_t count(const std::string& hay, const std::string& needle) {
+    size_t n = 0;
+    for (size_t p = hay.find(needle); p != std::string::npos; p = hay.find(needle, p + 1)) ++n;
+    return n;
+}
+
+// A DOC text of the given pages, each with a heading and runs of words
+// that name their page and place ("p3w17"), so every word is unique.
+std::string pagesDoc(int pages, int wordsPerPage, int level = 1) {
+    std::string doc = "#!doc\ntitle Walk\n";
+    for (int p = 0; p < pages; ++p) {
+        if (p) doc += "page\n";
+        doc += "heading " + std::to_string(level) + " Page " + std::to_string(p) + "\n";
+        std::string line;
+        for (int w = 0; w < wordsPerPage; ++w) {
+            line += "p" + std::to_string(p) + "w" + std::to_string(w) + " ";
+            if (line.size() > 60) {
+                doc += "text " + line + "\nbreak\n";
+                line.clear();
+            }
+        }
+        if (!line.empty()) doc += "text " + line + "\nbreak\n";
+    }
+    return doc;
+}
+
+int openDescriptors() {
+    int n = 0;
+    if (DIR* d = opendir("/proc/self/fd")) {
+        while (readdir(d)) ++n;
+        closedir(d);
+    }
+    return n;
+}
+
+std::vector<uint32_t> gReports;
+uint32_t gStopAt = 0;  // the report after which the callback answers 0; 0: never
+
+uint32_t recordProgress(void*, uint32_t percent) {
+    gReports.push_back(percent);
+    return gStopAt && gReports.size() >= gStopAt ? 0 : 1;
+}
+
+TEST(ExportWalk, ProgressReportsRiseToOneHundred) {
+    Driver& d = driver();
+    ASSERT_TRUE(d.ready());
+    struct Case {
+        int pages;
+        uint32_t stopAt;
+    } cases[] = {{1, 0}, {3, 0}, {150, 0}, {3, 1}, {150, 5}};
+    for (const Case& k : cases) {
+        gReports.clear();
+        gStopAt = k.stopAt;
+        void* ctx = d.init(nullptr, binDir().c_str(), nullptr, nullptr, 0x2001);
+        ASSERT_NE(ctx, nullptr);
+        ExportCallbacks cb{};
+        cb.fpContinue = recordProgress;
+        TemplateSet t{};
+        t.apszTemplates[2] = t.apszTemplates[4] = t.apszTemplates[6] = "<a id=\"$ANCHOR\"></a>";
+        std::string dir = tempDir("progress");
+        RunResult r = convertText(ctx, pagesDoc(k.pages, 40), dir, "walk", &t, nullptr, &cb);
+        const std::string what = std::to_string(k.pages) + " pages, stop at " + std::to_string(k.stopAt);
+        ASSERT_FALSE(gReports.empty()) << what;
+        if (k.stopAt) {
+            // The answer 0 ends the conversion with error 3 at once.
+            EXPECT_EQ(r.result, 0u) << what;
+            EXPECT_EQ(r.error, 3u) << what;
+            EXPECT_EQ(gReports.size(), size_t(k.stopAt)) << what;
+        } else {
+            EXPECT_NE(r.result, 0u) << what << ": " << r.error;
+            EXPECT_EQ(gReports.back(), 100u) << what;
+            for (size_t i = 0; i + 1 < gReports.size(); ++i) {
+                EXPECT_LE(gReports[i], 99u) << what;
+                if (i) {
+                    EXPECT_GT(gReports[i], gReports[i - 1]) << what << " at " << i;
+                }
+            }
+            if (k.pages > 100) {
+                // One report per page at most, whole percentages up to 99.
+                EXPECT_LE(gReports.size(), size_t(k.pages) + 1) << what;
+                EXPECT_EQ(gReports[gReports.size() - 2], 99u) << what;
+            } else if (k.pages > 1) {
+                // The exporter's reports within the blocks come through.
+                EXPECT_GT(gReports.size(), size_t(k.pages)) << what;
+            }
+        }
+        d.shutdown(ctx);
+    }
+    gStopAt = 0;
+}
+
+// Page files split by size: the byte-counting stream asks the exporter to
+// split (fpSplit), the exporter continues in the file the driver names, the
+// table of contents lists each continuation through template 32, and every
+// word of the document lands in exactly one file.
+TEST(ExportWalk, ByteCountingSplitsPagesThroughTheExporter) {
+    Driver& d = driver();
+    struct Case {
+        uint64_t size;
+        int pages;
+    } cases[] = {{1500, 3}, {1500, 1}, {100000, 2}};
+    for (const Case& k : cases) {
+        CallLog log;
+        void* ctx = d.init(nullptr, binDir().c_str(), nullptr, nullptr, 0x2001);
+        ASSERT_NE(ctx, nullptr);
+        TemplateSet t{};
+        t.bSplit = 1;
+        t.nSplitSize = k.size;
+        t.apszTemplates[0] = "<html><body><ul>\n$TOC</ul>";
+        t.apszTemplates[1] = "</body></html>\n";
+        for (int i : {3, 5, 7}) t.apszTemplates[i] = "<a class=\"next\" href=\"$NEXT\">next</a>";
+        for (int i = 19; i <= 24; ++i) t.apszTemplates[i] = "<li><a href=\"$ANCHOR\">$TOCTE</a></li>\n";
+        t.pszTemplate32 = "<li class=\"more\"><a href=\"$ANCHOR\">more</a></li>\n";
+        t.apszPageFile[0] = "<html><body>";
+        t.apszPageFile[1] = "</body></html>";
+        const int words = 700;
+        std::string dir = tempDir("split");
+        // Level-2 headings: template 7, the last page's end, frames level-1 ones.
+        RunResult r = convertText(ctx, pagesDoc(k.pages, words, 2), dir, "split", &t);
+        const std::string what = std::to_string(k.size) + " bytes, " + std::to_string(k.pages) + " pages";
+        ASSERT_NE(r.result, 0u) << what << ": " << r.error;
+        size_t splits = 0;
+        for (const std::string& l : log.lines()) splits += l == "soloword fpSplit";
+        // Every produced file is listed, and nothing else is in the folder.
+        std::vector<std::string> names = listDir(dir), listed;
+        for (const std::string& f : r.files) listed.push_back(f.substr(dir.size() + 1));
+        listed.push_back("split.htm");
+        std::sort(names.begin(), names.end());
+        std::sort(listed.begin(), listed.end());
+        EXPECT_EQ(names, listed) << what;
+        EXPECT_EQ(r.files.size(), size_t(k.pages) + splits) << what;
+        if (k.size < 4096) {
+            EXPECT_GE(splits, size_t(k.pages)) << what;
+        } else {
+            EXPECT_EQ(splits, 0u) << what;
+        }
+        // One table-of-contents entry per continuation, naming a listed file.
+        EXPECT_EQ(count(r.output, "class=\"more\""), splits) << what;
+        for (size_t at = r.output.find("class=\"more\"><a href=\""); at != std::string::npos;
+             at = r.output.find("class=\"more\"><a href=\"", at + 1)) {
+            size_t from = at + 22;
+            std::string target = r.output.substr(from, r.output.find('"', from) - from);
+            EXPECT_TRUE(std::find(names.begin(), names.end(), target) != names.end()) << target;
+        }
+        std::string all;
+        for (const std::string& f : r.files) {
+            std::string text = readText(f);
+            EXPECT_EQ(text.rfind("<html><body>", 0), 0u) << f;
+            EXPECT_TRUE(text.ends_with("</body></html>")) << f << ": " << text.substr(text.size() > 80 ? text.size() - 80 : 0);
+            // A file holds what was written up to the split size and one
+            // more step of the exporter at most.
+            if (k.size < 4096) {
+                EXPECT_LT(text.size(), k.size + 4096 + 400) << f;
+            }
+            // The end template links every file to the next one.
+            EXPECT_EQ(count(text, "class=\"next\""), 1u) << f;
+        }
+        // Read in the order of those links, from the first page's file, the
+        // files hold the document once; a split may fall inside a word, so
+        // the files are joined without their head, tail and end template.
+        std::string file = r.files.empty() ? "" : r.files[0].substr(dir.size() + 1);
+        for (size_t n = 0; n < r.files.size(); ++n) {
+            std::string text = readText(dir + "/" + file);
+            size_t next = text.find("<a class=\"next\" href=\"");
+            ASSERT_NE(next, std::string::npos) << file;
+            all += text.substr(12, next - 12);
+            size_t from = next + 22;
+            file = text.substr(from, text.find('"', from) - from);
+        }
+        EXPECT_EQ(file, r.files[0].substr(dir.size() + 1)) << "the last file links to the first";
+        for (int p = 0; p < k.pages; ++p)
+            for (int w = 0; w < words; ++w) {
+                std::string word = "p" + std::to_string(p) + "w" + std::to_string(w) + " ";
+                ASSERT_EQ(count(all, word), 1u) << what << ": " << word;
+            }
+        d.shutdown(ctx);
+    }
+}
+
+// The revision summary file: named with id 15 (".revsum" before the output's
+// extension), listed, holding the head and tail templates of the revision-mark
+// record; closed whatever the conversion's end.
+TEST(ExportWalk, RevisionSummaryFile) {
+    Driver& d = driver();
+    struct Case {
+        uint32_t flags;
+        const char* fail;  // exporter slot made to fail
+        const char* name;
+    } cases[] = {{0x2001, nullptr, "rev00.revsum.htm"}, {0x0001, nullptr, "rev00.revsum.xml"},
+                 {0x2001, "fpConvertStep", "rev00.revsum.htm"}};
+    for (const Case& k : cases) {
+        void* ctx = d.init(nullptr, binDir().c_str(), nullptr, nullptr, k.flags);
+        ASSERT_NE(ctx, nullptr);
+        RevisionMarkRecord rm{};
+        rm.nRecSize = sizeof rm;
+        rm.bRevisionSummary = 1;
+        std::string head = "<h1>Revisions of $MAINURL</h1>", tail = "<p>end of revisions</p>";
+        rm.pszRevisionHeadTemplate = head.data();
+        rm.pszRevisionTailTemplate = tail.data();
+        ASSERT_EQ(d.config(ctx, 0x400, 1, &rm), 0);
+        TemplateSet t{};
+        t.apszTemplates[0] = "<main>";
+        if (k.fail) setenv("SOLO_FAIL", k.fail, 1);
+        std::string dir = tempDir("revsum");
+        const int before = openDescriptors();
+        RunResult r = convertText(ctx, pagesDoc(2, 10), dir, "rev", &t, nullptr, nullptr, k.flags & 0x2000 ? ".htm" : ".xml");
+        const int after = openDescriptors();
+        unsetenv("SOLO_FAIL");
+        EXPECT_EQ(after, before) << k.name << (k.fail ? " failing" : "");
+        const std::string path = dir + "/" + k.name;
+        EXPECT_TRUE(std::find(r.files.begin(), r.files.end(), path) != r.files.end()) << k.name;
+        std::string text = readText(path);
+        if (k.fail) {
+            EXPECT_EQ(r.result, 0u);
+            EXPECT_EQ(text.find("end of revisions"), std::string::npos);
+        } else {
+            ASSERT_NE(r.result, 0u) << r.error;
+            EXPECT_EQ(text, "<h1>Revisions of rev.doc</h1><p>end of revisions</p>");
+        }
+        d.shutdown(ctx);
+    }
+}
+
+// XML page mode 3 with the XML frame: a word-processing document's body sits
+// in a Page element that the opening and closing texts of the frame hold;
+// other modes and other kinds of document have none.
+TEST(ExportWalk, XmlFrameOfPageMode) {
+    Driver& d = driver();
+    struct Case {
+        const char* head;
+        uint32_t mode;
+        const char* open;
+        const char* close;
+    } cases[] = {
+        {"#!doc", 3, "<PelvanXMLExport><WP>\n<Page id=\"page1\">\n", "\n</Page>\n</WP></PelvanXMLExport>"},
+        {"#!doc", 0, "<PelvanXMLExport><WP>\n", "\n</WP></PelvanXMLExport>"},
+        {"#!doc class=2", 3, "<PelvanXMLExport><SS>\n", "\n</SS></PelvanXMLExport>"},
+        {"#!doc class=4", 3, "<PelvanXMLExport><PG>\n", "\n</PG></PelvanXMLExport>"},
+    };
+    for (const Case& k : cases) {
+        void* ctx = d.init(nullptr, binDir().c_str(), nullptr, nullptr, 0x4001);
+        ASSERT_NE(ctx, nullptr);
+        TemplateSet t{};
+        t.apszTemplates[0] = "<Contents/>";
+        std::string dir = tempDir("pagemode");
+        ExportOptions o{};
+        o.pszOutputDir = const_cast<char*>(dir.c_str());
+        o.bOutputEncoding = 1;
+        o.nOutputEncoding = 53;
+        o.nXmlPageMode = k.mode;
+        o.bNoStyleSheetPI = 1;
+        RunResult r = convertText(ctx, std::string(k.head) + "\ntext framed text\nbreak\n", dir, "pm", &t, &o, nullptr,
+                                  ".xml");
+        ASSERT_NE(r.result, 0u) << k.head << " mode " << k.mode << ": " << r.error;
+        EXPECT_EQ(r.output.rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n", 0), 0u) << r.output.substr(0, 80);
+        EXPECT_NE(r.output.find(k.open), std::string::npos) << k.head << " mode " << k.mode << ": " << r.output;
+        EXPECT_TRUE(r.output.ends_with(k.close)) << k.head << " mode " << k.mode << ": " << r.output;
+        EXPECT_EQ(count(r.output, "<Page "), k.mode == 3 && std::string(k.head) == "#!doc" ? 1u : 0u);
+        EXPECT_NE(r.output.find("framed text"), std::string::npos);
+        std::string lint = "xmllint --noout '" + dir + "/pm.xml'";
+        EXPECT_EQ(system(lint.c_str()), 0) << r.output;
+        d.shutdown(ctx);
+    }
+}
+
+}  // namespace
+}  // namespace outfitter::testing
