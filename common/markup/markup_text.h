@@ -10,6 +10,10 @@
 
 #include <cstdarg>
 
+// A code point appended as UTF-8 (up to 0x10FFFF; larger values are cut to
+// 21 bits).
+void mkAppendUtf8(std::string* out, uint32_t cp);
+
 // printf into a std::string.
 std::string mkFormat(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 std::string mkVFormat(const char* fmt, va_list ap) __attribute__((format(printf, 1, 0)));

@@ -15,12 +15,6 @@
 namespace outfitter::testing {
 namespace {
 
-size_t count(const std::string& hay, const std::string& needle) {
-    size_t n = 0;
-    for (size_t p = hay.find(needle); p != std::string::npos; p = hay.find(needle, p + 1)) ++n;
-    return n;
-}
-
 // Two pages: page one links to a target under page two's heading, page two
 // links back to a target on page one.
 const char kLinked[] =
@@ -82,7 +76,7 @@ TEST(ExportBookmarks, TargetsAndLinksInOneOutput) {
         ASSERT_EQ(l.href[0], '#') << l.href;
         names.push_back(l.href.substr(1));
         // The target of each link is in the output once, under the driver's name.
-        EXPECT_EQ(count(r.output, "<a name=\"" + l.href.substr(1) + "\">"), 1u) << l.href << " in " << r.output;
+        EXPECT_EQ(occurrences(r.output, "<a name=\"" + l.href.substr(1) + "\">"), 1u) << l.href << " in " << r.output;
     }
     EXPECT_NE(names[0], names[1]);
     // The link to the far part comes before its target, the link back after.
@@ -115,7 +109,7 @@ TEST(ExportBookmarks, LinksAcrossPageFiles) {
         // Each link names the other page's file, which holds the target.
         EXPECT_NE(file, l.file) << l.href;
         ASSERT_FALSE(file.empty()) << l.href;
-        EXPECT_EQ(count(readText(dir + "/" + file), "<a name=\"" + name + "\">"), 1u) << l.href;
+        EXPECT_EQ(occurrences(readText(dir + "/" + file), "<a name=\"" + name + "\">"), 1u) << l.href;
     }
     d.shutdown(ctx);
 }
@@ -150,7 +144,7 @@ TEST(ExportBookmarks, DatabaseLinksNameTheirPageAndHeading) {
     for (const Link& l : links) {
         size_t q = l.href.find('\'');
         std::string name = l.href.substr(q + 1, l.href.find('\'', q + 1) - q - 1);
-        EXPECT_EQ(count(r.output, "<a name=\"" + name + "\">"), 1u) << l.href;
+        EXPECT_EQ(occurrences(r.output, "<a name=\"" + name + "\">"), 1u) << l.href;
     }
     d.shutdown(ctx);
 }
@@ -255,14 +249,7 @@ TEST(ExportDatabase, PictureRecordsOfTheExporter) {
         std::string dir = tempDir("dbpic");
         RunResult r = convertText(ctx, k.doc, dir, "pics", &t);
         ASSERT_NE(r.result, 0u) << r.error;
-        const char* src = getenv("DOCSUITE_SOURCE");
-        std::string cmd = "python3 '" + std::string(src ? src : ".") + "/export/testing/db_reader.py' '" + dir + "/pics.db'";
-        std::string json;
-        FILE* p = popen(cmd.c_str(), "r");
-        ASSERT_NE(p, nullptr);
-        char buf[4096];
-        for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) json.append(buf, n);
-        EXPECT_EQ(pclose(p), 0) << json;
+        std::string json = readDatabase(dir + "/pics.db");
         EXPECT_NE(json.find(k.pictures), std::string::npos) << json;
         EXPECT_NE(json.find(k.value), std::string::npos) << json;
         EXPECT_TRUE(log.has("soloword fpPictureInfo get"));

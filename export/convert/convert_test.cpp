@@ -12,12 +12,6 @@
 namespace outfitter::testing {
 namespace {
 
-size_t count(const std::string& hay, const std::string& needle) {
-    size_t n = 0;
-    for (size_t p = hay.find(needle); p != std::string::npos; p = hay.find(needle, p + 1)) ++n;
-    return n;
-}
-
 struct Templates {
     TemplateSet set{};
     Templates() {
@@ -83,7 +77,7 @@ TEST(ExportConvert, HeadedPagesThroughTheHtmlConverter) {
     Templates t;
     RunResult r = convertText(ctx, kDoc, dir, "report", &t.set);
     ASSERT_NE(r.result, 0u) << r.error;
-    for (const char* run : {"opening run", "first run", "second run", "deep run"}) EXPECT_EQ(count(r.output, run), 1u) << run;
+    for (const char* run : {"opening run", "first run", "second run", "deep run"}) EXPECT_EQ(occurrences(r.output, run), 1u) << run;
     // Hostile titles and headings stay text: no element, no attribute.
     EXPECT_EQ(r.output.find("<script"), std::string::npos);
     EXPECT_EQ(r.output.find("\"q\""), std::string::npos);
@@ -94,8 +88,8 @@ TEST(ExportConvert, HeadedPagesThroughTheHtmlConverter) {
     EXPECT_NE(r.output.find(">First &amp;lt;b&amp;gt; &quot;quoted&quot;</a>"), std::string::npos);
     // Template 7 frames level-1 headings; a level-9 heading is framed by
     // template 12 and gets mark word 7 (none set here: 0).
-    EXPECT_EQ(count(r.output, "<hr class=\"t7\">"), 2u);  // the level-1 heading and the last page's end
-    EXPECT_EQ(count(r.output, "<hr class=\"t12\">"), 1u);
+    EXPECT_EQ(occurrences(r.output, "<hr class=\"t7\">"), 2u);  // the level-1 heading and the last page's end
+    EXPECT_EQ(occurrences(r.output, "<hr class=\"t12\">"), 1u);
     EXPECT_NE(log.indexOf("soloword fpBeginBlock block=1002 mark=0"), size_t(-1));
     std::vector<std::string> names = listDir(dir);
     EXPECT_EQ(names, std::vector<std::string>{"report.htm"});

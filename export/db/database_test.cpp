@@ -12,20 +12,6 @@
 namespace outfitter::testing {
 namespace {
 
-// The reader's JSON lines for the files, or "" when it reports a problem.
-std::string readDatabase(const std::string& path) {
-    const char* src = getenv("DOCSUITE_SOURCE");
-    std::string cmd = "python3 '" + std::string(src ? src : ".") + "/export/testing/db_reader.py' '" + path + "'";
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return "";
-    char buf[4096];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-    int status = pclose(p);
-    EXPECT_EQ(status, 0) << out;
-    return status == 0 ? out : "";
-}
-
 const char kHeadings[] =
     "#!doc\n"
     "title Levels\n"

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "common/markup/markup_text.h"
 #include "export/templates/output.h"
 
 namespace outfitter {
@@ -39,21 +40,7 @@ constexpr size_t kMaxEntityChars = 16;
 void appendCodePoint(std::string* out, uint32_t cp, uint32_t outCharSet) {
     if (outCharSet == RQCS_UTF8) {
         if (cp == 153) cp = 0x2122;  // the table's trade mark is the Windows code
-        if (cp < 0x80) {
-            out->push_back(char(cp));
-        } else if (cp < 0x800) {
-            out->push_back(char(0xC0 | (cp >> 6)));
-            out->push_back(char(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            out->push_back(char(0xE0 | (cp >> 12)));
-            out->push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-            out->push_back(char(0x80 | (cp & 0x3F)));
-        } else {
-            out->push_back(char(0xF0 | (cp >> 18)));
-            out->push_back(char(0x80 | ((cp >> 12) & 0x3F)));
-            out->push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-            out->push_back(char(0x80 | (cp & 0x3F)));
-        }
+        mkAppendUtf8(out, cp);
     } else if (cp < 0x100) {
         out->push_back(char(cp));
     } else {

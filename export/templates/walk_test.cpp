@@ -14,12 +14,6 @@
 namespace outfitter::testing {
 namespace {
 
-size_t count(const std::string& hay, const std::string& needle) {
-    size_t n = 0;
-    for (size_t p = hay.find(needle); p != std::string::npos; p = hay.find(needle, p + 1)) ++n;
-    return n;
-}
-
 // A DOC text of the given pages, each with a heading and runs of words
 // that name their page and place ("p3w17"), so every word is unique.
 std::string pagesDoc(int pages, int wordsPerPage, int level = 1) {
@@ -151,7 +145,7 @@ TEST(ExportWalk, ByteCountingSplitsPagesThroughTheExporter) {
             EXPECT_EQ(splits, 0u) << what;
         }
         // One table-of-contents entry per continuation, naming a listed file.
-        EXPECT_EQ(count(r.output, "class=\"more\""), splits) << what;
+        EXPECT_EQ(occurrences(r.output, "class=\"more\""), splits) << what;
         for (size_t at = r.output.find("class=\"more\"><a href=\""); at != std::string::npos;
              at = r.output.find("class=\"more\"><a href=\"", at + 1)) {
             size_t from = at + 22;
@@ -169,7 +163,7 @@ TEST(ExportWalk, ByteCountingSplitsPagesThroughTheExporter) {
                 EXPECT_LT(text.size(), k.size + 4096 + 400) << f;
             }
             // The end template links every file to the next one.
-            EXPECT_EQ(count(text, "class=\"next\""), 1u) << f;
+            EXPECT_EQ(occurrences(text, "class=\"next\""), 1u) << f;
         }
         // Read in the order of those links, from the first page's file, the
         // files hold the document once; a split may fall inside a word, so
@@ -187,7 +181,7 @@ TEST(ExportWalk, ByteCountingSplitsPagesThroughTheExporter) {
         for (int p = 0; p < k.pages; ++p)
             for (int w = 0; w < words; ++w) {
                 std::string word = "p" + std::to_string(p) + "w" + std::to_string(w) + " ";
-                ASSERT_EQ(count(all, word), 1u) << what << ": " << word;
+                ASSERT_EQ(occurrences(all, word), 1u) << what << ": " << word;
             }
         d.shutdown(ctx);
     }
@@ -271,7 +265,7 @@ TEST(ExportWalk, XmlFrameOfPageMode) {
         EXPECT_EQ(r.output.rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n", 0), 0u) << r.output.substr(0, 80);
         EXPECT_NE(r.output.find(k.open), std::string::npos) << k.head << " mode " << k.mode << ": " << r.output;
         EXPECT_TRUE(r.output.ends_with(k.close)) << k.head << " mode " << k.mode << ": " << r.output;
-        EXPECT_EQ(count(r.output, "<Page "), k.mode == 3 && std::string(k.head) == "#!doc" ? 1u : 0u);
+        EXPECT_EQ(occurrences(r.output, "<Page "), k.mode == 3 && std::string(k.head) == "#!doc" ? 1u : 0u);
         EXPECT_NE(r.output.find("framed text"), std::string::npos);
         std::string lint = "xmllint --noout '" + dir + "/pm.xml'";
         EXPECT_EQ(system(lint.c_str()), 0) << r.output;

@@ -58,6 +58,28 @@ inline std::vector<std::string> listDir(const std::string& dir) {
     return names;
 }
 
+// How often needle occurs in hay (overlapping occurrences counted).
+inline size_t occurrences(const std::string& hay, const std::string& needle) {
+    size_t n = 0;
+    for (size_t p = hay.find(needle); p != std::string::npos; p = hay.find(needle, p + 1)) ++n;
+    return n;
+}
+
+// The database reader's JSON line for a database file, or "" when it reports
+// a problem (a test failure).
+inline std::string readDatabase(const std::string& path) {
+    const char* src = getenv("DOCSUITE_SOURCE");
+    std::string cmd = "python3 '" + std::string(src ? src : ".") + "/export/testing/db_reader.py' '" + path + "'";
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return "";
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    int status = pclose(p);
+    EXPECT_EQ(status, 0) << out;
+    return status == 0 ? out : "";
+}
+
 // The stand-ins' call log of one test, in a file of its own.
 class CallLog {
 public:

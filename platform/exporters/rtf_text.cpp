@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "common/markup/markup_text.h"
+
 namespace solo {
 
 namespace {
@@ -27,24 +29,6 @@ struct Group {
     bool hidden = false;
     int ucSkip = 1;  // fallback characters after a \uN
 };
-
-void appendUtf8(std::string* out, uint32_t cp) {
-    if (cp < 0x80) {
-        out->push_back(char(cp));
-    } else if (cp < 0x800) {
-        out->push_back(char(0xC0 | (cp >> 6)));
-        out->push_back(char(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out->push_back(char(0xE0 | (cp >> 12)));
-        out->push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-        out->push_back(char(0x80 | (cp & 0x3F)));
-    } else {
-        out->push_back(char(0xF0 | (cp >> 18)));
-        out->push_back(char(0x80 | ((cp >> 12) & 0x3F)));
-        out->push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-        out->push_back(char(0x80 | (cp & 0x3F)));
-    }
-}
 
 class Reader {
 public:
@@ -180,12 +164,12 @@ private:
             return;
         }
         if (u >= 0xDC00 && u < 0xE000) {
-            if (high_) appendUtf8(&out_, 0x10000 + ((high_ - 0xD800) << 10) + (u - 0xDC00));
+            if (high_) mkAppendUtf8(&out_, 0x10000 + ((high_ - 0xD800) << 10) + (u - 0xDC00));
             high_ = 0;
             return;
         }
         high_ = 0;
-        appendUtf8(&out_, u);
+        mkAppendUtf8(&out_, u);
     }
 
     void lineEnd() {
@@ -201,7 +185,7 @@ private:
         std::string name = "CP" + std::to_string(codePage_);
         iconv_t cd = iconv_open("UTF-8", name.c_str());
         if (cd == iconv_t(-1)) {
-            for (unsigned char b : bytes_) appendUtf8(&out_, b);
+            for (unsigned char b : bytes_) mkAppendUtf8(&out_, b);
             bytes_.clear();
             return;
         }
