@@ -6,6 +6,7 @@
 
 #include "pdf/annots/annot_draw.h"
 #include "pdf/annots/annots.h"
+#include "pdf/base/brackets.h"
 #include "pdf/content/operators.h"
 #include "pdf/context.h"
 #include "pdf/heap.h"
@@ -116,19 +117,9 @@ int readOptions(PDFContext* ctx, const PDFStringBuffer& annot, Options* options)
         if (r == 0) return 0;
         if (r != 1) return PDF_MALFORMED;
         // Skip past this element's closing bracket in the outer text.
-        const char* p = element + 1;
-        int depth = 1;
-        while (p < end && depth > 0) {
-            if (*p == '(') {
-                const char* q = p + 1;
-                if (CPDFGetParentheseContent(ctx, &q, end - 1) != 1) return PDF_MALFORMED;
-                p = q;
-                continue;
-            }
-            if (*p == '[') ++depth;
-            if (*p == ']') --depth;
-            ++p;
-        }
+        PDFBracketScan scan = PDFMatchBracket(element, end);
+        if (scan.nFault == PDF_BRACKET_STRING_UNCLOSED) return PDF_MALFORMED;
+        const char* p = scan.pEnd != nullptr ? scan.pEnd : end;
         const char* ppos = pair.b.pData;
         const char* pend = pair.b.pData + pair.b.nLength;
         for (;;) {

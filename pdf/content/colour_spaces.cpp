@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "pdf/base/brackets.h"
 #include "pdf/base/char_class.h"
 #include "pdf/content/colour.h"
 #include "pdf/content/resources.h"
@@ -260,15 +261,9 @@ int CPDFProIndexed(PDFContext* ctx, PDFStringBuffer* space, int side) {
     const char* at = p;
     if (Tok(p, end, tok) != 1) return PDF_MALFORMED;
     if (tok[0] == '[') {
-        int depth = 1;
-        const char* q = p;
-        while (q < end && depth > 0) {
-            if (*q == '[') ++depth;
-            if (*q == ']') --depth;
-            ++q;
-        }
-        if (depth != 0) return PDF_MALFORMED;
         const char* open = static_cast<const char*>(memchr(at, '[', static_cast<size_t>(end - at)));
+        const char* q = PDFMatchBracket(open, end).pEnd;
+        if (q == nullptr) return PDF_MALFORMED;
         if (PDFStringAssign(ctx, &base, open, q - open) == 0) return 0;
         p = q;
     } else if (tok[0] != '\0' && CPDFIsNumericString(tok)) {

@@ -4,6 +4,7 @@
 // carry-over of an operation cut by the end of a page content stream.
 #include <cstring>
 
+#include "pdf/base/brackets.h"
 #include "pdf/content/inline_image.h"
 #include "pdf/content/interpreter.h"
 #include "pdf/content/operators.h"
@@ -37,61 +38,9 @@ int Tok(const char* p, const char* end, char* tok, const char** next) {
     return CPDFGetNextToken(p, next, tok, Span(p, end));
 }
 
-// End of a literal string that opens at p ("("): the byte after its matching
-// ")", or null when it is not closed before end.
-const char* StringEnd(const char* p, const char* end) {
-    const char* q = p + 1;
-    if (q >= end) return nullptr;
-    if (CPDFGetParentheseContent(nullptr, &q, end - 1) != 1) return nullptr;
-    return q;
-}
-
-// End of an array that opens at p ("["): the byte after its "]".
-const char* ArrayEnd(const char* p, const char* end) {
-    int depth = 0;
-    while (p < end) {
-        char c = *p;
-        if (c == '(') {
-            p = StringEnd(p, end);
-            if (p == nullptr) return nullptr;
-            continue;
-        }
-        if (c == '[') ++depth;
-        if (c == ']' && --depth == 0) return p + 1;
-        ++p;
-    }
-    return nullptr;
-}
-
-// End of a dictionary that opens at p ("<<"): the byte after its ">>".
-const char* DictEnd(const char* p, const char* end) {
-    int depth = 0;
-    while (p + 1 < end) {
-        if (*p == '(') {
-            p = StringEnd(p, end);
-            if (p == nullptr) return nullptr;
-            continue;
-        }
-        if (p[0] == '<' && p[1] == '<') {
-            ++depth;
-            p += 2;
-            continue;
-        }
-        if (p[0] == '>' && p[1] == '>') {
-            p += 2;
-            if (--depth == 0) return p;
-            continue;
-        }
-        ++p;
-    }
-    return nullptr;
-}
-
-// End of a hex string "<...>": the byte after ">".
-const char* HexEnd(const char* p, const char* end) {
-    const char* q = static_cast<const char*>(memchr(p, '>', end - p));
-    return q ? q + 1 : nullptr;
-}
+// End of the string, hex string, array or dictionary that opens at p: the
+// byte after its closing bracket, or null when it is not closed before end.
+const char* ItemEnd(const char* p, const char* end) { return PDFMatchBracket(p, end).pEnd; }
 
 int SetOperand(PDFContext* ctx, const char* from, const char* to) {
     return PDFStringAssign(ctx, &ctx->content.strOperand, from, to - from);
@@ -124,10 +73,7 @@ int ReadDash(PDFContext* ctx, const char* p, const char* end) {
 int StringPath(PDFContext* ctx, const char* start, const char* end, const char** next, char* op,
                int32_t* stringFlag) {
     *stringFlag = 1;
-    const char* close = nullptr;
-    if (*start == '(') close = StringEnd(start, end);
-    else if (*start == '[') close = ArrayEnd(start, end);
-    else close = HexEnd(start, end);
+    const char* close = ItemEnd(start, end);
     if (close == nullptr || close >= end) return kIncomplete;
     const char* p = SkipWhite(close, end);
     if (p >= end) return kIncomplete;
@@ -198,7 +144,7 @@ int CPDFPrepareOperand(PDFContext* ctx, const char* start, const char* last, con
     bool overflow = false;
     while (true) {
         if (strcmp(tok, "<<") == 0) {
-            const char* dictEnd = DictEnd(tokStart, end);
+            const char* dictEnd = ItemEnd(tokStart, end);
             if (dictEnd == nullptr) {
                 // Not closed: carried into the next stream in page content;
                 // in a form the "<<" alone is passed over so the step moves on.
@@ -225,7 +171,7 @@ int CPDFPrepareOperand(PDFContext* ctx, const char* start, const char* last, con
     }
     if (k == 2 && (tok[0] == '(' || tok[0] == '<')) {
         // aw ac string "
-        const char* close = tok[0] == '(' ? StringEnd(tokStart, end) : HexEnd(tokStart, end);
+        const char* close = ItemEnd(tokStart, end);
         if (close == nullptr || close >= end) return kIncomplete;
         r = Tok(close, end, tok, next);
         if (r == PDF_MALFORMED) return PDF_MALFORMED;

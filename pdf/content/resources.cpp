@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "pdf/base/brackets.h"
 #include "pdf/content/interpreter.h"
-
 #include "pdf/context.h"
 #include "pdf/syntax/dict_access.h"
 #include "pdf/syntax/lexer.h"
@@ -93,15 +93,10 @@ int ReadTable(PDFContext* ctx, PDFResources* res, int kind, uint32_t owner, cons
             e->nObj = 0;
             e->nOwner = owner;
             ++table.nCount;
-            int depth = 0;
-            const char* p = valueStart;
-            while (p + 1 < end) {
-                if (p[0] == '<' && p[1] == '<') { ++depth; p += 2; continue; }
-                if (p[0] == '>' && p[1] == '>') { p += 2; if (--depth == 0) break; continue; }
-                ++p;
-            }
-            if (depth != 0) return done(PDF_MALFORMED);
-            next = p;
+            const char* open = static_cast<const char*>(memchr(valueStart, '<', static_cast<size_t>(end - valueStart)));
+            const char* close = PDFMatchBracket(open, end).pEnd;
+            if (close == nullptr) return done(PDF_MALFORMED);
+            next = close;
             continue;
         }
         if (!CPDFIsNumericString(tok) || tok[0] == '\0') return done(kind == PDF_RES_FONT ? 1 : PDF_MALFORMED);

@@ -5,6 +5,7 @@
 #include "decoders.h"
 #include "filter_syntax.h"
 #include "filter_table.h"
+#include "pdf/base/brackets.h"
 #include "pdf/result_codes.h"
 
 namespace {
@@ -57,19 +58,11 @@ int32_t readParmsSource(const char* text, int32_t length, int32_t mode, ParmsSou
         if (PDFFilterNextToken(text, length, tok.nEnd, &first) != 1) return PDF_MALFORMED;
         refPos = first.nStart;
         if (!PDFFilterParseRef(text, length, refPos, &ref)) {
-            int depth = 0;
-            int32_t pos = tok.nStart;
-            PDFFilterToken t;
-            while (PDFFilterNextToken(text, length, pos, &t) == 1) {
-                pos = t.nEnd;
-                if (t.szText[0] == '[') ++depth;
-                if (t.szText[0] == ']' && --depth == 0) {
-                    out->text = text + tok.nStart;
-                    out->length = t.nEnd - tok.nStart;
-                    return 1;
-                }
-            }
-            return PDF_MALFORMED;
+            const char* close = PDFMatchBracket(text + tok.nStart, text + length).pEnd;
+            if (close == nullptr) return PDF_MALFORMED;
+            out->text = text + tok.nStart;
+            out->length = int32_t(close - out->text);
+            return 1;
         }
     } else if (std::strcmp(tok.szText, "<<") == 0) {
         int32_t end = PDFFilterDictEnd(text, length, tok.nStart);

@@ -1,5 +1,6 @@
 // Tokens, dictionary keys, numbers and references for the filter code.
 #include "filter_syntax.h"
+#include "pdf/base/brackets.h"
 #include "pdf/base/char_class.h"
 #include "pdf/result_codes.h"
 
@@ -8,21 +9,11 @@
 
 namespace {
 
-
-// The end of the literal string that starts at pos (just after its ")"), or length.
-int32_t literalEnd(const char* text, int32_t length, int32_t pos) {
-    int depth = 0;
-    for (int32_t i = pos; i < length; ++i) {
-        char c = text[i];
-        if (c == '\\') {
-            ++i;
-        } else if (c == '(') {
-            ++depth;
-        } else if (c == ')') {
-            if (--depth == 0) return i + 1;
-        }
-    }
-    return length;
+// The end of the string, array or dictionary that opens at pos (just after
+// its closing bracket), or PDF_NONE when it is not closed.
+int32_t itemEnd(const char* text, int32_t length, int32_t pos) {
+    const char* close = PDFMatchBracket(text + pos, text + length).pEnd;
+    return close != nullptr ? int32_t(close - text) : PDF_NONE;
 }
 
 }  // namespace
@@ -46,11 +37,10 @@ int32_t PDFFilterNextToken(const char* text, int32_t length, int32_t pos, PDFFil
         end = pos + 2;
     } else if (c == '>' && pos + 1 < length && text[pos + 1] == '>') {
         end = pos + 2;
-    } else if (c == '(') {
-        end = literalEnd(text, length, pos);
-    } else if (c == '<') {
-        const void* close = std::memchr(text + pos, '>', static_cast<size_t>(length - pos));
-        end = close ? int32_t(static_cast<const char*>(close) - text) + 1 : length;
+    } else if (c == '(' || c == '<') {
+        // A string not closed runs to the end of the text.
+        end = itemEnd(text, length, pos);
+        if (end == PDF_NONE) end = length;
     } else if (PDFIsSyntaxDelimiter(c) && c != '/') {
         end = pos + 1;
     } else {
@@ -147,19 +137,9 @@ bool PDFFilterParseRef(const char* text, int32_t length, int32_t pos, uint32_t* 
 }
 
 int32_t PDFFilterDictEnd(const char* text, int32_t length, int32_t pos) {
-    int depth = 0;
     PDFFilterToken tok;
-    while (PDFFilterNextToken(text, length, pos, &tok) != PDF_NOT_FOUND) {
-        pos = tok.nEnd > tok.nStart ? tok.nEnd : tok.nStart + 1;
-        if (std::strcmp(tok.szText, "<<") == 0) {
-            ++depth;
-        } else if (std::strcmp(tok.szText, ">>") == 0) {
-            if (--depth <= 0) return tok.nEnd;
-        } else if (depth == 0) {
-            return PDF_NONE;  // no dictionary at pos
-        }
-    }
-    return PDF_NONE;
+    if (PDFFilterNextToken(text, length, pos, &tok) != 1 || std::strcmp(tok.szText, "<<") != 0) return PDF_NONE;
+    return itemEnd(text, length, tok.nStart);
 }
 
 int32_t PDFFilterSkipObjHeader(const char* text, int32_t length) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "pdf/base/brackets.h"
 #include "pdf/context.h"
 #include "pdf/file/objects.h"
 #include "pdf/syntax/lexer.h"
@@ -149,29 +150,13 @@ int CPDFGetArrayContent(PDFContext* ctx, PDFStringBuffer* out, const PDFTagReque
         PDFStringClear(&work);
         return PDF_MALFORMED;
     }
-    char* first = p;
-    int depth = 1;
-    while (p < end) {
-        if (*p == '[') {
-            ++depth;
-        } else if (*p == ']') {
-            if (--depth == 0) break;
-        } else if (*p == '(') {
-            const char* q = p + 1;
-            if (CPDFGetParentheseContent(ctx, &q, end - 1) != 1) {
-                PDFStringClear(&work);
-                return PDF_MALFORMED;
-            }
-            p = const_cast<char*>(q);
-            continue;
-        }
-        ++p;
-    }
-    if (depth != 0) {
+    const char* first = p;
+    PDFBracketScan scan = PDFMatchBracket(open, end);
+    if (scan.pEnd == nullptr) {
         PDFStringClear(&work);
         return PDF_MALFORMED;
     }
-    int r = PDFStringAssign(ctx, out, first, p - first);
+    int r = PDFStringAssign(ctx, out, first, scan.pEnd - 1 - first);
     PDFStringClear(&work);
     return r;
 }
@@ -188,36 +173,14 @@ int CPDFGetDictContent(PDFContext* ctx, PDFStringBuffer* out, const PDFTagReques
         PDFStringClear(&work);
         return PDF_NOT_FOUND;
     }
-    char* p = open + 2;
-    int depth = 1;
-    while (p + 1 < end) {
-        if (*p == '(' && end - p > 2) {
-            const char* q = p + 1;
-            if (CPDFGetParentheseContent(ctx, &q, end - 1) != 1) {
-                PDFStringClear(&work);
-                return PDF_MALFORMED;
-            }
-            p = const_cast<char*>(q);
-            continue;
-        }
-        if (p[0] == '<' && p[1] == '<') {
-            ++depth;
-            p += 2;
-            continue;
-        }
-        if (p[0] == '>' && p[1] == '>') {
-            if (--depth == 0) {
-                int r = PDFStringAssign(ctx, out, open, p + 2 - open);
-                PDFStringClear(&work);
-                return r;
-            }
-            p += 2;
-            continue;
-        }
-        ++p;
+    PDFBracketScan scan = PDFMatchBracket(open, end);
+    if (scan.pEnd == nullptr) {
+        PDFStringClear(&work);
+        return PDF_MALFORMED;
     }
+    int r = PDFStringAssign(ctx, out, open, scan.pEnd - open);
     PDFStringClear(&work);
-    return PDF_MALFORMED;
+    return r;
 }
 
 // Loads object `num` and reports, through `slot`, the first number of its

@@ -65,6 +65,17 @@ TEST(DictAccess, ArrayAndDictContent) {
     EXPECT_EQ(std::string(out.pData, out.nLength), "<< /A << /B (>>) >> >>");
     std::string unclosed = "<< /A 1";
     EXPECT_EQ(CPDFGetDictContent(f.ctx, &out, PDFMakeRequest("", unclosed.data(), unclosed.size())), -4);
+    // A hex string just before the closing ">>" and a comment holding ">>"
+    // are passed over: the dictionary ends at its own ">>".
+    std::string hex = "<< /ID <ab>>> tail";
+    ASSERT_EQ(CPDFGetDictContent(f.ctx, &out, PDFMakeRequest("", hex.data(), hex.size())), 1);
+    EXPECT_EQ(std::string(out.pData, out.nLength), "<< /ID <ab>>>");
+    std::string comment = "<< /A 1 % >>\n/B 2 >> tail";
+    ASSERT_EQ(CPDFGetDictContent(f.ctx, &out, PDFMakeRequest("", comment.data(), comment.size())), 1);
+    EXPECT_EQ(std::string(out.pData, out.nLength), "<< /A 1 % >>\n/B 2 >>");
+    std::string commented = "[1 % ]\n2] tail";
+    ASSERT_EQ(CPDFGetArrayContent(f.ctx, &out, PDFMakeRequest("", commented.data(), commented.size())), 1);
+    EXPECT_EQ(std::string(out.pData, out.nLength), "1 % ]\n2");
     CPDFStringMemFree(f.ctx, &out);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "pdf/base/brackets.h"
 #include "pdf/context.h"
 
 int CPDFGetNextToken(const char* text, const char** next, char* token, int32_t length) {
@@ -139,30 +140,13 @@ int CPDFIsOperandDEPRECATED(const char* text) {
 
 int CPDFGetParentheseContent(PDFContext*, const char** position, const char* last) {
     if (position == nullptr || *position == nullptr) return PDF_MALFORMED;
-    const char* p = *position;
-    int depth = 1;
-    int backslashes = 0;
-    while (p <= last) {
-        char c = *p;
-        if (c == '\\') {
-            ++backslashes;
-        } else {
-            bool escaped = (backslashes & 1) != 0;
-            backslashes = 0;
-            if (!escaped) {
-                if (c == '(') ++depth;
-                else if (c == ')' && --depth == 0) {
-                    *position = p + 1;
-                    return 1;
-                }
-            }
-        }
-        ++p;
-    }
-    return PDF_MALFORMED;
+    const char* close = PDFLiteralStringEnd(*position, last + 1);
+    if (close == nullptr) return PDF_MALFORMED;
+    *position = close;
+    return 1;
 }
 
-int CPDFGetDictEnd(PDFContext* ctx, const char** end, const PDFStringBuffer* buf) {
+int CPDFGetDictEnd(PDFContext*, const char** end, const PDFStringBuffer* buf) {
     if (buf->nLength <= 0 || buf->pData == nullptr) return 0;
     const char* text = buf->pData;
     const char* last = text + buf->nLength - 1;
@@ -171,32 +155,17 @@ int CPDFGetDictEnd(PDFContext* ctx, const char** end, const PDFStringBuffer* buf
         *end = last;
         return PDF_NOT_FOUND;
     }
-    const char* p = open + 2;
-    int depth = 1;
-    while (p < last) {
-        if (*p == '(' && last - p >= 2) {
-            const char* q = p + 1;
-            if (CPDFGetParentheseContent(ctx, &q, last) != 1) {
-                *end = last;
-                return PDF_NOT_FOUND;
-            }
-            p = q;
-            continue;
-        }
-        if (p[0] == '<' && p[1] == '<') {
-            ++depth;
-            p += 2;
-            continue;
-        }
-        if (p[0] == '>' && p[1] == '>') {
-            if (--depth == 0) {
-                *end = p;
-                return 1;
-            }
-            p += 2;
-            continue;
-        }
-        ++p;
+    PDFBracketScan scan = PDFMatchBracket(open, last + 1);
+    if (scan.nFault == PDF_BRACKET_CLOSED) {
+        *end = scan.pEnd - 2;
+        return 1;
+    }
+    // A literal string left open reports "not found", but only when it opens
+    // two or more bytes before the last: a "(" nearer the end cannot hide the
+    // ">>" of a dictionary that is not closed anyway.
+    if (scan.nFault == PDF_BRACKET_STRING_UNCLOSED && *scan.pFault == '(' && last - scan.pFault >= 2) {
+        *end = last;
+        return PDF_NOT_FOUND;
     }
     return PDF_MALFORMED;
 }

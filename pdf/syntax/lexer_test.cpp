@@ -207,6 +207,9 @@ TEST(Lexer, ParenthesesAndDictEnd) {
         {"<< /A << /B 1 >> /C (>>) >> rest", 1, 25},
         {"no dict", -3, -1},
         {"<< /A 1 ", -4, -1},
+        {"<< /ID <ab>>> rest", 1, 11},
+        {"<< /T (open >> rest", -3, 18},
+        {"<< /T (", -4, -1},
     };
     for (const Case& c : cases) {
         std::string t = c.text;
