@@ -75,23 +75,40 @@ int ReadWidths(PDFContext* ctx, const char* p, const char* end, bool inPlace, do
     return 1;
 }
 
-}  // namespace
+// What one reading of a font dictionary gathers on its way: the four work
+// buffers and the facts one step leaves for a later one.
+struct FontReading {
+    PDFContext* ctx;
+    PDFStringBuffer* fontText;
+    int32_t objnum;
+    PDFWorkBuffer encoding, descendant, descriptor, work;
+    double narrowest = 1000;
+    int32_t widthsObj = 0;  // a /Widths array given by reference, read in step 13
+    int32_t descObj = 0;    // a descriptor given by reference, read in step 14
+    int32_t descendantObj = 0;
+    int32_t plain = 0, known = 1, hasMap = 0, usecmap = 0;
 
-int CPDFProcEncodingFont(PDFContext* ctx, PDFStringBuffer* fontText, int32_t objnum, const char* resName) {
-    PDFFontState& fs = ctx->fonts;
-    PDFFontRecord& f = fs.curFont;
+    FontReading(PDFContext* c, PDFStringBuffer* text, int32_t num)
+        : ctx(c), fontText(text), objnum(num), encoding(c), descendant(c), descriptor(c), work(c) {}
+    bool ok() const { return encoding.ok() && descendant.ok() && descriptor.ok() && work.ok(); }
+};
+
+// Step 2: the previous font's fields, filled once, then taken from the
+// current font.
+void TakePreviousFont(PDFContext* ctx) {
     PDFTextRunState& t = ctx->textRun;
-    if (fs.pFontCache == nullptr && PDFFontStateInit(ctx) == 0) return 0;
-    PDFWorkBuffer encoding(ctx), descendant(ctx), descriptor(ctx), work(ctx);
-    if (!encoding.ok() || !descendant.ok() || !descriptor.ok() || !work.ok()) return 0;
-    // 2. The previous font.
     if (!t.bPrevFilled) {
         for (int c = 0; c < 256; ++c) t.aPrevCodes[c] = PDFCodeEntry{kBaseEncodings[c][0], 400};
         t.bPrevFilled = 1;
     } else {
         XPDFRefreshState(ctx);
     }
-    // 3. Reset.
+}
+
+// Step 3.
+void ResetFont(PDFContext* ctx, const char* resName) {
+    PDFFontState& fs = ctx->fonts;
+    PDFFontRecord& f = fs.curFont;
     fs.nFirstChar = fs.nLastChar = -1;
     f.nObjNum = 0;
     f.nFontCharSet = PDF_CS_UTF16;
@@ -111,143 +128,186 @@ int CPDFProcEncodingFont(PDFContext* ctx, PDFStringBuffer* fontText, int32_t obj
     fs.nSpaceCode = 0;
     fs.bGlyphMapFlag = fs.bRegistryFlag = fs.bCJKFlag = fs.bPrivateTargets = 0;
     if (resName != nullptr) PDFCopyName(f.szResName, resName, PDF_NAME_LEN);
-    double narrowest = 1000;
-    int32_t widthsObj = 0;
-    int32_t plain = 0, known = 1, hasMap = 0, usecmap = 0, descendantObj = 0;
-    int r = 1;
+}
+
+// The reading steps 4 to 15 that follow. Each gives 1 to go on, 0 to fail,
+// and any other result to finish the font with what is known (step 16).
+
+// Step 4: the dictionary, loaded when given by number.
+int LoadDictionary(FontReading& rd) {
+    if (rd.objnum > 0) {
+        int r = PDFLoadObjText(rd.ctx, rd.objnum, rd.fontText);
+        if (r == 0) return 0;
+        if (r != 1) return PDF_MALFORMED;
+    }
+    const PDFStringBuffer* text = rd.fontText;
+    if (text == nullptr || text->nLength < 2 || PDFStrStrText("<<", 0, text->pData, text->nLength) == nullptr)
+        return PDF_MALFORMED;  // not a dictionary
+    return 1;
+}
+
+// Step 5: /Subtype must be readable; its value is not used.
+int ReadSubtype(FontReading& rd) {
     PDFTagValue v;
-    auto step = [&]() -> int {
-        // 4. The dictionary.
-        if (objnum > 0) {
-            r = PDFLoadObjText(ctx, objnum, fontText);
-            if (r == 0) return 0;
-            if (r != 1) return PDF_MALFORMED;
-        }
-        if (fontText == nullptr || fontText->nLength < 2 || PDFStrStrText("<<", 0, fontText->pData, fontText->nLength) == nullptr)
-            return PDF_MALFORMED;  // not a dictionary
-        // 5. /Subtype.
-        r = PDFFontTag(ctx, "/Subtype", fontText, &v);
+    int r = PDFFontTag(rd.ctx, "/Subtype", rd.fontText, &v);
+    if (r == 0 || r == PDF_MALFORMED) return r;
+    return 1;
+}
+
+// Step 6: /FirstChar and /LastChar.
+int ReadCharRange(FontReading& rd) {
+    PDFFontState& fs = rd.ctx->fonts;
+    PDFTagValue v;
+    for (int which = 0; which < 2; ++which) {
+        int r = PDFFontTag(rd.ctx, which == 0 ? "/FirstChar" : "/LastChar", rd.fontText, &v);
         if (r == 0 || r == PDF_MALFORMED) return r;
-        // 6. /FirstChar and /LastChar.
-        for (int which = 0; which < 2; ++which) {
-            r = PDFFontTag(ctx, which == 0 ? "/FirstChar" : "/LastChar", fontText, &v);
-            if (r == 0 || r == PDF_MALFORMED) return r;
-            if (r == 1) {
-                if (!CPDFIsNumericString(v.szToken) || v.szToken[0] == 0) return PDF_MALFORMED;
-                int64_t n = PDFTokenToInt(v.szToken);
-                (which == 0 ? fs.nFirstChar : fs.nLastChar) = (n < 256 && n >= 0) ? static_cast<int32_t>(n) : -1;
-            }
-        }
-        // 7. Encoding, base font and differences.
-        r = CPDFProcEncoding(ctx, &encoding.buf, objnum, &plain, fontText, &known);
-        if (r != 1) return r;
-        // 8. /FontMatrix.
-        if (ReadFontMatrix(ctx, fontText) == 0) return 0;
-        // 9. /Widths.
-        r = PDFFontTag(ctx, "/Widths", fontText, &v);
-        if (r == 0 || r == PDF_MALFORMED) return r;
-        if (r == 1 && fs.nFirstChar >= 0) {
-            f.bHasWidths = 1;
-            if (v.szToken[0] == '[') {
-                r = ReadWidths(ctx, v.pText, v.pText + v.nLength, true, &narrowest);
-                if (r != 1) return r;
-            } else if (v.bIsRef) {
-                int64_t n = PDFTokenToInt(v.szToken);
-                if (n < 1 || n > INT32_MAX) return PDF_MALFORMED;
-                widthsObj = static_cast<int32_t>(n);
-            } else {
-                return PDF_MALFORMED;
-            }
-        }
-        // 10. /CIDToGIDMap of the font.
-        r = PDFFontTag(ctx, "/CIDToGIDMap", fontText, &v);
-        if (r == 0) return 0;
-        if (r == 1 && !PDFStartsWith(v.szToken, "/Identity")) fs.bGlyphMapFlag = 1;
-        // 11. The descendant font.
-        r = CPDFGetDescendant(ctx, &descendant.buf, &descendantObj, fontText);
-        if (r == 0) return 0;
         if (r == 1) {
-            if (CPDFAssignDescendantWidth(ctx, 0, &descendant.buf) == 0) return 0;
-            if (fs.nFirstChar == -1) fs.nFirstChar = 0;
-            if (fs.nLastChar == -1) fs.nLastChar = 255;
-            int32_t gid = 0;
-            if (CPDFCheckDecendantEmbeddedFont(ctx, &gid, &descendant.buf) == 0) return 0;
+            if (!CPDFIsNumericString(v.szToken) || v.szToken[0] == 0) return PDF_MALFORMED;
+            int64_t n = PDFTokenToInt(v.szToken);
+            (which == 0 ? fs.nFirstChar : fs.nLastChar) = (n < 256 && n >= 0) ? static_cast<int32_t>(n) : -1;
         }
-        // 12. /ToUnicode and the composite-font encoding.
-        r = CPDFToUnicodeMapping(ctx, &hasMap, &fs.bPrivateTargets, &usecmap, fontText);
-        if (r == 0) return 0;
-        if (r == PDF_NOT_FOUND && hasMap == 1 && f.nUniMapCount == 0) hasMap = 0;
-        if (!(hasMap && !usecmap)) {
-            r = CPDFCidCMap(ctx, descendantObj, &encoding.buf, objnum, fontText, &descendant.buf);
-            if (r == 0) return 0;
-            if (r == PDF_NOT_FOUND && f.nSharedMapFrom >= 0 && (f.nCodeKind == PDF_KIND_MAP1 || f.nCodeKind == PDF_KIND_MAP2))
-                hasMap = 1;
-        }
-        f.nAscent = static_cast<int32_t>(Trunc(0.7000000000000001 / f.dScaleY));
-        f.nHeight = static_cast<int32_t>(Trunc(0.9 / f.dScaleY));
-        // 13. The font descriptor and a referenced /Widths array.
-        r = PDFFontTag(ctx, "/FontDescriptor", fontText, &v);
-        if (r == 0 || r == PDF_MALFORMED) return r;
-        const PDFStringBuffer* descSource = fontText;
-        if (r == PDF_NOT_FOUND && descendant.buf.nLength == 0 && descendantObj > 0) {
-            r = PDFLoadObjText(ctx, descendantObj, &descendant.buf);
-            if (r == 0) return 0;
-            if (r != 1) return PDF_MALFORMED;
-        }
-        if (r == PDF_NOT_FOUND && descendant.buf.nLength > 0) {
-            descSource = &descendant.buf;
-            r = PDFFontTag(ctx, "/FontDescriptor", descSource, &v);
-            if (r == 0 || r == PDF_MALFORMED) return r;
-        }
-        int32_t descObj = (r == 1 && v.bIsRef) ? static_cast<int32_t>(PDFTokenToInt(v.szToken)) : 0;
-        if (r == 1 && !v.bIsRef && std::strcmp(v.szToken, "<<") == 0) {
-            r = CPDFGetDictContent(ctx, &descriptor.buf, PDFMakeRequest("", v.pText, v.nLength));
-            if (r == 0) return 0;
-        }
-        if (widthsObj > 0) {
-            r = PDFLoadObjText(ctx, widthsObj, &work.buf);
-            if (r == 0) return 0;
-            if (r != 1) return PDF_MALFORMED;
-            const char* open = PDFStrStrText("[", 0, work.buf.pData, work.buf.nLength);
-            if (open != nullptr) {
-                r = ReadWidths(ctx, open, work.buf.pData + work.buf.nLength, false, &narrowest);
-                if (r != 1) return r;
-            }
-        }
-        // 14. The descriptor's vertical metrics.
-        if (descObj > 0) {
-            r = PDFLoadObjText(ctx, descObj, &work.buf);
-            if (r == 0) return 0;
-            if (r != 1) return PDF_MALFORMED;
-            r = PDFDictOf(ctx, &work.buf, &descriptor.buf);
-            if (r == 0) return 0;
-            if (r != 1) return PDF_MALFORMED;
-        }
-        if (descriptor.buf.nLength > 0) {
-            int64_t n = 0;
-            r = PDFGetIntValue(ctx, "/Ascent", descriptor.buf.pData, descriptor.buf.nLength, &n);
-            if (r == 0) return 0;
-            if (r == 1) {
-                f.nAscent = static_cast<int32_t>(n);
-                r = PDFGetIntValue(ctx, "/Descent", descriptor.buf.pData, descriptor.buf.nLength, &n);
-                if (r == 0) return 0;
-                if (r == 1) f.nHeight = static_cast<int32_t>(f.nAscent - n);
-            }
-            if (f.nAscent == 0 || f.nHeight == 0) CPDFGetBoundingBoxInfo(ctx, &descriptor.buf);
-            r = PDFGetIntValue(ctx, "/CapHeight", descriptor.buf.pData, descriptor.buf.nLength, &n);
-            if (r == 0) return 0;
-            if (r == 1 && n < f.nHeight) f.nHeight = static_cast<int32_t>(n);
-        }
-        // 15. The embedded-font test.
-        if (!fs.bCJKFlag && (!hasMap || !plain || fs.bGlyphMapFlag || fs.bPrivateTargets)) {
-            fs.bKnownFamily = known;
-            if (CPDFDetectEmbededFont(ctx, fontText, &descriptor.buf) == 0) return 0;
-        }
-        return 1;
-    };
-    r = step();
+    }
+    return 1;
+}
+
+// Steps 7 and 8: encoding, base font and differences; /FontMatrix.
+int ReadEncodingAndMatrix(FontReading& rd) {
+    int r = CPDFProcEncoding(rd.ctx, &rd.encoding.buf, rd.objnum, &rd.plain, rd.fontText, &rd.known);
+    if (r != 1) return r;
+    return ReadFontMatrix(rd.ctx, rd.fontText);
+}
+
+// Step 9: /Widths in place; a reference is kept for step 13.
+int ReadWidthsEntry(FontReading& rd) {
+    PDFFontState& fs = rd.ctx->fonts;
+    PDFTagValue v;
+    int r = PDFFontTag(rd.ctx, "/Widths", rd.fontText, &v);
+    if (r == 0 || r == PDF_MALFORMED) return r;
+    if (r != 1 || fs.nFirstChar < 0) return 1;
+    fs.curFont.bHasWidths = 1;
+    if (v.szToken[0] == '[') return ReadWidths(rd.ctx, v.pText, v.pText + v.nLength, true, &rd.narrowest);
+    if (!v.bIsRef) return PDF_MALFORMED;
+    int64_t n = PDFTokenToInt(v.szToken);
+    if (n < 1 || n > INT32_MAX) return PDF_MALFORMED;
+    rd.widthsObj = static_cast<int32_t>(n);
+    return 1;
+}
+
+// Step 10: /CIDToGIDMap of the font.
+int ReadGlyphMapFlag(FontReading& rd) {
+    PDFTagValue v;
+    int r = PDFFontTag(rd.ctx, "/CIDToGIDMap", rd.fontText, &v);
     if (r == 0) return 0;
-    // 16. Finish.
+    if (r == 1 && !PDFStartsWith(v.szToken, "/Identity")) rd.ctx->fonts.bGlyphMapFlag = 1;
+    return 1;
+}
+
+// Step 11: the descendant font, its widths and its shared maps.
+int ReadDescendant(FontReading& rd) {
+    PDFFontState& fs = rd.ctx->fonts;
+    int r = CPDFGetDescendant(rd.ctx, &rd.descendant.buf, &rd.descendantObj, rd.fontText);
+    if (r == 0) return 0;
+    if (r != 1) return 1;
+    if (CPDFAssignDescendantWidth(rd.ctx, 0, &rd.descendant.buf) == 0) return 0;
+    if (fs.nFirstChar == -1) fs.nFirstChar = 0;
+    if (fs.nLastChar == -1) fs.nLastChar = 255;
+    int32_t gid = 0;
+    return CPDFCheckDecendantEmbeddedFont(rd.ctx, &gid, &rd.descendant.buf) == 0 ? 0 : 1;
+}
+
+// Step 12: /ToUnicode and the composite-font encoding, then the default
+// vertical metrics.
+int ReadCharacterMaps(FontReading& rd) {
+    PDFFontState& fs = rd.ctx->fonts;
+    PDFFontRecord& f = fs.curFont;
+    int r = CPDFToUnicodeMapping(rd.ctx, &rd.hasMap, &fs.bPrivateTargets, &rd.usecmap, rd.fontText);
+    if (r == 0) return 0;
+    if (r == PDF_NOT_FOUND && rd.hasMap == 1 && f.nUniMapCount == 0) rd.hasMap = 0;
+    if (!(rd.hasMap && !rd.usecmap)) {
+        r = CPDFCidCMap(rd.ctx, rd.descendantObj, &rd.encoding.buf, rd.objnum, rd.fontText, &rd.descendant.buf);
+        if (r == 0) return 0;
+        if (r == PDF_NOT_FOUND && f.nSharedMapFrom >= 0 && (f.nCodeKind == PDF_KIND_MAP1 || f.nCodeKind == PDF_KIND_MAP2))
+            rd.hasMap = 1;
+    }
+    f.nAscent = static_cast<int32_t>(Trunc(0.7000000000000001 / f.dScaleY));
+    f.nHeight = static_cast<int32_t>(Trunc(0.9 / f.dScaleY));
+    return 1;
+}
+
+// Step 13: the font descriptor (of the font, else of the descendant) and a
+// /Widths array given by reference.
+int ReadDescriptorAndWidths(FontReading& rd) {
+    PDFTagValue v;
+    int r = PDFFontTag(rd.ctx, "/FontDescriptor", rd.fontText, &v);
+    if (r == 0 || r == PDF_MALFORMED) return r;
+    if (r == PDF_NOT_FOUND && rd.descendant.buf.nLength == 0 && rd.descendantObj > 0) {
+        r = PDFLoadObjText(rd.ctx, rd.descendantObj, &rd.descendant.buf);
+        if (r == 0) return 0;
+        if (r != 1) return PDF_MALFORMED;
+    }
+    if (r == PDF_NOT_FOUND && rd.descendant.buf.nLength > 0) {
+        r = PDFFontTag(rd.ctx, "/FontDescriptor", &rd.descendant.buf, &v);
+        if (r == 0 || r == PDF_MALFORMED) return r;
+    }
+    rd.descObj = (r == 1 && v.bIsRef) ? static_cast<int32_t>(PDFTokenToInt(v.szToken)) : 0;
+    if (r == 1 && !v.bIsRef && std::strcmp(v.szToken, "<<") == 0) {
+        r = CPDFGetDictContent(rd.ctx, &rd.descriptor.buf, PDFMakeRequest("", v.pText, v.nLength));
+        if (r == 0) return 0;
+    }
+    if (rd.widthsObj <= 0) return 1;
+    PDFStringBuffer& w = rd.work.buf;
+    r = PDFLoadObjText(rd.ctx, rd.widthsObj, &w);
+    if (r == 0) return 0;
+    if (r != 1) return PDF_MALFORMED;
+    const char* open = PDFStrStrText("[", 0, w.pData, w.nLength);
+    if (open == nullptr) return 1;
+    return ReadWidths(rd.ctx, open, w.pData + w.nLength, false, &rd.narrowest);
+}
+
+// Step 14: the descriptor's vertical metrics.
+int ReadVerticalMetrics(FontReading& rd) {
+    PDFFontRecord& f = rd.ctx->fonts.curFont;
+    PDFStringBuffer& d = rd.descriptor.buf;
+    int r;
+    if (rd.descObj > 0) {
+        r = PDFLoadObjText(rd.ctx, rd.descObj, &rd.work.buf);
+        if (r == 0) return 0;
+        if (r != 1) return PDF_MALFORMED;
+        r = PDFDictOf(rd.ctx, &rd.work.buf, &d);
+        if (r == 0) return 0;
+        if (r != 1) return PDF_MALFORMED;
+    }
+    if (d.nLength <= 0) return 1;
+    int64_t n = 0;
+    r = PDFGetIntValue(rd.ctx, "/Ascent", d.pData, d.nLength, &n);
+    if (r == 0) return 0;
+    if (r == 1) {
+        f.nAscent = static_cast<int32_t>(n);
+        r = PDFGetIntValue(rd.ctx, "/Descent", d.pData, d.nLength, &n);
+        if (r == 0) return 0;
+        if (r == 1) f.nHeight = static_cast<int32_t>(f.nAscent - n);
+    }
+    if (f.nAscent == 0 || f.nHeight == 0) CPDFGetBoundingBoxInfo(rd.ctx, &d);
+    r = PDFGetIntValue(rd.ctx, "/CapHeight", d.pData, d.nLength, &n);
+    if (r == 0) return 0;
+    if (r == 1 && n < f.nHeight) f.nHeight = static_cast<int32_t>(n);
+    return 1;
+}
+
+// Step 15: the embedded-font test.
+int TestEmbedded(FontReading& rd) {
+    PDFFontState& fs = rd.ctx->fonts;
+    if (fs.bCJKFlag || (rd.hasMap && rd.plain && !fs.bGlyphMapFlag && !fs.bPrivateTargets)) return 1;
+    fs.bKnownFamily = rd.known;
+    return CPDFDetectEmbededFont(rd.ctx, rd.fontText, &rd.descriptor.buf) == 0 ? 0 : 1;
+}
+
+// Step 16: widths, space width and metrics completed from what is known.
+void FinishFont(FontReading& rd) {
+    PDFContext* ctx = rd.ctx;
+    PDFFontState& fs = ctx->fonts;
+    PDFFontRecord& f = fs.curFont;
+    PDFTextRunState& t = ctx->textRun;
     if (f.dAvgWidth == 0) f.dAvgWidth = Trunc(0.001 / f.dScaleX * 400);
     if (f.nCodeKind != PDF_KIND_MAP1 && f.nCodeKind != PDF_KIND_MAP2) {
         if (f.aCodes[32].nUnicode == 0x20 && f.dSpaceWidth == 0 &&
@@ -257,11 +317,11 @@ int CPDFProcEncodingFont(PDFContext* ctx, PDFStringBuffer* fontText, int32_t obj
                fs.nSpaceCode <= fs.nLastChar) {
         f.dSpaceWidth = f.aCodes[fs.nSpaceCode].fWidth;
     }
-    if (f.dSpaceWidth == 0) f.dSpaceWidth = narrowest > f.dAvgWidth * 0.5 ? narrowest : f.dAvgWidth * 0.5;
-    CPDFGetBoundingBoxInfo(ctx, &descriptor.buf);
+    if (f.dSpaceWidth == 0) f.dSpaceWidth = rd.narrowest > f.dAvgWidth * 0.5 ? rd.narrowest : f.dAvgWidth * 0.5;
+    CPDFGetBoundingBoxInfo(ctx, &rd.descriptor.buf);
     if (f.nAscent == 0) f.nAscent = static_cast<int32_t>(Trunc(0.7000000000000001 / f.dScaleY));
     if (f.nHeight == 0) f.nHeight = static_cast<int32_t>(Trunc(0.9 / f.dScaleY));
-    f.nObjNum = objnum;
+    f.nObjNum = rd.objnum;
     if (!fs.bStandardFont && f.nCodeKind == PDF_KIND_SIMPLE && !PDFStartsWith(f.szFaceName, "Arial") &&
         !PDFStartsWith(f.szFaceName, "Verdana") && !PDFStartsWith(f.szFaceName, "Calibri") && f.dAvgWidth > 0) {
         double ratio = CPDFGetFontAspectVal(ctx);
@@ -271,7 +331,12 @@ int CPDFProcEncodingFont(PDFContext* ctx, PDFStringBuffer* fontText, int32_t obj
         }
     }
     if (t.nRunCharSet != 0 && t.nRunCharSet != f.nFontCharSet) t.bCharsetChanged = 1;
-    // Save into the cache.
+}
+
+// The current font into cache slot max(nFontCacheLast, 0), the cache grown
+// when the slot lies beyond it.
+int SaveIntoCache(PDFContext* ctx) {
+    PDFFontState& fs = ctx->fonts;
     int32_t slot = fs.nFontCacheLast > 0 ? fs.nFontCacheLast : 0;
     if (slot >= PDF_MAX_CACHED_FONTS) return 1;
     if (slot >= fs.nFontCacheCap) {
@@ -286,4 +351,26 @@ int CPDFProcEncodingFont(PDFContext* ctx, PDFStringBuffer* fontText, int32_t obj
     PDFFreeFontRecord(ctx, &fs.pFontCache[slot]);
     if (CPDFCpyEncodingFontC2X(ctx, &fs.pFontCache[slot]) == 0) return 0;
     return PDFFontCacheIndexSlot(ctx, slot);
+}
+
+}  // namespace
+
+int CPDFProcEncodingFont(PDFContext* ctx, PDFStringBuffer* fontText, int32_t objnum, const char* resName) {
+    if (ctx->fonts.pFontCache == nullptr && PDFFontStateInit(ctx) == 0) return 0;
+    FontReading rd(ctx, fontText, objnum);  // step 1
+    if (!rd.ok()) return 0;
+    TakePreviousFont(ctx);
+    ResetFont(ctx, resName);
+    using Step = int (*)(FontReading&);
+    static constexpr Step kSteps[] = {
+        LoadDictionary, ReadSubtype,       ReadCharRange,           ReadEncodingAndMatrix, ReadWidthsEntry, ReadGlyphMapFlag,
+        ReadDescendant, ReadCharacterMaps, ReadDescriptorAndWidths, ReadVerticalMetrics,   TestEmbedded,
+    };
+    for (Step step : kSteps) {
+        int r = step(rd);
+        if (r == 0) return 0;
+        if (r != 1) break;  // finish with what is known
+    }
+    FinishFont(rd);
+    return SaveIntoCache(ctx);
 }
