@@ -30,13 +30,178 @@ struct Output {
     }
 };
 
+// The string being converted, where its characters go and the text state
+// its advance is measured with.
+struct Conversion {
+    PDFContext* ctx;
+    const uint8_t* s;
+    int32_t n;
+    int isHex;
+    Output& out;
+    double size, tc, sx, th;
+};
+
+int32_t CountHexDigits(const uint8_t* s, int32_t from, int32_t n) {
+    int32_t digits = 0;
+    for (int32_t i = from; i < n; ++i) digits += PDFHexValue(s[i]) >= 0;
+    return digits;
+}
+
+// Reads up to want hexadecimal digits from s[*pos] on into *value, passing
+// over other bytes; gives the number of digits read.
+int ReadHexDigits(const uint8_t* s, int32_t n, int32_t* pos, int32_t want, uint32_t* value) {
+    int32_t got = 0;
+    *value = 0;
+    while (*pos < n && got < want) {
+        int h = PDFHexValue(s[(*pos)++]);
+        if (h < 0) continue;
+        *value = (*value << 4) | h;
+        ++got;
+    }
+    return got;
+}
+
+// Kind 2: codes whose length the loaded CMap gives, mapped through it.
+int ConvertCMapCodes(Conversion& c, double* advance) {
+    const uint8_t* s = c.s;
+    int32_t i = 0;
+    int32_t appended = 0;
+    while (i < c.n) {
+        if (!c.out.reserve(2)) return 0;
+        uint32_t first;
+        if (c.isHex) {
+            int32_t j = i;
+            if (ReadHexDigits(s, c.n, &j, 2, &first) < 2) break;
+        } else {
+            first = s[i];
+        }
+        int32_t digits = CPDFGetCmapLen(c.ctx, first);
+        if (digits == 0 || (digits % 2) != 0) break;
+        uint32_t code = 0;
+        if (c.isHex) {
+            if (ReadHexDigits(s, c.n, &i, digits, &code) < digits) break;
+        } else {
+            int bytes = digits / 2;
+            if (i + bytes > c.n) break;
+            for (int b = 0; b < bytes; ++b) code = (code << 8) | s[i++];
+        }
+        uint32_t ch = CPDFConvertCmap(c.ctx, code);
+        if (ch == 0xFFFF) break;
+        c.out.put2(ch);
+        appended += 2;
+    }
+    *advance = (c.size + c.tc) * appended * c.sx * c.th;
+    return 1;
+}
+
+// Kind 1 from a literal of even length: the bytes as they stand.
+int CopyPredefinedBytes(Conversion& c, double* advance) {
+    if (!c.out.reserve(c.n)) return 0;
+    std::memcpy(c.out.base() + c.out.pos, c.s, c.n);
+    c.out.pos += c.n;
+    *advance = (c.size + c.tc) * c.sx * c.th * c.n;
+    return 1;
+}
+
+// Kind 1 from a hex string: two-byte codes above 0, or the replacement
+// character for the symbol faces.
+int ConvertPredefinedHex(Conversion& c, double* advance) {
+    const PDFFontRecord& f = c.ctx->fonts.curFont;
+    int32_t appended = 0;
+    if (CountHexDigits(c.s, 0, c.n) >= 4) {
+        bool dings = f.nFontCharSet == PDF_CS_UTF16 &&
+                     (PDFContains(f.szFaceName, "Wingdings") || PDFContains(f.szFaceName, "Webdings"));
+        int32_t p = 0;
+        for (;;) {
+            int32_t code = CPDFGetSrcCode(c.ctx, c.s, c.n, &p, 0, 1);
+            if (code < 0) break;
+            if (code == 0) continue;
+            if (!c.out.reserve(2)) return 0;
+            c.out.put2(dings ? PDFReplacementChar(c.ctx) : static_cast<uint32_t>(code));
+            appended += 2;
+        }
+    }
+    *advance = (c.size + c.tc) * appended * c.sx * c.th;
+    return 1;
+}
+
+// Kinds 3 and 4: codes through the code-to-Unicode map, with the
+// multi-character sequences.
+int ConvertMappedCodes(Conversion& c, int kind, double* advance) {
+    PDFContext* ctx = c.ctx;
+    PDFFontRecord& f = ctx->fonts.curFont;
+    bool single = c.isHex ? CountHexDigits(c.s, 0, c.n) <= 2 : c.n == 1;
+    if (single && f.nCodeKind == PDF_KIND_MAP2) f.nCodeKind = kind = PDF_KIND_MAP1;
+    int32_t p = 0;
+    for (;;) {
+        int32_t code = CPDFGetSrcCode(ctx, c.s, c.n, &p, kind == PDF_KIND_MAP1, c.isHex);
+        if (code < 0) break;
+        if (!c.isHex && p > c.n) break;
+        const PDFUniMapEntry* e = PDFFindUniMap(&f, static_cast<uint32_t>(code));
+        if (e == nullptr) continue;
+        Output& out = c.out;
+        if (!out.reserve(200)) return 0;
+        uint32_t wrote = CPDFReAssignUnicode(ctx, out.base(), &out.pos, e->nChar);
+        if (wrote == 0 && e->nMultiRow == 0) wrote = CPDFReAssignUnicode(ctx, out.base(), &out.pos, code);
+        if (wrote != 0 || e->nMultiRow != 0)
+            *advance += (CPDFGetWidth(ctx, code, e->nChar) * 0.001 * c.size + c.tc) * c.sx * c.th;
+        if (e->nMultiRow != 0 && e->nMultiRow < static_cast<uint32_t>(f.nMultiCount) && f.pMultiMap != nullptr) {
+            const PDFMultiRow& row = f.pMultiMap[e->nMultiRow];
+            bool lastBlank = wrote == 0x20;
+            for (int k = 0; k < PDF_MULTI_ROW - 1 && row.aChars[k] != 0; ++k) {
+                int32_t before = out.pos;
+                uint32_t w = CPDFReAssignUnicode(ctx, out.base(), &out.pos, row.aChars[k]);
+                if (w == 0x20 && lastBlank) out.pos = before;
+                if (w != 0) lastBlank = w == 0x20;
+            }
+        }
+    }
+    return 1;
+}
+
+// Kinds 0 and 5 (and any other): one-byte codes through aCodes.
+int ConvertSimpleCodes(Conversion& c, double* advance) {
+    PDFContext* ctx = c.ctx;
+    const PDFFontRecord& f = ctx->fonts.curFont;
+    Output& out = c.out;
+    int32_t p = 0;
+    for (;;) {
+        // The last digit alone does not start a code.
+        if (c.isHex && p >= c.n - 1 && CountHexDigits(c.s, p, c.n) < 2) break;
+        int32_t code = CPDFGetSrcCode(ctx, c.s, c.n, &p, 1, c.isHex);
+        if (code < 0) break;
+        if (code > 255) continue;
+        if (!out.reserve(10)) return 0;
+        uint32_t wrote = CPDFReAssignUnicode(ctx, out.base(), &out.pos, f.aCodes[code].nUnicode);
+        if (wrote == 0) wrote = CPDFReAssignUnicode(ctx, out.base(), &out.pos, static_cast<uint32_t>(code));
+        if (wrote == 0) continue;
+        double ws = (code == 32 && wrote == 0x20) ? ctx->textRun.dWordSpacing : 0;
+        *advance += (f.aCodes[code].fWidth * f.dScaleX * c.size + c.tc + ws) * c.sx * c.th;
+    }
+    return 1;
+}
+
+// The position moves by the advance less the spacing after the last
+// character; with render mode 3 the appended bytes are dropped.
+void AdvanceTextPosition(PDFContext* ctx, const Conversion& c, double advance) {
+    PDFTextRunState& t = ctx->textRun;
+    t.dPrevTextX = t.dTextX;
+    t.dPrevTextY = t.dTextY;
+    double a = advance - c.tc * c.sx * c.th;
+    double theta = ctx->gstate.tmText.dRotation * M_PI / 180.0;
+    t.dTextX += a * (theta == 0 ? 1.0 : std::cos(theta));
+    t.dTextY += a * (theta == 0 ? 0.0 : std::sin(theta));
+    if (t.nRenderMode == 3) c.out.pos = c.out.start;
+    t.strPendingText.nLength = c.out.pos;
+    t.strPendingText.pData = t.strPendingText.pBase;
+}
+
 }  // namespace
 
 int XPDFConvertString(PDFContext* ctx, int isHex) {
     PDFStringBuffer& work = ctx->text.strWork;
     if (work.nLength <= 0 || work.pData == nullptr) return 1;
     PDFTextRunState& t = ctx->textRun;
-    PDFFontRecord& f = ctx->fonts.curFont;
     // The string is copied out of strWork: the map lookups below do not use it,
     // but the buffer growth of the run must not move the bytes being read. A
     // short string (a word, mostly) is copied to the stack.
@@ -57,136 +222,17 @@ int XPDFConvertString(PDFContext* ctx, int isHex) {
     const int32_t n = work.nLength;
     Output out{ctx, t.strPendingText, t.strPendingText.nLength, t.strPendingText.nLength};
     if (!out.reserve(16)) return 0;
-    double size = t.dFontSize, tc = t.dCharSpacing, sx = t.dTextScaleX, th = t.dHorizScale;
-    double advance = 0;
-    int kind = f.nCodeKind;
+    Conversion c{ctx, s, n, isHex, out, t.dFontSize, t.dCharSpacing, t.dTextScaleX, t.dHorizScale};
+    int kind = ctx->fonts.curFont.nCodeKind;
     if (kind == PDF_KIND_PREDEFINED && !isHex && (n % 2) == 1) kind = PDF_KIND_SIMPLE;
-
-    if (kind == PDF_KIND_CMAP) {
-        int32_t i = 0;
-        int32_t appended = 0;
-        while (i < n) {
-            if (!out.reserve(2)) return 0;
-            uint32_t first;
-            int32_t j = i;
-            if (isHex) {
-                int got = 0;
-                first = 0;
-                while (j < n && got < 2) {
-                    int h = PDFHexValue(s[j++]);
-                    if (h < 0) continue;
-                    first = (first << 4) | h;
-                    ++got;
-                }
-                if (got < 2) break;
-            } else {
-                first = s[i];
-            }
-            int32_t digits = CPDFGetCmapLen(ctx, first);
-            if (digits == 0 || (digits % 2) != 0) break;
-            uint32_t code = 0;
-            if (isHex) {
-                int got = 0;
-                while (i < n && got < digits) {
-                    int h = PDFHexValue(s[i++]);
-                    if (h < 0) continue;
-                    code = (code << 4) | h;
-                    ++got;
-                }
-                if (got < digits) break;
-            } else {
-                int bytes = digits / 2;
-                if (i + bytes > n) break;
-                for (int b = 0; b < bytes; ++b) code = (code << 8) | s[i++];
-            }
-            uint32_t ch = CPDFConvertCmap(ctx, code);
-            if (ch == 0xFFFF) break;
-            out.put2(ch);
-            appended += 2;
-        }
-        advance = (size + tc) * appended * sx * th;
-    } else if (kind == PDF_KIND_PREDEFINED && !isHex) {
-        if (!out.reserve(n)) return 0;
-        std::memcpy(out.base() + out.pos, s, n);
-        out.pos += n;
-        advance = (size + tc) * sx * th * n;
-    } else if (kind == PDF_KIND_PREDEFINED) {
-        int32_t digits = 0;
-        for (int32_t i = 0; i < n; ++i) digits += PDFHexValue(s[i]) >= 0;
-        int32_t appended = 0;
-        if (digits >= 4) {
-            bool dings = f.nFontCharSet == PDF_CS_UTF16 &&
-                         (PDFContains(f.szFaceName, "Wingdings") || PDFContains(f.szFaceName, "Webdings"));
-            int32_t p = 0;
-            for (;;) {
-                int32_t code = CPDFGetSrcCode(ctx, s, n, &p, 0, 1);
-                if (code < 0) break;
-                if (code == 0) continue;
-                if (!out.reserve(2)) return 0;
-                out.put2(dings ? PDFReplacementChar(ctx) : static_cast<uint32_t>(code));
-                appended += 2;
-            }
-        }
-        advance = (size + tc) * appended * sx * th;
-    } else if (kind == PDF_KIND_MAP1 || kind == PDF_KIND_MAP2) {
-        bool single = isHex ? false : n == 1;
-        if (isHex) {
-            int32_t digits = 0;
-            for (int32_t i = 0; i < n; ++i) digits += PDFHexValue(s[i]) >= 0;
-            single = digits <= 2;
-        }
-        if (single && f.nCodeKind == PDF_KIND_MAP2) f.nCodeKind = kind = PDF_KIND_MAP1;
-        int32_t p = 0;
-        for (;;) {
-            int32_t code = CPDFGetSrcCode(ctx, s, n, &p, kind == PDF_KIND_MAP1, isHex);
-            if (code < 0) break;
-            if (!isHex && p > n) break;
-            const PDFUniMapEntry* e = PDFFindUniMap(&f, static_cast<uint32_t>(code));
-            if (e == nullptr) continue;
-            if (!out.reserve(200)) return 0;
-            uint32_t wrote = CPDFReAssignUnicode(ctx, out.base(), &out.pos, e->nChar);
-            if (wrote == 0 && e->nMultiRow == 0) wrote = CPDFReAssignUnicode(ctx, out.base(), &out.pos, code);
-            if (wrote != 0 || e->nMultiRow != 0)
-                advance += (CPDFGetWidth(ctx, code, e->nChar) * 0.001 * size + tc) * sx * th;
-            if (e->nMultiRow != 0 && e->nMultiRow < static_cast<uint32_t>(f.nMultiCount) && f.pMultiMap != nullptr) {
-                const PDFMultiRow& row = f.pMultiMap[e->nMultiRow];
-                bool lastBlank = wrote == 0x20;
-                for (int k = 0; k < PDF_MULTI_ROW - 1 && row.aChars[k] != 0; ++k) {
-                    int32_t before = out.pos;
-                    uint32_t w = CPDFReAssignUnicode(ctx, out.base(), &out.pos, row.aChars[k]);
-                    if (w == 0x20 && lastBlank) out.pos = before;
-                    if (w != 0) lastBlank = w == 0x20;
-                }
-            }
-        }
-    } else {
-        int32_t p = 0;
-        for (;;) {
-            if (isHex && p >= n - 1) {
-                // The last digit alone does not start a code.
-                int32_t rest = 0;
-                for (int32_t i = p; i < n; ++i) rest += PDFHexValue(s[i]) >= 0;
-                if (rest < 2) break;
-            }
-            int32_t code = CPDFGetSrcCode(ctx, s, n, &p, 1, isHex);
-            if (code < 0) break;
-            if (code > 255) continue;
-            if (!out.reserve(10)) return 0;
-            uint32_t wrote = CPDFReAssignUnicode(ctx, out.base(), &out.pos, f.aCodes[code].nUnicode);
-            if (wrote == 0) wrote = CPDFReAssignUnicode(ctx, out.base(), &out.pos, static_cast<uint32_t>(code));
-            if (wrote == 0) continue;
-            double ws = (code == 32 && wrote == 0x20) ? t.dWordSpacing : 0;
-            advance += (f.aCodes[code].fWidth * f.dScaleX * size + tc + ws) * sx * th;
-        }
-    }
-    t.dPrevTextX = t.dTextX;
-    t.dPrevTextY = t.dTextY;
-    double a = advance - tc * sx * th;
-    double theta = ctx->gstate.tmText.dRotation * M_PI / 180.0;
-    t.dTextX += a * (theta == 0 ? 1.0 : std::cos(theta));
-    t.dTextY += a * (theta == 0 ? 0.0 : std::sin(theta));
-    if (t.nRenderMode == 3) out.pos = out.start;
-    t.strPendingText.nLength = out.pos;
-    t.strPendingText.pData = t.strPendingText.pBase;
+    double advance = 0;
+    int r;
+    if (kind == PDF_KIND_CMAP) r = ConvertCMapCodes(c, &advance);
+    else if (kind == PDF_KIND_PREDEFINED && !isHex) r = CopyPredefinedBytes(c, &advance);
+    else if (kind == PDF_KIND_PREDEFINED) r = ConvertPredefinedHex(c, &advance);
+    else if (kind == PDF_KIND_MAP1 || kind == PDF_KIND_MAP2) r = ConvertMappedCodes(c, kind, &advance);
+    else r = ConvertSimpleCodes(c, &advance);
+    if (r == 0) return 0;
+    AdvanceTextPosition(ctx, c, advance);
     return 1;
 }
