@@ -179,5 +179,5 @@ void GFPDFFreeContext(PDFContext* ctx) {
         level.pKids = nullptr;
     }
     CPDFCleanGraphicStateStack(ctx);
-    CPDFClearSecurity(&ctx->sec);
+    PDFClearSecurity(&ctx->sec);
 }

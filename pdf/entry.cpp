@@ -43,7 +43,7 @@ static void* StartSource(_GFTPIOobj* input, _GFTPprofile* profile) {
     ctx->hdr.nSignature = GF_SIGNATURE_PDF;
     ctx->hdr.pIOobj = input;
     ctx->hdr.pProfile = profile;
-    ctx->hdr.fpGetObject = [](void* h) { return getPDFobjectImpl(static_cast<PDFContext*>(h)); };
+    ctx->hdr.fpGetObject = [](void* h) { return PDFNextObject(static_cast<PDFContext*>(h)); };
     ctx->hdr.fpShutDown = [](void* h) { PDFShutDown(static_cast<PDFContext*>(h)); };
     ctx->hdr.fpGotoPage = [](void* h, int32_t page) { return PDFGotoPage(static_cast<PDFContext*>(h), page); };
     ctx->hdr.fpGetSummaryInfoEx = nullptr;
@@ -89,7 +89,7 @@ PDF_EXPORT void* startSrcPDF(_GFTPIOobj* input, _GFTPprofile* profile) {
 
 PDF_EXPORT _GFTPobject* getPDFobject(void* handle) {
     try {
-        return handle ? getPDFobjectImpl(static_cast<PDFContext*>(handle)) : nullptr;
+        return handle ? PDFNextObject(static_cast<PDFContext*>(handle)) : nullptr;
     } catch (...) {
         return nullptr;
     }

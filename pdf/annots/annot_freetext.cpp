@@ -13,7 +13,7 @@ struct Local {
     ~Local() { CPDFStringMemFree(ctx, &b); }
 };
 
-int drawNormalAppearance(PDFContext* ctx, PDFAnnotScope& scope) {
+int DrawNormalAppearance(PDFContext* ctx, PDFAnnotScope& scope) {
     int32_t rect[4];
     int r = scope.BeginRect(rect);
     if (r == 0) return 0;
@@ -41,5 +41,5 @@ int drawNormalAppearance(PDFContext* ctx, PDFAnnotScope& scope) {
 
 int XPDFAnnotFreetextProc(PDFContext* ctx) {
     PDFAnnotScope scope(ctx);
-    return scope.Finish(drawNormalAppearance(ctx, scope));
+    return scope.Finish(DrawNormalAppearance(ctx, scope));
 }

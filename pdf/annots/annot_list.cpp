@@ -11,7 +11,7 @@
 namespace {
 
 // Annotation dictionaries written directly in the /Annots array.
-int processDirect(PDFContext* ctx, const char* text, int32_t length, int32_t pageObj) {
+int ProcessDirect(PDFContext* ctx, const char* text, int32_t length, int32_t pageObj) {
     PDFStringBuffer copy{};
     if (PDFStringAssign(ctx, &copy, text, length) == 0) return 0;
     PDFStringBuffer& obj = ctx->objs.strObject;
@@ -45,7 +45,7 @@ int processDirect(PDFContext* ctx, const char* text, int32_t length, int32_t pag
 }
 
 // A list of references "n g R".
-int processReferences(PDFContext* ctx, const char* text, int32_t length) {
+int ProcessReferences(PDFContext* ctx, const char* text, int32_t length) {
     int32_t numbers[PDF_MAX_ANNOTS];
     int32_t count = 0;
     const char* pos = text;
@@ -85,8 +85,8 @@ int XPDFAnnotsProcess(PDFContext* ctx, const char* annotsText, int32_t length, i
     const char* p = annotsText;
     const char* end = annotsText + length;
     while (p < end && PDFIsWhite(static_cast<unsigned char>(*p))) ++p;
-    if (end - p >= 2 && p[0] == '<' && p[1] == '<') return processDirect(ctx, annotsText, length, pageObj);
-    return processReferences(ctx, annotsText, length);
+    if (end - p >= 2 && p[0] == '<' && p[1] == '<') return ProcessDirect(ctx, annotsText, length, pageObj);
+    return ProcessReferences(ctx, annotsText, length);
 }
 
 int XPDFAnnotsObjParsing(PDFContext* ctx, int32_t objnum) {

@@ -84,7 +84,7 @@ private:
 
 // The raw bytes of the literal string at *pos (which points at "("); *pos
 // moves past it. 1, -3 no string before end, -4 unclosed.
-int nextString(PDFContext* ctx, const char** pos, const char* end, const char** start, int64_t* length) {
+int NextString(PDFContext* ctx, const char** pos, const char* end, const char** start, int64_t* length) {
     const char* open = static_cast<const char*>(memchr(*pos, '(', size_t(end - *pos)));
     if (open == nullptr) return PDF_NOT_FOUND;
     const char* q = open + 1;
@@ -96,7 +96,7 @@ int nextString(PDFContext* ctx, const char** pos, const char* end, const char** 
 }
 
 // The option pairs of a choice field's /Opt array. 1, -4, 0.
-int readOptions(PDFContext* ctx, const PDFStringBuffer& annot, Options* options) {
+int ReadOptions(PDFContext* ctx, const PDFStringBuffer& annot, Options* options) {
     PDFTagValue v;
     int r = CPDFGetTagContent(ctx, &v, PDFMakeRequest("/Opt", annot));
     if (r == PDF_NOT_FOUND) return 1;
@@ -125,10 +125,10 @@ int readOptions(PDFContext* ctx, const PDFStringBuffer& annot, Options* options)
         for (;;) {
             const char *exp = nullptr, *disp = nullptr;
             int64_t expLen = 0, dispLen = 0;
-            r = nextString(ctx, &ppos, pend, &exp, &expLen);
+            r = NextString(ctx, &ppos, pend, &exp, &expLen);
             if (r == PDF_NOT_FOUND) break;
             if (r != 1) return PDF_MALFORMED;
-            if (nextString(ctx, &ppos, pend, &disp, &dispLen) != 1) return PDF_MALFORMED;
+            if (NextString(ctx, &ppos, pend, &disp, &dispLen) != 1) return PDF_MALFORMED;
             if (options->Add(exp, expLen, disp, dispLen) == 0) return 0;
         }
         pos = p;
@@ -138,7 +138,7 @@ int readOptions(PDFContext* ctx, const PDFStringBuffer& annot, Options* options)
 
 // The raw bytes of a literal-string value of key: 1 (into out), 2 present but
 // not a literal string, -3 absent, -4 malformed or unclosed, 0 fatal.
-int literalValue(PDFContext* ctx, const char* key, const PDFStringBuffer& annot, PDFStringBuffer* out) {
+int LiteralValue(PDFContext* ctx, const char* key, const PDFStringBuffer& annot, PDFStringBuffer* out) {
     PDFTagValue v;
     int r = CPDFGetTagContent(ctx, &v, PDFMakeRequest(key, annot));
     if (r != 1) return r;
@@ -146,15 +146,15 @@ int literalValue(PDFContext* ctx, const char* key, const PDFStringBuffer& annot,
     const char* pos = v.pText;
     const char* start = nullptr;
     int64_t length = 0;
-    r = nextString(ctx, &pos, v.pText + v.nLength, &start, &length);
+    r = NextString(ctx, &pos, v.pText + v.nLength, &start, &length);
     if (r != 1) return PDF_MALFORMED;
     return PDFStringAssign(ctx, out, start, length) ? 1 : 0;
 }
 
 // Runs the default appearance operators (font, size, colour).
-int runDefaultAppearance(PDFContext* ctx, const PDFStringBuffer& annot) {
+int RunDefaultAppearance(PDFContext* ctx, const PDFStringBuffer& annot) {
     Local da(ctx);
-    int r = literalValue(ctx, "/DA", annot, &da.b);
+    int r = LiteralValue(ctx, "/DA", annot, &da.b);
     if (r == 0) return 0;
     if (r == PDF_NOT_FOUND || r == PDF_MALFORMED) return PDF_MALFORMED;
     if (r != 1) return 1;  // another form: ignored
@@ -168,13 +168,13 @@ int runDefaultAppearance(PDFContext* ctx, const PDFStringBuffer& annot) {
 }
 
 // Writes the field's value as a text object at the rectangle's origin.
-int showValue(PDFContext* ctx, const PDFStringBuffer& annot, const Options& options, int32_t objnum) {
-    int r = runDefaultAppearance(ctx, annot);
+int ShowValue(PDFContext* ctx, const PDFStringBuffer& annot, const Options& options, int32_t objnum) {
+    int r = RunDefaultAppearance(ctx, annot);
     if (r != 1) return r;
 
     Local value(ctx);
     if (CPDFStringMemAlloc(ctx, &value.b, 1024) == 0) return 0;
-    r = literalValue(ctx, "/V", annot, &value.b);
+    r = LiteralValue(ctx, "/V", annot, &value.b);
     if (r == 0) return 0;
     if (r == PDF_NOT_FOUND || r == PDF_MALFORMED) return PDF_MALFORMED;
     if (r != 1 || value.b.nLength == 0) return 1;
@@ -205,7 +205,7 @@ int showValue(PDFContext* ctx, const PDFStringBuffer& annot, const Options& opti
     return 1;
 }
 
-int drawWidget(PDFContext* ctx, PDFAnnotScope& scope, int32_t objnum) {
+int DrawWidget(PDFContext* ctx, PDFAnnotScope& scope, int32_t objnum) {
     Options options(ctx);
     if (!options.Init()) return 0;
     // Lookups search a copy of the annotation: loading objects replaces strObject.
@@ -224,7 +224,7 @@ int drawWidget(PDFContext* ctx, PDFAnnotScope& scope, int32_t objnum) {
     r = CPDFGetTagContent(ctx, &v, PDFMakeRequest("/FT", annot.b));
     if (r == 0 || r == PDF_MALFORMED) return r;
     if (r == 1 && strcmp(v.szToken, "/Ch") == 0) {
-        r = readOptions(ctx, annot.b, &options);
+        r = ReadOptions(ctx, annot.b, &options);
         if (r != 1) return r;
     }
 
@@ -240,12 +240,12 @@ int drawWidget(PDFContext* ctx, PDFAnnotScope& scope, int32_t objnum) {
         if (r == 1 || r == 0 || r == PDF_MALFORMED) return r;
         // The appearance object cannot be had: the value is shown instead.
     }
-    return showValue(ctx, annot.b, options, objnum);
+    return ShowValue(ctx, annot.b, options, objnum);
 }
 
 }  // namespace
 
 int XPDFAnnotWidgetProc(PDFContext* ctx, int32_t objnum) {
     PDFAnnotScope scope(ctx);
-    return scope.Finish(drawWidget(ctx, scope, objnum));
+    return scope.Finish(DrawWidget(ctx, scope, objnum));
 }

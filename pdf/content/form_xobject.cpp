@@ -333,6 +333,6 @@ int XPDFDo(PDFContext* ctx) {
         if (XPDFRefreshState(ctx) == 0) return 0;
         return r;
     }
-    if (r == 1 && strcmp(v.szToken, "/Image") == 0) return XPDFProImageXObject(ctx, objnum);
+    if (r == 1 && strcmp(v.szToken, "/Image") == 0) return PDFDrawImageXObject(ctx, objnum);
     return PDF_MALFORMED;
 }

@@ -79,7 +79,7 @@ static int32_t HookDecrypt(void* user, uint8_t* data, int32_t* length, uint32_t 
     if (!ctx->sec.bDecrypt || *length <= 0) return 1;
     int32_t gen = PDFObjectGeneration(ctx, static_cast<int32_t>(objnum));
     uint32_t len = static_cast<uint32_t>(*length);
-    int32_t r = CPDFDecryptStream(&ctx->sec, data, &len, objnum, gen < 0 ? 0 : static_cast<uint32_t>(gen),
+    int32_t r = PDFDecryptStream(&ctx->sec, data, &len, objnum, gen < 0 ? 0 : static_cast<uint32_t>(gen),
                                   isMetadata ? kPDFStreamMetadata : kPDFStreamOrdinary, nullptr);
     *length = static_cast<int32_t>(len);
     return r == PDF_MALFORMED ? PDF_MALFORMED : 1;

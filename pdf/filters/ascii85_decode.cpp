@@ -7,7 +7,7 @@
 namespace {
 
 // White space, and the backspace and delete bytes some producers leave in.
-bool isSkipped(uint8_t c) { return PDFIsWhite(c) || c == 8 || c == 127; }
+bool IsSkipped(uint8_t c) { return PDFIsWhite(c) || c == 8 || c == 127; }
 
 }  // namespace
 
@@ -19,7 +19,7 @@ int32_t CPDFAscii85DecodingNEW(PDFFilterContext* fc, PDFFilterBuffer* buffer) {
     int count = 0;
     for (int32_t i = 0; i < n; ++i) {
         uint8_t c = in[i];
-        if (isSkipped(c)) continue;
+        if (IsSkipped(c)) continue;
         if (c == '~') {
             if (i + 1 >= n || in[i + 1] != '>') return PDF_MALFORMED;
             break;

@@ -7,16 +7,16 @@
 
 namespace {
 
-void* heapAlloc(tag_TPZAPIServices* gen, int64_t size) {
+void* HeapAlloc(tag_TPZAPIServices* gen, int64_t size) {
     return gen->fpMalloc(&gen->pHeapCtx, size);
 }
 
-void heapFree(tag_TPZAPIServices* gen, void* block) {
+void HeapFree(tag_TPZAPIServices* gen, void* block) {
     if (block) gen->fpFree(&gen->pHeapCtx, block);
 }
 
 // The reader's growth rule: room for n bytes is 2n up to 16383, n + 4096 beyond.
-int64_t grownCapacity(int64_t needed) {
+int64_t GrownCapacity(int64_t needed) {
     int64_t cap = needed <= 16383 ? needed * 2 : needed + 4096;
     return cap > kMaxDecodedBytes + 4096 ? kMaxDecodedBytes + 4096 : cap;
 }
@@ -26,8 +26,8 @@ int64_t grownCapacity(int64_t needed) {
 int32_t PDFFilterBufferReserve(PDFFilterContext* fc, PDFFilterBuffer* b, int64_t needed) {
     if (needed < 1 || needed > kMaxDecodedBytes + 1) return 0;
     if (b->pBase && needed <= b->nCapacity) return 1;
-    int64_t cap = grownCapacity(needed);
-    char* block = static_cast<char*>(heapAlloc(fc->pGenServices, cap));
+    int64_t cap = GrownCapacity(needed);
+    char* block = static_cast<char*>(HeapAlloc(fc->pGenServices, cap));
     if (!block) {
         PDFFilterBufferFree(fc, b);
         return 0;
@@ -37,7 +37,7 @@ int32_t PDFFilterBufferReserve(PDFFilterContext* fc, PDFFilterBuffer* b, int64_t
     } else {
         b->nLength = 0;
     }
-    heapFree(fc->pGenServices, b->pBase);
+    HeapFree(fc->pGenServices, b->pBase);
     b->pBase = b->pData = block;
     b->nCapacity = static_cast<int32_t>(cap);
     return 1;
@@ -59,7 +59,7 @@ int32_t PDFFilterBufferAssign(PDFFilterContext* fc, PDFFilterBuffer* b, const vo
 }
 
 void PDFFilterBufferFree(PDFFilterContext* fc, PDFFilterBuffer* b) {
-    if (b->pBase && b->nCapacity > 0) heapFree(fc->pGenServices, b->pBase);
+    if (b->pBase && b->nCapacity > 0) HeapFree(fc->pGenServices, b->pBase);
     *b = PDFFilterBuffer{};
 }
 

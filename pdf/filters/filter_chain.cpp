@@ -12,7 +12,7 @@ namespace {
 
 // The filters named by the /Filter value: a name or an array of names.
 // Returns the count (0 for none) or -4 / 0 (unknown filter reported, fatal).
-int32_t readFilterNames(PDFFilterContext* fc, const char* text, int32_t length, int32_t* chain) {
+int32_t ReadFilterNames(PDFFilterContext* fc, const char* text, int32_t length, int32_t* chain) {
     if (!text || length < 1) return 0;
     PDFFilterToken tok;
     int32_t r = PDFFilterNextToken(text, length, 0, &tok);
@@ -44,7 +44,7 @@ struct ParmsSource {
     uint32_t objnum = 0;
 };
 
-int32_t readParmsSource(const char* text, int32_t length, int32_t mode, ParmsSource* out) {
+int32_t ReadParmsSource(const char* text, int32_t length, int32_t mode, ParmsSource* out) {
     if (!text || length < 1) return 1;
     PDFFilterToken tok;
     if (PDFFilterNextToken(text, length, 0, &tok) != 1) return 1;
@@ -79,7 +79,7 @@ int32_t readParmsSource(const char* text, int32_t length, int32_t mode, ParmsSou
 }
 
 // The compression code of a picture whose last filter is entry index.
-int32_t pictureCompression(const PDFFilterContext* fc, int32_t index) {
+int32_t PictureCompression(const PDFFilterContext* fc, int32_t index) {
     switch (index) {
         case kFilterLZW: return 5;
         case kFilterDCT: return 7;
@@ -90,7 +90,7 @@ int32_t pictureCompression(const PDFFilterContext* fc, int32_t index) {
 }
 
 // Copies length bytes of data into buffer and decrypts them when asked.
-int32_t loadData(PDFFilterContext* fc, uint32_t objnum, const PDFStreamFilterSpec* spec, const uint8_t* data,
+int32_t LoadData(PDFFilterContext* fc, uint32_t objnum, const PDFStreamFilterSpec* spec, const uint8_t* data,
                  int32_t length, PDFFilterBuffer* buffer) {
     if (!PDFFilterBufferAssign(fc, buffer, data, length)) return 0;
     if (spec->bDecrypt && fc->hooks.fnDecrypt) {
@@ -109,7 +109,7 @@ int32_t loadData(PDFFilterContext* fc, uint32_t objnum, const PDFStreamFilterSpe
 // reads its input once and writes a block of its own, so a compressed stream
 // that needs no decryption is not copied first: it is held once while it is
 // decoded.
-bool readsInPlace(const PDFFilterContext* fc, const PDFStreamFilterSpec* spec, const int32_t* chain, int32_t run) {
+bool ReadsInPlace(const PDFFilterContext* fc, const PDFStreamFilterSpec* spec, const int32_t* chain, int32_t run) {
     if (run < 1 || chain[0] != kFilterFlate) return false;
     if (!spec->bDecrypt || !fc->hooks.fnDecrypt) return true;
     return fc->hooks.fnDecrypts && fc->hooks.fnDecrypts(fc->hooks.pUser, spec->bMetadata) == 0;
@@ -117,7 +117,7 @@ bool readsInPlace(const PDFFilterContext* fc, const PDFStreamFilterSpec* spec, c
 
 // Runs filter index over length bytes of data without copying them; its
 // output becomes buffer. Results as the decoders'.
-int32_t decodeInPlace(PDFFilterContext* fc, int32_t index, const uint8_t* data, int32_t length,
+int32_t DecodeInPlace(PDFFilterContext* fc, int32_t index, const uint8_t* data, int32_t length,
                       PDFFilterBuffer* buffer) {
     // Capacity 0: a view of the caller's bytes, which is never freed; the
     // decoder only reads it.
@@ -142,21 +142,21 @@ int32_t decodeInPlace(PDFFilterContext* fc, int32_t index, const uint8_t* data, 
     return r;
 }
 
-bool isActive(const PDFFilterContext* fc, uint32_t objnum) {
+bool IsActive(const PDFFilterContext* fc, uint32_t objnum) {
     for (int32_t i = 0; i < fc->nActive; ++i) {
         if (fc->aActive[i] == objnum) return true;
     }
     return false;
 }
 
-int32_t runChain(PDFFilterContext* fc, uint32_t objnum, const PDFStreamFilterSpec* spec, const uint8_t* data,
+int32_t RunChain(PDFFilterContext* fc, uint32_t objnum, const PDFStreamFilterSpec* spec, const uint8_t* data,
                  int32_t length, PDFFilterBuffer* buffer) {
     int32_t chain[kMaxFilterChain];
-    int32_t count = readFilterNames(fc, spec->pFilter, spec->nFilterLength, chain);
+    int32_t count = ReadFilterNames(fc, spec->pFilter, spec->nFilterLength, chain);
     if (count < 0) return count;
 
     ParmsSource parms;
-    int32_t r = readParmsSource(spec->pParms, spec->nParmsLength, spec->mode, &parms);
+    int32_t r = ReadParmsSource(spec->pParms, spec->nParmsLength, spec->mode, &parms);
     if (r != 1) return r;
     if (parms.objnum > 0 || parms.length > 0) {
         r = CPDFProDecodeParmsString(fc, parms.text, parms.length, parms.objnum, 0);
@@ -170,20 +170,20 @@ int32_t runChain(PDFFilterContext* fc, uint32_t objnum, const PDFStreamFilterSpe
         // A predictor can only be undone over decoded samples, and the TIFF
         // carries none: LZW data with a predictor are decoded here.
         const bool lzwWithPredictor = last == kFilterLZW && fc->parms.nDPPredictor >= 2;
-        fc->nPictCompression = count > 0 && !lzwWithPredictor ? pictureCompression(fc, last) : 1;
+        fc->nPictCompression = count > 0 && !lzwWithPredictor ? PictureCompression(fc, last) : 1;
         if ((last == kFilterLZW && !lzwWithPredictor) || last == kFilterDCT || last == kFilterCCITTFax) {
             run = count - 1;  // its compressed data goes to the TIFF writer
         }
     }
 
-    const bool inPlace = readsInPlace(fc, spec, chain, run);
+    const bool inPlace = ReadsInPlace(fc, spec, chain, run);
     if (!inPlace) {
-        r = loadData(fc, objnum, spec, data, length, buffer);
+        r = LoadData(fc, objnum, spec, data, length, buffer);
         if (r != 1) return r;
     }
     // Filter k of the chain over the data taken as count bytes.
     auto step = [&](int32_t k, int32_t count) {
-        return k == 0 && inPlace ? decodeInPlace(fc, chain[0], data, count, buffer)
+        return k == 0 && inPlace ? DecodeInPlace(fc, chain[0], data, count, buffer)
                                  : PDFFilterTable[chain[k]].fnDecode(fc, buffer);
     };
 
@@ -196,7 +196,7 @@ int32_t runChain(PDFFilterContext* fc, uint32_t objnum, const PDFStreamFilterSpe
             // the chain up to this filter once more with it.
             retried = true;
             if (!inPlace) {
-                r = loadData(fc, objnum, spec, data, length + 1, buffer);
+                r = LoadData(fc, objnum, spec, data, length + 1, buffer);
                 if (r != 1) return r;
             }
             r = 1;
@@ -217,15 +217,15 @@ int32_t runChain(PDFFilterContext* fc, uint32_t objnum, const PDFStreamFilterSpe
 
 }  // namespace
 
-int32_t CPDFRunFilters(PDFFilterContext* fc, uint32_t objnum, const PDFStreamFilterSpec* spec, const uint8_t* data,
+int32_t PDFRunFilters(PDFFilterContext* fc, uint32_t objnum, const PDFStreamFilterSpec* spec, const uint8_t* data,
                        int32_t length, PDFFilterBuffer* buffer) {
     if (length < 0) return PDF_MALFORMED;
-    if (fc->nActive >= kMaxStreamNesting || (objnum > 0 && isActive(fc, objnum))) {
+    if (fc->nActive >= kMaxStreamNesting || (objnum > 0 && IsActive(fc, objnum))) {
         fc->bStreamCycle = 1;  // a stream that needs itself
         return PDF_MALFORMED;
     }
     fc->aActive[fc->nActive++] = objnum;
-    int32_t r = runChain(fc, objnum, spec, data, length, buffer);
+    int32_t r = RunChain(fc, objnum, spec, data, length, buffer);
     if (--fc->nActive == 0) fc->bStreamCycle = 0;
     return r;
 }

@@ -11,7 +11,7 @@ namespace {
 
 // The end of the string, array or dictionary that opens at pos (just after
 // its closing bracket), or PDF_NONE when it is not closed.
-int32_t itemEnd(const char* text, int32_t length, int32_t pos) {
+int32_t ItemEnd(const char* text, int32_t length, int32_t pos) {
     const char* close = PDFMatchBracket(text + pos, text + length).pEnd;
     return close != nullptr ? int32_t(close - text) : PDF_NONE;
 }
@@ -39,7 +39,7 @@ int32_t PDFFilterNextToken(const char* text, int32_t length, int32_t pos, PDFFil
         end = pos + 2;
     } else if (c == '(' || c == '<') {
         // A string not closed runs to the end of the text.
-        end = itemEnd(text, length, pos);
+        end = ItemEnd(text, length, pos);
         if (end == PDF_NONE) end = length;
     } else if (PDFIsSyntaxDelimiter(c) && c != '/') {
         end = pos + 1;
@@ -139,7 +139,7 @@ bool PDFFilterParseRef(const char* text, int32_t length, int32_t pos, uint32_t* 
 int32_t PDFFilterDictEnd(const char* text, int32_t length, int32_t pos) {
     PDFFilterToken tok;
     if (PDFFilterNextToken(text, length, pos, &tok) != 1 || std::strcmp(tok.szText, "<<") != 0) return PDF_NONE;
-    return itemEnd(text, length, tok.nStart);
+    return ItemEnd(text, length, tok.nStart);
 }
 
 int32_t PDFFilterSkipObjHeader(const char* text, int32_t length) {

@@ -28,7 +28,7 @@
 // on the buffer unless bPictureDone is set.
 //
 // Callers that have located the stream data themselves run the filter chain
-// directly with CPDFRunFilters. Every decoder has the shared shape
+// directly with PDFRunFilters. Every decoder has the shared shape
 // fn(fc, buffer): decode buffer in place, return > 0 (the new length, or 1),
 // 0 on heap failure, -4 for malformed data.
 //
@@ -163,7 +163,7 @@ struct PDFStreamFilterSpec {
 // where they lie, without the copy. data must hold length + nRetryByte bytes
 // and stay unchanged, outside buffer, for the call. Results as
 // CPDFProcessFilter.
-int32_t CPDFRunFilters(PDFFilterContext* fc, uint32_t objnum, const PDFStreamFilterSpec* spec,
+int32_t PDFRunFilters(PDFFilterContext* fc, uint32_t objnum, const PDFStreamFilterSpec* spec,
                        const uint8_t* data, int32_t length, PDFFilterBuffer* buffer);
 
 // Reads decode parameters from the dictionary text parms (or from object

@@ -15,7 +15,7 @@ constexpr int64_t kHeapFailed = -1;
 
 // One call of the routine with a block of capacity bytes. Returns the decoded
 // size (0 on failure) or kHeapFailed; *block receives the output.
-int64_t inflateOnce(PDFFilterContext* fc, const uint8_t* data, int32_t count, int64_t capacity, void** block) {
+int64_t InflateOnce(PDFFilterContext* fc, const uint8_t* data, int32_t count, int64_t capacity, void** block) {
     tag_TPZAPIServices* gen = fc->pGenServices;
     void** cell = static_cast<void**>(gen->fpCalloc(&gen->pHeapCtx, 1, sizeof(void*)));
     if (!cell) return kHeapFailed;
@@ -35,7 +35,7 @@ int64_t inflateOnce(PDFFilterContext* fc, const uint8_t* data, int32_t count, in
 // Makes block (capacity bytes on the general services heap, size < capacity
 // of them decoded) the buffer's storage in place of its old block, cut to the
 // data and its NUL when the heap can shrink it.
-void adoptBlock(PDFFilterContext* fc, PDFFilterBuffer* buffer, void* block, int64_t size, int64_t capacity) {
+void AdoptBlock(PDFFilterContext* fc, PDFFilterBuffer* buffer, void* block, int64_t size, int64_t capacity) {
     tag_TPZAPIServices* gen = fc->pGenServices;
     if (size + 1 < capacity && gen->fpSafeRealloc) {
         if (void* cut = gen->fpSafeRealloc(&gen->pHeapCtx, block, size + 1)) {
@@ -67,7 +67,7 @@ int32_t CPDFFlateDecoding(PDFFilterContext* fc, PDFFilterBuffer* buffer) {
 
     for (;;) {
         void* block = nullptr;
-        int64_t size = inflateOnce(fc, data, count, capacity, &block);
+        int64_t size = InflateOnce(fc, data, count, capacity, &block);
         if (size < 0) return 0;
         if (size == capacity && capacity < limit) {
             // The block was filled: there may be more. Start again with twice the room.
@@ -80,7 +80,7 @@ int32_t CPDFFlateDecoding(PDFFilterContext* fc, PDFFilterBuffer* buffer) {
             if (block) gen->fpFree(&gen->pHeapCtx, block);
             return PDF_MALFORMED;
         }
-        adoptBlock(fc, buffer, block, size, capacity);
+        AdoptBlock(fc, buffer, block, size, capacity);
         return static_cast<int32_t>(size);
     }
 }

@@ -7,7 +7,7 @@
 
 namespace {
 
-void putU32(uint8_t* p, uint32_t v) {
+void PutU32(uint8_t* p, uint32_t v) {
     p[0] = uint8_t(v >> 24);
     p[1] = uint8_t(v >> 16);
     p[2] = uint8_t(v >> 8);
@@ -15,12 +15,12 @@ void putU32(uint8_t* p, uint32_t v) {
 }
 
 // A segment header without data: number, flags, referred-to byte, page, length 0.
-void putEmptySegment(uint8_t* p, uint32_t number, uint8_t flags, uint8_t referred, uint8_t page) {
-    putU32(p, number);
+void PutEmptySegment(uint8_t* p, uint32_t number, uint8_t flags, uint8_t referred, uint8_t page) {
+    PutU32(p, number);
     p[4] = flags;
     p[5] = referred;
     p[6] = page;
-    putU32(p + 7, 0);
+    PutU32(p + 7, 0);
 }
 
 }  // namespace
@@ -36,11 +36,11 @@ int32_t CPDFJBIG2Decode(PDFFilterContext* fc, PDFFilterBuffer* buffer) {
     uint8_t* p = reinterpret_cast<uint8_t*>(buffer->pBase);
     std::memcpy(p, kFileId, 8);
     p[8] = 0x01;  // sequential, page count known
-    putU32(p + 9, 1);
+    PutU32(p + 9, 1);
     if (g > 0) std::memcpy(p + 13, fc->strJbig2Globals.pData, static_cast<size_t>(g));
     if (d > 0) std::memcpy(p + 13 + g, fc->strInput.pData, static_cast<size_t>(d));
-    putEmptySegment(p + 13 + g + d, 3, 0x31, 0x00, 1);  // end of page
-    putEmptySegment(p + 24 + g + d, 4, 0x33, 0x01, 0);  // end of file
+    PutEmptySegment(p + 13 + g + d, 3, 0x31, 0x00, 1);  // end of page
+    PutEmptySegment(p + 24 + g + d, 4, 0x33, 0x01, 0);  // end of file
     buffer->pData = buffer->pBase;
     buffer->nLength = static_cast<int32_t>(total);
     buffer->pBase[total] = 0;

@@ -40,7 +40,7 @@ struct BitReader {
 };
 
 // Writes the string of code to out (room already made).
-void emit(const LZWTable& t, int code, uint8_t* out) {
+void Emit(const LZWTable& t, int code, uint8_t* out) {
     for (int i = t.length[code] - 1; i >= 0; --i) {
         out[i] = t.last[code];
         code = t.prefix[code];
@@ -99,7 +99,7 @@ int32_t CPDFLZWDecoding(PDFFilterContext* fc, PDFFilterBuffer* buffer) {
             result = r;
             break;
         }
-        emit(*t, code, reinterpret_cast<uint8_t*>(buffer->pData + buffer->nLength));
+        Emit(*t, code, reinterpret_cast<uint8_t*>(buffer->pData + buffer->nLength));
         buffer->nLength += t->length[code];
         prev = code;
         if (next + early >= (1 << width) && width < 12) ++width;

@@ -6,7 +6,7 @@
 
 namespace {
 
-uint8_t paeth(uint8_t left, uint8_t above, uint8_t upperLeft) {
+uint8_t Paeth(uint8_t left, uint8_t above, uint8_t upperLeft) {
     int p = int(left) + above - upperLeft;
     int pa = p > left ? p - left : left - p;
     int pb = p > above ? p - above : above - p;
@@ -18,7 +18,7 @@ uint8_t paeth(uint8_t left, uint8_t above, uint8_t upperLeft) {
 
 // PNG rows: a tag byte, then the row. prev holds bpp zero bytes, then the
 // previous row. For predictors 3 to 9 every row tag is taken as 0 (none).
-int32_t undoPng(PDFFilterContext* fc, const uint8_t* in, int64_t n, int64_t bpp, int64_t rowLength,
+int32_t UndoPng(PDFFilterContext* fc, const uint8_t* in, int64_t n, int64_t bpp, int64_t rowLength,
                 bool useTags, uint8_t* prev, PDFFilterBuffer* out) {
     uint8_t* above = prev + bpp;
     int64_t pos = 0;
@@ -39,7 +39,7 @@ int32_t undoPng(PDFFilterContext* fc, const uint8_t* in, int64_t n, int64_t bpp,
                 case 1: v = uint8_t(raw + left); break;
                 case 2: v = uint8_t(raw + up); break;
                 case 3: v = uint8_t(raw + (int(left) + up) / 2); break;
-                case 4: v = uint8_t(raw + paeth(left, up, upLeft)); break;
+                case 4: v = uint8_t(raw + Paeth(left, up, upLeft)); break;
                 default: v = raw; break;
             }
             row[i] = v;
@@ -51,13 +51,13 @@ int32_t undoPng(PDFFilterContext* fc, const uint8_t* in, int64_t n, int64_t bpp,
     return 1;
 }
 
-uint32_t getBits(const uint8_t* row, int64_t bitPos, int bits) {
+uint32_t GetBits(const uint8_t* row, int64_t bitPos, int bits) {
     uint32_t v = 0;
     for (int k = 0; k < bits; ++k, ++bitPos) v = (v << 1) | ((row[bitPos >> 3] >> (7 - (bitPos & 7))) & 1);
     return v;
 }
 
-void putBits(uint8_t* row, int64_t bitPos, int bits, uint32_t v) {
+void PutBits(uint8_t* row, int64_t bitPos, int bits, uint32_t v) {
     for (int k = bits - 1; k >= 0; --k, ++bitPos) {
         uint8_t mask = uint8_t(0x80 >> (bitPos & 7));
         if ((v >> k) & 1) row[bitPos >> 3] |= mask;
@@ -66,7 +66,7 @@ void putBits(uint8_t* row, int64_t bitPos, int bits, uint32_t v) {
 }
 
 // TIFF predictor 2: each sample adds the decoded sample one pixel to its left.
-int32_t undoTiff(PDFFilterContext* fc, const uint8_t* in, int64_t n, int64_t rowLength, const PDFDecodeParms& p,
+int32_t UndoTiff(PDFFilterContext* fc, const uint8_t* in, int64_t n, int64_t rowLength, const PDFDecodeParms& p,
                  PDFFilterBuffer* out) {
     const int bits = p.nDPBitsPerComponent;
     const int64_t samples = int64_t(p.nDPColors) * p.nDPColumns;
@@ -83,8 +83,8 @@ int32_t undoTiff(PDFFilterContext* fc, const uint8_t* in, int64_t n, int64_t row
             for (int64_t i = p.nDPColors; i < usable; ++i) row[i] = uint8_t(row[i] + row[i - p.nDPColors]);
         } else {
             for (int64_t i = p.nDPColors; i < usable; ++i) {
-                uint32_t v = getBits(row, i * bits, bits) + getBits(row, (i - p.nDPColors) * bits, bits);
-                putBits(row, i * bits, bits, v & mask);
+                uint32_t v = GetBits(row, i * bits, bits) + GetBits(row, (i - p.nDPColors) * bits, bits);
+                PutBits(row, i * bits, bits, v & mask);
             }
         }
         pos += count;
@@ -111,14 +111,14 @@ int32_t CPDFPredictor(PDFFilterContext* fc, PDFFilterBuffer* buffer) {
     int64_t n = fc->strInput.nLength;
     int32_t r;
     if (p.nDPPredictor == 2) {
-        r = undoTiff(fc, in, n, rowLength, p, buffer);
+        r = UndoTiff(fc, in, n, rowLength, p, buffer);
     } else {
         // The previous row never needs more bytes than the data holds.
         int64_t kept = rowLength < n ? rowLength : n;
         tag_TPZAPIServices* gen = fc->pGenServices;
         uint8_t* prev = static_cast<uint8_t*>(gen->fpCalloc(&gen->pHeapCtx, bpp + kept, 1));
         if (!prev) return 0;
-        r = undoPng(fc, in, n, bpp, kept, p.nDPPredictor >= 10, prev, buffer);
+        r = UndoPng(fc, in, n, bpp, kept, p.nDPPredictor >= 10, prev, buffer);
         gen->fpFree(&gen->pHeapCtx, prev);
     }
     if (r != 1) return r;

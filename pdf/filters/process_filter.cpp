@@ -12,7 +12,7 @@ namespace {
 
 // Finds keyword in text[from, length). Token mode checks the neighbours (for
 // "EI" both must be line white space). -1 when absent.
-int32_t findKeyword(const char* text, int32_t length, int32_t from, const char* keyword, bool tokenMode) {
+int32_t FindKeyword(const char* text, int32_t length, int32_t from, const char* keyword, bool tokenMode) {
     int32_t k = static_cast<int32_t>(std::strlen(keyword));
     bool strict = std::strcmp(keyword, "EI") == 0 || std::strcmp(keyword, "ID") == 0;
     for (int32_t i = from; i >= 0 && i + k <= length; ++i) {
@@ -28,30 +28,30 @@ int32_t findKeyword(const char* text, int32_t length, int32_t from, const char* 
     return PDF_NONE;
 }
 
-int32_t findEither(const char* text, int32_t length, int32_t from, const char* keyword) {
-    int32_t at = findKeyword(text, length, from, keyword, true);
-    return at >= 0 ? at : findKeyword(text, length, from, keyword, false);
+int32_t FindEither(const char* text, int32_t length, int32_t from, const char* keyword) {
+    int32_t at = FindKeyword(text, length, from, keyword, true);
+    return at >= 0 ? at : FindKeyword(text, length, from, keyword, false);
 }
 
 // Last token before pos is ">>"?
-bool dictionaryBefore(const char* text, int32_t pos) {
+bool DictionaryBefore(const char* text, int32_t pos) {
     int32_t i = pos - 1;
     while (i >= 0 && PDFIsWhite(text[i])) --i;
     return i >= 1 && text[i] == '>' && text[i - 1] == '>';
 }
 
 // Last occurrence of keyword as a token, or -1.
-int32_t findLast(const char* text, int32_t length, const char* keyword) {
+int32_t FindLast(const char* text, int32_t length, const char* keyword) {
     int32_t last = -1;
-    for (int32_t at = findKeyword(text, length, 0, keyword, true); at >= 0;
-         at = findKeyword(text, length, at + 1, keyword, true)) {
+    for (int32_t at = FindKeyword(text, length, 0, keyword, true); at >= 0;
+         at = FindKeyword(text, length, at + 1, keyword, true)) {
         last = at;
     }
     return last;
 }
 
 // The value of key as text from the value on, for the filter chain.
-void valueText(const char* text, int32_t length, const char* key, PDFKeyScope scope, const char** out,
+void ValueText(const char* text, int32_t length, const char* key, PDFKeyScope scope, const char** out,
                int32_t* outLength) {
     int32_t at = PDFFilterFindKey(text, length, key, scope);
     *out = at >= 0 ? text + at : nullptr;
@@ -59,7 +59,7 @@ void valueText(const char* text, int32_t length, const char* key, PDFKeyScope sc
 }
 
 // The number of a referenced /Length object. 1, 0 fatal, -4.
-int32_t referencedLength(PDFFilterContext* fc, uint32_t objnum, int64_t* value) {
+int32_t ReferencedLength(PDFFilterContext* fc, uint32_t objnum, int64_t* value) {
     if (!fc->hooks.fnLoadObject) return PDF_MALFORMED;
     PDFFilterBuffer obj{};
     int32_t r = fc->hooks.fnLoadObject(fc->hooks.pUser, objnum, &obj);
@@ -86,14 +86,14 @@ struct Located {
 
 // Steps from the keyword to the data length of an ordinary stream. The text
 // may be replaced by a longer read of the same object.
-int32_t locateStream(PDFFilterContext* fc, uint32_t objnum, PDFFilterBuffer* text, int64_t declared, Located* loc) {
+int32_t LocateStream(PDFFilterContext* fc, uint32_t objnum, PDFFilterBuffer* text, int64_t declared, Located* loc) {
     const char* t = text->pData;
     int32_t n = text->nLength;
-    int32_t kw = findEither(t, n, 0, "stream");
+    int32_t kw = FindEither(t, n, 0, "stream");
     if (kw < 0) return PDF_MALFORMED;
-    if (!dictionaryBefore(t, kw)) {
-        int32_t later = findKeyword(t, n, kw + 6, "stream", true);
-        int32_t end = findKeyword(t, n, kw + 6, "endstream", true);
+    if (!DictionaryBefore(t, kw)) {
+        int32_t later = FindKeyword(t, n, kw + 6, "stream", true);
+        int32_t end = FindKeyword(t, n, kw + 6, "endstream", true);
         if (later >= 0 && end > later) kw = later;
     }
     int32_t start = kw + 6;
@@ -105,7 +105,7 @@ int32_t locateStream(PDFFilterContext* fc, uint32_t objnum, PDFFilterBuffer* tex
         start += 1;
     }
 
-    int32_t end = findKeyword(t, n, start, "endstream", true);
+    int32_t end = FindKeyword(t, n, start, "endstream", true);
     int64_t d = end >= 0 ? end - start : -1;
     if (end >= 0 && d < 3) return PDF_MALFORMED;
     if ((end < 0 || d < declared) && start + declared > n && objnum > 0 && fc->hooks.fnLoadObjectBytes) {
@@ -122,14 +122,14 @@ int32_t locateStream(PDFFilterContext* fc, uint32_t objnum, PDFFilterBuffer* tex
         t = text->pData;
         n = text->nLength;
         if (start > n) return PDF_MALFORMED;
-        if (findEither(t, n, start, "endstream") < 0) return PDF_MALFORMED;
-        end = findKeyword(t, n, start, "endstream", true);
+        if (FindEither(t, n, start, "endstream") < 0) return PDF_MALFORMED;
+        end = FindKeyword(t, n, start, "endstream", true);
         d = end >= 0 ? end - start : -1;
     }
-    if (end < 0) end = findKeyword(t, n, start, "endstream", false);
+    if (end < 0) end = FindKeyword(t, n, start, "endstream", false);
     if (end < 0) return PDF_MALFORMED;
     if (d < 0) d = end - start;
-    int32_t last = findLast(t, n, "endstream");
+    int32_t last = FindLast(t, n, "endstream");
     if (last >= 2 && t[last - 2] == 13 && t[last - 1] == 10) {
         d -= 2;
     } else if (last >= 1 && (t[last - 1] == 10 || t[last - 1] == 13)) {
@@ -146,20 +146,20 @@ int32_t locateStream(PDFFilterContext* fc, uint32_t objnum, PDFFilterBuffer* tex
     return 1;
 }
 
-int32_t locateInline(const char* t, int32_t n, Located* loc) {
-    int32_t id = findKeyword(t, n, 0, "ID", false);
+int32_t LocateInline(const char* t, int32_t n, Located* loc) {
+    int32_t id = FindKeyword(t, n, 0, "ID", false);
     if (id < 0) return PDF_MALFORMED;
     int32_t start = id + 2;
     while (start < n && PDFIsWhite(t[start])) ++start;
-    int32_t ei = findKeyword(t, n, start, "EI", true);
-    if (ei < 0) ei = findKeyword(t, n, start, "EI", false);
+    int32_t ei = FindKeyword(t, n, start, "EI", true);
+    if (ei < 0) ei = FindKeyword(t, n, start, "EI", false);
     if (ei < 0) return PDF_MALFORMED;
     loc->start = start;
     loc->length = ei - start;
     return 1;
 }
 
-void resetParms(PDFFilterContext* fc) {
+void ResetParms(PDFFilterContext* fc) {
     PDFDecodeParms& p = fc->parms;
     p.nDPColumns = 1;
     p.nDPPredictor = 1;
@@ -169,7 +169,7 @@ void resetParms(PDFFilterContext* fc) {
     p.nDPBitsPerComponent = 8;
 }
 
-void emptyBuffer(PDFFilterBuffer* b) {
+void EmptyBuffer(PDFFilterBuffer* b) {
     if (b->pBase) {
         b->pData = b->pBase;
         b->nLength = 0;
@@ -177,11 +177,11 @@ void emptyBuffer(PDFFilterBuffer* b) {
     }
 }
 
-int32_t decodeText(PDFFilterContext* fc, uint32_t objnum, PDFFilterBuffer* buffer, int32_t mode,
+int32_t DecodeText(PDFFilterContext* fc, uint32_t objnum, PDFFilterBuffer* buffer, int32_t mode,
                    PDFFilterBuffer* text) {
     const bool isInline = fc->bInlineImage != 0;
     const PDFKeyScope scope = isInline ? PDFKeyScope::kInlineImage : PDFKeyScope::kOuterDictionary;
-    resetParms(fc);
+    ResetParms(fc);
 
     int64_t declared = 0;
     PDFFilterToken tok;
@@ -192,13 +192,13 @@ int32_t decodeText(PDFFilterContext* fc, uint32_t objnum, PDFFilterBuffer* buffe
         int32_t v;
         if (PDFFilterParseRef(text->pData, text->nLength, at, &ref)) {
             if (mode == 0) {
-                int32_t r = referencedLength(fc, ref, &declared);
+                int32_t r = ReferencedLength(fc, ref, &declared);
                 if (r != 1) return r;
             }
         } else if (!PDFFilterParseInt(tok.szText, &v) || v < 0) {
             return PDF_MALFORMED;
         } else if (v == 0) {
-            emptyBuffer(buffer);
+            EmptyBuffer(buffer);
             return PDF_NOT_FOUND;
         } else {
             declared = v;
@@ -209,22 +209,22 @@ int32_t decodeText(PDFFilterContext* fc, uint32_t objnum, PDFFilterBuffer* buffe
                     std::strcmp(tok.szText, "/Metadata") == 0;
 
     Located loc;
-    int32_t r = isInline ? locateInline(text->pData, text->nLength, &loc) : locateStream(fc, objnum, text, declared, &loc);
+    int32_t r = isInline ? LocateInline(text->pData, text->nLength, &loc) : LocateStream(fc, objnum, text, declared, &loc);
     if (r != 1) return r;
     if (loc.length < 1) {
-        emptyBuffer(buffer);
+        EmptyBuffer(buffer);
         return isInline ? (typeAt >= 0 ? 1 : PDF_NOT_FOUND) : 1;
     }
 
     PDFStreamFilterSpec spec{};
-    valueText(text->pData, text->nLength, isInline ? "/F" : "/Filter", scope, &spec.pFilter, &spec.nFilterLength);
-    valueText(text->pData, text->nLength, isInline ? "/DP" : "/DecodeParms", scope, &spec.pParms, &spec.nParmsLength);
+    ValueText(text->pData, text->nLength, isInline ? "/F" : "/Filter", scope, &spec.pFilter, &spec.nFilterLength);
+    ValueText(text->pData, text->nLength, isInline ? "/DP" : "/DecodeParms", scope, &spec.pParms, &spec.nParmsLength);
     spec.mode = mode;
     // Inline images come from content that is already decrypted.
     spec.bDecrypt = mode == 0 && !isInline;
     spec.bMetadata = metadata;
     spec.nRetryByte = loc.retryByte ? 1 : 0;
-    return CPDFRunFilters(fc, objnum, &spec, reinterpret_cast<const uint8_t*>(text->pData + loc.start),
+    return PDFRunFilters(fc, objnum, &spec, reinterpret_cast<const uint8_t*>(text->pData + loc.start),
                           static_cast<int32_t>(loc.length), buffer);
 }
 
@@ -243,7 +243,7 @@ int32_t CPDFProcessFilter(PDFFilterContext* fc, uint32_t objnum, PDFFilterBuffer
     } else {
         r = PDF_MALFORMED;
     }
-    if (r == 1) r = decodeText(fc, objnum, buffer, mode, &copy);
+    if (r == 1) r = DecodeText(fc, objnum, buffer, mode, &copy);
     PDFFilterBufferFree(fc, &copy);
     return r;
 }

@@ -72,7 +72,7 @@ constexpr int kMaxCodeBits = 13;
 using RunTable = std::array<int16_t, 1 << (kMaxCodeBits + 1)>;
 
 template <size_t N>
-constexpr void addCodes(RunTable& t, const Code (&codes)[N]) {
+constexpr void AddCodes(RunTable& t, const Code (&codes)[N]) {
     for (const Code& c : codes) {
         int len = 0, value = 0;
         for (const char* p = c.bits; *p; ++p, ++len) value = value * 2 + (*p == '1');
@@ -81,16 +81,16 @@ constexpr void addCodes(RunTable& t, const Code (&codes)[N]) {
 }
 
 template <size_t N>
-constexpr RunTable buildTable(const Code (&codes)[N]) {
+constexpr RunTable BuildTable(const Code (&codes)[N]) {
     RunTable t{};
     for (auto& v : t) v = -1;
-    addCodes(t, codes);
-    addCodes(t, kExtendedCodes);
+    AddCodes(t, codes);
+    AddCodes(t, kExtendedCodes);
     return t;
 }
 
-constexpr RunTable kWhite = buildTable(kWhiteCodes);
-constexpr RunTable kBlack = buildTable(kBlackCodes);
+constexpr RunTable kWhite = BuildTable(kWhiteCodes);
+constexpr RunTable kBlack = BuildTable(kBlackCodes);
 
 class Bits {
 public:
@@ -131,7 +131,7 @@ enum : int { kBad = PDF_MALFORMED, kEnd = PDF_FINISHED, kOk = 1 };
 
 // One run of a colour: make-up codes, then a terminating code. The run
 // length, kEnd when the data end, kBad for a code word of no run.
-int32_t readRun(Bits& b, const RunTable& t) {
+int32_t ReadRun(Bits& b, const RunTable& t) {
     int64_t total = 0;
     for (;;) {
         if (b.atEnd()) return kEnd;
@@ -150,7 +150,7 @@ int32_t readRun(Bits& b, const RunTable& t) {
 
 // End-of-line codes (eleven or more zero bits and a one) ahead of a row.
 // Returns the number of EOLs skipped.
-int skipEols(Bits& b) {
+int SkipEols(Bits& b) {
     int eols = 0;
     for (;;) {
         if (b.left() < 12 || b.peek(11) != 0) return eols;
@@ -166,12 +166,12 @@ int skipEols(Bits& b) {
 }
 
 // A one-dimensional row. kOk, kEnd, kBad.
-int row1D(Bits& b, int32_t columns, std::vector<int32_t>& changes) {
+int Row1D(Bits& b, int32_t columns, std::vector<int32_t>& changes) {
     changes.clear();
     int32_t a0 = 0;
     int colour = 0;
     while (a0 < columns) {
-        int32_t run = readRun(b, colour ? kBlack : kWhite);
+        int32_t run = ReadRun(b, colour ? kBlack : kWhite);
         if (run < 0) return run;
         a0 += run;
         if (a0 > columns) a0 = columns;  // a row that runs long: its end is the row's
@@ -182,7 +182,7 @@ int row1D(Bits& b, int32_t columns, std::vector<int32_t>& changes) {
 }
 
 // A two-dimensional row against the reference row's changing elements.
-int row2D(Bits& b, int32_t columns, const std::vector<int32_t>& ref, std::vector<int32_t>& changes) {
+int Row2D(Bits& b, int32_t columns, const std::vector<int32_t>& ref, std::vector<int32_t>& changes) {
     changes.clear();
     int32_t a0 = -1;
     int colour = 0;
@@ -204,9 +204,9 @@ int row2D(Bits& b, int32_t columns, const std::vector<int32_t>& ref, std::vector
             a0 = b1 + (right ? 1 : -1);
         } else if (b.peek(3) == 0b001) {  // horizontal
             b.skip(3);
-            int32_t r1 = readRun(b, colour ? kBlack : kWhite);
+            int32_t r1 = ReadRun(b, colour ? kBlack : kWhite);
             if (r1 < 0) return r1;
-            int32_t r2 = readRun(b, colour ? kWhite : kBlack);
+            int32_t r2 = ReadRun(b, colour ? kWhite : kBlack);
             if (r2 < 0) return r2;
             int32_t a1 = start + r1 > columns ? columns : start + r1;
             int32_t a2 = a1 + r2 > columns ? columns : a1 + r2;
@@ -251,14 +251,14 @@ int PDFCheckCcitt(const uint8_t* data, int64_t length, const PDFCcittLayout& l) 
     ref.reserve(64);
     for (int32_t row = 0; row < l.nRows; ++row) {
         if (l.bByteAlign) b.align();
-        if (l.nK >= 0) skipEols(b);
+        if (l.nK >= 0) SkipEols(b);
         if (b.atEnd()) return 1;
         bool twoD = l.nK < 0;
         if (l.nK > 0) {
             twoD = b.peek(1) == 0;
             b.skip(1);
         }
-        int r = twoD ? row2D(b, l.nColumns, ref, cur) : row1D(b, l.nColumns, cur);
+        int r = twoD ? Row2D(b, l.nColumns, ref, cur) : Row1D(b, l.nColumns, cur);
         if (r == kBad) return PDF_MALFORMED;
         if (r == kEnd) return 1;
         ref.swap(cur);

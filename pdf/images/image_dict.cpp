@@ -35,7 +35,7 @@ struct LocalBuffer {
 };
 
 // The first token of object objnum's value (after "obj" when it has a header).
-int referencedNumber(PDFContext* ctx, int64_t objnum, int64_t* out) {
+int ReferencedNumber(PDFContext* ctx, int64_t objnum, int64_t* out) {
     if (objnum < 1 || objnum > INT32_MAX) return PDF_MALFORMED;
     int r = CPDFGetObjInfo(ctx, int32_t(objnum));
     if (r != 1) return r == 0 ? 0 : PDF_MALFORMED;
@@ -53,14 +53,14 @@ int referencedNumber(PDFContext* ctx, int64_t objnum, int64_t* out) {
 }
 
 // A size key: 1 read into *out, -3 absent (out unchanged), -4, 0.
-int sizeValue(PDFContext* ctx, const char* key, const PDFStringBuffer& dict, int32_t* out) {
+int SizeValue(PDFContext* ctx, const char* key, const PDFStringBuffer& dict, int32_t* out) {
     PDFTagValue v;
     int r = CPDFGetTagContent(ctx, &v, PDFMakeRequest(key, dict));
     if (r != 1) return r;
     if (!CPDFIsNumericString(v.szToken) || v.szToken[0] == '\0') return PDF_MALFORMED;
     int64_t value = PDFTokenToInt(v.szToken);
     if (v.bIsRef) {
-        r = referencedNumber(ctx, value, &value);
+        r = ReferencedNumber(ctx, value, &value);
         if (r != 1) return r;
     }
     // Sizes beyond 32 bits are kept out here; the TIFF writer refuses
@@ -71,7 +71,7 @@ int sizeValue(PDFContext* ctx, const char* key, const PDFStringBuffer& dict, int
 }
 
 // The mask code of an image mask painted in paintColor.
-int32_t maskPhotometric(uint32_t paintColor, bool hasDecode, bool decodeFirstIsZero) {
+int32_t MaskPhotometric(uint32_t paintColor, bool hasDecode, bool decodeFirstIsZero) {
     bool dark = paintColor < 0x800001;
     bool inverted = hasDecode && !decodeFirstIsZero;
     if (dark) return inverted ? kMaskOneDark : kMaskZeroDark;
@@ -108,9 +108,9 @@ int CPDFGetImageInfo(PDFContext* ctx, const char* text, int32_t length, uint32_t
     if (r == 0) return 0;
 
     PDFImageState& s = ctx->images;
-    r = sizeValue(ctx, k.width, dict.b, &s.nImgWidth);
+    r = SizeValue(ctx, k.width, dict.b, &s.nImgWidth);
     if (r == 0 || r == PDF_MALFORMED) return r;
-    r = sizeValue(ctx, k.height, dict.b, &s.nImgHeight);
+    r = SizeValue(ctx, k.height, dict.b, &s.nImgHeight);
     if (r == 0 || r == PDF_MALFORMED) return r;
 
     r = CPDFGetTagContent(ctx, &v, PDFMakeRequest(k.imageMask, dict.b));
@@ -141,7 +141,7 @@ int CPDFGetImageInfo(PDFContext* ctx, const char* text, int32_t length, uint32_t
                 firstIsZero = strtod(token, nullptr) == 0.0;
             }
         }
-        ctx->gstate.nPhotometric = maskPhotometric(paintColor, hasDecode, firstIsZero);
+        ctx->gstate.nPhotometric = MaskPhotometric(paintColor, hasDecode, firstIsZero);
     }
 
     LocalBuffer space(ctx);

@@ -17,7 +17,7 @@ constexpr uint32_t kFillPicture = 4;
 constexpr uint32_t kPictureModeStretch = 4;
 
 // A stream object whose operations read entry index's picture.
-_GFTPIOobj* makePictureStream(PDFContext* ctx, int32_t index, char** nameOut) {
+_GFTPIOobj* MakePictureStream(PDFContext* ctx, int32_t index, char** nameOut) {
     _GFTPgfifServices* t = ctx->pObjServices;
     _GFTPIOobj* io = t->GFcreateIOobject(ctx->pGenServices, 0, "ab+");
     if (io == nullptr) return nullptr;
@@ -45,7 +45,7 @@ int GFPDFOutputImg(PDFContext* ctx, int isJpx) {
     PDFImageEntry* e = s.pImages != nullptr && s.nImageCount < s.nImageCap ? &s.pImages[s.nImageCount] : nullptr;
     if (e == nullptr) return 0;
     char* name = nullptr;
-    _GFTPIOobj* io = makePictureStream(ctx, s.nImageCount, &name);
+    _GFTPIOobj* io = MakePictureStream(ctx, s.nImageCount, &name);
     if (io == nullptr) return 0;
     // The entry keeps the name buffer: the stream object may be released by
     // the host at any time, and the name is freed with the document.

@@ -12,7 +12,7 @@
 namespace {
 
 // Whether the dictionary part of an image's text names JPXDecode.
-bool namesJpx(const char* text, int32_t length) {
+bool NamesJpx(const char* text, int32_t length) {
     const char* end = PDFStrStrText("stream", 0, text, length);
     int64_t dictLength = end ? end - text : length;
     return PDFStrStrText("JPXDecode", 0, text, dictLength) != nullptr;
@@ -20,10 +20,10 @@ bool namesJpx(const char* text, int32_t length) {
 
 }  // namespace
 
-int XPDFProImageXObject(PDFContext* ctx, int32_t objnum) {
+int PDFDrawImageXObject(PDFContext* ctx, int32_t objnum) {
     if (objnum < 1) return PDF_MALFORMED;
     const PDFStringBuffer& obj = ctx->objs.strObject;
-    const bool isJpx = obj.pData != nullptr && namesJpx(obj.pData, obj.nLength);
+    const bool isJpx = obj.pData != nullptr && NamesJpx(obj.pData, obj.nLength);
     const bool rotated = ctx->nRotation != 0;
     TransformRecord saved{};
     if (rotated && PDFPlaceRotatedImage(ctx, true, &saved) == 0) return 0;

@@ -16,7 +16,7 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-double radians(double degrees) { return degrees * kPi / 180.0; }
+double Radians(double degrees) { return degrees * kPi / 180.0; }
 
 }  // namespace
 
@@ -36,7 +36,7 @@ int PDFPlaceRotatedImage(PDFContext* ctx, bool isDo, TransformRecord* saved) {
     PDFHostMatrix(ctx, &S, T * 0.001, 0, 0, T * 0.001, 0, 0);
 
     const double alpha = ctm.dRotation;
-    const double phi = radians(CPDFNormalizeAngle(-alpha));
+    const double phi = Radians(CPDFNormalizeAngle(-alpha));
     TransformRecord R, X;
     PDFHostMatrix(ctx, &R, CPDFRound2(std::cos(phi)), CPDFRound2(std::sin(phi)), -CPDFRound2(std::sin(phi)),
                   CPDFRound2(std::cos(phi)), 0, 0);
@@ -48,7 +48,7 @@ int PDFPlaceRotatedImage(PDFContext* ctx, bool isDo, TransformRecord* saved) {
 
     const int32_t rho = ctx->nRotation;
     const double e = ctm.m[2][0], f = ctm.m[2][1];
-    const double cr = std::cos(radians(rho)), sr = std::sin(radians(rho));
+    const double cr = std::cos(Radians(rho)), sr = std::sin(Radians(rho));
     double x = e * cr - f * sr;
     double y = e * sr + f * cr;
 

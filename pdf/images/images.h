@@ -16,7 +16,7 @@ int XPDFProInLineImg(PDFContext* ctx);
 // An image XObject named by Do: its dictionary is in strObject (loaded by
 // object objnum). Its picture is produced when the host opens the stream.
 // -5 painted, -4 malformed, 0 fatal.
-int XPDFProImageXObject(PDFContext* ctx, int32_t objnum);
+int PDFDrawImageXObject(PDFContext* ctx, int32_t objnum);
 
 // Reads an image dictionary (the object text, or an inline image's text
 // through "ID") into the image fields, the decode parameters and the colour

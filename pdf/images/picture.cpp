@@ -10,13 +10,13 @@
 
 namespace {
 
-PDFFilterBuffer* asFilterBuffer(PDFStringBuffer* b) { return reinterpret_cast<PDFFilterBuffer*>(b); }
+PDFFilterBuffer* AsFilterBuffer(PDFStringBuffer* b) { return reinterpret_cast<PDFFilterBuffer*>(b); }
 
 // After a picture the auxiliary buffer keeps a block of its usual size, so
 // that a large image's decoded data is not held twice.
 constexpr int32_t kAuxKeep = 4096;
 
-void releaseAux(PDFContext* ctx) {
+void ReleaseAux(PDFContext* ctx) {
     PDFStringBuffer& aux = ctx->text.strAux;
     if (aux.nCapacity > 4 * kAuxKeep) {
         CPDFStringMemFree(ctx, &aux);
@@ -28,7 +28,7 @@ void releaseAux(PDFContext* ctx) {
 // Three-component JPEG data are YCbCr unless an Adobe marker says they are
 // RGB; a TIFF reader decodes them only when the file says which, with the
 // sampling the frame uses.
-void describeJpeg(const PDFStringBuffer* data, PDFTiffParams* p) {
+void DescribeJpeg(const PDFStringBuffer* data, PDFTiffParams* p) {
     PDFJpegInfo info;
     if (!PDFReadJpegInfo(reinterpret_cast<const uint8_t*>(data->pData), data->nLength, &info)) return;
     if (info.nComponents != 3 || p->nPhotometric != 2 || info.nAdobeTransform == 0) return;
@@ -54,7 +54,7 @@ int CPDFGenerateTif(PDFContext* ctx, const PDFStringBuffer* data, PDFStringBuffe
     p.pPalette = reinterpret_cast<const uint8_t*>(g.strPalette.pData);
     p.nPaletteEntries = g.nPaletteEntries;
     p.nPaletteBytes = g.strPalette.pData ? g.strPalette.nLength : 0;
-    if (p.nCompression == kTiffJpeg) describeJpeg(data, &p);
+    if (p.nCompression == kTiffJpeg) DescribeJpeg(data, &p);
     if (p.nCompression == kTiffCcittHuffman || p.nCompression == kTiffCcittG3 || p.nCompression == kTiffCcittG4) {
         // Fax data go into the file undecoded: data that no fax decoder can
         // read give no picture.
@@ -89,7 +89,7 @@ int PDFDecodePicture(PDFContext* ctx, int32_t objnum, const char* inlineText, in
     fc.bPictureMode = 1;
     fc.bPictureDone = 0;
     fc.bInlineImage = inlineText != nullptr ? 1 : 0;
-    int r = CPDFProcessFilter(&fc, objnum > 0 ? uint32_t(objnum) : 0, asFilterBuffer(&ctx->text.strAux), 0,
+    int r = CPDFProcessFilter(&fc, objnum > 0 ? uint32_t(objnum) : 0, AsFilterBuffer(&ctx->text.strAux), 0,
                               inlineText, inlineLength);
     fc.bInlineImage = 0;
     if (r == PDF_NOT_FOUND) r = PDF_MALFORMED;  // no data: no picture
@@ -97,7 +97,7 @@ int PDFDecodePicture(PDFContext* ctx, int32_t objnum, const char* inlineText, in
 }
 
 void PDFEndPicture(PDFContext* ctx) {
-    releaseAux(ctx);
+    ReleaseAux(ctx);
     ctx->filt.bPictureMode = 0;
 }
 

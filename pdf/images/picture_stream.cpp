@@ -13,18 +13,18 @@ namespace {
 // What the position and read callbacks give without a context.
 constexpr int kNoContext = -1;
 
-PDFContext* contextOf(_GFTPIOobj* io) { return io ? static_cast<PDFContext*>(io->pUserData) : nullptr; }
+PDFContext* ContextOf(_GFTPIOobj* io) { return io ? static_cast<PDFContext*>(io->pUserData) : nullptr; }
 
 // The entry a stream is made for: its index is in its name.
-int32_t indexOf(_GFTPIOobj* io) {
+int32_t IndexOf(_GFTPIOobj* io) {
     int index = 0;
     if (io->pszName == nullptr || sscanf(io->pszName, "Picture%d", &index) != 1) return 0;
     return index;
 }
 
-PDFImageEntry* entryOf(_GFTPIOobj* io) {
-    PDFContext* ctx = contextOf(io);
-    return ctx ? PDFImageEntryAt(ctx, indexOf(io)) : nullptr;
+PDFImageEntry* EntryOf(_GFTPIOobj* io) {
+    PDFContext* ctx = ContextOf(io);
+    return ctx ? PDFImageEntryAt(ctx, IndexOf(io)) : nullptr;
 }
 
 // Producing a picture runs the image's colour space through the colour code;
@@ -38,10 +38,10 @@ struct ColourResults {
 }  // namespace
 
 int CPDFOpen(_GFTPIOobj* io) {
-    PDFContext* ctx = contextOf(io);
+    PDFContext* ctx = ContextOf(io);
     if (ctx == nullptr) return 0;
     PDFImageState& s = ctx->images;
-    const int32_t index = indexOf(io);
+    const int32_t index = IndexOf(io);
     PDFImageEntry* current = PDFImageEntryAt(ctx, s.nCurImage);
     if (index != s.nCurImage && current != nullptr && current->nImageObj > 0) {
         CPDFStringMemFree(ctx, &current->strPicture);
@@ -78,9 +78,9 @@ int CPDFOpen(_GFTPIOobj* io) {
 }
 
 int CPDFRead(_GFTPIOobj* io, void* buffer, int count) {
-    PDFContext* ctx = contextOf(io);
+    PDFContext* ctx = ContextOf(io);
     if (ctx == nullptr) return kNoContext;
-    PDFImageEntry* e = entryOf(io);
+    PDFImageEntry* e = EntryOf(io);
     if (e == nullptr || buffer == nullptr || count <= 0) return 0;
     int64_t left = e->llPictureSize - e->llReadPos;
     if (left <= 0 || e->strPicture.pData == nullptr) return 0;
@@ -91,7 +91,7 @@ int CPDFRead(_GFTPIOobj* io, void* buffer, int count) {
 }
 
 int CPDFSeek(_GFTPIOobj* io, int64_t offset, int whence) {
-    PDFImageEntry* e = entryOf(io);
+    PDFImageEntry* e = EntryOf(io);
     if (e == nullptr) return 0;
     int64_t pos;
     switch (whence) {
@@ -106,13 +106,13 @@ int CPDFSeek(_GFTPIOobj* io, int64_t offset, int whence) {
 }
 
 int64_t CPDFTell(_GFTPIOobj* io) {
-    if (contextOf(io) == nullptr) return kNoContext;
-    PDFImageEntry* e = entryOf(io);
+    if (ContextOf(io) == nullptr) return kNoContext;
+    PDFImageEntry* e = EntryOf(io);
     return e ? e->llReadPos : 0;
 }
 
 int CPDFClose(_GFTPIOobj* io) {
-    PDFContext* ctx = contextOf(io);
+    PDFContext* ctx = ContextOf(io);
     if (ctx == nullptr) return 0;
     PDFImageState& s = ctx->images;
     if (s.bCTMSaved) {

@@ -15,10 +15,10 @@ constexpr uint16_t kTagWidth = 256, kTagLength = 257, kTagBits = 258, kTagCompre
                    kTagRowsPerStrip = 278, kTagStripByteCounts = 279, kTagXRes = 282, kTagYRes = 283,
                    kTagResUnit = 296, kTagColorMap = 320, kTagYCbCrSubsampling = 530, kTagByteAlign = 0xFEFE;
 
-bool isCcitt(int32_t k) { return k == kTiffCcittHuffman || k == kTiffCcittG3 || k == kTiffCcittG4; }
-bool isCompressed(int32_t k) { return isCcitt(k) || k == kTiffLzw || k == kTiffJpeg || k == kTiffJbig2; }
+bool IsCcitt(int32_t k) { return k == kTiffCcittHuffman || k == kTiffCcittG3 || k == kTiffCcittG4; }
+bool isCompressed(int32_t k) { return IsCcitt(k) || k == kTiffLzw || k == kTiffJpeg || k == kTiffJbig2; }
 
-int32_t samplesFor(int32_t photometric) {
+int32_t SamplesFor(int32_t photometric) {
     switch (photometric) {
         case 2: return 3;  // RGB
         case 5: return 4;  // CMYK
@@ -35,10 +35,10 @@ struct Entry {
     uint32_t value;  // the inline value; unused for values out of line
 };
 
-bool outOfLine(const Entry& e) { return int64_t(kTypeSize[e.type]) * e.count > 4; }
+bool OutOfLine(const Entry& e) { return int64_t(kTypeSize[e.type]) * e.count > 4; }
 
 // The entries of the planned file, in tag order.
-int32_t buildEntries(const PDFTiffParams& p, const PDFTiffLayout& l, Entry* e) {
+int32_t BuildEntries(const PDFTiffParams& p, const PDFTiffLayout& l, Entry* e) {
     int32_t n = 0;
     auto add = [&](uint16_t tag, uint16_t type, uint32_t count, uint32_t value) { e[n++] = {tag, type, count, value}; };
     add(kTagWidth, kShort, 1, uint32_t(p.nWidth));
@@ -80,7 +80,7 @@ struct Writer {
 };
 
 // Byte count of strip i.
-uint32_t stripBytes(const PDFTiffLayout& l, int32_t i) {
+uint32_t StripBytes(const PDFTiffLayout& l, int32_t i) {
     if (i + 1 < l.nStrips) return uint32_t(l.nStripBytes);
     return uint32_t(l.nDataBytes - l.nStripBytes * (l.nStrips - 1));
 }
@@ -89,7 +89,7 @@ uint32_t stripBytes(const PDFTiffLayout& l, int32_t i) {
 
 int32_t PDFTiffPhotometric(int32_t m, int32_t compression, const uint8_t* palette, int32_t paletteEntries,
                            int64_t paletteBytes) {
-    if (isCcitt(compression)) {
+    if (IsCcitt(compression)) {
         // Fax data codes white as 0 unless told otherwise; a two-entry map
         // that starts black is read the same way.
         if (m == kMaskOneDark) return 1;
@@ -134,7 +134,7 @@ int PDFTiffPlan(const PDFTiffParams& p, int64_t dataLength, PDFTiffLayout* out) 
     }
     if (dataLength < 1) return PDF_MALFORMED;
     l.nPhotometric = PDFTiffPhotometric(p.nPhotometric, p.nCompression, p.pPalette, p.nPaletteEntries, p.nPaletteBytes);
-    l.nSamples = samplesFor(l.nPhotometric);
+    l.nSamples = SamplesFor(l.nPhotometric);
     l.nHeight = p.nHeight;
 
     if (isCompressed(p.nCompression)) {
@@ -182,9 +182,9 @@ int PDFTiffPlan(const PDFTiffParams& p, int64_t dataLength, PDFTiffLayout* out) 
     }
 
     Entry entries[16];
-    l.nEntries = buildEntries(p, l, entries);
+    l.nEntries = BuildEntries(p, l, entries);
     for (int32_t i = 0; i < l.nEntries; ++i) {
-        if (outOfLine(entries[i])) l.nOutOfLine += int64_t(kTypeSize[entries[i].type]) * entries[i].count;
+        if (OutOfLine(entries[i])) l.nOutOfLine += int64_t(kTypeSize[entries[i].type]) * entries[i].count;
     }
     l.nFileBytes = 14 + 12 * int64_t(l.nEntries) + l.nOutOfLine + l.nDataBytes;
     if (l.nFileBytes > kTiffMaxFile) return PDF_MALFORMED;
@@ -194,7 +194,7 @@ int PDFTiffPlan(const PDFTiffParams& p, int64_t dataLength, PDFTiffLayout* out) 
 
 void PDFTiffWrite(const PDFTiffParams& p, const PDFTiffLayout& l, const uint8_t* data, uint8_t* out) {
     Entry entries[16];
-    int32_t n = buildEntries(p, l, entries);
+    int32_t n = BuildEntries(p, l, entries);
     const int64_t valuesStart = 14 + 12 * int64_t(n);
     const int64_t dataStart = valuesStart + l.nOutOfLine;
 
@@ -211,7 +211,7 @@ void PDFTiffWrite(const PDFTiffParams& p, const PDFTiffLayout& l, const uint8_t*
         w.u16(e.tag);
         w.u16(e.type);
         w.u32(e.count);
-        if (outOfLine(e)) {
+        if (OutOfLine(e)) {
             w.u32(uint32_t(next));
             next += int64_t(kTypeSize[e.type]) * e.count;
         } else if (e.tag == kTagStripOffsets) {
@@ -229,7 +229,7 @@ void PDFTiffWrite(const PDFTiffParams& p, const PDFTiffLayout& l, const uint8_t*
 
     for (int32_t i = 0; i < n; ++i) {
         const Entry& e = entries[i];
-        if (!outOfLine(e)) continue;
+        if (!OutOfLine(e)) continue;
         switch (e.tag) {
             case kTagBits:
                 for (uint32_t k = 0; k < e.count; ++k) w.u16(uint16_t(p.nBits));
@@ -238,7 +238,7 @@ void PDFTiffWrite(const PDFTiffParams& p, const PDFTiffLayout& l, const uint8_t*
                 for (int32_t k = 0; k < l.nStrips; ++k) w.u32(uint32_t(dataStart + l.nStripBytes * k));
                 break;
             case kTagStripByteCounts:
-                for (int32_t k = 0; k < l.nStrips; ++k) w.u32(stripBytes(l, k));
+                for (int32_t k = 0; k < l.nStrips; ++k) w.u32(StripBytes(l, k));
                 break;
             case kTagXRes:
             case kTagYRes:

@@ -38,7 +38,7 @@ static int QueueDocumentEnd(PDFContext* ctx) {
     return 1;
 }
 
-_GFTPobject* getPDFobjectImpl(PDFContext* ctx) {
+_GFTPobject* PDFNextObject(PDFContext* ctx) {
     if (ctx->pPending != nullptr) return TakePending(ctx);
     if (ctx->bDocumentEnded) return nullptr;
     int32_t nPages = ctx->hdr.pProfile->nPages;

@@ -6,7 +6,7 @@
 
 struct PDFContext;
 
-_GFTPobject* getPDFobjectImpl(PDFContext* ctx);
+_GFTPobject* PDFNextObject(PDFContext* ctx);
 int PDFGotoPage(PDFContext* ctx, int32_t page);
 int PDFGetPageNames(PDFContext* ctx, uint32_t* count, char*** names);
 void PDFShutDown(PDFContext* ctx);

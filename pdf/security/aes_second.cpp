@@ -97,7 +97,7 @@ inline uint32_t SubWordLe(uint32_t w) {
 
 void CPDFAesGenTables() { std::call_once(g_tablesOnce, BuildTables); }
 
-bool CPDFAesTablesReady() { return g_tablesReady.load(std::memory_order_acquire); }
+bool PDFAesTablesReady() { return g_tablesReady.load(std::memory_order_acquire); }
 
 int32_t CPDFAesSetkeyEnc(AESSecondContext* context, const uint8_t* key, uint32_t keyBits) {
   int32_t nr;
@@ -107,7 +107,7 @@ int32_t CPDFAesSetkeyEnc(AESSecondContext* context, const uint8_t* key, uint32_t
     case 256: nr = 14; break;
     default: return 1;
   }
-  if (!CPDFAesTablesReady()) CPDFAesGenTables();
+  if (!PDFAesTablesReady()) CPDFAesGenTables();
   const uint32_t nk = keyBits / 32;
   const uint32_t total = 4 * static_cast<uint32_t>(nr + 1);
   context->nr = nr;
@@ -144,7 +144,7 @@ int32_t CPDFAesSetkeyDec(AESSecondContext* context, const uint8_t* key, uint32_t
   }
   sk -= 4;
   for (int k = 0; k < 4; ++k) *rk++ = sk[k];
-  SecureZero(&enc, sizeof enc);
+  PDFSecureZero(&enc, sizeof enc);
   return 0;
 }
 

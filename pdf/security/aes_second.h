@@ -13,7 +13,7 @@ struct AESSecondContext {
 // Builds the shared tables; safe to call from any thread, any number of times.
 void CPDFAesGenTables();
 // True once the shared tables are in place.
-bool CPDFAesTablesReady();
+bool PDFAesTablesReady();
 
 // Key set-up for 128, 192 or 256 bits: 0, or 1 for another length.
 int32_t CPDFAesSetkeyEnc(AESSecondContext* context, const uint8_t* key, uint32_t keyBits);

@@ -20,7 +20,7 @@ TEST(AesSecond, Fips197KnownAnswersEcb) {
     AESSecondContext enc, dec;
     ASSERT_EQ(CPDFAesSetkeyEnc(&enc, key.data(), bits), 0);
     ASSERT_EQ(CPDFAesSetkeyDec(&dec, key.data(), bits), 0);
-    EXPECT_TRUE(CPDFAesTablesReady());
+    EXPECT_TRUE(PDFAesTablesReady());
     uint8_t out[16];
     CPDFAesCryptEcb(&enc, 1, plain.data(), out);
     EXPECT_EQ(ToHex(out, 16), v.cipher) << v.key;

@@ -249,7 +249,7 @@ int32_t CPDFAESCBCDecrypt(const uint8_t* iv, uint32_t ivLength, const uint8_t* k
     for (int i = 0; i < 16; ++i) out[pos + i] = static_cast<uint8_t>(plain[i] ^ chain[i]);
     std::memcpy(chain, cipher, 16);
   }
-  SecureZero(&context, sizeof context);
+  PDFSecureZero(&context, sizeof context);
 
   const uint32_t pad = out[inputLength - 1];
   if (pad == 0 || pad > 16) {

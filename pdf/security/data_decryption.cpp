@@ -31,7 +31,7 @@ uint32_t ObjectKey(const PDFSecurity* security, uint32_t objectNumber, uint32_t 
   CPDFMD5Init(&md5);
   CPDFMD5Update(&md5, material, used);
   CPDFMD5Final(key, &md5);
-  SecureZero(material, sizeof material);
+  PDFSecureZero(material, sizeof material);
   const uint32_t length = n + (aes ? 9 : 5);
   return length < 16 ? length : 16;
 }
@@ -65,7 +65,7 @@ int32_t DecryptWith(const PDFSecurity* security, int32_t cipher, uint8_t* data, 
       RC4State st;
       CPDFprepare_key(key, static_cast<int32_t>(keyLength), &st);
       CPDFarc4(data, *length, &st, data);
-      SecureZero(&st, sizeof st);
+      PDFSecureZero(&st, sizeof st);
       result = 1;
       break;
     }
@@ -79,19 +79,19 @@ int32_t DecryptWith(const PDFSecurity* security, int32_t cipher, uint8_t* data, 
     default:
       return PDF_NOT_FOUND;
   }
-  SecureZero(key, sizeof key);
+  PDFSecureZero(key, sizeof key);
   return result;
 }
 
 }  // namespace
 
-int32_t CPDFDecryptString(const PDFSecurity* security, uint8_t* data, uint32_t* length, uint32_t objectNumber,
+int32_t PDFDecryptString(const PDFSecurity* security, uint8_t* data, uint32_t* length, uint32_t objectNumber,
                           uint32_t generation) {
   if (security == nullptr || length == nullptr || !security->bDecrypt) return PDF_NOT_FOUND;
   return DecryptWith(security, security->nStringCipher, data, length, objectNumber, generation);
 }
 
-int32_t CPDFDecryptStream(const PDFSecurity* security, uint8_t* data, uint32_t* length, uint32_t objectNumber,
+int32_t PDFDecryptStream(const PDFSecurity* security, uint8_t* data, uint32_t* length, uint32_t objectNumber,
                           uint32_t generation, int32_t streamKind, const char* pszCryptFilter) {
   if (security == nullptr || length == nullptr || !security->bDecrypt) return PDF_NOT_FOUND;
   if (streamKind == kPDFStreamXRef) return PDF_NOT_FOUND;

@@ -17,7 +17,7 @@ bool NameIs(const PDFNameValue& value, const char* expected) {
 }
 
 int32_t Refuse(PDFSecurity* security) {
-  SecureZero(security, sizeof *security);
+  PDFSecureZero(security, sizeof *security);
   security->bEncryptionRefused = 1;
   security->bEncryptMetadata = 1;
   return kPDFErrorEncryption;
@@ -110,7 +110,7 @@ int32_t KeyBytesRc4Revisions(const PDFEncryptDict* dict, const FilterChoice& stm
 }  // namespace
 
 int32_t CPDFInitEncryptInfo(PDFSecurity* security, const PDFEncryptDict* dict, const char* pszHostPassword) {
-  SecureZero(security, sizeof *security);
+  PDFSecureZero(security, sizeof *security);
   security->bEncryptMetadata = 1;
   if (dict == nullptr) return Refuse(security);
   if (!NameIs(dict->filter, "Standard")) return Refuse(security);
@@ -181,6 +181,6 @@ int32_t CPDFInitEncryptInfo(PDFSecurity* security, const PDFEncryptDict* dict, c
   return 1;
 }
 
-void CPDFClearSecurity(PDFSecurity* security) {
-  SecureZero(security, sizeof *security);
+void PDFClearSecurity(PDFSecurity* security) {
+  PDFSecureZero(security, sizeof *security);
 }

@@ -124,7 +124,7 @@ TEST(HandlerDamage, IdentityFiltersNeedNoPassword) {
   EXPECT_EQ(sec.bDecrypt, 0);
   uint8_t data[5] = {'h', 'e', 'l', 'l', 'o'};
   uint32_t len = 5;
-  EXPECT_EQ(CPDFDecryptStream(&sec, data, &len, 4, 0, kPDFStreamOrdinary, nullptr), -3);
+  EXPECT_EQ(PDFDecryptStream(&sec, data, &len, 4, 0, kPDFStreamOrdinary, nullptr), -3);
   EXPECT_EQ(len, 5u);
   EXPECT_EQ(std::memcmp(data, "hello", 5), 0);
 }
@@ -170,7 +170,7 @@ TEST_F(AesData, WellFormedStringDecrypts) {
   plain.insert(plain.end(), 6, 6);
   auto data = Encrypt(plain);
   uint32_t len = static_cast<uint32_t>(data.size());
-  ASSERT_EQ(CPDFDecryptString(&sec_, data.data(), &len, 9, 0), 1);
+  ASSERT_EQ(PDFDecryptString(&sec_, data.data(), &len, 9, 0), 1);
   EXPECT_EQ(std::string(data.begin(), data.begin() + len), "Title text");
 }
 
@@ -178,7 +178,7 @@ TEST_F(AesData, EmptyTextInTwoBlocks) {
   auto data = Encrypt(std::vector<uint8_t>(16, 16));
   uint32_t len = static_cast<uint32_t>(data.size());
   ASSERT_EQ(len, 32u);
-  EXPECT_EQ(CPDFDecryptString(&sec_, data.data(), &len, 9, 0), 1);
+  EXPECT_EQ(PDFDecryptString(&sec_, data.data(), &len, 9, 0), 1);
   EXPECT_EQ(len, 0u);
 }
 
@@ -204,7 +204,7 @@ TEST_F(AesData, MalformedDataIsEmptied) {
     std::unique_ptr<uint8_t[]> buf(new uint8_t[c.data.size()]);
     if (!c.data.empty()) std::memcpy(buf.get(), c.data.data(), c.data.size());
     uint32_t len = static_cast<uint32_t>(c.data.size());
-    EXPECT_EQ(CPDFDecryptStream(&sec_, buf.get(), &len, 3, 0, kPDFStreamOrdinary, nullptr), -4) << c.what;
+    EXPECT_EQ(PDFDecryptStream(&sec_, buf.get(), &len, 3, 0, kPDFStreamOrdinary, nullptr), -4) << c.what;
     EXPECT_EQ(len, 0u) << c.what;
   }
 }
@@ -228,7 +228,7 @@ TEST_F(AesData, StreamsThatAreNotDecrypted) {
   for (const auto& c : cases) {
     auto data = encrypted;
     uint32_t len = static_cast<uint32_t>(data.size());
-    EXPECT_EQ(CPDFDecryptStream(&sec_, data.data(), &len, 3, 0, c.kind, c.crypt), c.result) << c.what;
+    EXPECT_EQ(PDFDecryptStream(&sec_, data.data(), &len, 3, 0, c.kind, c.crypt), c.result) << c.what;
     if (c.result == -3) {
       EXPECT_EQ(data, encrypted) << c.what;
     } else if (c.result == 1) {
@@ -237,7 +237,7 @@ TEST_F(AesData, StreamsThatAreNotDecrypted) {
   }
   auto data = encrypted;
   uint32_t len = static_cast<uint32_t>(data.size());
-  EXPECT_EQ(CPDFDecryptStream(&sec_, data.data(), &len, 3, 0, kPDFStreamOrdinary, "Unknown"), -4);
+  EXPECT_EQ(PDFDecryptStream(&sec_, data.data(), &len, 3, 0, kPDFStreamOrdinary, "Unknown"), -4);
   EXPECT_EQ(len, 0u);
 }
 
@@ -256,7 +256,7 @@ TEST(HandlerMetadata, UnencryptedMetadataIsLeftAlone) {
   EXPECT_EQ(sec.bEncryptMetadata, 0);
   uint8_t data[32] = {7};
   uint32_t len = 32;
-  EXPECT_EQ(CPDFDecryptStream(&sec, data, &len, 5, 0, kPDFStreamMetadata, nullptr), -3);
+  EXPECT_EQ(PDFDecryptStream(&sec, data, &len, 5, 0, kPDFStreamMetadata, nullptr), -3);
   EXPECT_EQ(len, 32u);
   EXPECT_EQ(data[0], 7);
 }
@@ -281,9 +281,9 @@ TEST(HandlerStrings, IdentityStringFilterLeavesStringsButDecryptsStreams) {
   EXPECT_EQ(sec.bDecrypt, 1);
   uint8_t s[3] = {'a', 'b', 'c'};
   uint32_t len = 3;
-  EXPECT_EQ(CPDFDecryptString(&sec, s, &len, 1, 0), -3);
+  EXPECT_EQ(PDFDecryptString(&sec, s, &len, 1, 0), -3);
   EXPECT_EQ(std::memcmp(s, "abc", 3), 0);
-  EXPECT_EQ(CPDFDecryptStream(&sec, s, &len, 1, 0, kPDFStreamOrdinary, nullptr), 1);
+  EXPECT_EQ(PDFDecryptStream(&sec, s, &len, 1, 0, kPDFStreamOrdinary, nullptr), 1);
   EXPECT_NE(std::memcmp(s, "abc", 3), 0);
 }
 

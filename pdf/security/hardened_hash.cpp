@@ -56,7 +56,7 @@ int32_t CPDFComputeHardenedHashR6(const uint8_t salt[8], const uint8_t* u48, con
       CPDFAesCryptEcb(&aes, 1, block, block);
       std::memcpy(chain, block, 16);
     }
-    SecureZero(&aes, sizeof aes);
+    PDFSecureZero(&aes, sizeof aes);
 
     uint32_t sum = 0;
     for (int i = 0; i < 16; ++i) sum += work[i];
@@ -87,9 +87,9 @@ int32_t CPDFComputeHardenedHashR6(const uint8_t salt[8], const uint8_t* u48, con
     last = work[eLength - 1];
     ++rounds;
   }
-  SecureZero(work, sizeof work);
+  PDFSecureZero(work, sizeof work);
   if (result == 1) std::memcpy(out, k, 32);
-  SecureZero(k, sizeof k);
-  SecureZero(&sha256, sizeof sha256);
+  PDFSecureZero(k, sizeof k);
+  PDFSecureZero(&sha256, sizeof sha256);
   return result;
 }

@@ -32,9 +32,9 @@ bool DecryptKeyR5(const uint8_t key[32], const uint8_t encrypted[32], uint8_t ou
     aes_dec_blk(encrypted + 16 * b, plain, &ctx);
     for (int i = 0; i < 16; ++i) out[16 * b + i] = static_cast<uint8_t>(plain[i] ^ chain[i]);
     std::memcpy(chain, encrypted + 16 * b, 16);
-    SecureZero(plain, sizeof plain);
+    PDFSecureZero(plain, sizeof plain);
   }
-  SecureZero(&ctx, sizeof ctx);
+  PDFSecureZero(&ctx, sizeof ctx);
   return true;
 }
 
@@ -44,7 +44,7 @@ bool DecryptKeyR6(const uint8_t key[32], const uint8_t encrypted[32], uint8_t ou
   if (CPDFAesSetkeyDec(&ctx, key, 256) != 0) return false;
   uint8_t iv[16] = {};
   const bool ok = CPDFAesCryptCbc(&ctx, 0, 32, iv, encrypted, out) == 0;
-  SecureZero(&ctx, sizeof ctx);
+  PDFSecureZero(&ctx, sizeof ctx);
   return ok;
 }
 
@@ -74,10 +74,10 @@ int32_t MakeKeyAes256(PDFSecurity* security, const PDFKeyInputs* in, const uint8
   } else if (hash(candidate, length, in->pU + 32, nullptr, h) == 1 && std::memcmp(h, in->pU, 32) == 0) {
     if (hash(candidate, length, in->pU + 40, nullptr, intermediate) == 1) encrypted = in->pUE;
   }
-  SecureZero(h, sizeof h);
+  PDFSecureZero(h, sizeof h);
   int32_t result = PDF_MALFORMED;
   if (encrypted != nullptr && decrypt(intermediate, encrypted, security->abFileKey)) result = 1;
-  SecureZero(intermediate, sizeof intermediate);
+  PDFSecureZero(intermediate, sizeof intermediate);
   return result;
 }
 

@@ -32,8 +32,8 @@ void Rc4TwentyRounds(const uint8_t* key, int32_t n, uint8_t data[32]) {
     CPDFprepare_key(k, n, &st);
     CPDFarc4(data, 32, &st, data);
   }
-  SecureZero(k, sizeof k);
-  SecureZero(&st, sizeof st);
+  PDFSecureZero(k, sizeof k);
+  PDFSecureZero(&st, sizeof st);
 }
 
 }  // namespace
@@ -63,12 +63,12 @@ int32_t CPDFConvertToUserPassword(const PDFSecurity* security, const PDFKeyInput
     RC4State st;
     CPDFprepare_key(digest, n, &st);
     CPDFarc4(out, 32, &st, out);
-    SecureZero(&st, sizeof st);
+    PDFSecureZero(&st, sizeof st);
   } else {
     Rc4TwentyRounds(digest, n, out);
   }
-  SecureZero(padded, sizeof padded);
-  SecureZero(digest, sizeof digest);
+  PDFSecureZero(padded, sizeof padded);
+  PDFSecureZero(digest, sizeof digest);
   return 1;
 }
 
@@ -95,7 +95,7 @@ int32_t CPDFMakeDecryptKey_R234(PDFSecurity* security, const PDFKeyInputs* in, c
     CPDFMD5Update(&md5, kNoMetadata, 4);
   }
   CPDFMD5Final(digest, &md5);
-  SecureZero(padded, sizeof padded);
+  PDFSecureZero(padded, sizeof padded);
 
   uint8_t check[32];
   std::memcpy(check, in->pU, 32);
@@ -104,7 +104,7 @@ int32_t CPDFMakeDecryptKey_R234(PDFSecurity* security, const PDFKeyInputs* in, c
     RC4State st;
     CPDFprepare_key(digest, 5, &st);
     CPDFarc4(check, 32, &st, check);
-    SecureZero(&st, sizeof st);
+    PDFSecureZero(&st, sizeof st);
     accepted = std::memcmp(check, kPasswordPadding, 32) == 0;
   } else {
     for (int i = 0; i < 50; ++i) {
@@ -120,11 +120,11 @@ int32_t CPDFMakeDecryptKey_R234(PDFSecurity* security, const PDFKeyInputs* in, c
     Rc4TwentyRounds(digest, n, check);
     accepted = std::memcmp(check, expected, 16) == 0;
   }
-  SecureZero(check, sizeof check);
+  PDFSecureZero(check, sizeof check);
   if (accepted) {
     std::memset(security->abFileKey, 0, sizeof security->abFileKey);
     std::memcpy(security->abFileKey, digest, method == 2 ? 5 : 16);
   }
-  SecureZero(digest, sizeof digest);
+  PDFSecureZero(digest, sizeof digest);
   return accepted ? 1 : PDF_MALFORMED;
 }

@@ -47,7 +47,7 @@ void Transform(uint32_t state[4], const uint8_t block[64]) {
   state[1] += b;
   state[2] += c;
   state[3] += d;
-  SecureZero(x, sizeof x);
+  PDFSecureZero(x, sizeof x);
 }
 
 }  // namespace
@@ -93,5 +93,5 @@ void CPDFMD5Final(uint8_t digest[16], MD5Context* context) {
   for (int i = 0; i < 4; ++i) {
     for (int k = 0; k < 4; ++k) digest[4 * i + k] = static_cast<uint8_t>(context->state[i] >> (8 * k));
   }
-  SecureZero(context, sizeof *context);
+  PDFSecureZero(context, sizeof *context);
 }

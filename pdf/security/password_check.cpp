@@ -17,7 +17,7 @@ int32_t CPDFMakeDecryptKey(PDFSecurity* security, const PDFKeyInputs* in, const 
       if (CPDFConvertToUserPassword(security, in, candidate, candidateLength, user) == 1) {
         result = CPDFMakeDecryptKey_R234(security, in, user, 32);
       }
-      SecureZero(user, sizeof user);
+      PDFSecureZero(user, sizeof user);
       if (result == 1) return 1;
       return CPDFMakeDecryptKey_R234(security, in, candidate, candidateLength) == 1 ? 1 : PDF_MALFORMED;
     }
@@ -43,10 +43,10 @@ int32_t CPDFValidatePassword(PDFSecurity* security, const PDFKeyInputs* in, cons
   // The bytes as given first; then, for a UTF-8 password, the form the
   // revision hashes.
   if (result != 1) {
-    const bool converted = security->nCryptMethod >= 5 ? SECPasswordToSASLprep(pszHostPassword, &form)
-                                                       : SECPasswordToPDFDoc(pszHostPassword, &form);
+    const bool converted = security->nCryptMethod >= 5 ? PDFPasswordToSASLprep(pszHostPassword, &form)
+                                                       : PDFPasswordToPDFDoc(pszHostPassword, &form);
     if (converted) result = CPDFMakeDecryptKey(security, in, form.abBytes, form.nLength);
   }
-  SecureZero(&form, sizeof form);
+  PDFSecureZero(&form, sizeof form);
   return result == 1 ? 1 : PDF_MALFORMED;
 }

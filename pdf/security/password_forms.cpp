@@ -51,27 +51,27 @@ bool SameAsText(const char* text, const PDFPasswordForm& form) {
 
 }  // namespace
 
-bool SECPasswordToPDFDoc(const char* text, PDFPasswordForm* out) {
+bool PDFPasswordToPDFDoc(const char* text, PDFPasswordForm* out) {
   out->nLength = 0;
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
   while (*p != 0 && out->nLength < kPDFMaxPasswordBytes) {
     uint32_t unicode = 0;
     uint8_t code = 0;
     if (!NextUtf8(p, &unicode) || !PDFDocEncodingFromUnicode(unicode, &code)) {
-      SecureZero(out, sizeof *out);
+      PDFSecureZero(out, sizeof *out);
       return false;
     }
     out->abBytes[out->nLength++] = code;
   }
   out->abBytes[out->nLength] = 0;
   if (SameAsText(text, *out)) {
-    SecureZero(out, sizeof *out);
+    PDFSecureZero(out, sizeof *out);
     return false;
   }
   return true;
 }
 
-bool SECPasswordToSASLprep(const char* text, PDFPasswordForm* out) {
+bool PDFPasswordToSASLprep(const char* text, PDFPasswordForm* out) {
   out->nLength = 0;
   char* prepared = nullptr;
   if (stringprep_profile(text, &prepared, "SASLprep", STRINGPREP_NO_UNASSIGNED) != STRINGPREP_OK ||
@@ -83,10 +83,10 @@ bool SECPasswordToSASLprep(const char* text, PDFPasswordForm* out) {
   out->nLength = static_cast<uint32_t>(n < kPDFMaxPasswordBytes ? n : kPDFMaxPasswordBytes);
   std::memcpy(out->abBytes, prepared, out->nLength);
   out->abBytes[out->nLength] = 0;
-  SecureZero(prepared, n);
+  PDFSecureZero(prepared, n);
   std::free(prepared);
   if (SameAsText(text, *out)) {
-    SecureZero(out, sizeof *out);
+    PDFSecureZero(out, sizeof *out);
     return false;
   }
   return true;

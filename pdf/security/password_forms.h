@@ -13,8 +13,8 @@ struct PDFPasswordForm {
 
 // The UTF-8 text in PDFDocEncoding; false when it is not UTF-8, holds a
 // character PDFDocEncoding lacks, or equals the text's own bytes.
-bool SECPasswordToPDFDoc(const char* text, PDFPasswordForm* out);
+bool PDFPasswordToPDFDoc(const char* text, PDFPasswordForm* out);
 
 // The UTF-8 text prepared by the SASLprep profile (RFC 4013), cut to the
 // password limit; false when the profile refuses it or it equals the text.
-bool SECPasswordToSASLprep(const char* text, PDFPasswordForm* out);
+bool PDFPasswordToSASLprep(const char* text, PDFPasswordForm* out);

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-inline void SecureZero(void* data, size_t length) {
+inline void PDFSecureZero(void* data, size_t length) {
   volatile unsigned char* p = static_cast<volatile unsigned char*>(data);
   while (length--) *p++ = 0;
 }

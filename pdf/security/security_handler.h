@@ -9,18 +9,18 @@
 // released as soon as CPDFInitEncryptInfo returns.
 //
 // From then on the object layer calls
-//   - CPDFDecryptString for every string value it takes out of an object's
+//   - PDFDecryptString for every string value it takes out of an object's
 //     dictionary or array (not for strings inside content streams or object
 //     streams: those are decrypted with the stream that holds them, and not
 //     for the strings of the /Encrypt dictionary or of the trailer);
-//   - CPDFDecryptStream for the raw bytes of every stream, before any filter
+//   - PDFDecryptStream for the raw bytes of every stream, before any filter
 //     runs.
 // Both work in place and update the length. The object and generation
 // numbers are those of the indirect object that holds the string or stream,
 // as the cross-reference data records them; for an object that lives in an
-// object stream the caller must not call CPDFDecryptString at all.
+// object stream the caller must not call PDFDecryptString at all.
 //
-// At shutdown the document calls CPDFClearSecurity, which wipes the key.
+// At shutdown the document calls PDFClearSecurity, which wipes the key.
 //
 // /V and /Perms are not read: the revision (/R) decides the key derivation
 // and permissions are not enforced. /EFF is not read either: embedded file
@@ -142,7 +142,7 @@ int32_t CPDFInitEncryptInfo(PDFSecurity* security, const PDFEncryptDict* dict, c
 // place; *length is updated. Result: 1 decrypted; -3 nothing to do (document
 // not encrypted, or /StrF is Identity; data unchanged); -4 malformed (AES data
 // that is not an IV plus whole blocks, or bad padding): *length is set to 0.
-int32_t CPDFDecryptString(const PDFSecurity* security, uint8_t* data, uint32_t* length, uint32_t objectNumber,
+int32_t PDFDecryptString(const PDFSecurity* security, uint8_t* data, uint32_t* length, uint32_t objectNumber,
                           uint32_t generation);
 
 enum : int32_t {
@@ -154,11 +154,11 @@ enum : int32_t {
 // Decrypts the raw bytes of a stream in place, before its filters run.
 // pszCryptFilter is null unless the stream's /Filter array holds /Crypt: then
 // it is the /Name of that filter's decode parameters ("Identity" when the
-// parameters give no name). Results as for CPDFDecryptString; -3 also for
+// parameters give no name). Results as for PDFDecryptString; -3 also for
 // cross-reference streams and, with /EncryptMetadata false, metadata streams.
 // A /Crypt name that the /CF dictionary does not define gives -4 (emptied).
-int32_t CPDFDecryptStream(const PDFSecurity* security, uint8_t* data, uint32_t* length, uint32_t objectNumber,
+int32_t PDFDecryptStream(const PDFSecurity* security, uint8_t* data, uint32_t* length, uint32_t objectNumber,
                           uint32_t generation, int32_t streamKind, const char* pszCryptFilter);
 
 // Wipes the key and resets the record (document shutdown).
-void CPDFClearSecurity(PDFSecurity* security);
+void PDFClearSecurity(PDFSecurity* security);

@@ -90,7 +90,7 @@ void Sha512Finish(Sha512Context* context, uint8_t* digest, int digestLength) {
   }
   transform512(context->state, context->buffer);
   for (int i = 0; i < digestLength; ++i) digest[i] = static_cast<uint8_t>(context->state[i / 8] >> (56 - 8 * (i % 8)));
-  SecureZero(context, sizeof *context);
+  PDFSecureZero(context, sizeof *context);
 }
 
 }  // namespace
@@ -131,7 +131,7 @@ void Sha256_Final(Sha256Context* context, uint8_t digest[32]) {
   for (int i = 0; i < 8; ++i) context->buffer[56 + i] = static_cast<uint8_t>(bits >> (56 - 8 * i));
   Transform256(context->state, context->buffer);
   for (int i = 0; i < 32; ++i) digest[i] = static_cast<uint8_t>(context->state[i / 4] >> (24 - 8 * (i % 4)));
-  SecureZero(context, sizeof *context);
+  PDFSecureZero(context, sizeof *context);
   Sha256_Init(context);
 }
 

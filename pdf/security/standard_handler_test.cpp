@@ -62,7 +62,7 @@ class CorpusFile : public ::testing::TestWithParam<CorpusCase> {
     std::vector<uint8_t> raw;
     if (num == 0 || !scan_->Stream(num, &dict, &raw)) return "<no stream>";
     uint32_t len = static_cast<uint32_t>(raw.size());
-    const int32_t rc = CPDFDecryptStream(&sec_, raw.data(), &len, static_cast<uint32_t>(num), 0, kPDFStreamOrdinary,
+    const int32_t rc = PDFDecryptStream(&sec_, raw.data(), &len, static_cast<uint32_t>(num), 0, kPDFStreamOrdinary,
                                          nullptr);
     if (rc != 1) return "<decrypt " + std::to_string(rc) + ">";
     raw.resize(len);
@@ -113,7 +113,7 @@ TEST_P(CorpusFile, WrongPasswordIsRefused) {
   // Decryption is off on a refused document.
   uint8_t data[4] = {1, 2, 3, 4};
   uint32_t len = 4;
-  EXPECT_EQ(CPDFDecryptString(&sec_, data, &len, 1, 0), -3);
+  EXPECT_EQ(PDFDecryptString(&sec_, data, &len, 1, 0), -3);
 }
 
 TEST_P(CorpusFile, OwnerPasswordGivesTheSameKey) {
@@ -139,7 +139,7 @@ TEST_P(CorpusFile, InfoStringDecrypts) {
   ASSERT_TRUE(producer);
   std::vector<uint8_t> bytes = producer->bytes;
   uint32_t len = static_cast<uint32_t>(bytes.size());
-  ASSERT_EQ(CPDFDecryptString(&sec_, bytes.data(), &len, static_cast<uint32_t>(info->ref),
+  ASSERT_EQ(PDFDecryptString(&sec_, bytes.data(), &len, static_cast<uint32_t>(info->ref),
                               static_cast<uint32_t>(info->gen)),
             1);
   EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + len), c.producer);
@@ -147,7 +147,7 @@ TEST_P(CorpusFile, InfoStringDecrypts) {
 
 TEST_P(CorpusFile, ShutdownWipesTheKey) {
   ASSERT_EQ(Open(GetParam().user), 1);
-  CPDFClearSecurity(&sec_);
+  PDFClearSecurity(&sec_);
   const auto* raw = reinterpret_cast<const uint8_t*>(&sec_);
   for (size_t i = 0; i < sizeof sec_; ++i) ASSERT_EQ(raw[i], 0);
 }
@@ -205,7 +205,7 @@ TEST(PasswordForms, Utf8ToPdfDocEncoding) {
   };
   for (const auto& c : cases) {
     PDFPasswordForm form{};
-    EXPECT_EQ(SECPasswordToPDFDoc(c.text, &form), c.converted) << c.text;
+    EXPECT_EQ(PDFPasswordToPDFDoc(c.text, &form), c.converted) << c.text;
     if (c.converted) {
       EXPECT_EQ(std::string(reinterpret_cast<const char*>(form.abBytes), form.nLength), c.bytes);
     }

@@ -74,7 +74,7 @@ void PDFDecryptWorkString(PDFContext* ctx, int32_t objnum) {
     int32_t gen = PDFObjectGeneration(ctx, objnum);
     if (gen < 0) return;  // inside an object stream: decrypted with the stream
     uint32_t len = static_cast<uint32_t>(w.nLength);
-    CPDFDecryptString(&ctx->sec, reinterpret_cast<uint8_t*>(w.pData), &len, static_cast<uint32_t>(objnum),
+    PDFDecryptString(&ctx->sec, reinterpret_cast<uint8_t*>(w.pData), &len, static_cast<uint32_t>(objnum),
                       static_cast<uint32_t>(gen));
     w.nLength = static_cast<int32_t>(len);
     w.pData[w.nLength] = '\0';
