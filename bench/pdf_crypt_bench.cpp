@@ -10,9 +10,9 @@
 #include <cstring>
 #include <vector>
 
-#include "security/aes_second.h"
-#include "security/aes_table.h"
-#include "security/rc4.h"
+#include "pdf/security/aes_second.h"
+#include "pdf/security/aes_table.h"
+#include "pdf/security/rc4.h"
 
 namespace {
 

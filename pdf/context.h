@@ -83,5 +83,3 @@ struct PDFContext {
     PDFImageState images;
 };
 
-// Identity matrix through the host's matrix service.
-void PDFMatrixIdentity(PDFContext* ctx, TransformRecord* m);

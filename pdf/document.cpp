@@ -4,14 +4,18 @@
 #include <cstring>
 
 #include "pdf/content/interpreter.h"
+#include "pdf/content/matrix.h"
+#include "pdf/content/object_queue.h"
 #include "pdf/context.h"
 #include "pdf/file/file_io.h"
+#include "pdf/file/objects.h"
 #include "pdf/file/stream_decode.h"
 #include "pdf/file/xref.h"
 #include "pdf/page/page_setup.h"
 #include "pdf/page/page_tree.h"
 
 int PDFAllocContextBuffers(PDFContext* ctx) {
+    PDFObjectLoaderInit(ctx);
     auto* cache = static_cast<GFtextAttPayload*>(PDFCalloc(ctx, 1, sizeof(GFtextAttPayload)));
     if (cache == nullptr) return 0;
     ctx->textRun.pTextAttrCache = cache;
@@ -46,8 +50,8 @@ static void SetStartValues(PDFContext* ctx) {
     t.dHorizScale = 1.0;
     t.dLeading = -1.0;
     t.pTextAttrCache->nHeight = 10000;
-    PDFMatrixIdentity(ctx, &ctx->gstate.tmText);
-    PDFMatrixIdentity(ctx, &ctx->gstate.tmCTM);
+    PDFIdentity(ctx, &ctx->gstate.tmText);
+    PDFIdentity(ctx, &ctx->gstate.tmCTM);
     ctx->gstate.nSubpathCur = -1;
     ctx->gstate.dLineWidth = 1.0;
     ctx->gstate.nLineStyle = 1;
@@ -180,4 +184,15 @@ void GFPDFFreeContext(PDFContext* ctx) {
     }
     CPDFCleanGraphicStateStack(ctx);
     PDFClearSecurity(&ctx->sec);
+}
+
+void PDFShutDown(PDFContext* ctx) {
+    // Objects never handed out go back to the host.
+    PDFDropPending(ctx);
+    GFPDFFreeContext(ctx);
+    ctx->hdr.nSignature = 0;
+    _GFTPIOobj* io = ctx->hdr.pIOobj;
+    if (io != nullptr && io->qnCloseFunc != nullptr) io->qnCloseFunc(io);
+    _GFTPgfifServices* t = ctx->pObjServices;
+    t->GFfree(t, ctx);
 }

@@ -8,6 +8,9 @@ struct _GFTPIOobj;
 int PDFAllocContextBuffers(PDFContext* ctx);
 int GFPDFInitDoc(PDFContext* ctx, _GFTPIOobj* input);
 void GFPDFFreeContext(PDFContext* ctx);
+// Ends a document: objects never handed out go back to the host, then the
+// context, the input stream and the context's block.
+void PDFShutDown(PDFContext* ctx);
 // Page size, units and page rectangle from the page records.
 void PDFComputePageGeometry(PDFContext* ctx);
 // The page count an RQPDF_EXIT_AFTER_PAGE value asks for, bounded to the

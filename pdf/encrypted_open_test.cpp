@@ -12,8 +12,8 @@
 #include <string>
 
 #include "common/gf_objects.h"
-#include "testing/pdf_builder.h"
-#include "testing/reader_session.h"
+#include "pdf/testing/pdf_builder.h"
+#include "pdf/testing/reader_session.h"
 
 namespace {
 

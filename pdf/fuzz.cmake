@@ -4,7 +4,9 @@ find_package(ZLIB REQUIRED)
 # Only the reader's own code is instrumented; the plug-in's shared library is
 # not built in a fuzzing tree (clang does not link the sanitizer runtime into
 # shared libraries).
-target_compile_options(leafwright_core PRIVATE -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined)
+foreach(t IN ITEMS leafwright_core ${LEAFWRIGHT_STAGES})
+  target_compile_options(${t} PRIVATE -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined)
+endforeach()
 set_target_properties(leafwright PROPERTIES EXCLUDE_FROM_ALL ON)
 add_executable(leafwright_fuzz ${CMAKE_CURRENT_SOURCE_DIR}/entry_fuzz.cpp)
 target_compile_options(leafwright_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)

@@ -1,16 +1,23 @@
 #!/usr/bin/env python3
 """Checks that the PDF reader's stages include only their own or lower stages.
 
-The stages in pipeline order: base, filters, security, syntax (the lexer
-and lookups), file (object loading), fonts, images, content, annots, page,
-then the entry points (the files directly in pdf/). The document context and
-the heap (pdf/context.h, pdf/heap.h, pdf/result_codes.h) are shared by every stage.
-Tests, fuzz targets and pdf/testing are not checked.
+The stages in pipeline order, each a static library of pdf/CMakeLists.txt:
+base (character classes, the heap), filters, security, syntax (the lexer,
+string buffers and dictionary lookups), file (object loading), fonts, images,
+content (operators, paths, colour, text output, image painting, the object
+queue), annots, page (set-up, page tree, page driving), then the entry points
+(the files directly in pdf/). The document context and the heap
+(pdf/context.h, pdf/heap.h, pdf/result_codes.h) are shared by every stage.
+Tests, fuzz targets and pdf/testing are not checked; a source file in a
+folder that is no stage fails the check.
 
-The includes listed in KNOWN go against the order today; each one is a place
-still to restructure. A new upward include fails the check, and so does a
-listed one that is gone (so the list only shrinks). Usage:
-scripts/check-pdf-includes.py [source-root]"""
+The build checks calls the same way: each stage links on its own against
+the stages below it. This script catches what the linker cannot see, an
+include of a higher stage's header that uses no symbol of it.
+
+KNOWN lists includes that may go against the order; it is empty, and a
+listed one that is gone fails the check too (so the list only shrinks).
+Usage: scripts/check-pdf-includes.py [source-root]"""
 import os
 import re
 import sys
@@ -18,24 +25,7 @@ import sys
 ORDER = ["base", "filters", "security", "syntax", "file", "fonts", "images", "content", "annots", "page", "entry"]
 SHARED = {"pdf/context.h", "pdf/heap.h", "pdf/result_codes.h"}
 
-KNOWN = {
-    "pdf/annots/annot_draw.cpp -> pdf/page/page_setup.h",
-    "pdf/annots/annot_widget.cpp -> pdf/page/page_setup.h",
-    "pdf/file/page_root.cpp -> pdf/page/page_tree.h",
-    "pdf/fonts/font_cache.cpp -> pdf/content/operators.h",
-    "pdf/fonts/font_read.cpp -> pdf/content/operators.h",
-    "pdf/fonts/text_output.cpp -> pdf/content/object_queue.h",
-    "pdf/fonts/text_output.cpp -> pdf/content/operators.h",
-    "pdf/fonts/text_output.cpp -> pdf/content/resources.h",
-    "pdf/images/image_dict.cpp -> pdf/content/colour.h",
-    "pdf/images/image_output.cpp -> pdf/content/object_queue.h",
-    "pdf/images/image_placement.cpp -> pdf/content/matrix.h",
-    "pdf/images/image_placement.cpp -> pdf/content/object_queue.h",
-    "pdf/images/image_placement.cpp -> pdf/content/operators.h",
-    "pdf/page/page_driver.cpp -> pdf/document.h",
-    "pdf/syntax/dict_access.cpp -> pdf/file/objects.h",
-    "pdf/syntax/string_values.cpp -> pdf/file/stream_decode.h",
-}
+KNOWN = set()
 
 
 def stage(path):
@@ -57,6 +47,7 @@ def main():
                 continue
             own = stage(path)
             if own is None:
+                found.add(path + " -> (no stage)")
                 continue
             with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
                 for target in re.findall(r'^\s*#\s*include\s+"(pdf/[^"]+)"', f.read(), re.M):
@@ -68,7 +59,10 @@ def main():
     new = sorted(found - KNOWN)
     gone = sorted(KNOWN - found)
     for line in new:
-        print("include against the stage order: " + line)
+        if line.endswith(" -> (no stage)"):
+            print("file outside every stage folder: " + line[: -len(" -> (no stage)")])
+        else:
+            print("include against the stage order: " + line)
     for line in gone:
         print("no longer there (take it off the known list): " + line)
     if new or gone:

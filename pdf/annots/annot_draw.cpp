@@ -6,7 +6,7 @@
 #include "pdf/content/resources.h"
 #include "pdf/context.h"
 #include "pdf/file/objects.h"
-#include "pdf/page/page_setup.h"
+#include "pdf/fonts/fonts.h"
 #include "pdf/syntax/dict_access.h"
 #include "pdf/syntax/lexer.h"
 

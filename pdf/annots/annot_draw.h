@@ -25,6 +25,11 @@ private:
     bool stateSaved_ = false;
 };
 
+// Reads /Rect of the annotation in strObject into rect (thousandths of a
+// point, turned with a page rotated by 90) and starts its appearance: the
+// rectangle's origin in the operand slots, q, an identity CTM, cm. 1, -4, 0.
+int XPDFGetRect(PDFContext* ctx, int32_t rect[4]);
+
 // How a missing /AP is treated.
 enum class PDFMissingAppearance { kMalformed, kUseAnnotation };
 

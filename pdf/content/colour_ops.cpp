@@ -55,6 +55,9 @@ int ColourOp(PDFContext* ctx, int side) {
 }  // namespace
 
 void PDFColourInit(PDFContext* ctx) {
+    ctx->images.fnReadColourSpace = [](PDFContext* c, PDFStringBuffer* space, int32_t objnum) {
+        return CPDFProColorSpace(c, space, objnum, PDF_SIDE_STROKE);
+    };
     PDFGraphicsState& g = ctx->gstate;
     g.clrStroke = PDFColour{};
     g.clrFill = PDFColour{};

@@ -119,3 +119,25 @@ void PDFContentStateFree(PDFContext* ctx) {
     PDFPathFree(ctx);
     CPDFStringMemFree(ctx, &ctx->gstate.strPalette);
 }
+
+// A page content stream's text in strRead, after what an earlier stream left
+// unfinished (strCarry), runs through the operation loop.
+int XPDFProcessOutput(PDFContext* ctx) {
+    PDFContentState& c = ctx->content;
+    PDFStringBuffer& rd = ctx->text.strRead;
+    if (c.strCarry.nLength > 0 && c.bCarryPending == 1) {
+        PDFStringBuffer& w = ctx->text.strWork;
+        if (PDFStringAssign(ctx, &w, c.strCarry.pData, c.strCarry.nLength) == 0) return 0;
+        if (PDFStringAppend(ctx, &w, " ", 1) == 0) return 0;
+        if (PDFStringAppend(ctx, &w, rd.pData, rd.nLength) == 0) return 0;
+        if (PDFStringAssign(ctx, &rd, w.pData, w.nLength) == 0) return 0;
+        c.bCarryPending = 0;
+        PDFStringClear(&c.strCarry);
+    } else if (c.strCarry.nLength > 0) {
+        PDFStringClear(&c.strCarry);
+        c.bInTextObject = 0;
+    } else {
+        c.bCarryPending = 0;
+    }
+    return PDFRunOperations(ctx, true);
+}

@@ -10,7 +10,8 @@
 #include "pdf/content/resources.h"
 #include "pdf/context.h"
 #include "pdf/file/stream_decode.h"
-#include "pdf/images/images.h"
+#include "pdf/fonts/fonts.h"
+#include "pdf/content/image_paint.h"
 #include "pdf/syntax/dict_access.h"
 #include "pdf/syntax/lexer.h"
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "common/gf_objects.h"
-#include "testing/pdf_builder.h"
-#include "testing/reader_session.h"
+#include "pdf/testing/pdf_builder.h"
+#include "pdf/testing/reader_session.h"
 
 namespace {
 

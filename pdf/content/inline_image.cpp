@@ -4,7 +4,7 @@
 
 #include "pdf/content/interpreter.h"
 #include "pdf/context.h"
-#include "pdf/images/images.h"
+#include "pdf/content/image_paint.h"
 #include "pdf/syntax/lexer.h"
 
 namespace {

@@ -41,3 +41,6 @@ int XPDFQ(PDFContext* ctx);
 // The operation loop over strRead shared by page content and forms; compact
 // moves the unread rest to the start of the block when the loop stops early.
 int PDFRunOperations(PDFContext* ctx, bool compact);
+// Runs a page content stream's text in strRead, the carried-over rest of the
+// previous stream first; -2 when the text is used up, else the loop's result.
+int XPDFProcessOutput(PDFContext* ctx);

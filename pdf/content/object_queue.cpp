@@ -23,6 +23,21 @@ int PDFQueueObject(PDFContext* ctx, _GFTPobject* object) {
     return 1;
 }
 
+_GFTPobject* PDFTakePending(PDFContext* ctx) {
+    if (ctx->pPending == nullptr) return nullptr;
+    _GFTPgfifServices* t = ctx->pObjServices;
+    return t->GFremoveObjList(t, &ctx->pPending, 0);
+}
+
+void PDFDropPending(PDFContext* ctx) {
+    _GFTPgfifServices* t = ctx->pObjServices;
+    while (ctx->pPending != nullptr) {
+        _GFTPobject* o = t->GFremoveObjList(t, &ctx->pPending, 0);
+        if (o == nullptr) break;
+        t->GFdestroyObject(t, o);
+    }
+}
+
 int PDFQueueMatrix(PDFContext* ctx, const TransformRecord& matrix) {
     _GFTPobject* o = PDFNewObject(ctx, matrixAttObjID);
     if (o == nullptr) return 0;

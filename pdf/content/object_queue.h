@@ -13,6 +13,10 @@ struct PDFContext;
 _GFTPobject* PDFNewObject(PDFContext* ctx, uint32_t id);
 // Appends an object made by PDFNewObject; destroys it when that fails.
 int PDFQueueObject(PDFContext* ctx, _GFTPobject* object);
+// The first pending object, taken off the list; null when none is pending.
+_GFTPobject* PDFTakePending(PDFContext* ctx);
+// Destroys every object still pending.
+void PDFDropPending(PDFContext* ctx);
 
 int PDFQueueMatrix(PDFContext* ctx, const TransformRecord& matrix);
 int PDFQueueLineAtt(PDFContext* ctx, const GFlineAttPayload& att);

@@ -24,7 +24,6 @@ int XPDFTs(PDFContext* ctx);
 // Text services of the text stage used by the graphics operators and forms.
 // GFPDFOutputTextObj: -5 queued, -3 nothing pending, 0 failure.
 int GFPDFOutputTextObj(PDFContext* ctx);
-int XPDFRefreshState(PDFContext* ctx);
 
 // Colour operators.
 int XPDFk(PDFContext* ctx);

@@ -8,9 +8,9 @@
 #include "pdf/content/matrix.h"
 #include "pdf/content/operators.h"
 #include "pdf/content/resources.h"
+#include "pdf/content/text_output.h"
 #include "pdf/context.h"
 #include "pdf/fonts/fonts.h"
-#include "pdf/fonts/text_output.h"
 #include "pdf/syntax/lexer.h"
 #include "pdf/syntax/string_values.h"
 

@@ -7,6 +7,7 @@
 
 #include "pdf/context.h"
 #include "pdf/file/file_io.h"
+#include "pdf/file/stream_decode.h"
 #include "pdf/file/xref.h"
 #include "pdf/syntax/lexer.h"
 
@@ -17,6 +18,8 @@ int CPDFCmpObj(const void* a, const void* b) {
 }
 
 int CPDFGetObjInfo(PDFContext* ctx, int32_t objnum) { return CPDFGetObjInfo2(ctx, objnum, 0); }
+
+void PDFObjectLoaderInit(PDFContext* ctx) { ctx->text.loader = PDFObjectLoader{CPDFGetObjInfo, PDFObjectGeneration}; }
 
 // Counts a failed lookup in a classic-only file; true when the count calls
 // for a rebuild.

@@ -50,6 +50,9 @@ struct PDFObjectState {
 };
 
 int CPDFGetObjInfo(PDFContext* ctx, int32_t objnum);
+// Fills the lookups' object loader (ctx->text.loader) with this layer's
+// object loading and generation numbers.
+void PDFObjectLoaderInit(PDFContext* ctx);
 int CPDFGetObjInfo2(PDFContext* ctx, int32_t objnum, int64_t length);
 int CPDFGetObjByOffset(PDFContext* ctx, int64_t* offset, const char* type, int32_t* objnum);
 int64_t CPDFFindObjStart(PDFContext* ctx, int64_t offset, int32_t* objnum);

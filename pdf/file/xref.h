@@ -68,7 +68,6 @@ int CPDFSetTrailerInfo(PDFContext* ctx, const PDFTagRequest& request);
 struct PDFIndexPair { int64_t nFirst; int64_t nCount; };
 int CPDFSetCrossRefStm(PDFContext* ctx, const PDFIndexPair* pairs, int32_t nPairs);
 int64_t CPDFSetCrossRefTb(PDFContext* ctx, int64_t offset);
-int CPDFInitPagesInfo(PDFContext* ctx);
 
 // Largest object count accepted for this file (see PDF_MAX_OBJECTS).
 int64_t PDFMaxObjects(const PDFContext* ctx);

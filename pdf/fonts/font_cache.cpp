@@ -2,7 +2,6 @@
 // making a font current by object number, and the default font.
 #include <cstring>
 
-#include "pdf/content/operators.h"
 #include "pdf/context.h"
 #include "pdf/fonts/font_util.h"
 #include "pdf/fonts/fonts.h"
@@ -191,6 +190,24 @@ int CPDFCpyEncodingFontC2X(PDFContext* ctx, PDFFontRecord* record) {
         PDFFreeFontRecord(ctx, record);
         return 0;
     }
+    return 1;
+}
+
+int XPDFRefreshState(PDFContext* ctx) {
+    PDFTextRunState& t = ctx->textRun;
+    const PDFFontRecord& f = ctx->fonts.curFont;
+    const PDFGraphicsState& g = ctx->gstate;
+    t.aPrevFill[0] = g.clrFill.nRed, t.aPrevFill[1] = g.clrFill.nGreen, t.aPrevFill[2] = g.clrFill.nBlue;
+    t.aPrevStroke[0] = g.clrStroke.nRed, t.aPrevStroke[1] = g.clrStroke.nGreen, t.aPrevStroke[2] = g.clrStroke.nBlue;
+    t.nPrevFontObj = f.nObjNum;
+    t.dPrevSpaceWidth = f.dSpaceWidth;
+    t.dPrevScaleX = f.dScaleX;
+    t.nRunCharSet = f.nFontCharSet;
+    t.dPrevFontSize = t.dFontSize;
+    PDFCopyName(t.szPrevFaceName, f.szFaceName, PDF_NAME_LEN);
+    PDFCopyName(t.szPrevBaseFont, f.szBaseFont, PDF_NAME_LEN);
+    std::memcpy(t.aPrevCodes, f.aCodes, sizeof t.aPrevCodes);
+    t.bPrevFilled = 1;
     return 1;
 }
 

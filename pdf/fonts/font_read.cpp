@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "pdf/content/operators.h"
 #include "pdf/context.h"
 #include "pdf/fonts/font_util.h"
 #include "pdf/fonts/fonts.h"

@@ -53,6 +53,9 @@ void CPDFStrLwr(char* text);
 int CPDFProcEncodingFont(PDFContext* ctx, PDFStringBuffer* fontText, int32_t objnum, const char* resName);
 int CPDFCpyEncodingFontC2X(PDFContext* ctx, PDFFontRecord* record);
 int CPDFCpyEncodingFontX2C(PDFContext* ctx, const PDFFontRecord* record);
+// Takes the current font's facts and the colours in force into the text
+// run's record of the previous font, which decides where runs break.
+int XPDFRefreshState(PDFContext* ctx);
 int32_t CPDFGetWidth(PDFContext* ctx, int32_t code, uint32_t unicode);
 int CPDFCmpDescendantWidth(const void* a, const void* b);
 int CPDFGetBoundingBoxInfo(PDFContext* ctx, const PDFStringBuffer* descriptorText);
@@ -86,6 +89,11 @@ uint32_t CPDFConvertCmap(PDFContext* ctx, uint32_t code);
 // Makes the font of object objnum (or, for a font written in place, of
 // resource name `name`) current, reading it into the cache when needed.
 int CPDFGetFontInfo(PDFContext* ctx, int32_t objnum, const char* name);
+
+// Converts the string bytes in strWork (hex digits when isHex) through the
+// current font into the pending run and advances the text position. 1, or 0
+// when memory fails.
+int XPDFConvertString(PDFContext* ctx, int isHex);
 
 // The document's replacement character as a Unicode value (the context keeps
 // the host's replacement byte in the high byte of a 16-bit unit).

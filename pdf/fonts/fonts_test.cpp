@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "pdf/fonts/fonts.h"
-#include "pdf/fonts/text_output.h"
+#include "pdf/content/text_output.h"
 #include "pdf/testing/context_fixture.h"
 
 namespace {

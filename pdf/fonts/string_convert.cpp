@@ -4,11 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "pdf/context.h"
 #include "pdf/base/char_class.h"
+#include "pdf/context.h"
 #include "pdf/fonts/font_util.h"
 #include "pdf/fonts/fonts.h"
-#include "pdf/fonts/text_output.h"
 
 namespace {
 

@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "pdf/content/colour.h"
 #include "pdf/context.h"
 #include "pdf/file/objects.h"
 #include "pdf/images/images.h"
@@ -152,7 +151,7 @@ int CPDFGetImageInfo(PDFContext* ctx, const char* text, int32_t length, uint32_t
         // The colour code records the image's space in the stroking colour;
         // the stroking colour of the page content is not the image's to change.
         const PDFColour stroke = ctx->gstate.clrStroke;
-        r = CPDFProColorSpace(ctx, &space.b, spaceObj, PDF_SIDE_STROKE);
+        r = s.fnReadColourSpace != nullptr ? s.fnReadColourSpace(ctx, &space.b, spaceObj) : 1;
         ctx->gstate.clrStroke = stroke;
         if (r == 0) return 0;
     }

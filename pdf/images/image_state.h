@@ -41,6 +41,11 @@ struct PDFImageState {
     // The CTM of the interpreter while a picture stream is open.
     TransformRecord tmSavedCTM;
     int32_t bCTMSaved;
+    // Reads an image's colour space (its text, or object objnum when the
+    // value was a reference) into the stroking colour of the graphics state:
+    // the colour code's reading, handed down by the content stage when it
+    // starts. Null: the image's colour space is not read.
+    int (*fnReadColourSpace)(PDFContext* ctx, PDFStringBuffer* space, int32_t objnum);
 };
 
 // Makes room for the first entries (also done on first use). 1 or 0.

@@ -9,47 +9,6 @@
 #include "pdf/content/object_queue.h"
 #include "pdf/page/page_setup.h"
 
-int XPDFProcessOutput(PDFContext* ctx) {
-    PDFContentState& c = ctx->content;
-    PDFStringBuffer& rd = ctx->text.strRead;
-    if (c.strCarry.nLength > 0 && c.bCarryPending == 1) {
-        PDFStringBuffer& w = ctx->text.strWork;
-        if (PDFStringAssign(ctx, &w, c.strCarry.pData, c.strCarry.nLength) == 0) return 0;
-        if (PDFStringAppend(ctx, &w, " ", 1) == 0) return 0;
-        if (PDFStringAppend(ctx, &w, rd.pData, rd.nLength) == 0) return 0;
-        if (PDFStringAssign(ctx, &rd, w.pData, w.nLength) == 0) return 0;
-        c.bCarryPending = 0;
-        PDFStringClear(&c.strCarry);
-    } else if (c.strCarry.nLength > 0) {
-        PDFStringClear(&c.strCarry);
-        c.bInTextObject = 0;
-    } else {
-        c.bCarryPending = 0;
-    }
-    int last = 1;
-    c.nLastOpResult = 1;
-    while (last == 1 || last == PDF_NOT_FOUND || last == PDF_MALFORMED || last == PDF_QUEUED || last == PDF_OP_STEP) {
-        if (rd.nLength <= 0) {
-            rd.pData = rd.pBase;
-            rd.nLength = 0;
-            return PDF_FINISHED;
-        }
-        last = CPDFProcessOperation(ctx);
-        c.nLastOpResult = last;
-        if (last == 0) return 0;
-    }
-    if (rd.nLength > 0) {
-        if (rd.pData != rd.pBase) {
-            memmove(rd.pBase, rd.pData, rd.nLength);
-            rd.pData = rd.pBase;
-            return last;
-        }
-        return PDF_FINISHED;
-    }
-    rd.pData = rd.pBase;
-    return PDF_FINISHED;
-}
-
 int XPDFProcessContent(PDFContext* ctx) {
     PDFContentState& c = ctx->content;
     while (c.nContentIndex < c.nContentCap && c.pContentObjs[c.nContentIndex] > 0) {

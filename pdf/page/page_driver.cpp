@@ -3,43 +3,18 @@
 #include <cstdio>
 #include <cstring>
 
-#include "pdf/context.h"
-#include "pdf/document.h"
 #include "pdf/content/object_queue.h"
+#include "pdf/context.h"
 #include "pdf/page/page_setup.h"
 
-static _GFTPobject* TakePending(PDFContext* ctx) {
-    if (ctx->pPending == nullptr) return nullptr;
-    _GFTPgfifServices* t = ctx->pObjServices;
-    return t->GFremoveObjList(t, &ctx->pPending, 0);
-}
-
-// Destroys every object still pending.
-static void DrainPending(PDFContext* ctx) {
-    _GFTPgfifServices* t = ctx->pObjServices;
-    while (ctx->pPending != nullptr) {
-        _GFTPobject* o = t->GFremoveObjList(t, &ctx->pPending, 0);
-        if (o == nullptr) break;
-        t->GFdestroyObject(t, o);
-    }
-}
-
 static int QueueDocumentEnd(PDFContext* ctx) {
-    _GFTPobject* clip = PDFNewObject(ctx, clipAreaObjID);
-    if (clip == nullptr) return 0;
-    clip->u.clip.nMode = 0;
-    clip->u.clip.pShape = nullptr;
-    if (PDFQueueObject(ctx, clip) == 0) return 0;
-    _GFTPobject* next = PDFNewObject(ctx, nxtPageObjID);
-    if (next == nullptr) return 0;
-    next->u.nextPage.pNextStream = nullptr;
-    if (PDFQueueObject(ctx, next) == 0) return 0;
+    if (PDFQueueClipReset(ctx) == 0 || PDFQueueNextPage(ctx) == 0) return 0;
     ctx->bDocumentEnded = 1;
     return 1;
 }
 
 _GFTPobject* PDFNextObject(PDFContext* ctx) {
-    if (ctx->pPending != nullptr) return TakePending(ctx);
+    if (ctx->pPending != nullptr) return PDFTakePending(ctx);
     if (ctx->bDocumentEnded) return nullptr;
     int32_t nPages = ctx->hdr.pProfile->nPages;
     int r;
@@ -59,24 +34,21 @@ _GFTPobject* PDFNextObject(PDFContext* ctx) {
             r = XPDFPageProcess(ctx, static_cast<int32_t>(ctx->pPages[ctx->nCurPage - 1].nPageObj));
         }
     }
-    if (r == 0) return TakePending(ctx);
+    if (r == 0) return PDFTakePending(ctx);
     if (r == PDF_FINISHED) {
-        if (GFPDFDrawPageBoundary(ctx) == 0) return TakePending(ctx);
+        if (GFPDFDrawPageBoundary(ctx) == 0) return PDFTakePending(ctx);
         if (ctx->nActivePage >= 0 && ctx->nActivePage + 1 <= nPages) {
             ctx->nCurPage = ctx->nActivePage + 1;
             ctx->nActivePage = 0;
-            _GFTPobject* next = PDFNewObject(ctx, nxtPageObjID);
-            if (next == nullptr) return TakePending(ctx);
-            next->u.nextPage.pNextStream = nullptr;
-            if (PDFQueueObject(ctx, next) == 0) return TakePending(ctx);
+            if (PDFQueueNextPage(ctx) == 0) return PDFTakePending(ctx);
         } else if (QueueDocumentEnd(ctx) == 0) {
-            return TakePending(ctx);
+            return PDFTakePending(ctx);
         }
     } else if (r == PDF_MALFORMED) {
         ctx->content.bInTextObject = 0;
-        if (GFPDFDrawPageBoundary(ctx) == 0) return TakePending(ctx);
+        if (GFPDFDrawPageBoundary(ctx) == 0) return PDFTakePending(ctx);
     }
-    return TakePending(ctx);
+    return PDFTakePending(ctx);
 }
 
 int PDFGotoPage(PDFContext* ctx, int32_t page) {
@@ -113,15 +85,4 @@ int PDFGetPageNames(PDFContext* ctx, uint32_t* count, char*** names) {
     *count = static_cast<uint32_t>(n);
     *names = list;
     return 1;
-}
-
-void PDFShutDown(PDFContext* ctx) {
-    // Objects never handed out go back to the host.
-    DrainPending(ctx);
-    GFPDFFreeContext(ctx);
-    ctx->hdr.nSignature = 0;
-    _GFTPIOobj* io = ctx->hdr.pIOobj;
-    if (io != nullptr && io->qnCloseFunc != nullptr) io->qnCloseFunc(io);
-    _GFTPgfifServices* t = ctx->pObjServices;
-    t->GFfree(t, ctx);
 }

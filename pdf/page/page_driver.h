@@ -9,4 +9,3 @@ struct PDFContext;
 _GFTPobject* PDFNextObject(PDFContext* ctx);
 int PDFGotoPage(PDFContext* ctx, int32_t page);
 int PDFGetPageNames(PDFContext* ctx, uint32_t* count, char*** names);
-void PDFShutDown(PDFContext* ctx);

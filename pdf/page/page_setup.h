@@ -9,8 +9,6 @@ int XPDFPageProcess(PDFContext* ctx, int32_t pageObj);
 int GFPDFFillPage(PDFContext* ctx);
 int GFPDFDrawPageBoundary(PDFContext* ctx);
 int XPDFProcessContent(PDFContext* ctx);
-int XPDFProcessOutput(PDFContext* ctx);
-int XPDFGetRect(PDFContext* ctx, int32_t rect[4]);
 
 // Rotation from a /Rotate value: 0, 90, 180 or 270 (the page is turned back).
 int32_t PDFRotationFromValue(double rotate);

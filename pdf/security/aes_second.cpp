@@ -1,10 +1,10 @@
-#include "security/aes_second.h"
+#include "pdf/security/aes_second.h"
 
 #include <atomic>
 #include <cstring>
 #include <mutex>
 
-#include "security/secure_zero.h"
+#include "pdf/security/secure_zero.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "security/aes_second.h"
+#include "pdf/security/aes_second.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 #include <vector>
 
-#include "security/aes_vectors_test.h"
-#include "security/test_hex.h"
+#include "pdf/security/aes_vectors_test.h"
+#include "pdf/security/test_hex.h"
 
 using sectest::FromHex;
 using sectest::ToHex;

@@ -1,12 +1,12 @@
 // The round tables are computed by the compiler from the field arithmetic of
 // GF(2^8), so they are constant data shared safely by every thread.
-#include "security/aes_table.h"
+#include "pdf/security/aes_table.h"
 
 #include <array>
 #include <cstring>
 
-#include "security/secure_zero.h"
 #include "pdf/result_codes.h"
+#include "pdf/security/secure_zero.h"
 
 namespace {
 

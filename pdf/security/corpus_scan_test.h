@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "security/security_handler.h"
+#include "pdf/security/security_handler.h"
 #include "platform/testing/corpus_path.h"
 
 namespace sectest {

@@ -1,12 +1,12 @@
 // Decryption of strings and streams with the per-object key.
 #include <cstring>
 
-#include "security/aes_table.h"
-#include "security/md5.h"
-#include "security/rc4.h"
-#include "security/secure_zero.h"
-#include "security/security_handler.h"
 #include "pdf/result_codes.h"
+#include "pdf/security/aes_table.h"
+#include "pdf/security/md5.h"
+#include "pdf/security/rc4.h"
+#include "pdf/security/secure_zero.h"
+#include "pdf/security/security_handler.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // then the password trials.
 #include <cstring>
 
-#include "security/key_derivation.h"
-#include "security/secure_zero.h"
-#include "security/security_handler.h"
+#include "pdf/security/key_derivation.h"
+#include "pdf/security/secure_zero.h"
+#include "pdf/security/security_handler.h"
 
 namespace {
 

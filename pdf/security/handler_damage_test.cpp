@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "security/aes_table.h"
-#include "security/corpus_scan_test.h"
-#include "security/security_handler.h"
-#include "security/test_hex.h"
+#include "pdf/security/aes_table.h"
+#include "pdf/security/corpus_scan_test.h"
+#include "pdf/security/security_handler.h"
+#include "pdf/security/test_hex.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 // SHA-256/384/512 chosen by the data, at least 64 of them.
 #include <cstring>
 
-#include "security/aes_second.h"
-#include "security/key_derivation.h"
-#include "security/secure_zero.h"
-#include "security/sha2.h"
 #include "pdf/result_codes.h"
+#include "pdf/security/aes_second.h"
+#include "pdf/security/key_derivation.h"
+#include "pdf/security/secure_zero.h"
+#include "pdf/security/sha2.h"
 
 namespace {
 

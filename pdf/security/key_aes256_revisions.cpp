@@ -1,12 +1,12 @@
 // File key and password checks of revisions 5 and 6 (AES-256 documents).
 #include <cstring>
 
-#include "security/aes_second.h"
-#include "security/aes_table.h"
-#include "security/key_derivation.h"
-#include "security/secure_zero.h"
-#include "security/sha2.h"
 #include "pdf/result_codes.h"
+#include "pdf/security/aes_second.h"
+#include "pdf/security/aes_table.h"
+#include "pdf/security/key_derivation.h"
+#include "pdf/security/secure_zero.h"
+#include "pdf/security/sha2.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "security/security_handler.h"
+#include "pdf/security/security_handler.h"
 
 // The /Encrypt values the derivations read, already checked for length:
 // O and U hold at least 32 bytes (revisions 2 to 4) or 48 bytes (5 and 6),

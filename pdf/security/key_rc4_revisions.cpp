@@ -1,11 +1,11 @@
 // File key and password checks of revisions 2 to 4 (MD5 and RC4).
 #include <cstring>
 
-#include "security/key_derivation.h"
-#include "security/md5.h"
-#include "security/rc4.h"
-#include "security/secure_zero.h"
 #include "pdf/result_codes.h"
+#include "pdf/security/key_derivation.h"
+#include "pdf/security/md5.h"
+#include "pdf/security/rc4.h"
+#include "pdf/security/secure_zero.h"
 
 namespace {
 

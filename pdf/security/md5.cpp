@@ -1,8 +1,8 @@
-#include "security/md5.h"
+#include "pdf/security/md5.h"
 
 #include <cstring>
 
-#include "security/secure_zero.h"
+#include "pdf/security/secure_zero.h"
 
 namespace {
 

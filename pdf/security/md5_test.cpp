@@ -1,10 +1,10 @@
-#include "security/md5.h"
+#include "pdf/security/md5.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "security/test_hex.h"
+#include "pdf/security/test_hex.h"
 
 namespace {
 

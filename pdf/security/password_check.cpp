@@ -1,10 +1,10 @@
 // The password candidates and the trials made for each of them.
 #include <cstring>
 
-#include "security/key_derivation.h"
-#include "security/password_forms.h"
-#include "security/secure_zero.h"
 #include "pdf/result_codes.h"
+#include "pdf/security/key_derivation.h"
+#include "pdf/security/password_forms.h"
+#include "pdf/security/secure_zero.h"
 
 int32_t CPDFMakeDecryptKey(PDFSecurity* security, const PDFKeyInputs* in, const uint8_t* candidate,
                            uint32_t candidateLength) {

@@ -1,6 +1,6 @@
 // Password forms: UTF-8 to PDFDocEncoding, and SASLprep through libidn's
 // stringprep profile.
-#include "security/password_forms.h"
+#include "pdf/security/password_forms.h"
 
 #include <stringprep.h>
 
@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "pdf/base/pdfdoc_encoding.h"
-#include "security/secure_zero.h"
+#include "pdf/security/secure_zero.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "security/key_derivation.h"
+#include "pdf/security/key_derivation.h"
 
 struct PDFPasswordForm {
   uint8_t abBytes[kPDFMaxPasswordBytes + 1];

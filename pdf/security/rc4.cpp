@@ -1,4 +1,4 @@
-#include "security/rc4.h"
+#include "pdf/security/rc4.h"
 
 void CPDFprepare_key(const uint8_t* key, int32_t keyLength, RC4State* state) {
   for (int i = 0; i < 256; ++i) state->abState[i] = static_cast<uint8_t>(i);

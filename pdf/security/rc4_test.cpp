@@ -1,10 +1,10 @@
-#include "security/rc4.h"
+#include "pdf/security/rc4.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "security/test_hex.h"
+#include "pdf/security/test_hex.h"
 
 using sectest::FromHex;
 using sectest::ToHex;

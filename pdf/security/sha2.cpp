@@ -1,8 +1,8 @@
-#include "security/sha2.h"
+#include "pdf/security/sha2.h"
 
 #include <cstring>
 
-#include "security/secure_zero.h"
+#include "pdf/security/secure_zero.h"
 
 namespace {
 

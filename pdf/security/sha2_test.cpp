@@ -1,10 +1,10 @@
-#include "security/sha2.h"
+#include "pdf/security/sha2.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "security/test_hex.h"
+#include "pdf/security/test_hex.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "security/corpus_scan_test.h"
-#include "security/key_derivation.h"
-#include "security/password_forms.h"
-#include "security/test_hex.h"
-#include "security/security_handler.h"
+#include "pdf/security/corpus_scan_test.h"
+#include "pdf/security/key_derivation.h"
+#include "pdf/security/password_forms.h"
+#include "pdf/security/test_hex.h"
+#include "pdf/security/security_handler.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "pdf/base/brackets.h"
 #include "pdf/context.h"
-#include "pdf/file/objects.h"
 #include "pdf/syntax/lexer.h"
+#include "pdf/syntax/object_loader.h"
 
 PDFTagRequest PDFMakeRequest(const char* key, const char* text, int64_t length) {
     PDFTagRequest r{};
@@ -199,7 +199,7 @@ static int FollowReference(PDFContext* ctx, int32_t* slot) {
         }
         return result;
     };
-    int r = CPDFGetObjInfo(ctx, *slot);
+    int r = PDFLoaderLoadObject(ctx, *slot);
     if (r == PDF_MALFORMED || r == 0) return restore(r);
     if (r != 1) return restore(r);
     char token[PDF_TOKEN_BUF];
@@ -261,7 +261,7 @@ int CPDFStoreTagContent2(PDFContext* ctx, PDFStringBuffer* out, const PDFTagRequ
         int64_t num = PDFTokenToInt(v.szToken);
         if (num < 1) return 1;
         if (num > INT32_MAX) return PDF_MALFORMED;
-        r = CPDFGetObjInfo(ctx, static_cast<int32_t>(num));
+        r = PDFLoaderLoadObject(ctx, static_cast<int32_t>(num));
         if (r == PDF_MALFORMED || r == 0) return r;
         if (r != 1) return r;
         PDFStringBuffer& obj = ctx->objs.strObject;

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "pdf/context.h"
-#include "pdf/file/stream_decode.h"
 #include "pdf/syntax/lexer.h"
+#include "pdf/syntax/object_loader.h"
 
 static int Unescape(PDFContext* ctx, const PDFStringBuffer* source, bool dropUnknown) {
     PDFStringBuffer& w = ctx->text.strWork;
@@ -71,7 +71,7 @@ int CPDFPrepareStringForAnnot(PDFContext* ctx, const PDFStringBuffer* source) { 
 void PDFDecryptWorkString(PDFContext* ctx, int32_t objnum) {
     PDFStringBuffer& w = ctx->text.strWork;
     if (!ctx->sec.bDecrypt || objnum <= 0 || w.nLength <= 0) return;
-    int32_t gen = PDFObjectGeneration(ctx, objnum);
+    int32_t gen = PDFLoaderGeneration(ctx, objnum);
     if (gen < 0) return;  // inside an object stream: decrypted with the stream
     uint32_t len = static_cast<uint32_t>(w.nLength);
     PDFDecryptString(&ctx->sec, reinterpret_cast<uint8_t*>(w.pData), &len, static_cast<uint32_t>(objnum),

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "pdf/content/object_queue.h"
 #include "pdf/context.h"
 #include "pdf/document.h"
 #include "platform/host/host.h"
@@ -28,12 +29,7 @@ struct ContextFixture {
     }
     ~ContextFixture() {
         // Objects the functions under test queued go back to the host.
-        _GFTPgfifServices* t = ctx->pObjServices;
-        while (ctx->pPending != nullptr) {
-            _GFTPobject* o = t->GFremoveObjList(t, &ctx->pPending, 0);
-            if (o == nullptr) break;
-            t->GFdestroyObject(t, o);
-        }
+        PDFDropPending(ctx);
         GFPDFFreeContext(ctx);
         delete ctx;
         if (stream) gfhost::Host::releaseStream(stream);

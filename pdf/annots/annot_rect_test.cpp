@@ -1,5 +1,5 @@
 // The annotation rectangle read from the object in hand.
-#include "pdf/page/page_setup.h"
+#include "pdf/annots/annot_draw.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 namespace {
 
-TEST(PageSetup, AnnotationRectangle) {
+TEST(AnnotRect, ReadsTheRectangleTurnedWithThePage) {
     struct Case {
         int rotation;
         int rect[4];

@@ -1,5 +1,5 @@
 // Text output of the text operators: run starts and breaks, text
-// attributes, the visibility test, emission, and the string conversion.
+// attributes, the visibility test and emission.
 #pragma once
 #include <cstdint>
 
@@ -16,6 +16,3 @@ int XPDFTextOutput(PDFContext* ctx);
 int XPDFUpdateState(PDFContext* ctx);
 int XPDFTjValidate(PDFContext* ctx);
 int GFPDFOutputSpaceTextObj(PDFContext* ctx);
-// Converts the string bytes in strWork (hex digits when isHex) into the
-// pending run and advances the text position. 1, or 0 when memory fails.
-int XPDFConvertString(PDFContext* ctx, int isHex);

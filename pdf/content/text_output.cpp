@@ -4,14 +4,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/saturate.h"
+#include "pdf/content/object_queue.h"
 #include "pdf/content/operators.h"
+#include "pdf/content/resources.h"
+#include "pdf/content/text_output.h"
 #include "pdf/context.h"
 #include "pdf/fonts/font_util.h"
-#include "pdf/fonts/text_output.h"
-
-#include "common/saturate.h"
-#include "pdf/content/resources.h"
-#include "pdf/content/object_queue.h"
 
 namespace {
 
@@ -100,24 +99,6 @@ int XPDFTextOutput(PDFContext* ctx) {
     t.nRunCharSet = f.nFontCharSet;
     t.dPrevTextX = t.dTextX;
     t.dPrevTextY = t.dTextY;
-    return 1;
-}
-
-int XPDFRefreshState(PDFContext* ctx) {
-    PDFTextRunState& t = ctx->textRun;
-    const PDFFontRecord& f = ctx->fonts.curFont;
-    const PDFGraphicsState& g = ctx->gstate;
-    t.aPrevFill[0] = g.clrFill.nRed, t.aPrevFill[1] = g.clrFill.nGreen, t.aPrevFill[2] = g.clrFill.nBlue;
-    t.aPrevStroke[0] = g.clrStroke.nRed, t.aPrevStroke[1] = g.clrStroke.nGreen, t.aPrevStroke[2] = g.clrStroke.nBlue;
-    t.nPrevFontObj = f.nObjNum;
-    t.dPrevSpaceWidth = f.dSpaceWidth;
-    t.dPrevScaleX = f.dScaleX;
-    t.nRunCharSet = f.nFontCharSet;
-    t.dPrevFontSize = t.dFontSize;
-    PDFCopyName(t.szPrevFaceName, f.szFaceName, PDF_NAME_LEN);
-    PDFCopyName(t.szPrevBaseFont, f.szBaseFont, PDF_NAME_LEN);
-    std::memcpy(t.aPrevCodes, f.aCodes, sizeof t.aPrevCodes);
-    t.bPrevFilled = 1;
     return 1;
 }
 

@@ -2,7 +2,7 @@
 // TIFF Orientation field, so the unit square it fills is given an
 // axis-aligned matrix computed from the CTM, the page rotation and the page
 // box; afterwards the CTM's own matrix is sent again.
-#include "pdf/images/image_placement.h"
+#include "pdf/content/image_placement.h"
 
 #include <cmath>
 

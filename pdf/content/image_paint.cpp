@@ -3,9 +3,10 @@
 // at once, since its data live only in the content being interpreted).
 #include <cstring>
 
+#include "pdf/content/image_paint.h"
+#include "pdf/content/image_placement.h"
 #include "pdf/context.h"
 #include "pdf/images/image_entries.h"
-#include "pdf/images/image_placement.h"
 #include "pdf/images/images.h"
 #include "pdf/syntax/lexer.h"
 

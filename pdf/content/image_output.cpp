@@ -2,6 +2,7 @@
 // fill attributes that fill with that picture, and the unit square.
 #include <cstdio>
 
+#include "pdf/content/image_paint.h"
 #include "pdf/content/object_queue.h"
 #include "pdf/context.h"
 #include "pdf/heap.h"
