@@ -75,7 +75,12 @@ int Emit(PDFContext* ctx) {
 bool IsSpace(PDFContext* ctx, uint8_t c) {
     const PDFFontRecord& f = ctx->fonts.curFont;
     bool oneByte = f.nCodeKind == PDF_KIND_SIMPLE || f.nCodeKind == PDF_KIND_MAP1;
-    return oneByte && c == 0x20 && f.aCodes[32].nUnicode == 0x20;
+    if (!oneByte || c != 0x20) return false;
+    // A font with a code-to-Unicode map shows what the map gives for code 32,
+    // which may be a letter.
+    if (f.nCodeKind == PDF_KIND_MAP1)
+        if (const PDFUniMapEntry* e = PDFFindUniMap(&f, 32)) return e->nChar == 0x20 && e->nMultiRow == 0;
+    return f.aCodes[32].nUnicode == 0x20;
 }
 
 double SpaceAdvance(PDFContext* ctx) {
@@ -86,13 +91,15 @@ double SpaceAdvance(PDFContext* ctx) {
 
 // Splits string content into words at runs of spaces: every word but the
 // last is converted, emitted and followed by one blank; the last word is
-// converted and left pending. Spaces at the end are dropped. raw says whether
+// converted and left pending. Spaces at the end are dropped, unless
+// keepTrailing says that more text of the same array may follow: they then
+// end the word like inner spaces, with their advance and a blank. raw says whether
 // the bytes still hold their escapes (Tj's literal) or are already unescaped
 // (TJ's pieces). *lastLen gets the length of the last word; *result the last
 // emission result.
-int Words(PDFContext* ctx, const char* s, int32_t n, bool raw, int32_t* lastLen, int* result) {
+int Words(PDFContext* ctx, const char* s, int32_t n, bool raw, bool keepTrailing, int32_t* lastLen, int* result) {
     int32_t end = n;
-    while (end > 0 && IsSpace(ctx, static_cast<uint8_t>(s[end - 1]))) --end;
+    while (!keepTrailing && end > 0 && IsSpace(ctx, static_cast<uint8_t>(s[end - 1]))) --end;
     int32_t wordStart = 0;
     for (int32_t i = 0; i < end;) {
         if (!IsSpace(ctx, static_cast<uint8_t>(s[i]))) {
@@ -327,7 +334,7 @@ int XPDFTj(PDFContext* ctx) {
         return last;
     }
     int32_t lastLen = 0;
-    if (Words(ctx, body, n, true, &lastLen, &last) == 0) return 0;
+    if (Words(ctx, body, n, true, false, &lastLen, &last) == 0) return 0;
     last = Emit(ctx);
     if (last == 0) return 0;
     Finish(ctx);
@@ -409,7 +416,10 @@ int XPDFTJ(PDFContext* ctx) {
                 L = 0;
             } else {
                 // The unescaped bytes are split into words as they stand.
-                if (Words(ctx, s, m, false, &L, &last) == 0) return 0;
+                const char* next = close;
+                while (next < end && *next != ']' && *next != '(' && *next != '<') ++next;
+                const bool more = next < end && *next != ']';
+                if (Words(ctx, s, m, false, more, &L, &last) == 0) return 0;
             }
             p = close;
             continue;

@@ -82,6 +82,18 @@ TEST(TextOps, TJAdjustmentsTable) {
     }
 }
 
+// A space at the end of an array element separates it from the next one:
+// a blank follows the word and the next word starts one space further on.
+TEST(TextOps, SpaceEndingAnArrayElement) {
+    auto runs = TextOf(NoFonts("BT /F1 10 Tf 100 700 Td [(Lorem )3(ipsum)] TJ ET"));
+    ASSERT_EQ(Joined(runs), "Lorem| |ipsum|");
+    // Lorem is 5 x 4 units wide, the space 4 more (a small backward
+    // adjustment moves nothing).
+    EXPECT_EQ(runs[2].x, 124000);
+    // At the end of the array the spaces are dropped, as at the end of a string.
+    EXPECT_EQ(Joined(TextOf(NoFonts("BT /F1 10 Tf 100 700 Td [(Hi) -100 (there  )] TJ ET"))), "Hithere|");
+}
+
 TEST(TextOps, InvisibleTextAdvances) {
     auto runs = TextOf(NoFonts("BT /F1 10 Tf 100 700 Td 3 Tr (Hidden) Tj 0 Tr (Shown) Tj ET"));
     ASSERT_EQ(Joined(runs), "Shown|");
@@ -151,6 +163,9 @@ TEST(TextOps, FontsTable) {
         {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>", "BT /F9 12 Tf 72 700 Td (Hi) Tj ET", "Hi|"},
         {"<< /Type /Font /Subtype /Type1 /BaseFont /Foo /ToUnicode 21 0 R >>", "BT /F1 12 Tf 72 700 Td (ab) Tj ET",
          "XY|"},
+        // Code 32 that the map turns into a letter is no space between words.
+        {"<< /Type /Font /Subtype /Type1 /BaseFont /Foo /ToUnicode 21 0 R >>", "BT /F1 12 Tf 72 700 Td (a b ) Tj ET",
+         "XZYZ|"},
         {"<< /Type /Font /Subtype /Type0 /BaseFont /Foo /Encoding /Identity-H /DescendantFonts [22 0 R] "
          "/ToUnicode 21 0 R >>",
          "BT /F1 12 Tf 72 700 Td <00610062> Tj ET", "XY|"},
@@ -158,7 +173,7 @@ TEST(TextOps, FontsTable) {
         {"[1 2 3]", "BT /F1 12 Tf 72 700 Td (ok) Tj ET", ""},
     };
     std::vector<std::pair<int, std::pair<std::string, std::string>>> maps = {
-        {21, {"", "2 beginbfchar <0061> <0058> <0062> <0059> endbfchar"}}};
+        {21, {"", "3 beginbfchar <0061> <0058> <0062> <0059> <20> <005A> endbfchar"}}};
     for (const auto& c : cases) {
         auto p = WithFont(c.font, c.content, maps);
         p.objects.push_back({22, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Foo "
