@@ -1,5 +1,7 @@
 #include "platform/filterhost/text_layout.h"
 
+#include "platform/filterhost/accents.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -77,15 +79,36 @@ double widthOf(uint32_t c, FaceKind face, const uint16_t* table) {
 double advanceOf(const std::string& s, FaceKind face, bool bold, double em) {
     const uint16_t* table = tableOf(face, bold);
     double advance = 0;
-    for (size_t i = 0; i < s.size();) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        const int n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-        uint32_t v = n == 1 ? c : n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
-        for (int k = 1; k < n && i + k < s.size(); ++k) v = (v << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-        advance += widthOf(v, face, table);
-        i += n;
-    }
+    for (uint32_t c : decodeUtf8(s)) advance += widthOf(c, face, table);
     return advance * em / 1000;
+}
+
+bool isLower(uint32_t c) { return (c >= 'a' && c <= 'z') || (c >= 0xDF && c <= 0xFF && c != 0xF7); }
+
+// A line that ends in a hyphen after a letter, followed by a line that
+// starts with a small letter, holds a word broken at the line end: the
+// word is joined again on the first line, without the hyphen.
+void joinHyphenated(std::vector<std::string>& lines) {
+    for (size_t i = 0; i + 1 < lines.size(); ++i) {
+        std::string& line = lines[i];
+        std::string& next = lines[i + 1];
+        size_t hyphen = std::string::npos;
+        if (line.size() >= 2 && line.back() == '-') hyphen = line.size() - 1;
+        else if (line.size() >= 3 && line.compare(line.size() - 2, 2, "\xC2\xAD") == 0) hyphen = line.size() - 2;
+        else if (line.size() >= 4 && line.compare(line.size() - 3, 3, "\xE2\x80\x90") == 0) hyphen = line.size() - 3;
+        if (hyphen == std::string::npos) continue;
+        const std::vector<uint32_t> before = decodeUtf8(line.substr(0, hyphen));
+        const size_t lead = next.find_first_not_of(' ');
+        if (before.empty() || !isLatinLetter(before.back()) || lead == std::string::npos) continue;
+        const std::vector<uint32_t> after = decodeUtf8(next.substr(lead, 4));
+        if (after.empty() || !isLower(after.front())) continue;
+        size_t wordEnd = next.find(' ', lead);
+        if (wordEnd == std::string::npos) wordEnd = next.size();
+        line.resize(hyphen);
+        line.append(next, lead, wordEnd - lead);
+        const size_t rest = next.find_first_not_of(' ', wordEnd);
+        next = rest == std::string::npos ? std::string() : next.substr(rest);
+    }
 }
 
 }  // namespace
@@ -152,7 +175,8 @@ std::string layoutPage(const std::vector<TextRun>& runs) {
         found->runs.push_back(p);
     }
     std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.across > b.across; });
-    std::string out;
+    std::vector<std::string> texts;
+    texts.reserve(lines.size());
     for (Line& line : lines) {
         std::stable_sort(line.runs.begin(), line.runs.end(),
                          [](const Placed& a, const Placed& b) { return a.along < b.along; });
@@ -166,6 +190,11 @@ std::string layoutPage(const std::vector<TextRun>& runs) {
             text += p.run->text;
             before = &p;
         }
+        texts.push_back(attachAccents(text));
+    }
+    joinHyphenated(texts);
+    std::string out;
+    for (const std::string& text : texts) {
         out += text;
         out += '\n';
     }

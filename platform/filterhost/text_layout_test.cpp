@@ -1,6 +1,6 @@
 // The page text of `filterhost text`: lines and blanks from the runs'
-// positions, and page 1 of the corpus files against pdftotext's text as
-// multisets of words.
+// positions, accents and words broken at line ends, and page 1 of the corpus
+// files against pdftotext's text as multisets of words.
 #include "platform/filterhost/text_layout.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +58,11 @@ TEST(TextLayout, LinesAndWords) {
         {"the record's extent", {extent, Piece(61, 100, "cd")}, "abcd\n"},
         {"wide characters take an em", {Piece(0, 100, "\xE4\xB8\xAD"), Piece(20, 100, "\xE6\x96\x87")},
          "\xE4\xB8\xAD\xE6\x96\x87\n"},
+        {"an accent drawn before its letter", {Piece(0, 100, "Br\xC2\xA8oker M\xC2\xB4\xC4\xB1k")},
+         "Bro\xCC\x88ker M\xC4\xB1\xCC\x81k\n"},
+        {"an accent alone", {Piece(0, 100, "\xC2\xA8 x")}, "\xC2\xA8 x\n"},
+        {"a word broken at the line end", {Piece(0, 100, "a load-"), Piece(0, 70, "ed line")}, "a loaded\nline\n"},
+        {"a hyphen before a capital stays", {Piece(0, 100, "Jean-"), Piece(0, 70, "Paul")}, "Jean-\nPaul\n"},
         // A page turned by 90 degrees: baselines go up the page, lines from left to right.
         {"rotated text", {Piece(100, 0, "one", 900), Piece(100, 40, "two", 900), Piece(130, 0, "next", 900)},
          "one two\nnext\n"},
@@ -136,8 +141,8 @@ TEST(TextLayout, CorpusWordsAgreeWithPdftotext) {
     }
     const double mean = sum / files.size();
     printf("page-1 words against pdftotext: mean F1 %.3f, %d of %zu files at 0.95 or more\n", mean, good, files.size());
-    EXPECT_GE(mean, 0.928);
-    EXPECT_GE(good, 133);
+    EXPECT_GE(mean, 0.930);
+    EXPECT_GE(good, 135);
 }
 
 }  // namespace
