@@ -357,8 +357,11 @@ int XPDFTJ(PDFContext* ctx) {
     ++p;
     PDFStringClear(&ctx->text.strWork);
     const PDFFontRecord& f = ctx->fonts.curFont;
-    double G = PDFGapFactor(t.dFontSize * t.dTextScaleX * t.dHorizScale) * f.dSpaceWidth * f.dScaleX * t.dFontSize *
-               t.dTextScaleX * t.dHorizScale;
+    // A font without a space glyph (ideographs, syllables) takes its
+    // narrowest glyph for the space; a word gap is still no wider than half an em.
+    const double space = std::fmin(f.dSpaceWidth * f.dScaleX, 0.5);
+    double G = PDFGapFactor(t.dFontSize * t.dTextScaleX * t.dHorizScale) * space * t.dFontSize * t.dTextScaleX *
+               t.dHorizScale;
     int last = 1;
     int32_t L = 0;
     while (p < end && (last == 1 || last == PDF_NOT_FOUND || last == PDF_QUEUED)) {

@@ -183,6 +183,16 @@ TEST(TextOps, FontsTable) {
     }
 }
 
+// A font whose glyphs are all an em wide has no narrow space to measure word
+// gaps by: a gap of 0.3 em in an array still separates two runs.
+TEST(TextOps, WordGapInAFontOfWideGlyphs) {
+    auto runs = TextOf(WithFont("<< /Type /Font /Subtype /Type1 /BaseFont /Foo /FirstChar 65 /LastChar 66 "
+                                "/Widths [1000 1000] >>",
+                                "BT /F1 10 Tf 100 700 Td [(A) -300 (B) -100 (A)] TJ ET"));
+    ASSERT_EQ(Joined(runs), "A|BA|");
+    EXPECT_EQ(runs[1].x, 113000);
+}
+
 TEST(TextOps, FontReadOncePerDocument) {
     // The same font selected many times on many pages is read into the cache once.
     pdftest::PdfBuilder b;

@@ -1,11 +1,11 @@
 #include "platform/filterhost/text_layout.h"
 
-#include "platform/filterhost/accents.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/filterhost/accents.h"
 
 namespace filterhost {
 
@@ -131,6 +131,34 @@ struct Placed {
     const TextRun* run;
 };
 
+// Characters that take a whole em each: a run of them only (one wide
+// character a run is common where each character comes from a font of its own).
+size_t wideCount(const std::string& text) {
+    size_t n = 0;
+    for (uint32_t c : decodeUtf8(text)) {
+        if (!wide(c)) return 0;
+        ++n;
+    }
+    return n;
+}
+
+// Ideographs and syllables set one by one keep one pitch within a word,
+// often other than an em (condensed or letter-spaced): the smallest step
+// from one such character to the next on the line, when it is near an em,
+// is the advance of each, so that only a wider step is a word gap.
+void fitWidePitch(std::vector<Placed>& runs) {
+    double pitch = 0;
+    for (size_t i = 0; i + 1 < runs.size(); ++i) {
+        if (wideCount(runs[i].run->text) != 1 || wideCount(runs[i + 1].run->text) == 0) continue;
+        const double step = runs[i + 1].along - runs[i].along, em = runs[i].height;
+        if (step >= 0.7 * em && step <= 1.5 * em && (pitch == 0 || step < pitch)) pitch = step;
+    }
+    if (pitch == 0) return;
+    for (Placed& p : runs)
+        if (const size_t n = wideCount(p.run->text); n > 0 && pitch <= 1.5 * p.height && pitch >= 0.7 * p.height)
+            p.end = p.along + n * pitch;
+}
+
 struct Line {
     double across;
     double height;
@@ -180,6 +208,7 @@ std::string layoutPage(const std::vector<TextRun>& runs) {
     for (Line& line : lines) {
         std::stable_sort(line.runs.begin(), line.runs.end(),
                          [](const Placed& a, const Placed& b) { return a.along < b.along; });
+        fitWidePitch(line.runs);
         std::string text;
         const Placed* before = nullptr;
         for (const Placed& p : line.runs) {

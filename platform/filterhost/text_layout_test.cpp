@@ -58,6 +58,12 @@ TEST(TextLayout, LinesAndWords) {
         {"the record's extent", {extent, Piece(61, 100, "cd")}, "abcd\n"},
         {"wide characters take an em", {Piece(0, 100, "\xE4\xB8\xAD"), Piece(20, 100, "\xE6\x96\x87")},
          "\xE4\xB8\xAD\xE6\x96\x87\n"},
+        {"syllables one by one at a pitch below an em",
+         {Piece(0, 100, "\xEA\xB0\x80"), Piece(17, 100, "\xEB\x82\x98"), Piece(34, 100, "\xEB\x8B\xA4"),
+          Piece(55, 100, "\xEB\x9D\xBC")},
+         "\xEA\xB0\x80\xEB\x82\x98\xEB\x8B\xA4 \xEB\x9D\xBC\n"},
+        {"letter-spaced syllables", {Piece(0, 100, "\xEC\x9A\x94"), Piece(24, 100, "\xEC\x95\xBD")},
+         "\xEC\x9A\x94\xEC\x95\xBD\n"},
         {"an accent drawn before its letter", {Piece(0, 100, "Br\xC2\xA8oker M\xC2\xB4\xC4\xB1k")},
          "Bro\xCC\x88ker M\xC4\xB1\xCC\x81k\n"},
         {"an accent alone", {Piece(0, 100, "\xC2\xA8 x")}, "\xC2\xA8 x\n"},
@@ -141,7 +147,7 @@ TEST(TextLayout, CorpusWordsAgreeWithPdftotext) {
     }
     const double mean = sum / files.size();
     printf("page-1 words against pdftotext: mean F1 %.3f, %d of %zu files at 0.95 or more\n", mean, good, files.size());
-    EXPECT_GE(mean, 0.930);
+    EXPECT_GE(mean, 0.931);
     EXPECT_GE(good, 135);
 }
 
