@@ -1,6 +1,7 @@
 // Text through both plug-ins: the characters of every text record of page 1's
 // EMF file are the characters "filterhost text" gives for that page (white
-// space, line breaks and order aside).
+// space, line breaks, hyphens and order aside: filterhost joins words broken
+// by a hyphen at a line end).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -48,10 +49,12 @@ std::u32string fromUtf16(const std::u16string& s) {
     return out;
 }
 
-std::u32string withoutSpace(const std::u32string& s) {
+bool isHyphen(char32_t c) { return c == U'-' || c == 0xAD || c == 0x2010; }
+
+std::u32string withoutSpaceAndHyphens(const std::u32string& s) {
     std::u32string out;
     for (char32_t c : s)
-        if (!isSpace(c)) out.push_back(c);
+        if (!isSpace(c) && !isHyphen(c)) out.push_back(c);
     return out;
 }
 
@@ -86,8 +89,8 @@ TEST_P(PdfTextRoundTrip, EmfTextRecordsCarryThePageText) {
         if (r.type == emfwalk::EMR_EXTTEXTOUTW || r.type == emfwalk::EMR_SMALLTEXTOUT) inEmf += emfwalk::textOf(r);
     // filterhost lays the runs out in reading order, the EMF file keeps the
     // reader's order: the characters are compared as sorted sequences.
-    std::u32string expected = withoutSpace(fromUtf8(text));
-    std::u32string written = withoutSpace(fromUtf16(inEmf));
+    std::u32string expected = withoutSpaceAndHyphens(fromUtf8(text));
+    std::u32string written = withoutSpaceAndHyphens(fromUtf16(inEmf));
     std::sort(expected.begin(), expected.end());
     std::sort(written.begin(), written.end());
     EXPECT_FALSE(expected.empty()) << "the file was chosen for its text";
