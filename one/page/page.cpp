@@ -4,7 +4,6 @@
 
 #include "common/gf_services.h"
 #include "one/page/schema.h"
-#include "one/util/host_heap.h"
 #include "common/saturate.h"
 #include "one/util/status.h"
 #include "one/util/util.h"
@@ -149,7 +148,11 @@ void CPage::TextStartObject(float x, float y) {
 
 void CPage::OutputText(const uint8_t* bytes, uint64_t length, uint32_t charset) {
     if (_GFTPobject* o = objServices_ ? objServices_->GFcreateObject(objServices_, textStringObjID) : nullptr) {
-        auto* text = static_cast<uint8_t*>(HostMalloc(genServices_, length));
+        // The text belongs to the object: the object services' heap, which
+        // the host frees it from when it destroys the object.
+        uint8_t* text = nullptr;
+        if (length <= uint64_t(INT64_MAX))
+            text = static_cast<uint8_t*>(objServices_->GFmalloc(objServices_, int64_t(length)));
         if (text == nullptr) {
             objServices_->GFdestroyObject(objServices_, o);
         } else {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/saturate.h"
 #include "pdf/context.h"
 
 _GFTPobject* PDFNewObject(PDFContext* ctx, uint32_t id) {
@@ -126,7 +127,7 @@ int PDFQueueClipReset(PDFContext* ctx) {
     return PDFQueueObject(ctx, clip);
 }
 
-int PDFQueueText(PDFContext* ctx, const int32_t box[4], const uint8_t* text, int64_t length, uint32_t charSet) {
+int PDFQueueText(PDFContext* ctx, double x, double y, const uint8_t* text, int64_t length, uint32_t charSet) {
     _GFTPgfifServices* t = ctx->pObjServices;
     if (length < 0) return 0;
     uint8_t* copy = static_cast<uint8_t*>(t->GFmalloc(t, length > 0 ? length : 1));
@@ -137,8 +138,11 @@ int PDFQueueText(PDFContext* ctx, const int32_t box[4], const uint8_t* text, int
         t->GFfree(t, copy);
         return 0;
     }
+    const int32_t mx = docsuite::SaturateFloor<int32_t>(x * 1000.0);
+    const int32_t my = docsuite::SaturateFloor<int32_t>(y * 1000.0);
     o->u.text.nKind = 1;
-    memcpy(o->u.text.rcBox, box, sizeof(o->u.text.rcBox));
+    o->u.text.rcBox[0] = o->u.text.rcBox[2] = mx;
+    o->u.text.rcBox[1] = o->u.text.rcBox[3] = my;
     o->u.text.pText = copy;
     o->u.text.llLength = length;
     o->u.text.nCharSet = charSet;

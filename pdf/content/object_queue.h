@@ -29,9 +29,12 @@ int PDFQueueRect(PDFContext* ctx, const int32_t box[4]);
 // A clip area with a rectangle (mode 1), or the reset to the whole page.
 int PDFQueueClipRect(PDFContext* ctx, const int32_t box[4]);
 int PDFQueueClipReset(PDFContext* ctx);
-// A text run: the bytes are copied into the host heap.
-int PDFQueueText(PDFContext* ctx, const int32_t box[4], const uint8_t* text, int64_t length, uint32_t charSet);
-// Text attributes; the font record, when given, is copied into the host heap.
+// A text run that starts at (x, y) in user space: both corners of its box are
+// (floor(x * 1000), floor(y * 1000)), saturated. The bytes are copied into a
+// block of the object services' heap, which the object owns.
+int PDFQueueText(PDFContext* ctx, double x, double y, const uint8_t* text, int64_t length, uint32_t charSet);
+// Text attributes; the font record, when given, is copied into a block of the
+// object services' heap, which the object owns.
 int PDFQueueTextAtt(PDFContext* ctx, const GFtextAttPayload& att);
 int PDFQueueNextPage(PDFContext* ctx);
 // A texture (id 25) whose stream the object takes over.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/saturate.h"
+#include "pdf/content/object_queue.h"
 #include "pdf/content/operators.h"
 #include "pdf/content/paths.h"
 #include "pdf/context.h"
@@ -146,9 +147,9 @@ int GFPDFBezierConvert(PDFContext* ctx, int32_t x0, int32_t y0, int32_t x1, int3
     _GFTPgfifServices* t = ctx->pObjServices;
     PDFSubpath* cur = Current(ctx);
     if (cur == nullptr) return PDF_MALFORMED;
-    _GFTPobject* o = t->GFcreateObject(t, bezierObjID);
+    // A Bezier object of the host's only for flattening: it is never queued.
+    _GFTPobject* o = PDFNewObject(ctx, bezierObjID);
     if (o == nullptr) return 0;
-    memset(&o->u, 0, sizeof(o->u));
     _GFTPbezier* b = t->GFcreateBezier(t, 1);
     if (b == nullptr) {
         t->GFdestroyObject(t, o);

@@ -12,31 +12,6 @@
 #include "pdf/context.h"
 #include "pdf/fonts/font_util.h"
 
-namespace {
-
-int32_t Milli(double v) { return docsuite::SaturateFloor<int32_t>(v * 1000.0); }
-
-int QueueText(PDFContext* ctx, double x, double y, const uint8_t* bytes, int64_t length, uint32_t charSet) {
-    _GFTPobject* o = PDFNewObject(ctx, textObjID);
-    if (o == nullptr) return 0;
-    auto* copy = static_cast<uint8_t*>(PDFMalloc(ctx, length));
-    if (copy == nullptr) {
-        ctx->pObjServices->GFdestroyObject(ctx->pObjServices, o);
-        return 0;
-    }
-    std::memcpy(copy, bytes, length);
-    GFtextPayload& t = o->u.text;
-    t.nKind = 1;
-    t.rcBox[0] = t.rcBox[2] = Milli(x);
-    t.rcBox[1] = t.rcBox[3] = Milli(y);
-    t.pText = copy;
-    t.llLength = length;
-    t.nCharSet = charSet;
-    return PDFQueueObject(ctx, o);
-}
-
-}  // namespace
-
 double PDFGapFactor(double effectiveSize) {
     if (effectiveSize > 60) return 0.2;
     if (effectiveSize > 40) return 0.3;
@@ -48,7 +23,7 @@ int GFPDFOutputTextObj(PDFContext* ctx) {
     PDFTextRunState& t = ctx->textRun;
     int result = PDF_NOT_FOUND;
     if (t.strPendingText.nLength > 0) {
-        if (QueueText(ctx, t.dRunX, t.dRunY, reinterpret_cast<const uint8_t*>(t.strPendingText.pBase),
+        if (PDFQueueText(ctx, t.dRunX, t.dRunY, reinterpret_cast<const uint8_t*>(t.strPendingText.pBase),
                       t.strPendingText.nLength, t.nRunCharSet) == 0)
             return 0;
         t.strPendingText.nLength = 0;
@@ -68,7 +43,7 @@ int GFPDFOutputTextObj(PDFContext* ctx) {
 
 int GFPDFOutputSpaceTextObj(PDFContext* ctx) {
     static const uint8_t kBlank[2] = {0x00, 0x20};
-    return QueueText(ctx, ctx->textRun.dLastRunX, ctx->textRun.dLastRunY, kBlank, 2, PDF_CS_UTF16);
+    return PDFQueueText(ctx, ctx->textRun.dLastRunX, ctx->textRun.dLastRunY, kBlank, 2, PDF_CS_UTF16);
 }
 
 int XPDFTextOutput(PDFContext* ctx) {
@@ -220,17 +195,7 @@ int XPDFUpdateState(PDFContext* ctx) {
     }
     if (!changed) return 1;
     if (GFPDFOutputTextObj(ctx) == 0) return 0;
-    _GFTPobject* o = PDFNewObject(ctx, textAttObjID);
-    if (o == nullptr) return 0;
-    auto* font = static_cast<TextFontRecord*>(PDFCalloc(ctx, 1, sizeof(TextFontRecord)));
-    if (font == nullptr) {
-        ctx->pObjServices->GFdestroyObject(ctx->pObjServices, o);
-        return 0;
-    }
-    *font = *cache->pFont;
-    o->u.textAtt = *cache;
-    o->u.textAtt.pFont = font;
-    return PDFQueueObject(ctx, o);
+    return PDFQueueTextAtt(ctx, *cache);
 }
 
 int XPDFTjValidate(PDFContext* ctx) {

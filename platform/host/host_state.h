@@ -33,10 +33,17 @@ struct Host::State {
 };
 
 // Heap: every block carries a small header so blocks can be counted and resized.
-void* heapAlloc(int64_t size);
-void* heapCalloc(int64_t count, int64_t size);
-void* heapResize(void* block, int64_t size);
-void heapFree(void* block);
+// The two service tables have heaps of their own, as a host may keep them: a
+// block is freed or resized only through the heap it came from, and one of
+// the other heap stops the process (a plug-in bug worth stopping on). Drawing
+// objects and everything they own live in the object heap.
+enum class HeapKind : uint64_t { Objects, General };
+void* heapAlloc(int64_t size, HeapKind kind = HeapKind::Objects);
+void* heapCalloc(int64_t count, int64_t size, HeapKind kind = HeapKind::Objects);
+void* heapResize(void* block, int64_t size, HeapKind kind = HeapKind::Objects);
+void heapFree(void* block, HeapKind kind = HeapKind::Objects);
+// Frees a block of either heap (for blocks the caller may take from both).
+void heapFreeAny(void* block);
 int64_t heapLiveBlocks();
 
 // Filling the two tables, one group of slots per file.

@@ -66,6 +66,61 @@ TEST(HostHeap, NegativeAndHugeSizesAreRefused) {
     EXPECT_EQ(g->fpCalloc(&g->pHeapCtx, int64_t(1) << 40, 1 << 20), nullptr);
 }
 
+// The two tables keep separate heaps: a block goes back through the table it
+// came from, and a drawing object owns only blocks of the object heap.
+TEST(HostHeap, EachTableFreesOnlyItsOwnBlocks) {
+    Host host(HostOptions{});
+    _GFTPgfifServices* t = host.objServices();
+    tag_TPZAPIServices* g = host.genServices();
+    const int64_t before = host.liveBlocks();
+    void* ob = t->GFmalloc(t, 16);
+    void* gb = g->fpMalloc(&g->pHeapCtx, 16);
+    ASSERT_NE(ob, nullptr);
+    ASSERT_NE(gb, nullptr);
+    gb = g->fpSafeRealloc(&g->pHeapCtx, gb, 64);
+    ob = t->GFresize(t, ob, 64);
+    ASSERT_NE(ob, nullptr);
+    ASSERT_NE(gb, nullptr);
+    t->GFfree(t, ob);
+    g->fpFree(&g->pHeapCtx, gb);
+    EXPECT_EQ(host.liveBlocks(), before);
+
+    using Cross = void (*)(Host&);
+    const struct {
+        const char* what;
+        Cross run;
+    } cases[] = {
+        {"object block freed by the general table",
+         [](Host& h) {
+             _GFTPgfifServices* o = h.objServices();
+             tag_TPZAPIServices* s = h.genServices();
+             s->fpFree(&s->pHeapCtx, o->GFmalloc(o, 8));
+         }},
+        {"general block freed by the object table",
+         [](Host& h) {
+             _GFTPgfifServices* o = h.objServices();
+             tag_TPZAPIServices* s = h.genServices();
+             o->GFfree(o, s->fpMalloc(&s->pHeapCtx, 8));
+         }},
+        {"general block resized by the object table",
+         [](Host& h) {
+             _GFTPgfifServices* o = h.objServices();
+             tag_TPZAPIServices* s = h.genServices();
+             o->GFresize(o, s->fpCalloc(&s->pHeapCtx, 1, 8), 32);
+         }},
+        {"text object owning a general block",
+         [](Host& h) {
+             _GFTPgfifServices* o = h.objServices();
+             tag_TPZAPIServices* s = h.genServices();
+             _GFTPobject* text = o->GFcreateObject(o, textObjID);
+             text->u.text.pText = static_cast<uint8_t*>(s->fpMalloc(&s->pHeapCtx, 4));
+             text->u.text.llLength = 4;
+             o->GFdestroyObject(o, text);
+         }},
+    };
+    for (const auto& c : cases) EXPECT_DEATH(c.run(host), "heap reached the") << c.what;
+}
+
 TEST(HostMatrix, SetDecomposesAndTransforms) {
     Host host(HostOptions{});
     _GFTPgfifServices* t = host.objServices();

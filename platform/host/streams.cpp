@@ -121,7 +121,7 @@ void release(_GFTPIOobj* s) {
     if (x) {
         if (x->file) fclose(x->file);
         if (x->removeOnRelease) unlink(x->path.c_str());
-        heapFree(x->block);
+        heapFreeAny(x->block);
         delete x;
     }
     if (ownNames) {

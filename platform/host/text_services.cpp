@@ -40,7 +40,7 @@ int escapeMarkup(tag_TPZAPIServices* g, tag_RQ_I18NSTR* in, tag_RQ_I18NSTR* out,
     if (out->pcString) {
         if (out->nLength < 0 || r.size() > size_t(out->nLength)) return 0;
     } else {
-        out->pcString = static_cast<char*>(heapCalloc(1, int64_t(r.size()) + 1));
+        out->pcString = static_cast<char*>(heapCalloc(1, int64_t(r.size()) + 1, HeapKind::General));
         if (!out->pcString) return 0;
     }
     memcpy(out->pcString, r.data(), r.size());
@@ -52,7 +52,7 @@ int escapeMarkup(tag_TPZAPIServices* g, tag_RQ_I18NSTR* in, tag_RQ_I18NSTR* out,
 char* strDup(tag_TPZAPIServices*, const char* text) {
     if (!text) return nullptr;
     size_t n = strlen(text);
-    char* c = static_cast<char*>(heapAlloc(int64_t(n) + 1));
+    char* c = static_cast<char*>(heapAlloc(int64_t(n) + 1, HeapKind::General));
     if (c) memcpy(c, text, n + 1);
     return c;
 }
@@ -112,7 +112,7 @@ struct Pool {
 void* poolAlloc(GFPool* p, int64_t size) {
     if (!p || size < 0) return nullptr;
     auto* pool = static_cast<Pool*>(p->pPrivate);
-    void* b = heapCalloc(1, size ? size : 1);
+    void* b = heapCalloc(1, size ? size : 1, HeapKind::General);
     if (b) pool->blocks.push_back(b);
     return b;
 }
@@ -128,7 +128,7 @@ GFPool* createPool(tag_TPZAPIServices*, uint32_t, uint32_t, uint32_t* error) {
 void destroyPool(tag_TPZAPIServices*, GFPool* p) {
     if (!p) return;
     auto* pool = static_cast<Pool*>(p->pPrivate);
-    for (void* b : pool->blocks) heapFree(b);
+    for (void* b : pool->blocks) heapFree(b, HeapKind::General);
     delete pool;
 }
 
