@@ -191,3 +191,25 @@ static_assert(offsetof(tag_RQMetadataItem, pValue) == 24);
 static_assert(offsetof(tag_RQSubFileMetadata, nCount) == 16);
 static_assert(offsetof(tag_RQSubFileMetadata, pItems) == 24);
 static_assert(sizeof(ContainerReaderInterface) == 6 * sizeof(void*));
+
+// A binary PKCS #7 (CMS) ContentInfo: a BER sequence (any length form)
+// opening with an object identifier under 1.2.840.113549.1.7. The S/MIME
+// blob of a signed or encrypted message, or a signed document (".p7m").
+inline bool isPkcs7ContentInfo(const uint8_t* h, size_t n) {
+    if (n < 4 || h[0] != 0x30) return false;
+    size_t at = 1;
+    if (h[at] == 0x80) {
+        ++at;
+    } else if (h[at] & 0x80) {
+        const size_t k = h[at] & 0x7F;
+        if (k == 0 || k > 4) return false;
+        at += 1 + k;
+    } else {
+        ++at;
+    }
+    static const uint8_t kOid[] = {0x06, 0x09, 0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x07};
+    if (n < at + sizeof kOid) return false;
+    for (size_t i = 0; i < sizeof kOid; ++i)
+        if (h[at + i] != kOid[i]) return false;
+    return true;
+}

@@ -5,7 +5,9 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -28,7 +30,7 @@ std::string run(const std::string& args, int* status) {
 
 // What a corpus file is, from its first bytes: a mail container (TNEF
 // signature or a MIME header line), binary data (a control byte that is not
-// a line end, tab or page end) or text.
+// a line end, tab or page end: the bare PKCS #7 files) or text.
 enum class Kind { Mail, Binary, Text };
 
 Kind kindOf(const std::string& head) {
@@ -56,37 +58,84 @@ std::string visibleText(const std::string& html) {
     return out;
 }
 
+// Character references of an HTML text decoded (numeric ones of ASCII
+// characters and the five named ones).
+std::string decodedText(const std::string& html) {
+    std::string out;
+    for (size_t i = 0; i < html.size(); ++i) {
+        if (html[i] == '&') {
+            size_t semi = html.find(';', i);
+            if (semi != std::string::npos && semi - i <= 6) {
+                std::string ref = html.substr(i + 1, semi - i - 1);
+                const std::pair<const char*, char> named[] = {{"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"quot", '"'},
+                                                              {"apos", '\''}};
+                char ch = 0;
+                for (const auto& [n, c] : named)
+                    if (ref == n) ch = c;
+                if (!ch && ref.size() > 1 && ref[0] == '#' && isdigit(uint8_t(ref[1]))) ch = char(atoi(ref.c_str() + 1));
+                if (ch) {
+                    out.push_back(ch);
+                    i = semi;
+                    continue;
+                }
+            }
+        }
+        out.push_back(html[i]);
+    }
+    return out;
+}
+
+// The first line of the signed content the reference facts of a PKCS #7
+// file give (its "head"), without JSON escapes; "" when they give none.
+std::string signedContentHead(const std::string& facts) {
+    size_t at = facts.find("\"openssl_signed_content\"");
+    if (at == std::string::npos || (at = facts.find("\"head\": \"", at)) == std::string::npos) return "";
+    at += 9;
+    return facts.substr(at, facts.find_first_of("\\\"", at) - at);
+}
+
 // Every mail file of the corpus: its main body converted into the output and
 // nothing else left in the folder. Text that is no container converts as
-// itself; binary blobs (bare PKCS #7 data) are no document: error 7 and an
-// empty folder.
+// itself. A bare PKCS #7 blob is unwrapped: signed content converts (the
+// reference tools' first line of it in the output), encrypted content cannot
+// be read (error 4) and leaves nothing.
 TEST(ExportContainers, CorpusMessagesLeaveOnlyTheirOutput) {
     const std::string root = docsuite::CorpusRoot();
     if (root.empty()) GTEST_SKIP() << "no corpus";
-    int mail = 0;
+    int mail = 0, blobs = 0;
     for (const char* sub : {"tnef", "mime"}) {
         for (const std::string& name : listDir(root + "/" + sub)) {
             if (name.ends_with(".json") || name.ends_with(".md")) continue;
             const std::string path = root + "/" + sub + "/" + name;
             const Kind kind = kindOf(readText(path).substr(0, 512));
+            const std::string facts = readText(path + ".json");
             mail += kind == Kind::Mail;
+            blobs += kind == Kind::Binary;
             std::string dir = tempDir("mail");
             int status = 0;
             std::string json = run("--no-pid '" + path + "' '" + dir + "'", &status);
             std::string stem = name.substr(0, name.find_last_of('.'));
             std::vector<std::string> left = listDir(dir);
-            if (kind == Kind::Binary) {
-                EXPECT_NE(json.find("\"error\":7"), std::string::npos) << name << ": " << json;
+            const bool encrypted = facts.find("\"openssl_content_type\": \"pkcs7-envelopedData\"") != std::string::npos;
+            if (kind == Kind::Binary && encrypted) {
+                EXPECT_NE(json.find("\"error\":4"), std::string::npos) << name << ": " << json;
                 EXPECT_TRUE(left.empty()) << name << ": " << left.size() << " files left";
             } else {
                 EXPECT_NE(json.find("\"result\":1"), std::string::npos) << name << ": " << json;
                 EXPECT_EQ(left, std::vector<std::string>{stem + ".htm"}) << name;
+            }
+            if (kind == Kind::Binary && !encrypted) {
+                const std::string head = signedContentHead(facts);
+                EXPECT_FALSE(head.empty()) << name;
+                EXPECT_NE(decodedText(readText(dir + "/" + stem + ".htm")).find(head), std::string::npos)
+                    << name << ": " << head;
             }
             std::string cleanup = "rm -rf '" + dir + "'";
             EXPECT_EQ(system(cleanup.c_str()), 0);
         }
     }
     EXPECT_GE(mail, 40);
+    EXPECT_GE(blobs, 4);
 }
 
 // Messages whose main body is no plain text: bodies held only as compressed

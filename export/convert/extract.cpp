@@ -81,9 +81,10 @@ uint32_t extractFile(ExportContext* c, ExtractInterface* x, _GFTPIOobj* input, c
                        (res->nFormat == 232 || res->nFormat == 233) && depth < kMaxContainerNesting) {
                 extractFile(c, x, nullptr, res->pszPath, dir, result, depth + 1);
             }
-            // Nothing extracted stays behind: only the main body's file lives
-            // on, until the conversion has read it.
-            if (!taken && usable(res)) rqvos_unlink(res->pszPath);
+            // Nothing extracted stays behind, an unusable result's file
+            // included: only the main body's file lives on, until the
+            // conversion has read it.
+            if (!taken && res->pszPath && *res->pszPath) rqvos_unlink(res->pszPath);
         }
         if (res) x->fpFreeRecord(container, res);
         x->fpFreeRecord(container, info);

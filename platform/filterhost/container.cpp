@@ -22,22 +22,6 @@ bool isTnef(const uint8_t* h, size_t n) { return n >= 4 && h[0] == 0x78 && h[1] 
 
 // DER or BER: a SEQUENCE whose first element is the object identifier
 // 1.2.840.113549.1.7.x (PKCS #7 content types).
-bool isCmsSequence(const uint8_t* h, size_t n) {
-    if (n < 4 || h[0] != 0x30) return false;
-    size_t at = 1;
-    if (h[at] == 0x80) {
-        ++at;
-    } else if (h[at] & 0x80) {
-        size_t k = h[at] & 0x7F;
-        if (k == 0 || k > 4) return false;
-        at += 1 + k;
-    } else {
-        ++at;
-    }
-    static const uint8_t kOid[] = {0x06, 0x09, 0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x07};
-    return n >= at + sizeof kOid && memcmp(h + at, kOid, sizeof kOid) == 0;
-}
-
 size_t skipBomAndFromLine(const uint8_t* h, size_t n) {
     size_t at = 0;
     if (n >= 3 && h[0] == 0xEF && h[1] == 0xBB && h[2] == 0xBF) at = 3;
@@ -85,7 +69,7 @@ bool isMimeHeaders(const uint8_t* h, size_t n) {
 }
 
 bool isSmime(const uint8_t* h, size_t n) {
-    if (isCmsSequence(h, n)) return true;
+    if (isPkcs7ContentInfo(h, n)) return true;
     size_t at = skipBomAndFromLine(h, n);
     return isMimeHeaders(h, n) && headersNamePkcs7(h + at, n - at);
 }

@@ -1,11 +1,12 @@
 // Recognition by content: DOC token files, RTF and plain text (class 1,
-// served by the word-processing exporter), and the mail containers TNEF and
-// MIME.
+// served by the word-processing exporter), and the mail containers TNEF,
+// MIME and binary S/MIME (PKCS #7).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "common/container_reader.h"
 #include "platform/hubcore/hubcore.h"
 
 namespace hubcore {
@@ -95,6 +96,7 @@ bool recognise(FileFormatInfo* info) {
     };
     if (d.size() >= 4 && memcmp(d.data(), "\x78\x9F\x3E\x22", 4) == 0) return set(kClassMail, kFormatTnef);
     if (d.compare(0, 5, "#!doc") == 0) return docIdentity(d, info);
+    if (isPkcs7ContentInfo(reinterpret_cast<const uint8_t*>(d.data()), d.size())) return set(kClassMail, kFormatSmime);
     // RTF, as a message holding only a compressed RTF body renders to (its
     // decompressed text may end in a NUL byte).
     if (d.compare(0, 5, "{\\rtf") == 0) return set(kClassWord, kFormatRtf);

@@ -1,9 +1,13 @@
 // RQGetExtractInterface: the extraction library over the mail container
 // readers, wrapsack for TNEF streams and the EML reader mimesack for MIME
-// messages. Extracted sub-files are written into the directory of the open
-// record under new unique names; a message's main body is extracted as text.
+// messages. A binary PKCS #7 blob is unwrapped first (wrapsack's
+// unwrapSMIME): a MIME message inside is opened as such, other signed
+// content is the one sub-file, the main body. Extracted sub-files are
+// written into the directory of the open record under new unique names; a
+// message's main body is extracted as text.
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -16,9 +20,11 @@
 
 namespace {
 
-constexpr uint32_t kOk = 0, kNoMemory = 2, kBadArgument = 34, kUnsupported = 7, kLibrary = 1, kNotFound = 20;
+constexpr uint32_t kOk = 0, kNoMemory = 2, kBadArgument = 34, kUnsupported = 7, kLibrary = 1, kNotFound = 20,
+                   kStream = 16;
 constexpr uint32_t kRoleBody = 1, kRoleContainer = 8;
 constexpr uint32_t kFormatTnef = 232, kFormatMime = 233;
+constexpr uint32_t kFormatPkcs7 = 1;  // not a format id: the blob is unwrapped before it is opened
 constexpr uint32_t kNotUsable = 0x8;
 
 struct Container {
@@ -30,6 +36,8 @@ struct Container {
     std::string dir;
     tag_RQAllocator alloc{};
     tag_RQCTNHeap heap{};
+    std::string entity;        // the unwrapped content of a PKCS #7 blob, removed on close
+    bool contentOnly = false;  // that content is no message: it is the one sub-file
 };
 
 Container* fromAllocator(tag_RQAllocator* a) {
@@ -48,8 +56,9 @@ void* heapCalloc(tag_RQAllocator* a, int32_t n, int32_t size) {
     return n > 0 && size > 0 ? g->fpCalloc(&g->pHeapCtx, n, size) : nullptr;
 }
 
-// 232 TNEF, 233 MIME, 0 neither.
+// 232 TNEF, 233 MIME, kFormatPkcs7 a PKCS #7 blob, 0 none of them.
 uint32_t kindOf(const uint8_t* b, size_t n) {
+    if (isPkcs7ContentInfo(b, n)) return kFormatPkcs7;
     if (n >= 4 && memcmp(b, "\x78\x9F\x3E\x22", 4) == 0) return kFormatTnef;
     static const char* const heads[] = {"From:", "MIME-Version:", "Received:", "Return-Path:", "Content-Type:",
                                         "Subject:", "Date:", "Message-ID:", "To:", "X-", "Delivered-To:", "From "};
@@ -83,6 +92,50 @@ char* heapText(tag_TPZAPIServices* g, const std::string& s) {
     return p;
 }
 
+// A new empty file of its own in the directory.
+bool newFile(const std::string& dir, std::string* path) {
+    std::string tmpl = dir + "/.sift-XXXXXX";
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back(0);
+    int fd = mkstemp(buf.data());
+    if (fd < 0) return false;
+    close(fd);
+    *path = buf.data();
+    return true;
+}
+
+// The content of a PKCS #7 blob into a file of its own (c->entity).
+uint32_t unwrapEntity(Container* c, _GFTPIOobj* input) {
+    tag_TPZAPIServices* g = c->g;
+    if (!newFile(c->dir, &c->entity)) return kNotFound;
+    void* lib = nullptr;
+    if (!g->fpLoadLibrary("wrapsack.dll", &lib) || !lib) return kLibrary;
+    using Unwrap = uint32_t (*)(tag_TPZAPIServices*, void*, _GFTPIOobj*, _GFTPIOobj*);
+    auto unwrap = reinterpret_cast<Unwrap>(g->fpGetSymbol(lib, "unwrapSMIME"));
+    uint32_t r = kLibrary;
+    if (unwrap) {
+        _GFTPIOobj* o = g->fpCreateIOObjFromPath(c->entity.c_str(), "w+b");
+        r = o ? unwrap(g, nullptr, input, o) : kNoMemory;
+        if (o) o->qnReleaseFunc(o);
+    }
+    g->fpFreeLibrary(lib);
+    standinLog("siftcore unwrap %u", r);
+    return r;
+}
+
+bool copyFile(const std::string& from, const std::string& to) {
+    FILE* in = fopen(from.c_str(), "rb");
+    if (!in) return false;
+    FILE* o = fopen(to.c_str(), "wb");
+    bool ok = o != nullptr;
+    char buf[65536];
+    for (size_t n; ok && (n = fread(buf, 1, sizeof buf, in)) > 0;) ok = fwrite(buf, 1, n, o) == n;
+    ok = ok && !ferror(in);
+    fclose(in);
+    if (o) ok = fclose(o) == 0 && ok;
+    return ok;
+}
+
 uint32_t openContainer(void* context, RQXExtractOpen* open, void** out) {
     standinLog("siftcore open input=%d name=%s", open && open->pInput != nullptr,
                open && open->pszName ? open->pszName : "(null)");
@@ -104,10 +157,23 @@ uint32_t openContainer(void* context, RQXExtractOpen* open, void** out) {
     auto fail = [&](uint32_t e) {
         if (c->ownInput) c->ownInput->qnReleaseFunc(c->ownInput);
         if (c->lib) c->g->fpFreeLibrary(c->lib);
+        if (!c->entity.empty()) unlink(c->entity.c_str());
         delete c;
         return e;
     };
     if (!kind) return fail(kUnsupported);
+    if (kind == kFormatPkcs7) {
+        if (uint32_t r = unwrapEntity(c, input)) return fail(r);
+        kind = kindOfFile(c->entity.c_str());
+        if (kind != kFormatTnef && kind != kFormatMime) {
+            c->contentOnly = true;
+            *out = c;
+            return kOk;
+        }
+        if (c->ownInput) c->ownInput->qnReleaseFunc(c->ownInput);
+        input = c->ownInput = c->g->fpCreateIOObjFromPath(c->entity.c_str(), "rb");
+        if (!input || (input->qnOpenFunc && !input->qnOpenFunc(input))) return fail(kNoMemory);
+    }
     const char* lib = kind == kFormatTnef ? "wrapsack.dll" : "mimesack.dll";
     const char* sym = kind == kFormatTnef ? "tnefGetContainerReaderInterfaceEx" : "emlGetContainerReaderInterfaceEx";
     if (!c->g->fpLoadLibrary(lib, &c->lib)) return fail(kLibrary);
@@ -128,9 +194,10 @@ uint32_t closeContainer(void* container) {
     standinLog("siftcore close");
     auto* c = static_cast<Container*>(container);
     if (!c) return kBadArgument;
-    c->iface.fpShutdown(c->reader);
+    if (c->reader) c->iface.fpShutdown(c->reader);
     if (c->ownInput) c->ownInput->qnReleaseFunc(c->ownInput);
-    c->g->fpFreeLibrary(c->lib);
+    if (c->lib) c->g->fpFreeLibrary(c->lib);
+    if (!c->entity.empty()) unlink(c->entity.c_str());
     delete c;
     return kOk;
 }
@@ -138,6 +205,10 @@ uint32_t closeContainer(void* container) {
 uint32_t containerInfo(void* container, int32_t* count) {
     auto* c = static_cast<Container*>(container);
     if (!c || !count) return kBadArgument;
+    if (c->contentOnly) {
+        *count = 1;
+        return kOk;
+    }
     tag_RQContainerInfo info{};
     info.header = {kRQRecordSignature, uint16_t(sizeof info), 0};
     uint32_t r = c->iface.fpGetContainerInfo(c->reader, &info, &c->heap);
@@ -152,7 +223,18 @@ uint32_t subFileInfo(void* container, int32_t index, tag_RQSubFileInfo** out) {
     auto* info = static_cast<tag_RQSubFileInfo*>(c->g->fpCalloc(&c->g->pHeapCtx, 1, sizeof(tag_RQSubFileInfo)));
     if (!info) return kNoMemory;
     info->header = {kRQRecordSignature, uint16_t(sizeof *info), 0};
-    uint32_t r = c->iface.fpGetSubFileInfo(c->reader, index, info, &c->heap);
+    uint32_t r = kNotFound;
+    if (c->contentOnly) {
+        // The signed content: the message's one part, its body.
+        if (index == 0) {
+            info->nKind = RQSUBFILE_MESSAGE;
+            info->nParent = -1;
+            info->pszName = heapText(c->g, "content");
+            r = info->pszName ? kOk : kNoMemory;
+        }
+    } else {
+        r = c->iface.fpGetSubFileInfo(c->reader, index, info, &c->heap);
+    }
     if (r) {
         if (info->pszName) c->g->fpFree(&c->g->pHeapCtx, info->pszName);
         if (info->pChildren) c->g->fpFree(&c->g->pHeapCtx, info->pChildren);
@@ -172,30 +254,31 @@ uint32_t extract(void* container, RQXExtractRequest* rq, RQXExtractResult** out)
     standinLog("siftcore extract %u request=%u name=%s", rq->nIndex, rq->nRequest, rq->pszName ? rq->pszName : "(null)");
     tag_RQSubFileInfo info{};
     info.header = {kRQRecordSignature, uint16_t(sizeof info), 0};
-    uint32_t r = c->iface.fpGetSubFileInfo(c->reader, int32_t(rq->nIndex), &info, &c->heap);
+    uint32_t r = c->contentOnly ? (rq->nIndex == 0 ? kOk : kNotFound)
+                                : c->iface.fpGetSubFileInfo(c->reader, int32_t(rq->nIndex), &info, &c->heap);
     if (r) return r;
     if (info.pszName) c->g->fpFree(&c->g->pHeapCtx, info.pszName);
     if (info.pChildren) c->g->fpFree(&c->g->pHeapCtx, info.pChildren);
+    if (c->contentOnly) info.nParent = -1;
     // A new file of its own in the directory; the sub-file's name only
     // prefixes it, so nothing there is ever overwritten.
-    std::string tmpl = c->dir + "/.sift-XXXXXX";
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back(0);
-    int fd = mkstemp(buf.data());
-    if (fd < 0) return kNotFound;
-    close(fd);
-    std::string path = buf.data();
-    _GFTPIOobj* o = c->g->fpCreateIOObjFromPath(path.c_str(), "w+b");
-    if (!o) {
-        unlink(path.c_str());
-        return kNoMemory;
+    std::string path;
+    if (!newFile(c->dir, &path)) return kNotFound;
+    if (c->contentOnly) {
+        r = copyFile(c->entity, path) ? kOk : kStream;
+    } else {
+        _GFTPIOobj* o = c->g->fpCreateIOObjFromPath(path.c_str(), "w+b");
+        if (!o) {
+            unlink(path.c_str());
+            return kNoMemory;
+        }
+        tag_RQSubFileExtractInfo ex{};
+        ex.header = {kRQRecordSignature, uint16_t(sizeof ex), 0};
+        r = c->iface.fpExtractSubFile(c->reader, int32_t(rq->nIndex), o, &ex, &c->heap, rq->nRequest);
+        o->qnReleaseFunc(o);
+        if (ex.pszPath) c->g->fpFree(&c->g->pHeapCtx, ex.pszPath);
+        if (ex.pszName) c->g->fpFree(&c->g->pHeapCtx, ex.pszName);
     }
-    tag_RQSubFileExtractInfo ex{};
-    ex.header = {kRQRecordSignature, uint16_t(sizeof ex), 0};
-    r = c->iface.fpExtractSubFile(c->reader, int32_t(rq->nIndex), o, &ex, &c->heap, rq->nRequest);
-    o->qnReleaseFunc(o);
-    if (ex.pszPath) c->g->fpFree(&c->g->pHeapCtx, ex.pszPath);
-    if (ex.pszName) c->g->fpFree(&c->g->pHeapCtx, ex.pszName);
     auto* res = static_cast<RQXExtractResult*>(c->g->fpCalloc(&c->g->pHeapCtx, 1, sizeof(RQXExtractResult)));
     if (!res) {
         unlink(path.c_str());
