@@ -253,6 +253,7 @@ int runText(gfhost::Host& host, const CommandOptions& o) {
                 const TextFontRecord* font = obj->u.textAtt.pFont;
                 attributes.face = font ? faceKindOf(font->szFaceName, font->nPitch == 1) : FaceKind::Serif;
                 attributes.bold = font && font->bBold;
+                ++attributes.attributes;
             } else if (obj->objectID == textObjID) {
                 TextRun r = attributes;
                 const int32_t* b = obj->u.text.rcBox;

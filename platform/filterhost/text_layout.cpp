@@ -159,6 +159,82 @@ void fitWidePitch(std::vector<Placed>& runs) {
             p.end = p.along + n * pitch;
 }
 
+// A run of one letter or digit (wide characters have a pitch of their own).
+bool singleLetter(const Placed& p) {
+    const std::vector<uint32_t> cps = decodeUtf8(p.run->text);
+    if (cps.size() != 1) return false;
+    const uint32_t c = cps[0];
+    return (c >= '0' && c <= '9') || isLatinLetter(c) || (c >= 0x370 && c <= 0x52F);
+}
+
+// Letter-spaced text reaches the layout one letter a run, each placed the
+// spacing after the one before: where three or more such runs of the same
+// attributes follow each other, the smallest gap between them is that
+// spacing, and the gaps between those letters count from it.
+std::vector<double> letterSpacing(const std::vector<Placed>& runs) {
+    std::vector<double> spacing(runs.size(), 0);
+    for (size_t i = 0; i < runs.size();) {
+        size_t j = i;
+        while (j + 1 < runs.size() && singleLetter(runs[j]) && singleLetter(runs[j + 1]) &&
+               runs[j].run->attributes == runs[j + 1].run->attributes)
+            ++j;
+        if (j - i >= 2) {
+            double least = -1;
+            for (size_t k = i; k < j; ++k) {
+                const double gap = runs[k + 1].along - runs[k].end;
+                if (least < 0 || gap < least) least = gap;
+            }
+            if (least > 0)
+                for (size_t k = i; k <= j; ++k) spacing[k] = least;
+        }
+        i = j + 1;
+    }
+    return spacing;
+}
+
+// The usual widths fit the face only roughly. Where the producer wrote its
+// blanks, a word and the blank after it end where the next word starts:
+// those steps, for runs of the same attributes on one line in the order
+// they came, give the factor between the face's real widths and the usual
+// ones. The lower quartile of the factors is taken (word spacing only
+// widens a step), when there are at least two.
+void fitFaceWidths(std::vector<Placed>& placed) {
+    constexpr double kLeast = 0.8, kMost = 1.5;
+    std::vector<std::pair<uint32_t, double>> factors;  // attributes, factor
+    for (size_t i = 0; i + 1 < placed.size(); ++i) {
+        const Placed& a = placed[i];
+        if (a.run->hasExtent || a.run->text == " ") continue;
+        size_t j = i + 1;
+        double blank = 0;
+        if (a.run->text.back() != ' ') {
+            // A word, then the producer's blank, then the next word.
+            if (placed[j].run->text != " " || j + 1 >= placed.size()) continue;
+            blank = advanceOf(" ", a.run->face, a.run->bold, a.height);
+            ++j;
+        }
+        const Placed& b = placed[j];
+        const double estimate = a.end - a.along + blank;
+        if (b.run->attributes != a.run->attributes || std::fabs(b.across - a.across) > 0.1 * a.height ||
+            estimate < 1.5 * a.height)
+            continue;
+        factors.emplace_back(a.run->attributes, (b.along - a.along) / estimate);
+    }
+    std::sort(factors.begin(), factors.end());
+    std::vector<std::pair<uint32_t, double>> fitted;  // attributes, factor
+    for (size_t i = 0; i < factors.size();) {
+        size_t j = i;
+        while (j < factors.size() && factors[j].first == factors[i].first) ++j;
+        if (j - i >= 2) fitted.emplace_back(factors[i].first, std::clamp(factors[i + (j - i) / 4].second, kLeast, kMost));
+        i = j;
+    }
+    if (fitted.empty()) return;
+    for (Placed& p : placed) {
+        auto it = std::lower_bound(fitted.begin(), fitted.end(), std::make_pair(p.run->attributes, 0.0));
+        if (it != fitted.end() && it->first == p.run->attributes && !p.run->hasExtent)
+            p.end = p.along + it->second * (p.end - p.along);
+    }
+}
+
 struct Line {
     double across;
     double height;
@@ -184,10 +260,13 @@ Placed place(const TextRun& r) {
 }  // namespace
 
 std::string layoutPage(const std::vector<TextRun>& runs) {
+    std::vector<Placed> placed;
+    placed.reserve(runs.size());
+    for (const TextRun& r : runs)
+        if (!r.text.empty()) placed.push_back(place(r));
+    fitFaceWidths(placed);
     std::vector<Line> lines;
-    for (const TextRun& r : runs) {
-        if (r.text.empty()) continue;
-        Placed p = place(r);
+    for (const Placed& p : placed) {
         // The most recent lines first: text mostly comes line by line.
         Line* found = nullptr;
         for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
@@ -209,15 +288,18 @@ std::string layoutPage(const std::vector<TextRun>& runs) {
         std::stable_sort(line.runs.begin(), line.runs.end(),
                          [](const Placed& a, const Placed& b) { return a.along < b.along; });
         fitWidePitch(line.runs);
+        const std::vector<double> spacing = letterSpacing(line.runs);
         std::string text;
-        const Placed* before = nullptr;
-        for (const Placed& p : line.runs) {
-            const bool blankThere = (!text.empty() && text.back() == ' ') || p.run->text.front() == ' ';
-            if (before != nullptr && !blankThere &&
-                p.along - before->end > kWordGap * std::max(p.height, before->height))
-                text += ' ';
+        for (size_t i = 0; i < line.runs.size(); ++i) {
+            const Placed& p = line.runs[i];
+            if (i > 0) {
+                const Placed& before = line.runs[i - 1];
+                const bool blankThere = text.back() == ' ' || p.run->text.front() == ' ';
+                const double spaced = std::min(spacing[i - 1], spacing[i]);
+                if (!blankThere && p.along - before.end > spaced + kWordGap * std::max(p.height, before.height))
+                    text += ' ';
+            }
             text += p.run->text;
-            before = &p;
         }
         texts.push_back(attachAccents(text));
     }

@@ -24,6 +24,7 @@ struct TextRun {
     int32_t escapement = 0;     // baseline angle, tenths of a degree
     FaceKind face = FaceKind::Serif;  // the attributes' face, for character widths
     bool bold = false;
+    uint32_t attributes = 0;    // which text attributes the run came with (a count)
     bool hasExtent = false;     // the record gives its end point
     double endX = 0, endY = 0;  // the end point when it does
     std::string text;           // UTF-8

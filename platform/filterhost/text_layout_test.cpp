@@ -64,6 +64,16 @@ TEST(TextLayout, LinesAndWords) {
          "\xEA\xB0\x80\xEB\x82\x98\xEB\x8B\xA4 \xEB\x9D\xBC\n"},
         {"letter-spaced syllables", {Piece(0, 100, "\xEC\x9A\x94"), Piece(24, 100, "\xEC\x95\xBD")},
          "\xEC\x9A\x94\xEC\x95\xBD\n"},
+        // Letters 8 units apart beyond their widths.
+        {"letter-spaced text one letter a run",
+         {Piece(0, 100, "W"), Piece(26.88, 100, "o"), Piece(44.88, 100, "r"), Piece(59.54, 100, "d"),
+          Piece(77.54, 100, " "), Piece(90, 100, "x")},
+         "Word x\n"},
+        // Steps over the producer's blanks show the face 1.2 times as wide
+        // as the usual widths: the last word ends later than they say.
+        {"widths fitted to the face",
+         {Piece(0, 100, "mmmm "), Piece(80.688, 100, "mmmm "), Piece(161.376, 100, "mmmm"), Piece(236.064, 100, "x")},
+         "mmmm mmmm mmmmx\n"},
         {"an accent drawn before its letter", {Piece(0, 100, "Br\xC2\xA8oker M\xC2\xB4\xC4\xB1k")},
          "Bro\xCC\x88ker M\xC4\xB1\xCC\x81k\n"},
         {"an accent alone", {Piece(0, 100, "\xC2\xA8 x")}, "\xC2\xA8 x\n"},
@@ -147,8 +157,8 @@ TEST(TextLayout, CorpusWordsAgreeWithPdftotext) {
     }
     const double mean = sum / files.size();
     printf("page-1 words against pdftotext: mean F1 %.3f, %d of %zu files at 0.95 or more\n", mean, good, files.size());
-    EXPECT_GE(mean, 0.931);
-    EXPECT_GE(good, 135);
+    EXPECT_GE(mean, 0.933);
+    EXPECT_GE(good, 136);
 }
 
 }  // namespace
