@@ -14,6 +14,8 @@ namespace {
 // A run that starts further than this share of the character height after
 // the end of the run before it is a new word.
 constexpr double kWordGap = 0.15;
+// A gap of this many ems parts the stretches of a line (columns side by side).
+constexpr double kColumnGap = 2.0;
 // Runs whose baselines are nearer than this share of their height share a line.
 constexpr double kLineTolerance = 0.5;
 
@@ -85,29 +87,57 @@ double advanceOf(const std::string& s, FaceKind face, bool bold, double em) {
 
 bool isLower(uint32_t c) { return (c >= 'a' && c <= 'z') || (c >= 0xDF && c <= 0xFF && c != 0xF7); }
 
-// A line that ends in a hyphen after a letter, followed by a line that
-// starts with a small letter, holds a word broken at the line end: the
-// word is joined again on the first line, without the hyphen.
-void joinHyphenated(std::vector<std::string>& lines) {
-    for (size_t i = 0; i + 1 < lines.size(); ++i) {
-        std::string& line = lines[i];
-        std::string& next = lines[i + 1];
-        size_t hyphen = std::string::npos;
-        if (line.size() >= 2 && line.back() == '-') hyphen = line.size() - 1;
-        else if (line.size() >= 3 && line.compare(line.size() - 2, 2, "\xC2\xAD") == 0) hyphen = line.size() - 2;
-        else if (line.size() >= 4 && line.compare(line.size() - 3, 3, "\xE2\x80\x90") == 0) hyphen = line.size() - 3;
-        if (hyphen == std::string::npos) continue;
-        const std::vector<uint32_t> before = decodeUtf8(line.substr(0, hyphen));
-        const size_t lead = next.find_first_not_of(' ');
-        if (before.empty() || !isLatinLetter(before.back()) || lead == std::string::npos) continue;
-        const std::vector<uint32_t> after = decodeUtf8(next.substr(lead, 4));
-        if (after.empty() || !isLower(after.front())) continue;
-        size_t wordEnd = next.find(' ', lead);
-        if (wordEnd == std::string::npos) wordEnd = next.size();
-        line.resize(hyphen);
-        line.append(next, lead, wordEnd - lead);
-        const size_t rest = next.find_first_not_of(' ', wordEnd);
-        next = rest == std::string::npos ? std::string() : next.substr(rest);
+// A stretch of a line: lines of columns side by side share baselines, and
+// a gap of several ems parts them.
+struct Segment {
+    double start;  // where it starts along the baseline
+    double em;
+    std::string text;
+};
+using LineText = std::vector<Segment>;
+
+// The hyphen that ends text after a letter: its offset, or npos.
+size_t endingHyphen(const std::string& text) {
+    size_t hyphen = std::string::npos;
+    if (text.size() >= 2 && text.back() == '-') hyphen = text.size() - 1;
+    else if (text.size() >= 3 && text.compare(text.size() - 2, 2, "\xC2\xAD") == 0) hyphen = text.size() - 2;
+    else if (text.size() >= 4 && text.compare(text.size() - 3, 3, "\xE2\x80\x90") == 0) hyphen = text.size() - 3;
+    if (hyphen == std::string::npos) return hyphen;
+    const std::vector<uint32_t> before = decodeUtf8(text.substr(0, hyphen));
+    return !before.empty() && isLatinLetter(before.back()) ? hyphen : std::string::npos;
+}
+
+// A stretch that ends in a hyphen after a letter, continued on a following
+// line by a stretch that starts at about the same place with a small letter,
+// holds a word broken at the line end: the word is joined again on the
+// first line, without the hyphen. The lines of other columns in between
+// are passed over.
+void joinHyphenated(std::vector<LineText>& lines) {
+    constexpr size_t kLookAhead = 3;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        for (Segment& seg : lines[i]) {
+            const size_t hyphen = endingHyphen(seg.text);
+            if (hyphen == std::string::npos) continue;
+            Segment* next = nullptr;
+            for (size_t k = i + 1; k < lines.size() && k <= i + kLookAhead && next == nullptr; ++k)
+                for (Segment& cand : lines[k])
+                    if (std::fabs(cand.start - seg.start) <= 2 * seg.em) {
+                        next = &cand;
+                        break;
+                    }
+            if (next == nullptr) continue;
+            std::string& text = next->text;
+            const size_t lead = text.find_first_not_of(' ');
+            if (lead == std::string::npos) continue;
+            const std::vector<uint32_t> after = decodeUtf8(text.substr(lead, 4));
+            if (after.empty() || !isLower(after.front())) continue;
+            size_t wordEnd = text.find(' ', lead);
+            if (wordEnd == std::string::npos) wordEnd = text.size();
+            seg.text.resize(hyphen);
+            seg.text.append(text, lead, wordEnd - lead);
+            const size_t rest = text.find_first_not_of(' ', wordEnd);
+            text = rest == std::string::npos ? std::string() : text.substr(rest);
+        }
     }
 }
 
@@ -282,31 +312,38 @@ std::string layoutPage(const std::vector<TextRun>& runs) {
         found->runs.push_back(p);
     }
     std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.across > b.across; });
-    std::vector<std::string> texts;
+    std::vector<LineText> texts;
     texts.reserve(lines.size());
     for (Line& line : lines) {
         std::stable_sort(line.runs.begin(), line.runs.end(),
                          [](const Placed& a, const Placed& b) { return a.along < b.along; });
         fitWidePitch(line.runs);
         const std::vector<double> spacing = letterSpacing(line.runs);
-        std::string text;
+        LineText segments;
         for (size_t i = 0; i < line.runs.size(); ++i) {
             const Placed& p = line.runs[i];
-            if (i > 0) {
-                const Placed& before = line.runs[i - 1];
-                const bool blankThere = text.back() == ' ' || p.run->text.front() == ' ';
-                const double spaced = std::min(spacing[i - 1], spacing[i]);
-                if (!blankThere && p.along - before.end > spaced + kWordGap * std::max(p.height, before.height))
-                    text += ' ';
+            const double em = std::max(p.height, i > 0 ? line.runs[i - 1].height : 0.0);
+            const double gap = i > 0 ? p.along - line.runs[i - 1].end : 0;
+            if (i == 0 || gap > kColumnGap * em) {
+                segments.push_back(Segment{p.along, p.height, p.run->text});
+                continue;
             }
+            std::string& text = segments.back().text;
+            const bool blankThere = text.back() == ' ' || p.run->text.front() == ' ';
+            const double spaced = std::min(spacing[i - 1], spacing[i]);
+            if (!blankThere && gap > spaced + kWordGap * em) text += ' ';
             text += p.run->text;
         }
-        texts.push_back(attachAccents(text));
+        for (Segment& seg : segments) seg.text = attachAccents(seg.text);
+        texts.push_back(std::move(segments));
     }
     joinHyphenated(texts);
     std::string out;
-    for (const std::string& text : texts) {
-        out += text;
+    for (const LineText& line : texts) {
+        for (size_t i = 0; i < line.size(); ++i) {
+            if (i > 0 && !out.empty() && out.back() != ' ' && line[i].text.front() != ' ') out += ' ';
+            out += line[i].text;
+        }
         out += '\n';
     }
     return out;

@@ -78,6 +78,11 @@ TEST(TextLayout, LinesAndWords) {
          "Bro\xCC\x88ker M\xC4\xB1\xCC\x81k\n"},
         {"an accent alone", {Piece(0, 100, "\xC2\xA8 x")}, "\xC2\xA8 x\n"},
         {"a word broken at the line end", {Piece(0, 100, "a load-"), Piece(0, 70, "ed line")}, "a loaded\nline\n"},
+        {"a word broken in the left of two columns",
+         {Piece(0, 100, "a infor-"), Piece(300, 100, "right one"), Piece(0, 70, "mation b"), Piece(300, 70, "two")},
+         "a information right one\nb two\n"},
+        {"a line of the other column in between",
+         {Piece(0, 100, "a infor-"), Piece(300, 85, "right"), Piece(0, 70, "mation b")}, "a information\nright\nb\n"},
         {"a hyphen before a capital stays", {Piece(0, 100, "Jean-"), Piece(0, 70, "Paul")}, "Jean-\nPaul\n"},
         // A page turned by 90 degrees: baselines go up the page, lines from left to right.
         {"rotated text", {Piece(100, 0, "one", 900), Piece(100, 40, "two", 900), Piece(130, 0, "next", 900)},
@@ -157,8 +162,8 @@ TEST(TextLayout, CorpusWordsAgreeWithPdftotext) {
     }
     const double mean = sum / files.size();
     printf("page-1 words against pdftotext: mean F1 %.3f, %d of %zu files at 0.95 or more\n", mean, good, files.size());
-    EXPECT_GE(mean, 0.933);
-    EXPECT_GE(good, 136);
+    EXPECT_GE(mean, 0.935);
+    EXPECT_GE(good, 137);
 }
 
 }  // namespace
