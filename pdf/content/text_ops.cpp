@@ -279,7 +279,10 @@ int XPDFBT(PDFContext* ctx) {
     PDFTextRunState& t = ctx->textRun;
     t.bTextPositioned = 0;
     ctx->gstate.tmText = ctx->gstate.tmCTM;
+    // A text object starts at the origin of its text space: text shown
+    // before any positioning is not placed where the last object ended.
     t.dLineX = t.dLineY = 0;
+    t.dTextX = t.dTextY = 0;
     return 1;
 }
 

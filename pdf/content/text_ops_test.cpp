@@ -134,6 +134,15 @@ TEST(TextOps, RunStartsWhereThePositionIs) {
     }
 }
 
+// A text object starts at the origin of its text space (positions are given
+// before the transformation matrix), wherever the one before it ended.
+TEST(TextOps, TextObjectStartsAtTheOrigin) {
+    auto runs = TextOf(NoFonts("BT /F1 10 Tf 100 700 Td (A) Tj ET q 1 0 0 1 50 60 cm BT /F1 10 Tf (B) Tj ET Q"));
+    ASSERT_EQ(Joined(runs), "A|B|");
+    EXPECT_EQ(runs[1].x, 0);
+    EXPECT_EQ(runs[1].y, 0);
+}
+
 TEST(TextOps, BadOperandsAreSkipped) {
     // A plus sign (refused, so no letter spacing) and an empty font name.
     auto runs = TextOf(NoFonts("BT /F1 10 Tf 100 700 Td +5 Tc / 10 Tf (ok) Tj ET"));
