@@ -29,7 +29,6 @@ const std::map<std::string, std::string> kKnownShort = {
     {"pdfjs-issue9655_reduced.pdf", "Type 3 font without /ToUnicode whose glyph names are not in the glyph list"},
     {"pdfjs-issue15516_reduced.pdf",
      "ligature glyph names outside the presentation forms (f_t, T_h) give their first letter: a code of a simple font holds one character"},
-    {"pdfium-363015187.pdf", "TrueType font whose /Differences names are not in the glyph list"},
     {"pdfjs-complex_ttf_font.pdf", "glyph names outside the glyph list become the replacement character"},
     {"pdfium-weblinks.pdf", "the reference lists only part of the page's text; the reader passes every run"},
     {"pdfjs-issue11403_reduced.pdf", "glyph names outside the glyph list become the replacement character"},
