@@ -121,6 +121,17 @@ void swapLines(const _GFTPrasterImage* img, const EMFtLineBlocks* lb) {
     int32_t pixels = int32_t(std::min<int64_t>(img->nWidth, img->nBytesPerLine / 3));
     for (int32_t e = 0; e < lb->height; ++e) RGB2BGR(pixels, lb->lines[e]);
 }
+
+// The stretch mode, written before the first picture of an EMF file.
+bool stretchModeOut(EMFtTarget* t) {
+    if (t->bStretchModeSet) return true;
+    if (!EMFtOutHeader(t, EMR_SETSTRETCHBLTMODE, 4)) return false;
+    EMFtPutU32(t, COLORONCOLOR);
+    if (t->bStreamFailed) return false;
+    t->bStretchModeSet = 1;
+    return true;
+}
+
 }  // namespace
 
 const _GFTPpoint EMFtRasterOrigin = {0, 0};
@@ -131,12 +142,7 @@ int32_t EMFtStretchDIBitsOutHeader(EMFtTarget* t, const _GFTPrasterImage* img, c
     uint32_t cbBmi = 0, cbBits = 0;
     int32_t total = EMFtGetDIBlen(t, img, &cbBmi, &cbBits);
     if (total < 0 || total > INT32_MAX - 80) return 0;
-    if (!t->bStretchModeSet) {
-        if (!EMFtOutHeader(t, EMR_SETSTRETCHBLTMODE, 4)) return 0;
-        EMFtPutU32(t, COLORONCOLOR);
-        if (t->bStreamFailed) return 0;
-        t->bStretchModeSet = 1;
-    }
+    if (!stretchModeOut(t)) return 0;
     if (!EMFtOutHeader(t, EMR_STRETCHDIBITS, kFixedPayload + total)) return 0;
     int32_t x = at->dst.x, y = EMFtFlipY(t, at->dst.y);
     EMFtPutI32(t, x);
@@ -171,12 +177,7 @@ int32_t EMFtOutputDIBitsHeader(EMFtTarget* t, const _GFTPrasterImage* img, const
     int32_t total = EMFtGetDIBlen(t, img, &cbBmi, &cbBits);
     constexpr int32_t kWmfFixed = 4 + 9 * 2 + 2;
     if (total < 0 || total > INT32_MAX - 8 - kWmfFixed) return 0;
-    if (!t->bStretchModeSet) {
-        if (!EMFtOutHeader(t, EMR_SETSTRETCHBLTMODE, 4)) return 0;
-        EMFtPutU32(t, COLORONCOLOR);
-        if (t->bStreamFailed) return 0;
-        t->bStretchModeSet = 1;
-    }
+    if (!stretchModeOut(t)) return 0;
     if (!EMFtOutHeader(t, EMR_STRETCHDIBITS, kWmfFixed + total)) return 0;
     auto put16 = [t](int64_t v) { EMFtPutU16(t, uint16_t(int16_t(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX)))); };
     EMFtPutU32(t, rop);

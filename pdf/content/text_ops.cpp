@@ -28,19 +28,24 @@ void SavePosition(PDFTextRunState& t) {
     t.dPrevTextY = t.dTextY;
 }
 
-void Advance(PDFContext* ctx, double a) {
-    PDFTextRunState& t = ctx->textRun;
-    SavePosition(t);
-    double th = Theta(ctx);
-    // Unrotated text (the common case) needs no sine and cosine.
-    t.dTextX += a * (th == 0 ? 1.0 : std::cos(th));
-    t.dTextY += a * (th == 0 ? 0.0 : std::sin(th));
-}
-
 void Rotate(PDFContext* ctx, double tx, double ty, double* dx, double* dy) {
     double th = Theta(ctx);
     *dx = tx * std::cos(th) - ty * std::sin(th);
     *dy = tx * std::sin(th) + ty * std::cos(th);
+}
+
+// The line start moves by (tx, ty) of text space and the text position
+// goes to it.
+void NextLine(PDFContext* ctx, double tx, double ty) {
+    PDFTextRunState& t = ctx->textRun;
+    SavePosition(t);
+    double dx, dy;
+    Rotate(ctx, tx, ty, &dx, &dy);
+    t.dLineX += dx * t.dTextScaleX;
+    t.dLineY += dy * t.dTextScaleY;
+    t.dTextX = t.dLineX;
+    t.dTextY = t.dLineY;
+    t.bTextPositioned = 1;
 }
 
 int SetNumber(PDFContext* ctx, double* field, double factor = 1.0) {
@@ -109,7 +114,7 @@ int Words(PDFContext* ctx, const char* s, int32_t n, bool raw, bool keepTrailing
         int32_t k = 0;
         while (i + k < end && IsSpace(ctx, static_cast<uint8_t>(s[i + k]))) ++k;
         if (Convert(ctx, s + wordStart, i - wordStart, raw, 0) == 0) return 0;
-        Advance(ctx, k * SpaceAdvance(ctx));
+        PDFAdvanceText(ctx, k * SpaceAdvance(ctx));
         *result = Emit(ctx);
         if (*result == 0) return 0;
         if (GFPDFOutputSpaceTextObj(ctx) == 0) return 0;
@@ -230,27 +235,12 @@ int XPDFTD(PDFContext* ctx) {
         return 1;
     }
     if (ty != 0) t.dLeading = -ty;
-    SavePosition(t);
-    double dx, dy;
-    Rotate(ctx, tx, ty, &dx, &dy);
-    t.dLineX += dx * t.dTextScaleX;
-    t.dLineY += dy * t.dTextScaleY;
-    t.dTextX = t.dLineX;
-    t.dTextY = t.dLineY;
-    t.bTextPositioned = 1;
+    NextLine(ctx, tx, ty);
     return 1;
 }
 
 int XPDFTStar(PDFContext* ctx) {
-    PDFTextRunState& t = ctx->textRun;
-    SavePosition(t);
-    double dx, dy;
-    Rotate(ctx, 0, -t.dLeading, &dx, &dy);
-    t.dLineX += dx * t.dTextScaleX;
-    t.dLineY += dy * t.dTextScaleY;
-    t.dTextX = t.dLineX;
-    t.dTextY = t.dLineY;
-    t.bTextPositioned = 1;
+    NextLine(ctx, 0, -ctx->textRun.dLeading);
     return 1;
 }
 
@@ -329,7 +319,7 @@ int XPDFTj(PDFContext* ctx) {
             if (i + 1 == bytes.nLength) break;
             // The character spacing only: word spacing belongs to a blank,
             // and the conversion adds it there.
-            Advance(ctx, t.dCharSpacing * t.dTextScaleX * t.dHorizScale);
+            PDFAdvanceText(ctx, t.dCharSpacing * t.dTextScaleX * t.dHorizScale);
             last = Emit(ctx);
             if (last == 0) return 0;
         }
@@ -380,7 +370,7 @@ int XPDFTJ(PDFContext* ctx) {
             if (L > 0 && adj >= G) {
                 last = Emit(ctx);
                 if (last == 0) return 0;
-                Advance(ctx, adj);
+                PDFAdvanceText(ctx, adj);
                 t.dRunX = t.dTextX;
                 t.dRunY = t.dTextY + t.dRise * t.dTextScaleY;
             }
@@ -410,13 +400,13 @@ int XPDFTJ(PDFContext* ctx) {
                 for (int32_t i = 0; i < m; ++i) {
                     if (Convert(ctx, s + i, 1, false, 0) == 0) return 0;
                     if (i + 1 == m) break;
-                    Advance(ctx, t.dCharSpacing * t.dTextScaleX * t.dHorizScale);
+                    PDFAdvanceText(ctx, t.dCharSpacing * t.dTextScaleX * t.dHorizScale);
                     last = Emit(ctx);
                     if (last == 0) return 0;
                 }
                 L = 1;
             } else if (m == 1 && IsSpace(ctx, static_cast<uint8_t>(s[0]))) {
-                Advance(ctx, SpaceAdvance(ctx));
+                PDFAdvanceText(ctx, SpaceAdvance(ctx));
                 last = Emit(ctx);
                 if (last == 0) return 0;
                 L = 0;

@@ -7,13 +7,6 @@
 #include "pdf/file/objects.h"
 #include "pdf/file/xref.h"
 
-static_assert(sizeof(PDFFilterBuffer) == sizeof(PDFStringBuffer));
-static_assert(offsetof(PDFFilterBuffer, pData) == offsetof(PDFStringBuffer, pData));
-static_assert(offsetof(PDFFilterBuffer, nLength) == offsetof(PDFStringBuffer, nLength));
-static_assert(offsetof(PDFFilterBuffer, nCapacity) == offsetof(PDFStringBuffer, nCapacity));
-
-static PDFFilterBuffer* AsFilterBuffer(PDFStringBuffer* b) { return reinterpret_cast<PDFFilterBuffer*>(b); }
-
 int32_t PDFObjectGeneration(PDFContext* ctx, int32_t objnum) {
     PDFXrefState& x = ctx->xref;
     PDFXrefRecord* rec = objnum > 0 ? PDFXrefEntry(ctx, objnum) : nullptr;
@@ -108,5 +101,5 @@ int PDFDecodeStream(PDFContext* ctx, int32_t objnum, PDFStringBuffer* out, int m
         text = ctx->objs.strObject.pData;
         length = ctx->objs.strObject.nLength;
     }
-    return CPDFProcessFilter(&ctx->filt, static_cast<uint32_t>(objnum), AsFilterBuffer(out), mode, text, length);
+    return CPDFProcessFilter(&ctx->filt, static_cast<uint32_t>(objnum), PDFAsFilterBuffer(out), mode, text, length);
 }

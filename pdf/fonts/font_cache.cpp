@@ -48,26 +48,6 @@ void PDFFontStateFree(PDFContext* ctx) {
 
 namespace {
 
-// Copies count entries of src into *dst, growing it; 1 or 0.
-template <typename T>
-int CopyBuffer(PDFContext* ctx, T** dst, int32_t* cap, const T* src, int32_t count, bool exactFirst) {
-    if (count <= 0) return 1;
-    if (*dst == nullptr) {
-        int64_t n = exactFirst ? count : static_cast<int64_t>(count) * 2;
-        *dst = static_cast<T*>(PDFMalloc(ctx, PDFCheckedSize(n, sizeof(T))));
-        if (*dst == nullptr) return 0;
-        *cap = static_cast<int32_t>(n);
-    } else if (*cap <= count) {
-        int64_t n = static_cast<int64_t>(count) * 2;
-        T* g = static_cast<T*>(PDFRealloc(ctx, *dst, PDFCheckedSize(n, sizeof(T))));
-        if (g == nullptr) return 0;
-        *dst = g;
-        *cap = static_cast<int32_t>(n);
-    }
-    std::memcpy(*dst, src, sizeof(T) * count);
-    return 1;
-}
-
 uint32_t SlotHash(int32_t objnum) { return static_cast<uint32_t>(objnum) * 2654435761u; }
 
 // The first slot (of 0 to nFontCacheLast) read from objnum, or -1. An index
@@ -171,22 +151,31 @@ void PDFFontCachePageStart(PDFContext* ctx) {
     }
 }
 
+namespace {
+
+// The fields of src into dst, dst keeping its own map, row and width buffers,
+// into which src's entries are copied (grown as PDFCopyEntries grows them).
+int CopyRecord(PDFContext* ctx, PDFFontRecord* dst, const PDFFontRecord& src, bool exactFirst) {
+    PDFUniMapEntry* map = dst->pUniMap;
+    PDFMultiRow* rows = dst->pMultiMap;
+    PDFCidWidth* widths = dst->pCidWidths;
+    int32_t mapCap = dst->nUniMapCap, rowCap = dst->nMultiCap, widthCap = dst->nCidWidthCap;
+    *dst = src;
+    dst->pUniMap = map;
+    dst->pMultiMap = rows;
+    dst->pCidWidths = widths;
+    dst->nUniMapCap = mapCap;
+    dst->nMultiCap = rowCap;
+    dst->nCidWidthCap = widthCap;
+    if (PDFCopyEntries(ctx, &dst->pUniMap, &dst->nUniMapCap, src.pUniMap, src.nUniMapCount, exactFirst) == 0) return 0;
+    if (PDFCopyEntries(ctx, &dst->pMultiMap, &dst->nMultiCap, src.pMultiMap, src.nMultiCount, exactFirst) == 0) return 0;
+    return PDFCopyEntries(ctx, &dst->pCidWidths, &dst->nCidWidthCap, src.pCidWidths, src.nCidWidthCount, exactFirst);
+}
+
+}  // namespace
+
 int CPDFCpyEncodingFontC2X(PDFContext* ctx, PDFFontRecord* record) {
-    const PDFFontRecord& c = ctx->fonts.curFont;
-    PDFUniMapEntry* map = record->pUniMap;
-    PDFMultiRow* rows = record->pMultiMap;
-    PDFCidWidth* widths = record->pCidWidths;
-    int32_t mapCap = record->nUniMapCap, rowCap = record->nMultiCap, widthCap = record->nCidWidthCap;
-    *record = c;
-    record->pUniMap = map;
-    record->pMultiMap = rows;
-    record->pCidWidths = widths;
-    record->nUniMapCap = mapCap;
-    record->nMultiCap = rowCap;
-    record->nCidWidthCap = widthCap;
-    if (CopyBuffer(ctx, &record->pUniMap, &record->nUniMapCap, c.pUniMap, c.nUniMapCount, true) == 0 ||
-        CopyBuffer(ctx, &record->pMultiMap, &record->nMultiCap, c.pMultiMap, c.nMultiCount, true) == 0 ||
-        CopyBuffer(ctx, &record->pCidWidths, &record->nCidWidthCap, c.pCidWidths, c.nCidWidthCount, true) == 0) {
+    if (CopyRecord(ctx, record, ctx->fonts.curFont, true) == 0) {
         PDFFreeFontRecord(ctx, record);
         return 0;
     }
@@ -214,21 +203,8 @@ int XPDFRefreshState(PDFContext* ctx) {
 int CPDFCpyEncodingFontX2C(PDFContext* ctx, const PDFFontRecord* record) {
     XPDFRefreshState(ctx);
     PDFFontRecord& c = ctx->fonts.curFont;
-    PDFUniMapEntry* map = c.pUniMap;
-    PDFMultiRow* rows = c.pMultiMap;
-    PDFCidWidth* widths = c.pCidWidths;
-    int32_t mapCap = c.nUniMapCap, rowCap = c.nMultiCap, widthCap = c.nCidWidthCap;
-    c = *record;
-    c.pUniMap = map;
-    c.pMultiMap = rows;
-    c.pCidWidths = widths;
-    c.nUniMapCap = mapCap;
-    c.nMultiCap = rowCap;
-    c.nCidWidthCap = widthCap;
     // The current font's buffers grow as needed rather than refusing a larger font.
-    if (CopyBuffer(ctx, &c.pUniMap, &c.nUniMapCap, record->pUniMap, record->nUniMapCount, false) == 0 ||
-        CopyBuffer(ctx, &c.pMultiMap, &c.nMultiCap, record->pMultiMap, record->nMultiCount, false) == 0 ||
-        CopyBuffer(ctx, &c.pCidWidths, &c.nCidWidthCap, record->pCidWidths, record->nCidWidthCount, false) == 0) {
+    if (CopyRecord(ctx, &c, *record, false) == 0) {
         c.nUniMapCount = c.nMultiCount = c.nCidWidthCount = 0;
         return 0;
     }

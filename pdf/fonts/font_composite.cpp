@@ -80,25 +80,9 @@ int CPDFCheckDecendantEmbeddedFont(PDFContext* ctx, int32_t* gidMapOut, const PD
         if (c.nObjNum == 0) break;
         if (std::strcmp(c.szFaceName, name) != 0 || std::strchr(v.szToken, '+') == nullptr) continue;
         PDFCopyName(f.szCMapName, c.szCMapName, PDF_NAME_LEN);
-        if (c.nUniMapCount > 0) {
-            if (f.nUniMapCap < c.nUniMapCount) {
-                auto* g = static_cast<PDFUniMapEntry*>(PDFRealloc(ctx, f.pUniMap, PDFCheckedSize(c.nUniMapCount, sizeof(PDFUniMapEntry))));
-                if (g == nullptr) return 0;
-                f.pUniMap = g;
-                f.nUniMapCap = c.nUniMapCount;
-            }
-            std::memcpy(f.pUniMap, c.pUniMap, sizeof(PDFUniMapEntry) * c.nUniMapCount);
-        }
+        if (PDFCopyEntries(ctx, &f.pUniMap, &f.nUniMapCap, c.pUniMap, c.nUniMapCount, true) == 0) return 0;
         f.nUniMapCount = c.nUniMapCount;
-        if (c.nMultiCount > 0) {
-            if (f.nMultiCap < c.nMultiCount) {
-                auto* g = static_cast<PDFMultiRow*>(PDFRealloc(ctx, f.pMultiMap, PDFCheckedSize(c.nMultiCount, sizeof(PDFMultiRow))));
-                if (g == nullptr) return 0;
-                f.pMultiMap = g;
-                f.nMultiCap = c.nMultiCount;
-            }
-            std::memcpy(f.pMultiMap, c.pMultiMap, sizeof(PDFMultiRow) * c.nMultiCount);
-        }
+        if (PDFCopyEntries(ctx, &f.pMultiMap, &f.nMultiCap, c.pMultiMap, c.nMultiCount, true) == 0) return 0;
         f.nMultiCount = c.nMultiCount;
         std::memcpy(f.aCodes, c.aCodes, sizeof f.aCodes);
         f.nCodeKind = c.nCodeKind;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "pdf/heap.h"
 #include "pdf/syntax/dict_access.h"
 #include "pdf/syntax/lexer.h"
 #include "pdf/syntax/string_buffer.h"
@@ -26,6 +27,27 @@ int PDFFontTag(PDFContext* ctx, const char* key, const PDFStringBuffer* text, PD
 int PDFLoadObjText(PDFContext* ctx, int32_t objnum, PDFStringBuffer* out);
 // The text from the first "<<" of obj on as a dictionary into out (1), or -3 / -4 / 0.
 int PDFDictOf(PDFContext* ctx, const PDFStringBuffer* obj, PDFStringBuffer* out);
+// Copies count entries of src into *dst, growing it (to count entries at
+// first when exactFirst, else to twice the count); 1 or 0.
+template <typename T>
+int PDFCopyEntries(PDFContext* ctx, T** dst, int32_t* cap, const T* src, int32_t count, bool exactFirst) {
+    if (count <= 0) return 1;
+    if (*dst == nullptr) {
+        int64_t n = exactFirst ? count : static_cast<int64_t>(count) * 2;
+        *dst = static_cast<T*>(PDFMalloc(ctx, PDFCheckedSize(n, sizeof(T))));
+        if (*dst == nullptr) return 0;
+        *cap = static_cast<int32_t>(n);
+    } else if (*cap <= count) {
+        int64_t n = static_cast<int64_t>(count) * 2;
+        T* g = static_cast<T*>(PDFRealloc(ctx, *dst, PDFCheckedSize(n, sizeof(T))));
+        if (g == nullptr) return 0;
+        *dst = g;
+        *cap = static_cast<int32_t>(n);
+    }
+    std::memcpy(*dst, src, sizeof(T) * count);
+    return 1;
+}
+
 // A work buffer of 1,024 bytes, freed with the scope.
 struct PDFWorkBuffer {
     PDFContext* ctx;

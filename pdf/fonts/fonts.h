@@ -94,6 +94,9 @@ int CPDFGetFontInfo(PDFContext* ctx, int32_t objnum, const char* name);
 // current font into the pending run and advances the text position. 1, or 0
 // when memory fails.
 int XPDFConvertString(PDFContext* ctx, int isHex);
+// Moves the text position by a along the baseline of the text matrix's
+// rotation, the position before it kept as the previous one.
+void PDFAdvanceText(PDFContext* ctx, double a);
 
 // The document's replacement character as a Unicode value (the context keeps
 // the host's replacement byte in the high byte of a 16-bit unit).

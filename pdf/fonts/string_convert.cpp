@@ -180,22 +180,17 @@ int ConvertSimpleCodes(Conversion& c, double* advance) {
     return 1;
 }
 
-// The position moves by the advance less the spacing after the last
-// character; with render mode 3 the appended bytes are dropped.
-void AdvanceTextPosition(PDFContext* ctx, const Conversion& c, double advance) {
+}  // namespace
+
+void PDFAdvanceText(PDFContext* ctx, double a) {
     PDFTextRunState& t = ctx->textRun;
     t.dPrevTextX = t.dTextX;
     t.dPrevTextY = t.dTextY;
-    double a = advance - c.tc * c.sx * c.th;
     double theta = ctx->gstate.tmText.dRotation * M_PI / 180.0;
+    // Unrotated text (the common case) needs no sine and cosine.
     t.dTextX += a * (theta == 0 ? 1.0 : std::cos(theta));
     t.dTextY += a * (theta == 0 ? 0.0 : std::sin(theta));
-    if (t.nRenderMode == 3) c.out.pos = c.out.start;
-    t.strPendingText.nLength = c.out.pos;
-    t.strPendingText.pData = t.strPendingText.pBase;
 }
-
-}  // namespace
 
 int XPDFConvertString(PDFContext* ctx, int isHex) {
     PDFStringBuffer& work = ctx->text.strWork;
@@ -232,6 +227,11 @@ int XPDFConvertString(PDFContext* ctx, int isHex) {
     else if (kind == PDF_KIND_MAP1 || kind == PDF_KIND_MAP2) r = ConvertMappedCodes(c, kind, &advance);
     else r = ConvertSimpleCodes(c, &advance);
     if (r == 0) return 0;
-    AdvanceTextPosition(ctx, c, advance);
+    // No spacing after the last character; with render mode 3 the appended
+    // bytes are dropped while the position still moves.
+    PDFAdvanceText(ctx, advance - c.tc * c.sx * c.th);
+    if (t.nRenderMode == 3) out.pos = out.start;
+    t.strPendingText.nLength = out.pos;
+    t.strPendingText.pData = t.strPendingText.pBase;
     return 1;
 }

@@ -2,6 +2,7 @@
 // picture mode, then the TIFF writer (JPEG 2000 data are kept as they are).
 #include "pdf/context.h"
 #include "pdf/file/objects.h"
+#include "pdf/file/stream_decode.h"
 #include "pdf/images/image_entries.h"
 #include "pdf/images/ccitt_check.h"
 #include "pdf/images/images.h"
@@ -9,8 +10,6 @@
 #include "pdf/images/tiff_writer.h"
 
 namespace {
-
-PDFFilterBuffer* AsFilterBuffer(PDFStringBuffer* b) { return reinterpret_cast<PDFFilterBuffer*>(b); }
 
 // After a picture the auxiliary buffer keeps a block of its usual size, so
 // that a large image's decoded data is not held twice.
@@ -89,7 +88,7 @@ int PDFDecodePicture(PDFContext* ctx, int32_t objnum, const char* inlineText, in
     fc.bPictureMode = 1;
     fc.bPictureDone = 0;
     fc.bInlineImage = inlineText != nullptr ? 1 : 0;
-    int r = CPDFProcessFilter(&fc, objnum > 0 ? uint32_t(objnum) : 0, AsFilterBuffer(&ctx->text.strAux), 0,
+    int r = CPDFProcessFilter(&fc, objnum > 0 ? uint32_t(objnum) : 0, PDFAsFilterBuffer(&ctx->text.strAux), 0,
                               inlineText, inlineLength);
     fc.bInlineImage = 0;
     if (r == PDF_NOT_FOUND) r = PDF_MALFORMED;  // no data: no picture

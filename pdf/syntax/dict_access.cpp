@@ -132,55 +132,48 @@ int CPDFGetTagContent(PDFContext* ctx, PDFTagValue* value, const PDFTagRequest& 
     return 1;
 }
 
-int CPDFGetArrayContent(PDFContext* ctx, PDFStringBuffer* out, const PDFTagRequest& request) {
-    if (request.nLength < 1 || request.pText == nullptr) return 0;
+namespace {
+
+// The array or dictionary (by its opening bracket) that the request's text
+// starts with, matched in a copy in strWork: the bracket is taken at the very
+// start of the copy in token mode, else anywhere in it. The output receives
+// the array's inner text from its first element, or the whole dictionary.
+// strWork is emptied afterwards.
+int CopyBracketed(PDFContext* ctx, PDFStringBuffer* out, const PDFTagRequest& request, const char* bracket) {
     PDFStringBuffer& work = ctx->text.strWork;
     if (PDFStringAssign(ctx, &work, request.pText, request.nLength) == 0) return 0;
+    auto done = [&](int result) {
+        PDFStringClear(&work);
+        return result;
+    };
     char* copy = work.pData;
     char* end = copy + work.nLength;
-    char* open = PDFStrStrText("[", 1, copy, work.nLength);
-    if (open != copy) open = PDFStrStrText("[", 0, copy, work.nLength);
-    if (open == nullptr) {
-        PDFStringClear(&work);
-        return PDF_NOT_FOUND;
+    char* open = PDFStrStrText(bracket, 1, copy, work.nLength);
+    if (open != copy) open = PDFStrStrText(bracket, 0, copy, work.nLength);
+    if (open == nullptr) return done(PDF_NOT_FOUND);
+    const bool array = bracket[0] == '[';
+    const char* first = open;
+    if (array) {
+        first = open + 1;
+        while (first < end && PDFIsWhite(static_cast<unsigned char>(*first))) ++first;
+        if (first >= end) return done(PDF_MALFORMED);
     }
-    char* p = open + 1;
-    while (p < end && PDFIsWhite(static_cast<unsigned char>(*p))) ++p;
-    if (p >= end) {
-        PDFStringClear(&work);
-        return PDF_MALFORMED;
-    }
-    const char* first = p;
     PDFBracketScan scan = PDFMatchBracket(open, end);
-    if (scan.pEnd == nullptr) {
-        PDFStringClear(&work);
-        return PDF_MALFORMED;
-    }
-    int r = PDFStringAssign(ctx, out, first, scan.pEnd - 1 - first);
-    PDFStringClear(&work);
-    return r;
+    if (scan.pEnd == nullptr) return done(PDF_MALFORMED);
+    const char* last = array ? scan.pEnd - 1 : scan.pEnd;  // the array's "]" is left out
+    return done(PDFStringAssign(ctx, out, first, last - first));
+}
+
+}  // namespace
+
+int CPDFGetArrayContent(PDFContext* ctx, PDFStringBuffer* out, const PDFTagRequest& request) {
+    if (request.nLength < 1 || request.pText == nullptr) return 0;
+    return CopyBracketed(ctx, out, request, "[");
 }
 
 int CPDFGetDictContent(PDFContext* ctx, PDFStringBuffer* out, const PDFTagRequest& request) {
     if (request.nLength < 1 || request.pText == nullptr) return PDF_MALFORMED;
-    PDFStringBuffer& work = ctx->text.strWork;
-    if (PDFStringAssign(ctx, &work, request.pText, request.nLength) == 0) return 0;
-    char* copy = work.pData;
-    char* end = copy + work.nLength;
-    char* open = PDFStrStrText("<<", 1, copy, work.nLength);
-    if (open != copy) open = PDFStrStrText("<<", 0, copy, work.nLength);
-    if (open == nullptr) {
-        PDFStringClear(&work);
-        return PDF_NOT_FOUND;
-    }
-    PDFBracketScan scan = PDFMatchBracket(open, end);
-    if (scan.pEnd == nullptr) {
-        PDFStringClear(&work);
-        return PDF_MALFORMED;
-    }
-    int r = PDFStringAssign(ctx, out, open, scan.pEnd - open);
-    PDFStringClear(&work);
-    return r;
+    return CopyBracketed(ctx, out, request, "<<");
 }
 
 // Loads object `num` and reports, through `slot`, the first number of its
