@@ -2,6 +2,7 @@
 
 #include "filter_test_support.h"
 #include "filters.h"
+#include "pdf/result_codes.h"
 
 using filtertest::Fixture;
 
@@ -72,7 +73,7 @@ TEST(DecodeParms, ReferencedColumnsAndJbig2GlobalsMustBeAReference) {
     PDFFilterHooks hooks{};
     static PDFFilterContext* ctx = nullptr;
     hooks.fnLoadObject = [](void*, uint32_t objnum, PDFFilterBuffer* out) -> int32_t {
-        if (objnum != 8) return -4;
+        if (objnum != 8) return PDF_MALFORMED;
         return PDFFilterBufferAssign(ctx, out, columnsObject.data(), int64_t(columnsObject.size()));
     };
     Fixture f(1 << 20, &hooks);

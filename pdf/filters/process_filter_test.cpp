@@ -4,6 +4,7 @@
 
 #include "filter_test_support.h"
 #include "filters.h"
+#include "pdf/result_codes.h"
 
 using filtertest::bytes;
 using filtertest::deflate;
@@ -23,14 +24,14 @@ struct Doc {
 int32_t loadObject(void* user, uint32_t objnum, PDFFilterBuffer* out) {
     Doc* d = static_cast<Doc*>(user);
     auto it = d->objects.find(objnum);
-    if (it == d->objects.end()) return -4;
+    if (it == d->objects.end()) return PDF_MALFORMED;
     return PDFFilterBufferAssign(d->fc, out, it->second.data(), int64_t(it->second.size()));
 }
 
 int32_t loadBytes(void* user, uint32_t objnum, int64_t size, PDFFilterBuffer* out) {
     Doc* d = static_cast<Doc*>(user);
     auto it = d->objects.find(objnum);
-    if (it == d->objects.end()) return -4;
+    if (it == d->objects.end()) return PDF_MALFORMED;
     int64_t n = std::min<int64_t>(size, int64_t(it->second.size()));
     return PDFFilterBufferAssign(d->fc, out, it->second.data(), n);
 }
