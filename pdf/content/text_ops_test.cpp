@@ -143,6 +143,17 @@ TEST(TextOps, TextObjectStartsAtTheOrigin) {
     EXPECT_EQ(runs[1].y, 0);
 }
 
+// Text that starts on the edge of a form's box, at a fraction of a point,
+// is inside the box.
+TEST(TextOps, TextOnTheEdgeOfAFormBox) {
+    contenttest::Page p;
+    p.resources = "<< /XObject << /X1 30 0 R >> >>";
+    p.content = "/X1 Do";
+    p.streamObjects = {{30, {"/Type /XObject /Subtype /Form /BBox [216.8 677.7 227.5 695.2]",
+                             "BT /F1 10 Tf 216.8 685.2 Td (K) Tj ET"}}};
+    EXPECT_EQ(Joined(TextOf(p)), "K|");
+}
+
 TEST(TextOps, BadOperandsAreSkipped) {
     // A plus sign (refused, so no letter spacing) and an empty font name.
     auto runs = TextOf(NoFonts("BT /F1 10 Tf 100 700 Td +5 Tc / 10 Tf (ok) Tj ET"));

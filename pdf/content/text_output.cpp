@@ -221,7 +221,11 @@ int XPDFTjValidate(PDFContext* ctx) {
     bool zero = box[0] == 0 && box[1] == 0 && box[2] == 0 && box[3] == 0;
     double x0 = std::fmin(box[0], box[2]), x1 = std::fmax(box[0], box[2]);
     double y0 = std::fmin(box[1], box[3]), y1 = std::fmax(box[1], box[3]);
-    if (something && (zero || (px >= x0 && px <= x1 && py >= y0 && py <= y1))) return 1;
+    // Both the point and the box are whole points: a point of slack keeps
+    // text that starts on the box's edge.
+    constexpr double kSlack = 1;
+    if (something && (zero || (px >= x0 - kSlack && px <= x1 + kSlack && py >= y0 - kSlack && py <= y1 + kSlack)))
+        return 1;
     t.dRunX = t.dRunY = -1.0;
     return PDF_NOT_FOUND;
 }
