@@ -225,43 +225,76 @@ std::vector<double> letterSpacing(const std::vector<Placed>& runs) {
 // The usual widths fit the face only roughly. Where the producer wrote its
 // blanks, a word and the blank after it end where the next word starts:
 // those steps, for runs of the same attributes on one line in the order
-// they came, give the factor between the face's real widths and the usual
-// ones. The lower quartile of the factors is taken (word spacing only
-// widens a step), when there are at least two.
+// they came, tell the face's real widths. When the steps give every
+// character the same width, the face is monospaced at that pitch;
+// otherwise the lower quartile of the factors between the steps and the
+// usual widths scales those (word spacing only widens a step). Two steps
+// at least are needed.
+struct WidthSample {
+    uint32_t attributes;
+    double factor;  // step / advance by the usual widths
+    double pitch;   // step / characters
+};
+
+struct FittedWidth {
+    uint32_t attributes;
+    double factor;  // 0 when monospaced
+    double pitch;
+};
+
+FittedWidth fitOne(std::vector<WidthSample>::const_iterator first, std::vector<WidthSample>::const_iterator last) {
+    constexpr double kLeast = 0.8, kMost = 1.5, kEvenPitch = 1.02;
+    std::vector<double> factors, pitches;
+    for (auto it = first; it != last; ++it) {
+        factors.push_back(it->factor);
+        pitches.push_back(it->pitch);
+    }
+    std::sort(factors.begin(), factors.end());
+    std::sort(pitches.begin(), pitches.end());
+    const double pitchSpread = pitches.back() / pitches.front(), factorSpread = factors.back() / factors.front();
+    if (pitchSpread <= kEvenPitch && pitchSpread < factorSpread)
+        return FittedWidth{first->attributes, 0, pitches[pitches.size() / 2]};
+    return FittedWidth{first->attributes, std::clamp(factors[factors.size() / 4], kLeast, kMost), 0};
+}
+
 void fitFaceWidths(std::vector<Placed>& placed) {
-    constexpr double kLeast = 0.8, kMost = 1.5;
-    std::vector<std::pair<uint32_t, double>> factors;  // attributes, factor
+    std::vector<WidthSample> samples;
     for (size_t i = 0; i + 1 < placed.size(); ++i) {
         const Placed& a = placed[i];
         if (a.run->hasExtent || a.run->text == " ") continue;
         size_t j = i + 1;
         double blank = 0;
+        size_t chars = decodeUtf8(a.run->text).size();
         if (a.run->text.back() != ' ') {
             // A word, then the producer's blank, then the next word.
             if (placed[j].run->text != " " || j + 1 >= placed.size()) continue;
             blank = advanceOf(" ", a.run->face, a.run->bold, a.height);
+            ++chars;
             ++j;
         }
         const Placed& b = placed[j];
-        const double estimate = a.end - a.along + blank;
+        const double estimate = a.end - a.along + blank, step = b.along - a.along;
         if (b.run->attributes != a.run->attributes || std::fabs(b.across - a.across) > 0.1 * a.height ||
             estimate < 1.5 * a.height)
             continue;
-        factors.emplace_back(a.run->attributes, (b.along - a.along) / estimate);
+        samples.push_back(WidthSample{a.run->attributes, step / estimate, step / chars});
     }
-    std::sort(factors.begin(), factors.end());
-    std::vector<std::pair<uint32_t, double>> fitted;  // attributes, factor
-    for (size_t i = 0; i < factors.size();) {
-        size_t j = i;
-        while (j < factors.size() && factors[j].first == factors[i].first) ++j;
-        if (j - i >= 2) fitted.emplace_back(factors[i].first, std::clamp(factors[i + (j - i) / 4].second, kLeast, kMost));
+    std::sort(samples.begin(), samples.end(),
+              [](const WidthSample& x, const WidthSample& y) { return x.attributes < y.attributes; });
+    std::vector<FittedWidth> fitted;
+    for (auto i = samples.cbegin(); i != samples.cend();) {
+        auto j = i;
+        while (j != samples.cend() && j->attributes == i->attributes) ++j;
+        if (j - i >= 2) fitted.push_back(fitOne(i, j));
         i = j;
     }
     if (fitted.empty()) return;
     for (Placed& p : placed) {
-        auto it = std::lower_bound(fitted.begin(), fitted.end(), std::make_pair(p.run->attributes, 0.0));
-        if (it != fitted.end() && it->first == p.run->attributes && !p.run->hasExtent)
-            p.end = p.along + it->second * (p.end - p.along);
+        auto it = std::lower_bound(fitted.begin(), fitted.end(), p.run->attributes,
+                                   [](const FittedWidth& f, uint32_t a) { return f.attributes < a; });
+        if (it == fitted.end() || it->attributes != p.run->attributes || p.run->hasExtent) continue;
+        if (it->factor > 0) p.end = p.along + it->factor * (p.end - p.along);
+        else p.end = p.along + it->pitch * decodeUtf8(p.run->text).size();
     }
 }
 

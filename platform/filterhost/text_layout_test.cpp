@@ -64,6 +64,10 @@ TEST(TextLayout, LinesAndWords) {
          "\xEA\xB0\x80\xEB\x82\x98\xEB\x8B\xA4 \xEB\x9D\xBC\n"},
         {"letter-spaced syllables", {Piece(0, 100, "\xEC\x9A\x94"), Piece(24, 100, "\xEC\x95\xBD")},
          "\xEC\x9A\x94\xEC\x95\xBD\n"},
+        // Steps over the producer's blanks of 10 units a character.
+        {"a monospaced face",
+         {Piece(0, 100, "mmi "), Piece(40, 100, "cdcd "), Piece(90, 100, "efghij"), Piece(150, 100, ":")},
+         "mmi cdcd efghij:\n"},
         // Letters 8 units apart beyond their widths.
         {"letter-spaced text one letter a run",
          {Piece(0, 100, "W"), Piece(26.88, 100, "o"), Piece(44.88, 100, "r"), Piece(59.54, 100, "d"),
@@ -162,8 +166,8 @@ TEST(TextLayout, CorpusWordsAgreeWithPdftotext) {
     }
     const double mean = sum / files.size();
     printf("page-1 words against pdftotext: mean F1 %.3f, %d of %zu files at 0.95 or more\n", mean, good, files.size());
-    EXPECT_GE(mean, 0.941);
-    EXPECT_GE(good, 138);
+    EXPECT_GE(mean, 0.944);
+    EXPECT_GE(good, 140);
 }
 
 }  // namespace
