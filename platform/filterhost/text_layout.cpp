@@ -225,59 +225,63 @@ std::vector<double> letterSpacing(const std::vector<Placed>& runs) {
 // The usual widths fit the face only roughly. Where the producer wrote its
 // blanks, a word and the blank after it end where the next word starts:
 // those steps, for runs of the same attributes on one line in the order
-// they came, tell the face's real widths. When the steps give every
-// character the same width, the face is monospaced at that pitch;
-// otherwise the lower quartile of the factors between the steps and the
-// usual widths scales those (word spacing only widens a step). Two steps
-// at least are needed.
+// they came, tell the face's real widths. Of three models, the one whose
+// factors between steps and its advances vary least is taken: the usual
+// serif widths, the usual sans widths (each scaled by the lower quartile
+// of its factors, since word spacing only widens a step), or one pitch for
+// every character (a monospaced face). Two steps at least are needed.
+// Attributes without steps take the middle factor of the page's others.
 struct WidthSample {
     uint32_t attributes;
-    double factor;  // step / advance by the usual widths
-    double pitch;   // step / characters
+    double serif, sans, pitch;  // step / advance by each model
 };
 
 struct FittedWidth {
     uint32_t attributes;
-    double factor;  // 0 when monospaced
-    double pitch;
+    FaceKind face;  // Mono: factor is the pitch
+    double factor;
 };
 
 FittedWidth fitOne(std::vector<WidthSample>::const_iterator first, std::vector<WidthSample>::const_iterator last) {
     constexpr double kLeast = 0.8, kMost = 1.5, kEvenPitch = 1.02;
-    std::vector<double> factors, pitches;
+    std::vector<double> serif, sans, pitch;
     for (auto it = first; it != last; ++it) {
-        factors.push_back(it->factor);
-        pitches.push_back(it->pitch);
+        serif.push_back(it->serif);
+        sans.push_back(it->sans);
+        pitch.push_back(it->pitch);
     }
-    std::sort(factors.begin(), factors.end());
-    std::sort(pitches.begin(), pitches.end());
-    const double pitchSpread = pitches.back() / pitches.front(), factorSpread = factors.back() / factors.front();
-    if (pitchSpread <= kEvenPitch && pitchSpread < factorSpread)
-        return FittedWidth{first->attributes, 0, pitches[pitches.size() / 2]};
-    return FittedWidth{first->attributes, std::clamp(factors[factors.size() / 4], kLeast, kMost), 0};
+    for (auto* v : {&serif, &sans, &pitch}) std::sort(v->begin(), v->end());
+    auto spread = [](const std::vector<double>& v) { return v.back() / v.front(); };
+    if (spread(pitch) <= kEvenPitch && spread(pitch) < std::min(spread(serif), spread(sans)))
+        return FittedWidth{first->attributes, FaceKind::Mono, pitch[pitch.size() / 2]};
+    const bool useSans = spread(sans) < spread(serif);
+    const std::vector<double>& f = useSans ? sans : serif;
+    return FittedWidth{first->attributes, useSans ? FaceKind::Sans : FaceKind::Serif,
+                       std::clamp(f[f.size() / 4], kLeast, kMost)};
 }
 
 void fitFaceWidths(std::vector<Placed>& placed) {
     std::vector<WidthSample> samples;
     for (size_t i = 0; i + 1 < placed.size(); ++i) {
         const Placed& a = placed[i];
-        if (a.run->hasExtent || a.run->text == " ") continue;
+        const TextRun& r = *a.run;
+        if (r.hasExtent || r.text == " " || r.face == FaceKind::Mono) continue;
         size_t j = i + 1;
-        double blank = 0;
-        size_t chars = decodeUtf8(a.run->text).size();
-        if (a.run->text.back() != ' ') {
+        std::string text = r.text;
+        if (text.back() != ' ') {
             // A word, then the producer's blank, then the next word.
             if (placed[j].run->text != " " || j + 1 >= placed.size()) continue;
-            blank = advanceOf(" ", a.run->face, a.run->bold, a.height);
-            ++chars;
+            text += ' ';
             ++j;
         }
         const Placed& b = placed[j];
-        const double estimate = a.end - a.along + blank, step = b.along - a.along;
-        if (b.run->attributes != a.run->attributes || std::fabs(b.across - a.across) > 0.1 * a.height ||
-            estimate < 1.5 * a.height)
+        const double step = b.along - a.along;
+        if (b.run->attributes != r.attributes || std::fabs(b.across - a.across) > 0.1 * a.height ||
+            step < 1.5 * a.height)
             continue;
-        samples.push_back(WidthSample{a.run->attributes, step / estimate, step / chars});
+        samples.push_back(WidthSample{r.attributes, step / advanceOf(text, FaceKind::Serif, r.bold, a.height),
+                                      step / advanceOf(text, FaceKind::Sans, r.bold, a.height),
+                                      step / double(decodeUtf8(text).size())});
     }
     std::sort(samples.begin(), samples.end(),
               [](const WidthSample& x, const WidthSample& y) { return x.attributes < y.attributes; });
@@ -289,12 +293,23 @@ void fitFaceWidths(std::vector<Placed>& placed) {
         i = j;
     }
     if (fitted.empty()) return;
+    std::vector<double> factors;
+    for (const FittedWidth& f : fitted)
+        if (f.face != FaceKind::Mono) factors.push_back(f.factor);
+    std::sort(factors.begin(), factors.end());
+    const double fallback = factors.empty() ? 0 : factors[factors.size() / 2];
     for (Placed& p : placed) {
-        auto it = std::lower_bound(fitted.begin(), fitted.end(), p.run->attributes,
+        const TextRun& r = *p.run;
+        if (r.hasExtent || r.face == FaceKind::Mono) continue;
+        auto it = std::lower_bound(fitted.begin(), fitted.end(), r.attributes,
                                    [](const FittedWidth& f, uint32_t a) { return f.attributes < a; });
-        if (it == fitted.end() || it->attributes != p.run->attributes || p.run->hasExtent) continue;
-        if (it->factor > 0) p.end = p.along + it->factor * (p.end - p.along);
-        else p.end = p.along + it->pitch * decodeUtf8(p.run->text).size();
+        if (it == fitted.end() || it->attributes != r.attributes) {
+            if (fallback > 0) p.end = p.along + fallback * (p.end - p.along);
+        } else if (it->face == FaceKind::Mono) {
+            p.end = p.along + it->factor * double(decodeUtf8(r.text).size());
+        } else {
+            p.end = p.along + it->factor * advanceOf(r.text, it->face, r.bold, p.height);
+        }
     }
 }
 
