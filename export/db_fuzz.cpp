@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "export/api/export_api.h"
-#include "export/context.h"
+#include "export/context/export_api.h"
+#include "export/context/context.h"
 #include "export/macros/process.h"
 #include "export/templates/tokenize.h"
 #include "platform/host/host.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "export/anchors/callback.h"
-#include "export/api/export_api.h"
+#include "export/context/export_api.h"
 
 namespace outfitter {
 

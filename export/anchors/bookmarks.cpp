@@ -7,7 +7,7 @@
 
 #include "export/anchors/callback.h"
 #include "export/anchors/indexes.h"
-#include "export/api/export_api.h"
+#include "export/context/export_api.h"
 
 namespace outfitter {
 

@@ -1,7 +1,7 @@
 // rqxCallBack: what the exporters ask of the driver while they write.
 #include "export/anchors/callback.h"
 #include "export/anchors/split.h"
-#include "export/api/file_list.h"
+#include "export/context/file_list.h"
 
 namespace outfitter {
 

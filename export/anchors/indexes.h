@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "export/context.h"
+#include "export/context/context.h"
 
 namespace outfitter {
 

@@ -6,8 +6,8 @@
 
 #include "export/anchors/callback.h"
 #include "export/anchors/indexes.h"
-#include "export/api/export_api.h"
-#include "export/api/file_list.h"
+#include "export/context/export_api.h"
+#include "export/context/file_list.h"
 
 namespace outfitter {
 

@@ -1,7 +1,7 @@
 // Splitting a page's output into further files: the byte-counting stream and
 // the continuation step of the exporter's callback.
 #pragma once
-#include "export/context.h"
+#include "export/context/context.h"
 
 namespace outfitter {
 

@@ -1,7 +1,7 @@
 // The two further ways to the entry points: the table of 13 operations and the
 // command dispatcher.
-#include "export/api/export_api.h"
-#include "export/context.h"
+#include "export/context/export_api.h"
+#include "export/context/context.h"
 
 using namespace outfitter;
 

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "export/anchors/callback.h"
-#include "export/api/export_api.h"
-#include "export/context.h"
+#include "export/context/export_api.h"
+#include "export/context/context.h"
 #include "export/convert/binding.h"
 
 using namespace outfitter;

@@ -2,7 +2,7 @@
 // bit set in the order of the table below.
 #include <cstring>
 
-#include "export/api/export_api.h"
+#include "export/context/export_api.h"
 #include "export/config/config.h"
 
 namespace outfitter {

@@ -1,6 +1,6 @@
 // Configuration of an export context between conversions.
 #pragma once
-#include "export/context.h"
+#include "export/context/context.h"
 
 namespace outfitter {
 

@@ -2,7 +2,7 @@
 // entries, freeing the map.
 #include <cstring>
 
-#include "export/api/export_api.h"
+#include "export/context/export_api.h"
 #include "export/config/config.h"
 
 namespace outfitter {

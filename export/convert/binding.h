@@ -1,6 +1,6 @@
 // Choosing, loading and binding the stand-alone exporter of a document.
 #pragma once
-#include "export/context.h"
+#include "export/context/context.h"
 
 namespace outfitter {
 

@@ -5,7 +5,7 @@
 
 #include "common/rqvos/rqvos.h"
 #include "export/anchors/callback.h"
-#include "export/api/export_api.h"
+#include "export/context/export_api.h"
 #include "export/convert/binding.h"
 #include "export/convert/extract.h"
 #include "export/convert/options.h"
@@ -13,7 +13,7 @@
 #include "export/macros/process.h"
 #include "export/templates/frame.h"
 #include "export/templates/output.h"
-#include "export/templates/run.h"
+#include "export/walk/run.h"
 #include "export/templates/tokenize.h"
 
 namespace outfitter {

@@ -1,7 +1,7 @@
 // The container route: the main document of a mail container, extracted
 // through the extraction library.
 #pragma once
-#include "export/context.h"
+#include "export/context/context.h"
 
 namespace outfitter {
 

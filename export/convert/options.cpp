@@ -4,7 +4,7 @@
 #include <string>
 
 #include "export/anchors/callback.h"
-#include "export/api/file_list.h"
+#include "export/context/file_list.h"
 
 namespace outfitter {
 

@@ -1,6 +1,6 @@
 // The options record of a conversion, the stem and the template texts.
 #pragma once
-#include "export/context.h"
+#include "export/context/context.h"
 
 namespace outfitter {
 

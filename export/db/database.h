@@ -1,7 +1,7 @@
 // The export database: a big-endian index of where each document's markup
 // lies in the output, its pages and headings, bookmarks, pictures and author.
 #pragma once
-#include "export/context.h"
+#include "export/context/context.h"
 
 namespace outfitter {
 

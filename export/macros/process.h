@@ -1,6 +1,6 @@
 // Processing a template: its literal text and the expansion of its keywords.
 #pragma once
-#include "export/context.h"
+#include "export/context/context.h"
 
 namespace outfitter {
 

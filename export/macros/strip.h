@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "export/context.h"
+#include "export/context/context.h"
 
 namespace outfitter {
 

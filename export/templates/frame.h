@@ -1,7 +1,7 @@
 // The XML frame: the opening text written at the start of every output file
 // and the closing text written at the end.
 #pragma once
-#include "export/context.h"
+#include "export/context/context.h"
 
 namespace outfitter {
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "export/context.h"
+#include "export/context/context.h"
 
 namespace outfitter {
 

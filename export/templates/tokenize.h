@@ -1,6 +1,6 @@
 // The macro keywords of the templates and the tokenizer that finds them.
 #pragma once
-#include "export/context.h"
+#include "export/context/context.h"
 
 namespace outfitter {
 

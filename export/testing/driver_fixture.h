@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "common/export_records.h"
-#include "export/api/export_api.h"
-#include "export/context.h"
+#include "export/context/export_api.h"
+#include "export/context/context.h"
 
 namespace outfitter::testing {
 

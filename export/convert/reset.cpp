@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "export/anchors/indexes.h"
-#include "export/context.h"
+#include "export/context/context.h"
 
 namespace outfitter {
 

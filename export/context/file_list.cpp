@@ -2,9 +2,9 @@
 // named and the files the exporter reports.
 #include <cstring>
 
-#include "export/api/export_api.h"
-#include "export/api/file_list.h"
-#include "export/context.h"
+#include "export/context/export_api.h"
+#include "export/context/file_list.h"
+#include "export/context/context.h"
 
 namespace outfitter {
 

@@ -1,6 +1,6 @@
 // The produced-file list.
 #pragma once
-#include "export/context.h"
+#include "export/context/context.h"
 
 namespace outfitter {
 

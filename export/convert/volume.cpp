@@ -9,15 +9,15 @@
 
 #include "common/rqvos/rqvos.h"
 #include "export/anchors/callback.h"
-#include "export/api/export_api.h"
-#include "export/api/file_list.h"
+#include "export/context/export_api.h"
+#include "export/context/file_list.h"
 #include "export/config/config.h"
 #include "export/convert/binding.h"
 #include "export/convert/options.h"
 #include "export/db/database.h"
 #include "export/macros/process.h"
 #include "export/templates/output.h"
-#include "export/templates/run.h"
+#include "export/walk/run.h"
 #include "export/templates/tokenize.h"
 
 namespace outfitter {

@@ -9,7 +9,7 @@
 #include "export/macros/process.h"
 #include "export/templates/frame.h"
 #include "export/templates/output.h"
-#include "export/templates/run.h"
+#include "export/walk/run.h"
 
 namespace outfitter {
 

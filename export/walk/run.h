@@ -1,6 +1,6 @@
 // The order in which a conversion runs the templates and the page walk.
 #pragma once
-#include "export/context.h"
+#include "export/context/context.h"
 
 namespace outfitter {
 
