@@ -2,7 +2,9 @@
 // model's test builder: pages of 1,000 and 10,000 shapes, and one shape of
 // 10,000 and 100,000 characters with a line break every tenth character.
 // Ten times the shapes or the text should take at most about ten times as
-// long (every page drawn once, text split without copying tails). Also the
+// long (every page drawn once, text split without copying tails). The
+// objects are destroyed as they come, as a streaming host does, so the
+// figures are the reader's and not a copy kept by the harness. Also the
 // corpus's version 11 files, for comparison with vsd2raw.
 #include <benchmark/benchmark.h>
 
@@ -56,7 +58,7 @@ void Drain(benchmark::State& state, const std::vector<uint8_t>& file) {
             state.SkipWithError("start failed");
             return;
         }
-        benchmark::DoNotOptimize(s.Drain().size());
+        benchmark::DoNotOptimize(s.Count());
     }
 }
 

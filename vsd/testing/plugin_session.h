@@ -83,7 +83,7 @@ struct PluginSession {
     }
     uint32_t error() { return host.genServices()->nLastError; }
 
-    // Objects up to and including the end object (or the limit).
+    // Objects up to and including the end object (or the limit), copied.
     std::vector<DrawnObject> Drain(size_t limit = 10000000) {
         std::vector<DrawnObject> out;
         _GFTPgfifServices* t = host.objServices();
@@ -106,6 +106,20 @@ struct PluginSession {
             if (end) break;
         }
         return out;
+    }
+
+    // The number of objects up to and including the end object, each
+    // destroyed as it comes (what a host that streams the objects does).
+    size_t Count() {
+        size_t n = 0;
+        _GFTPgfifServices* t = host.objServices();
+        while (_GFTPobject* o = handle->fpGetObject(handle)) {
+            ++n;
+            const bool end = o->objectID == theEndObjID;
+            t->GFdestroyObject(t, o);
+            if (end) break;
+        }
+        return n;
     }
 
     // The ids of the objects, as a list.

@@ -85,28 +85,44 @@ long CVisList::getLParam(uint32_t index) const { return index < entries_.size() 
 
 void CVisList::Index() const {
     if (indexed_ == entries_.size()) return;
-    childParent_.clear();
-    childIndex_.clear();
-    byType_.clear();
-    byId_.clear();
-    std::vector<std::pair<uint32_t, uint32_t>> kids;
-    for (uint32_t i = 0; i < entries_.size(); ++i) {
+    // The children grouped by parent in table order: a counting sort, as the
+    // table is walked in index order. Within each parent the type and id keys
+    // are sorted only where they are not in order already (a page's shapes
+    // usually come by rising id), so a large page costs linear time.
+    const size_t n = entries_.size();
+    std::vector<uint32_t> start(n + 1, 0);
+    size_t total = 0;
+    for (const tagVisObjList& e : entries_) {
+        if (!e.object || e.parent >= n) continue;
+        ++start[e.parent + 1];
+        ++total;
+    }
+    for (size_t p = 0; p < n; ++p) start[p + 1] += start[p];
+    childParent_.assign(total, 0);
+    childIndex_.assign(total, 0);
+    std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+    for (uint32_t i = 0; i < n; ++i) {
         const tagVisObjList& e = entries_[i];
-        if (!e.object || e.parent == kNoIndex) continue;
-        kids.push_back({e.parent, i});
-        byType_.push_back({Key(e.parent, e.object->type), i});
-        byId_.push_back({Key(e.parent, e.object->id), i});
+        if (!e.object || e.parent >= n) continue;
+        const uint32_t at = fill[e.parent]++;
+        childParent_[at] = e.parent;
+        childIndex_[at] = i;
     }
-    std::sort(kids.begin(), kids.end());
-    std::sort(byType_.begin(), byType_.end());
-    std::sort(byId_.begin(), byId_.end());
-    childParent_.reserve(kids.size());
-    childIndex_.reserve(kids.size());
-    for (const auto& [p, i] : kids) {
-        childParent_.push_back(p);
-        childIndex_.push_back(i);
+    byType_.resize(total);
+    byId_.resize(total);
+    for (size_t k = 0; k < total; ++k) {
+        const CVisObj* o = entries_[childIndex_[k]].object;
+        byType_[k] = {Key(childParent_[k], o->type), childIndex_[k]};
+        byId_[k] = {Key(childParent_[k], o->id), childIndex_[k]};
     }
-    indexed_ = entries_.size();
+    for (size_t p = 0; p < n; ++p) {
+        if (start[p + 1] - start[p] < 2) continue;
+        for (std::vector<Keyed>* v : {&byType_, &byId_}) {
+            auto lo = v->begin() + start[p], hi = v->begin() + start[p + 1];
+            if (!std::is_sorted(lo, hi)) std::sort(lo, hi);
+        }
+    }
+    indexed_ = n;
 }
 
 std::span<const uint32_t> CVisList::childrenOf(uint32_t parent) const {
