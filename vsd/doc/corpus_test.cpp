@@ -1,6 +1,8 @@
 // The corpus's VSD files against the facts beside them (from Debian's
 // libvisio tools): the VisioDocument stream is read with the compound-file
-// reader, loaded, and its pages counted, named and measured.
+// reader, loaded, and its pages counted, named and measured; version 6
+// documents (8-bit names) as well as version 11 ones. The version 5 files
+// are damaged copies with no pages.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -77,7 +79,20 @@ std::string Utf16ToUtf8(const uint8_t* p, size_t bytes) {
     return s;
 }
 
-TEST(VsdCorpus, Version11FilesLoadWithTheirPages) {
+// 8-bit names (the Latin-1 range) as UTF-8.
+std::string Latin1ToUtf8(const uint8_t* p, size_t bytes) {
+    std::string s;
+    for (size_t i = 0; i < bytes; ++i) {
+        if (p[i] < 0x80) {
+            s += char(p[i]);
+        } else {
+            s += char(0xC0 | p[i] >> 6), s += char(0x80 | (p[i] & 0x3F));
+        }
+    }
+    return s;
+}
+
+TEST(VsdCorpus, FilesLoadWithTheirPages) {
     auto files = Files();
     if (files.empty()) GTEST_SKIP() << "no corpus";
     int checked = 0;
@@ -93,7 +108,14 @@ TEST(VsdCorpus, Version11FilesLoadWithTheirPages) {
         CVisDocEx doc;
         const int version = f.facts.value("visio_version_byte_0x1a", 0);
         const int loaded = doc.Load(stream.data(), uint32_t(stream.size()));
-        if (version != 11) continue;  // older forms: loaded or refused, never a crash
+        if (version < 6) {
+            // Loaded or refused, never a crash; a loaded one has no pages.
+            if (loaded) {
+                EXPECT_TRUE(doc.cPages() == 0 || doc.cPages() == kNotFound) << doc.cPages();
+            }
+            EXPECT_EQ(f.facts["page_count"].get<uint32_t>(), 0u);
+            continue;
+        }
         ASSERT_EQ(loaded, 1);
         ++checked;
         // Every object decodes: each has its data.
@@ -101,6 +123,7 @@ TEST(VsdCorpus, Version11FilesLoadWithTheirPages) {
         const auto& pages = f.facts["vsd2raw_pages"];
         EXPECT_EQ(doc.cPages(), f.facts["page_count"].get<uint32_t>());
         ASSERT_EQ(doc.cPages(), pages.size());
+        uint32_t backgrounds = 0;
         for (uint32_t i = 0; i < pages.size(); ++i) {
             const uint32_t id = doc.GetPageID(int(i), 0);
             tagVISPAGESIZE size{-1, -1};
@@ -108,14 +131,20 @@ TEST(VsdCorpus, Version11FilesLoadWithTheirPages) {
             ASSERT_NE(page, nullptr);
             uint8_t name[512];
             uint64_t n = doc.GetPageName(page, name, sizeof name);
-            EXPECT_EQ(Utf16ToUtf8(name, size_t(n)), pages[i]["draw:name"].get<std::string>());
+            const std::string utf8 = version == 11 ? Utf16ToUtf8(name, size_t(n)) : Latin1ToUtf8(name, size_t(n));
+            EXPECT_EQ(utf8, pages[i]["draw:name"].get<std::string>());
             EXPECT_NEAR(size.width, std::atof(pages[i]["svg:width"].get<std::string>().c_str()), 1e-4);
             EXPECT_NEAR(size.height, std::atof(pages[i]["svg:height"].get<std::string>().c_str()), 1e-4);
-            const bool background = Utf16ToUtf8(name, size_t(n)) == "VHintergrund";
-            EXPECT_EQ(doc.IsBackgroundPage(id), background ? 1 : 0);
+            if (version == 11) {
+                const bool background = utf8 == "VHintergrund";
+                EXPECT_EQ(doc.IsBackgroundPage(id), background ? 1 : 0);
+            }
+            backgrounds += doc.IsBackgroundPage(id) ? 1 : 0;
         }
+        EXPECT_EQ(backgrounds, doc.cBackgroundPages());
+        EXPECT_LT(backgrounds, doc.cPages()) << "every file has a foreground page";
     }
-    EXPECT_GE(checked, 7);
+    EXPECT_GE(checked, 9);
 }
 
 }  // namespace

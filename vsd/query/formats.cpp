@@ -2,6 +2,7 @@
 // their foreign objects, and the document's fonts and colours.
 #include "vsd/query/formats.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "vsd/data/strings.h"
@@ -103,31 +104,120 @@ int RunFormat(const CVisList* doc, const CVisObj* shape, int* position, int* run
     }
 }
 
+// Versions 3 to 5: the shape's local format properties (kind 148 or 149)
+// when it has them, else its text format (its own, its style's or its
+// master's) for the whole text.
+template <typename Out>
+int RunFormat5(const CVisList* doc, const CVisObj* shape, int* position, int* runLength, Out* out, uint16_t kind,
+               int (*convert)(const CVisList*, const uint8_t*, Out*)) {
+    if (runLength) *runLength = 0;
+    if (IsStreamLayout(doc) || !shape) return 0;
+    uint32_t n = 0;
+    const uint8_t* text = _GetShapeText(doc, shape, 0, &n);
+    const uint64_t length = text ? std::min<uint64_t>(DataView(text, n).byteStringLength(0), 0xFFFF) : 0;
+    const int64_t pos = position ? *position : 0;
+    if (pos < 0 || uint64_t(pos) >= length) return 0;
+    CVisObj* formats = nullptr;
+    const uint32_t count = _cLocalFormats(doc, shape, kind, &formats);
+    const uint8_t* record = nullptr;
+    uint32_t run = 0;
+    if (count > 0) {
+        run = GetNextStoryPos(formats, uint16_t(std::min<uint32_t>(count, 0xFFFF)), uint16_t(length), uint16_t(pos),
+                              &record);
+        // Runs that all end before the position wrap below it: none covers it.
+        if (run + uint64_t(pos) > 0xFFFF) run = 0;
+    } else {
+        record = _GetShapeTextFormat(doc, shape, kind);
+        run = uint32_t(length - uint64_t(pos));
+    }
+    if (run == 0 || !record) return 0;
+    if (runLength) *runLength = int(run);
+    return convert(doc, record, out);
+}
+
 }  // namespace
 
 int _GetShapeFontFormat(const CVisList* doc, const CVisObj* shape, int* position, int* runLength, VISFONTFORMAT* out) {
+    if (!IsStreamLayout(doc)) return RunFormat5(doc, shape, position, runLength, out, 148, ConvertFont5Format);
+    if (uint32_t(doc->version()) == kVersion6)
+        return RunFormat(doc, shape, position, runLength, out, GetLocalCharFormat, ConvertFont6Format);
     return RunFormat(doc, shape, position, runLength, out, GetLocalCharFormat, ConvertFont11Format);
 }
 
 int _GetShapeParaFormat(const CVisList* doc, const CVisObj* shape, int* position, int* runLength, VISPARAFORMAT* out) {
+    if (!IsStreamLayout(doc)) return RunFormat5(doc, shape, position, runLength, out, 149, ConvertParaFormat);
     return RunFormat(doc, shape, position, runLength, out, GetLocalParaFormat, ConvertPara6Format);
 }
 
-int ConvertFont11Format(const CVisList* doc, const CVisObj* record, VISFONTFORMAT* out) {
-    DataView d = ViewOf(record);
-    if (!d.data() || !out) return 0;
+namespace {
+
+// The character format fields that versions 6 and 11 share: size, colour,
+// bold and italic, attribute, position and the face name.
+void Font6Common(const CVisList* doc, DataView d, VISFONTFORMAT* out) {
     out->size = double2long(F64(d, 18) * 72);
     out->colour = Colour(d, 6);
-    out->language = d.u16(69).value_or(0);
-    const uint8_t s = d.u8(11).value_or(0), t = d.u8(26).value_or(0);
+    const uint8_t s = d.u8(11).value_or(0);
     out->bold = s & 0x01 ? 1 : 0;
     out->italic = s & 0x02 ? 1 : 0;
-    out->underline = (s & 0x04) || (t & 0x01) ? 1 : 0;
-    out->strikeout = (t & 0x04) || (t & 0x20) ? 1 : 0;
     out->attribute = d.u8(12).value_or(0);
     out->position = d.u8(13).value_or(0);
     uint8_t name[128] = {};
     if (GetVisioFontName(doc, d.u16(4).value_or(0), name)) std::memcpy(out->faceName, name, sizeof name);
+}
+
+}  // namespace
+
+int ConvertFont11Format(const CVisList* doc, const CVisObj* record, VISFONTFORMAT* out) {
+    DataView d = ViewOf(record);
+    if (!d.data() || !out) return 0;
+    Font6Common(doc, d, out);
+    out->language = d.u16(69).value_or(0);
+    const uint8_t s = d.u8(11).value_or(0), t = d.u8(26).value_or(0);
+    out->underline = (s & 0x04) || (t & 0x01) ? 1 : 0;
+    out->strikeout = (t & 0x04) || (t & 0x20) ? 1 : 0;
+    return 1;
+}
+
+int ConvertFont6Format(const CVisList* doc, const CVisObj* record, VISFONTFORMAT* out) {
+    DataView d = ViewOf(record);
+    if (!d.data() || !out) return 0;
+    Font6Common(doc, d, out);
+    out->language = d.u8(16).value_or(0);
+    out->underline = d.u8(11).value_or(0) & 0x04 ? 1 : 0;
+    out->strikeout = d.u8(26).value_or(0) & 0x04 ? 1 : 0;
+    return 1;
+}
+
+int ConvertFont5Format(const CVisList* doc, const uint8_t* record, VISFONTFORMAT* out) {
+    if (!record || !out) return 0;
+    DataView d = RecordExtent(doc, record);
+    if (!d.data()) return 0;
+    out->size = double2long(F64(d, 12) * 72);
+    out->colour = _GetVisioColor(doc, d.u8(4).value_or(0));
+    out->language = d.u8(10).value_or(0);
+    const uint8_t s = d.u8(5).value_or(0);
+    out->bold = s & 0x01 ? 1 : 0;
+    out->italic = s & 0x02 ? 1 : 0;
+    out->underline = s & 0x04 ? 1 : 0;
+    out->strikeout = 0;
+    out->attribute = d.u8(6).value_or(0);
+    out->position = d.u8(7).value_or(0);
+    uint8_t name[128] = {};
+    if (GetVisioFontName(doc, d.u16(2).value_or(0), name)) std::memcpy(out->faceName, name, sizeof name);
+    return 1;
+}
+
+int ConvertParaFormat(const CVisList* doc, const uint8_t* record, VISPARAFORMAT* out) {
+    if (!record || !out) return 0;
+    DataView d = RecordExtent(doc, record);
+    if (!d.data()) return 0;
+    out->alignment = d.u8(56).value_or(0);
+    out->leftIndent = F64(d, 12);
+    out->rightIndent = F64(d, 21);
+    out->firstIndent = F64(d, 3);
+    out->spaceBefore = F64(d, 39);
+    out->spaceAfter = F64(d, 48);
+    out->lineSpacing = F64(d, 30);
     return 1;
 }
 

@@ -1,5 +1,7 @@
 // The reader's format records, filled from the small fixed-layout records in
-// chunks below a shape (version 11), with a fall-back to the shape's master.
+// chunks below a shape (version 11), with a fall-back to the shape's master;
+// character and paragraph runs also from version 6 chunks and from the
+// version 3-5 format properties.
 #pragma once
 #include <cstdint>
 
@@ -85,7 +87,12 @@ int _GetShapeImageInfo(const CVisList* doc, const CVisObj* shape, VISIMAGEINFO* 
 int _GetShapeForeignObject(const CVisList* doc, const CVisObj* shape, VISFOREIGNOBJECT* out);
 
 int ConvertFont11Format(const CVisList* doc, const CVisObj* record, VISFONTFORMAT* out);
+int ConvertFont6Format(const CVisList* doc, const CVisObj* record, VISFONTFORMAT* out);
 int ConvertPara6Format(const CVisList* doc, const CVisObj* record, VISPARAFORMAT* out);
+// The version 3-5 records are properties of the shape's format objects:
+// read from the property's start to the end of the data that holds it.
+int ConvertFont5Format(const CVisList* doc, const uint8_t* record, VISFONTFORMAT* out);
+int ConvertParaFormat(const CVisList* doc, const uint8_t* record, VISPARAFORMAT* out);
 int ConvertLine11Format(const CVisList* doc, const CVisObj* record, VISLINEFORMAT* out);
 int ConvertFill11Format(const CVisList* doc, const CVisObj* record, VISFILLFORMAT* out);
 int ConvertTxtBlock11Format(const CVisList* doc, const CVisObj* record, VISTXTBLOCKFORMAT* out);

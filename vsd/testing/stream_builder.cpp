@@ -115,11 +115,31 @@ Bytes CellTextValue(const std::u16string& text) {
     return b;
 }
 
-Bytes ChunkStream::bytes() const {
+Bytes ChunkStream::bytes(uint32_t version) const {
     Bytes b;
+    if (version <= kBuildVersion5) {
+        // {u16 type; u16 id; u8 level; u8 format; u16 child count; u32 length}
+        Put16(b, 0);
+        Put16(b, uint16_t(headerId));
+        Put8(b, uint8_t(level));
+        Put8(b, 0);
+        Put16(b, uint16_t(headerList));
+        Put32(b, 0);
+        for (const ChunkSpec& c : chunks) {
+            Put16(b, uint16_t(c.type));
+            Put16(b, uint16_t(c.id));
+            Put8(b, uint8_t(c.level));
+            Put8(b, c.flags);
+            Put16(b, uint16_t(c.list));
+            Put32(b, c.lengthField.value_or(uint32_t(c.data.size())));
+            b.insert(b.end(), c.data.begin(), c.data.end());
+        }
+        return b;
+    }
     Bytes hd = headerData;
     if (hd.size() < 12) hd.resize(12, 0);
-    // The stream header steps by A + B + 12 to the first chunk.
+    // The stream header steps by A + B + 12 to the first chunk (version 6:
+    // past its data and the 8-byte trailer of a header with a list).
     Patch32(hd, 0, 0);
     Patch32(hd, 4, uint32_t(hd.size() - 12));
     Put32(b, 0);
@@ -129,6 +149,7 @@ Bytes ChunkStream::bytes() const {
     Put16(b, level);
     Put8(b, 0);
     b.insert(b.end(), hd.begin(), hd.end());
+    if (version == kBuildVersion6 && headerList) b.insert(b.end(), 8, 0);
     for (const ChunkSpec& c : chunks) {
         Bytes d = c.data;
         if (c.list) {
@@ -158,6 +179,7 @@ constexpr char kSig[] = "Visio (TM) Drawing\r\n";
 
 struct Writer {
     Bytes out;
+    uint32_t version = kBuildVersion11;
     struct Placed {
         uint32_t offset, length;
         uint16_t format;
@@ -181,11 +203,12 @@ struct Writer {
         Bytes data;
         uint16_t format = n.format;
         std::vector<size_t> cycleRecords;
+        const bool old = version <= kBuildVersion5;
         if (n.chunks) {
-            data = n.chunks->bytes();
+            data = n.chunks->bytes(version);
             format |= 0x80;
         } else if (n.pointerList) {
-            format |= 0x10;
+            if (!old) format |= 0x10;
             std::vector<Placed> kids;
             chain.insert(chain.begin(), &n);
             for (const Node& c : n.children) {
@@ -198,18 +221,32 @@ struct Writer {
                 }
             }
             chain.erase(chain.begin());
-            Put32(data, uint32_t(4 + n.prefix.size()));
-            data.insert(data.end(), n.prefix.begin(), n.prefix.end());
-            Put32(data, uint32_t(n.children.size()));
-            Put32(data, 0);
-            for (size_t i = 0; i < n.children.size(); ++i) {
-                const Node& c = n.children[i];
-                if (c.cycleTo >= 0) cycleRecords.push_back(data.size());
-                Put32(data, c.repeatPrevious && i > 0 ? n.children[i - 1].type : c.type);
-                Put32(data, c.pointerId);
-                Put32(data, kids[i].offset);
-                Put32(data, c.emptyPointer ? 0 : kids[i].length);
-                Put16(data, kids[i].format);
+            if (old) {
+                // [prefix][u16 N][{u16 type; u16 format; u32 id; u32 offset; u32 length}]
+                data = n.prefix;
+                Put16(data, uint16_t(n.children.size()));
+                for (size_t i = 0; i < n.children.size(); ++i) {
+                    const Node& c = n.children[i];
+                    Put16(data, uint16_t(c.repeatPrevious && i > 0 ? n.children[i - 1].type : c.type));
+                    Put16(data, kids[i].format);
+                    Put32(data, c.pointerId);
+                    Put32(data, kids[i].offset);
+                    Put32(data, c.emptyPointer ? 0 : kids[i].length);
+                }
+            } else {
+                Put32(data, uint32_t(4 + n.prefix.size()));
+                data.insert(data.end(), n.prefix.begin(), n.prefix.end());
+                Put32(data, uint32_t(n.children.size()));
+                Put32(data, 0);
+                for (size_t i = 0; i < n.children.size(); ++i) {
+                    const Node& c = n.children[i];
+                    if (c.cycleTo >= 0) cycleRecords.push_back(data.size());
+                    Put32(data, c.repeatPrevious && i > 0 ? n.children[i - 1].type : c.type);
+                    Put32(data, c.pointerId);
+                    Put32(data, kids[i].offset);
+                    Put32(data, c.emptyPointer ? 0 : kids[i].length);
+                    Put16(data, kids[i].format);
+                }
             }
         } else {
             data = n.data;
@@ -244,6 +281,7 @@ struct Writer {
 
 Bytes BuildStream(const Node& trailer, const StreamOptions& options) {
     Writer w;
+    w.version = options.version;
     w.out.assign(54, 0);
     std::vector<const Node*> chain;
     Writer::Placed t = w.write(trailer, chain);
@@ -262,6 +300,15 @@ Bytes BuildStream(const Node& trailer, const StreamOptions& options) {
     Patch32(b, 28, options.docSize.value_or(uint32_t(b.size())));
     b[34] = uint8_t(options.pointerCount);
     b[35] = uint8_t(options.pointerCount >> 8);
+    if (options.version <= kBuildVersion5) {
+        // The 16-byte pointer record at 36.
+        b[36] = uint8_t(trailer.type), b[37] = uint8_t(trailer.type >> 8);
+        b[38] = uint8_t(t.format), b[39] = uint8_t(t.format >> 8);
+        Patch32(b, 40, 0);
+        Patch32(b, 44, t.offset);
+        Patch32(b, 48, t.length);
+        return b;
+    }
     Patch32(b, 36, trailer.type);
     Patch32(b, 40, 0);
     Patch32(b, 44, t.offset);

@@ -3,6 +3,10 @@
 // streams with their headers, child lists, separators and trailers, property
 // tables and cell formulas, and an LZ77 encoder with real (also overlapping)
 // matches. DocumentSpec builds whole version 11 documents from pages and shapes.
+// StreamOptions::version picks the layout of pointers, pointer lists and
+// chunk streams: version 11, version 6 (the next chunk right after the data,
+// past an 8-byte trailer) or versions 3 to 5 (16-byte pointer records,
+// pointer lists at the object type's count offset, 12-byte chunk headers).
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -34,14 +38,20 @@ Bytes CellFormula(uint8_t kind, uint8_t cell, uint8_t valueType, const Bytes& va
 // A 'i' cell text of UTF-16 units (count u32, then the units).
 Bytes CellTextValue(const std::u16string& text);
 
+inline constexpr uint32_t kBuildVersion11 = 0x000B0000;
+inline constexpr uint32_t kBuildVersion6 = 0x00060000;
+inline constexpr uint32_t kBuildVersion5 = 0x00050000;
+
 struct ChunkSpec {
     uint32_t type = 0;
     uint32_t id = 0;
     uint16_t level = 1;
     uint8_t flags = 0;
-    Bytes data;          // for a chunk with a child list, its first 8 bytes are overwritten (A, B)
-    uint32_t list = 0;   // 0: no child list; else the child count
-    uint32_t after = 0;  // bytes after a chunk without list: 0, 4 (separator) or 12 (separator and trailer)
+    Bytes data;          // for a chunk with a child list, its first 8 bytes are overwritten (A, B);
+                         // versions 3 to 5 keep the data as given
+    uint32_t list = 0;   // 0: no child list; else the child count (versions 3 to 5: the header's child count)
+    uint32_t after = 0;  // bytes after a chunk without list: 0, 4 (separator) or 12 (separator and
+                         // trailer); version 6: 0 or 8 (a trailer); versions 3 to 5: none
     std::optional<uint32_t> lengthField;  // overrides the header's length
     std::optional<uint32_t> listOffset;   // A for a chunk with a list (default: L - 4, B = 0)
 };
@@ -52,7 +62,9 @@ struct ChunkStream {
     uint16_t level = 0;
     uint32_t headerId = 0xFFFFFFFF;
     std::vector<ChunkSpec> chunks;
-    Bytes bytes() const;
+    // Versions 3 to 5: the stream's own 12-byte header (id 0xFFFF unless
+    // headerId says otherwise), then each chunk's 12-byte header and data.
+    Bytes bytes(uint32_t version = kBuildVersion11) const;
 };
 
 // A stored object reached by a pointer.
@@ -61,18 +73,20 @@ struct Node {
     uint16_t format = 0;        // extra format bits (0x01 a foreground page)
     bool compress = false;
     Bytes data;                 // a plain object's data
-    bool pointerList = false;   // data = [u32 O][prefix][N][0][records of children]
+    bool pointerList = false;   // data = [u32 O][prefix][N][0][records of children];
+                                // versions 3 to 5: [prefix][u16 N][16-byte records], the prefix
+                                // as long as the type's count offset
     Bytes prefix = Bytes(16, 0);
     std::vector<Node> children;
     std::optional<ChunkStream> chunks;
     uint32_t pointerId = 0;
     bool emptyPointer = false;  // a pointer of length 0
     bool repeatPrevious = false;  // this pointer repeats the previous sibling's
-    int cycleTo = -1;           // >= 0: this pointer repeats the k-th ancestor's (0 the parent)
+    int cycleTo = -1;           // >= 0: this pointer repeats the k-th ancestor's (0 the parent); versions 6 and 11
 };
 
 struct StreamOptions {
-    uint32_t version = 0x000B0000;
+    uint32_t version = kBuildVersion11;
     std::optional<uint32_t> docSize;  // default: the stream's length
     uint16_t pointerCount = 1;
     bool badSignature = false;
