@@ -89,6 +89,46 @@ TEST(VsdPlugin, GeometryRowsBecomePolygonsPolylinesAndArcs) {
     EXPECT_EQ(std::count(ids.begin(), ids.end(), polygonObjID), 0);
 }
 
+// A shape without geometry of its own draws its master shape's, stretched
+// from the master shape's size to its own (a 2 x 1 master rectangle drawn
+// for a 4 x 3 instance covers 4 x 3 inches, not 2 x 1).
+TEST(VsdPlugin, MasterGeometryTakesTheInstanceSize) {
+    const struct {
+        const char* what;
+        double width, height;
+    } cases[] = {{"the master's size", 2, 1}, {"wider and taller", 4, 3}, {"mirrored by a negative width", -2, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShapeSpec instance;
+        instance.id = 1;
+        instance.pinX = 3, instance.pinY = 4, instance.width = c.width, instance.height = c.height;
+        instance.locPinX = 0, instance.locPinY = 0;
+        instance.master = 0, instance.masterShape = 1;
+        DocumentSpec d = OnePage({instance});
+        MasterSpec m;
+        m.name = u"Box";
+        m.shapes = {Rect(1, 1, 0.5)};
+        d.masters = {m};
+        PluginSession s;
+        ASSERT_TRUE(s.OpenStream(BuildDocument(d)));
+        std::vector<_GFTPpoint> pts;
+        for (const DrawnObject& o : s.Drain())
+            if (o.id == polygonObjID) pts = o.points;
+        ASSERT_EQ(pts.size(), 5u);
+        const double dpi = std::min(8500 / 9.5, 11000 / 12.0);
+        auto inches = [&](int32_t v) { return v / dpi - 0.5; };
+        int32_t minX = pts[0].x, maxX = pts[0].x, minY = pts[0].y, maxY = pts[0].y;
+        for (const _GFTPpoint& p : pts) {
+            minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+            minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+        }
+        EXPECT_NEAR(inches(minX), std::min(3.0, 3.0 + c.width), 0.01);
+        EXPECT_NEAR(inches(maxX), std::max(3.0, 3.0 + c.width), 0.01);
+        EXPECT_NEAR(inches(minY), 4.0, 0.01);
+        EXPECT_NEAR(inches(maxY), 4.0 + c.height, 0.01);
+    }
+}
+
 TEST(VsdPlugin, TextFramesWithControlCharacters) {
     struct Case {
         std::u16string text;

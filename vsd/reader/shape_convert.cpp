@@ -107,7 +107,8 @@ _GFTPpoint vsdMapPoint(VsdContext* g, const tagPOSSIZE* box, const tagPOSSIZE* p
     return {X, Y};
 }
 
-int vsdGetShapeGeometry(VsdContext* g, const CVisObj* shape, const tagPOSSIZE* box, const tagPOSSIZE* parent) {
+int vsdGetShapeGeometry(VsdContext* g, const CVisObj* shape, const tagPOSSIZE* box, const tagPOSSIZE* parent,
+                        GeometryScale scale) {
     VsdDocument* doc = g->doc;
     const uint32_t sections = doc->cShapeGeometryObjs(shape);
     if (sections == 0) return kVsdInternal;
@@ -116,6 +117,15 @@ int vsdGetShapeGeometry(VsdContext* g, const CVisObj* shape, const tagPOSSIZE* b
         VISGEOMETRY geo;
         if (!doc->GetShapeGeometry(shape, int(s), &geo) || geo.count <= 0) continue;
         drew = true;
+        if (scale.x != 1 || scale.y != 1) {
+            const double bulge = std::sqrt(std::fabs(scale.x * scale.y));
+            for (VISGEOROW& r : geo.rows) {
+                r.value[0] *= scale.x, r.value[1] *= scale.y;
+                if (r.type == 143) r.value[2] *= scale.x, r.value[3] *= scale.y;
+                r.value[r.type == 140 ? 2 : 4] *= r.type == 140 ? bulge : scale.x;
+                if (r.type != 140) r.value[5] *= scale.y;
+            }
+        }
         // The section's start (last MoveTo) and end (last point row).
         double sx = 0, sy = 0, ex = 0, ey = 0;
         for (const VISGEOROW& r : geo.rows) {
@@ -312,6 +322,21 @@ int vsdGetShapeShadow(VsdContext* g, const tagPOSSIZE* box) {
     return SpliceList(g, &g->shapeList, &g->shadowList, 0);
 }
 
+// A master's geometry is stored for the master shape's width and height; an
+// instance of another size stretches it (a size of 0 keeps the rows as they are).
+GeometryScale MasterScale(VsdContext* g, const CVisObj* shape, const CVisObj* master) {
+    tagPOSSIZE own{}, ms{};
+    GeometryScale s;
+    if (!g->doc->GetShapePosSize(shape, 1, &own) || !g->doc->GetShapePosSize(master, 1, &ms)) return s;
+    auto ratio = [](double a, double b) {
+        const double r = a / b;
+        return b != 0 && std::isfinite(r) ? r : 1.0;
+    };
+    s.x = ratio(own.width, ms.width);
+    s.y = ratio(own.height, ms.height);
+    return s;
+}
+
 }  // namespace
 
 int vsdGetShape(VsdContext* g, const CVisObj* shape, eVisObjType kind, const tagPOSSIZE* box,
@@ -323,7 +348,7 @@ int vsdGetShape(VsdContext* g, const CVisObj* shape, eVisObjType kind, const tag
         if (int r = vsdGetShapeAttributes(g, shape)) return r;
         if (vsdGetShapeGeometry(g, shape, box, parent) != kVsdOk) {
             const CVisObj* master = g->doc->GetShapeFromMasterEx(shape);
-            if (!master || vsdGetShapeGeometry(g, master, box, parent) != kVsdOk) {
+            if (!master || vsdGetShapeGeometry(g, master, box, parent, MasterScale(g, shape, master)) != kVsdOk) {
                 if (int r = BoundingRectangle(g, box)) return r;
             }
         }

@@ -9,7 +9,14 @@ namespace plancraft {
 int vsdGetShape(VsdContext* g, const CVisObj* shape, eVisObjType kind, const tagPOSSIZE* box,
                 const tagPOSSIZE* parent);
 int vsdGetShapeAttributes(VsdContext* g, const CVisObj* shape);
-int vsdGetShapeGeometry(VsdContext* g, const CVisObj* shape, const tagPOSSIZE* box, const tagPOSSIZE* parent);
+// Row coordinates are multiplied by the scale: a master's geometry drawn for
+// one of its instances is stretched from the master shape's size to the
+// instance's.
+struct GeometryScale {
+    double x = 1, y = 1;
+};
+int vsdGetShapeGeometry(VsdContext* g, const CVisObj* shape, const tagPOSSIZE* box, const tagPOSSIZE* parent,
+                        GeometryScale scale = {});
 _GFTPpoint vsdMapPoint(VsdContext* g, const tagPOSSIZE* box, const tagPOSSIZE* parent, double px, double py);
 
 // The stand-alone table mappings.

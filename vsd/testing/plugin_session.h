@@ -46,6 +46,7 @@ struct DrawnObject {
     uint32_t id;
     std::vector<uint8_t> payload;  // the object's bytes
     std::u16string text;           // text runs: their UTF-16 text
+    std::vector<_GFTPpoint> points;  // polygons and polylines: their points
 };
 
 struct PluginSession {
@@ -90,7 +91,7 @@ struct PluginSession {
         while (out.size() < limit) {
             _GFTPobject* o = handle->fpGetObject(handle);
             if (o == nullptr) break;
-            DrawnObject d{o->objectID, {}, {}};
+            DrawnObject d{o->objectID, {}, {}, {}};
             const auto* b = reinterpret_cast<const uint8_t*>(o);
             d.payload.assign(b, b + sizeof(_GFTPobject));
             if (o->objectID == textStringObjID) {
@@ -100,6 +101,10 @@ struct PluginSession {
                 memcpy(&n, b + 40, 8);
                 for (int64_t i = 0; p && i + 1 < n; i += 2) d.text += char16_t(p[i] | p[i + 1] << 8);
             }
+            const _GFTPptsList* pts = o->objectID == polygonObjID    ? o->u.polygon.pPoints
+                                      : o->objectID == polylineObjID ? o->u.polyline.pPoints
+                                                                     : nullptr;
+            if (pts) d.points.assign(pts->pts, pts->pts + pts->nCount);
             const bool end = o->objectID == theEndObjID;
             out.push_back(std::move(d));
             t->GFdestroyObject(t, o);
