@@ -118,44 +118,90 @@ TEST(VsdPeers, DocumentStreamEqualsGsfCat) {
     }
 }
 
-// Lines of vsd2text that filterhost text gives too; a line of ours holding
-// the field placeholder (U+FFFC) matches whatever vsd2text puts there.
+// Runs of spaces as one: vsd2text prints a run of spaces as a single one,
+// the reader hands out the text as stored.
+std::string OneSpace(const std::string& line) {
+    std::string out;
+    for (char c : line)
+        if (c != ' ' || out.empty() || out.back() != ' ') out += c;
+    return out;
+}
+
+// A line of ours matches one of vsd2text when they are equal but for the
+// text fields: the reader hands out a field as its placeholder (U+FFFC), for
+// which vsd2text prints the field's value (any text, also none).
+const std::string kField = "\xEF\xBF\xBC";
+
+bool FieldsMatch(const std::string& ours, size_t i, const std::string& theirs, size_t j) {
+    const std::string& field = kField;
+    if (i == ours.size()) return j == theirs.size();
+    if (ours.compare(i, field.size(), field) == 0) {
+        for (size_t k = j; k <= theirs.size(); ++k)
+            if (FieldsMatch(ours, i + field.size(), theirs, k)) return true;
+        return false;
+    }
+    return j < theirs.size() && ours[i] == theirs[j] && FieldsMatch(ours, i + 1, theirs, j + 1);
+}
+
+bool OnlyFields(const std::string& line) {
+    for (size_t i = 0; i < line.size(); i += 3)
+        if (line.compare(i, 3, kField) != 0) return false;
+    return !line.empty();
+}
+
+// Line by line: every line of vsd2text is a line of ours, and every line of
+// ours a line of vsd2text, each used once, equal but for field values and
+// runs of spaces. A line of ours made of fields alone may stand for a blank
+// line of vsd2text (a field whose value vsd2text prints as nothing). The
+// order is not compared: vsd2text gives the texts of some shapes (letters
+// in one drawing's groups) in another order.
 TEST(VsdPeers, TextAgreesWithVsd2text) {
     if (!Installed("vsd2text")) GTEST_SKIP() << "vsd2text (libvisio-tools) is not installed";
     const std::string missing = emftest::endToEndMissing();
     if (!missing.empty()) GTEST_SKIP() << missing;
     auto files = Version11();
     if (files.empty()) GTEST_SKIP() << "no corpus";
-    const std::string field = "\xEF\xBF\xBC";
+    size_t lines = 0, fieldLines = 0;
     for (const auto& f : files) {
         SCOPED_TRACE(f.path);
         std::string theirs;
         ASSERT_TRUE(RunTool({"vsd2text", f.path}, &theirs));
         emftest::RunResult r = emftest::runFilterhost({"text", f.path});
         ASSERT_EQ(r.status, 0);
-        std::vector<std::string> ours = Lines(r.output);
-        size_t matched = 0;
+        std::vector<std::string> ours;
+        for (const std::string& o : Lines(r.output)) ours.push_back(OneSpace(o));
         std::vector<std::string> unmatched;
-        for (const std::string& t : Lines(theirs)) {
-            auto it = std::find_if(ours.begin(), ours.end(), [&](const std::string& o) {
-                if (o == t) return true;
-                const size_t at = o.find(field);
-                return at != std::string::npos && t.compare(0, at, o, 0, at) == 0;
-            });
-            if (it != ours.end()) {
-                ++matched;
-                ours.erase(it);
-            } else {
+        for (const std::string& line : Lines(theirs)) {
+            const std::string t = OneSpace(line);
+            // An equal line first, else the matching line with the most text
+            // besides its fields (a line of one field matches anything).
+            auto it = std::find(ours.begin(), ours.end(), t);
+            if (it == ours.end()) {
+                size_t best = 0;
+                for (auto o = ours.begin(); o != ours.end(); ++o) {
+                    size_t fields = 0;
+                    for (size_t at = o->find(kField); at != std::string::npos; at = o->find(kField, at + 3)) ++fields;
+                    const size_t text = o->size() + 1 - 3 * fields;
+                    if (text > best && FieldsMatch(*o, 0, t, 0)) best = text, it = o;
+                }
+            }
+            if (it == ours.end()) {
                 unmatched.push_back(t);
+            } else {
+                ours.erase(it);
+                ++lines;
             }
         }
-        const size_t total = matched + unmatched.size();
-        for (const auto& u : unmatched) std::printf("  vsd2text only: %s\n", u.c_str());
-        for (const auto& o : ours) std::printf("  filterhost only: %s\n", o.c_str());
-        // Field values and the master texts libvisio draws differently aside,
-        // the lines agree.
-        EXPECT_GE(matched * 10, total * 9) << matched << " of " << total << " lines";
+        for (const auto& u : unmatched) ADD_FAILURE() << "vsd2text only: " << u;
+        for (const auto& o : ours) {
+            if (OnlyFields(o)) {
+                ++fieldLines;
+                continue;
+            }
+            ADD_FAILURE() << "filterhost only: " << o;
+        }
     }
+    std::printf("%zu lines agree; %zu lines of fields alone stand for vsd2text's blank lines\n", lines, fieldLines);
 }
 
 // vsd2raw's pages and the straight-line sub-paths (M and L actions only) of
