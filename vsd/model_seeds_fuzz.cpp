@@ -29,6 +29,30 @@ ShapeSpec Shape(uint32_t id) {
     return s;
 }
 
+// A document of the older layouts: the Document with fonts and pages, a page
+// of chunks holding a shape with its text, sheet and character formats.
+Bytes OlderDocument(uint32_t version) {
+    Bytes text(8, 0);
+    for (char c : std::string("older text")) text.push_back(uint8_t(c));
+    text.push_back(0);
+    Bytes font(6, 0);
+    for (char c : std::string("Arial")) font.push_back(uint8_t(c));
+    font.push_back(0);
+    Bytes format = WithPropertyTable({}, {{148, Bytes(24, 2)}, {149, Bytes(60, 3)}});
+    Node page = ChunkStreamObject(21, {});
+    page.format = 1;
+    page.chunks->chunks = {MakeChunk(70, 0, 1, Bytes(16, 0), 1),
+                           MakeChunk(111, 0, 2, WithPropertyTable({}, {{168, Bytes(24, 1)}})),
+                           MakeChunk(72, 1, 1, Bytes(80, 0), 3), MakeChunk(14, 2, 2, text), MakeChunk(104, 3, 2, format),
+                           MakeChunk(105, 4, 2, format)};
+    Node fonts = ChunkStreamObject(24, {MakeChunk(25, 1, 1, font)});
+    Node pages = PointerListObject(39, {page}, version);
+    Node document = PointerListObject(20, {fonts, pages}, version);
+    StreamOptions o;
+    o.version = version;
+    return BuildStream(version <= kBuildVersion5 ? document : PointerListObject(0xC0, {document}, version), o);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -74,6 +98,8 @@ int main(int argc, char** argv) {
     trailer.pointerList = true;
     trailer.children = {doc, list};
     ok = Save(dir + "/cycle.stream", BuildStream(trailer)) && ok;
+    ok = Save(dir + "/version5.stream", OlderDocument(kBuildVersion5)) && ok;
+    ok = Save(dir + "/version6.stream", OlderDocument(kBuildVersion6)) && ok;
 
     const std::string corpus = docsuite::CorpusRoot() + "/vsd/";
     if (DIR* dd = opendir(corpus.c_str())) {

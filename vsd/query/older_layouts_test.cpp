@@ -65,39 +65,13 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
     return b;
 }
 
-Node Plain(uint32_t type, Bytes data) {
-    Node n;
-    n.type = type;
-    n.data = std::move(data);
-    return n;
-}
-
+Node Plain(uint32_t type, Bytes data) { return PlainObject(type, std::move(data)); }
 Node List(uint32_t type, std::vector<Node> children, uint32_t version) {
-    Node n;
-    n.type = type;
-    n.pointerList = true;
-    if (version <= kVersion5) n.prefix = Bytes(FindObjectType(type)->countOffset5, 0);
-    n.children = std::move(children);
-    return n;
+    return PointerListObject(type, std::move(children), version);
 }
-
-Node Chunks(uint32_t type, std::vector<ChunkSpec> chunks) {
-    Node n;
-    n.type = type;
-    n.chunks = ChunkStream{};
-    n.chunks->chunks = std::move(chunks);
-    return n;
-}
-
+Node Chunks(uint32_t type, std::vector<ChunkSpec> chunks) { return ChunkStreamObject(type, std::move(chunks)); }
 ChunkSpec Chunk(uint32_t type, uint32_t id, uint16_t level, Bytes data, uint32_t children = 0) {
-    ChunkSpec c;
-    c.type = type;
-    c.id = id;
-    c.level = level;
-    c.data = std::move(data);
-    c.list = children;
-    if (c.data.empty()) c.data = Bytes(4, 1);
-    return c;
+    return MakeChunk(type, id, level, data.empty() ? Bytes(4, 1) : std::move(data), children);
 }
 
 // Shape text: an 8-byte head, the characters and a terminator.

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <functional>
 
+#include "vsd/tree/type_table.h"
+
 namespace plancraft::testing {
 
 void Put8(Bytes& b, uint8_t v) { b.push_back(v); }
@@ -278,6 +280,43 @@ struct Writer {
 };
 
 }  // namespace
+
+Node PlainObject(uint32_t type, Bytes data) {
+    Node n;
+    n.type = type;
+    n.data = std::move(data);
+    return n;
+}
+
+Node PointerListObject(uint32_t type, std::vector<Node> children, uint32_t version) {
+    Node n;
+    n.type = type;
+    n.pointerList = true;
+    if (version <= kBuildVersion5) {
+        const plancraft::ObjectTypeRow* row = plancraft::FindObjectType(type);
+        n.prefix = Bytes(row ? row->countOffset5 : 0, 0);
+    }
+    n.children = std::move(children);
+    return n;
+}
+
+Node ChunkStreamObject(uint32_t type, std::vector<ChunkSpec> chunks) {
+    Node n;
+    n.type = type;
+    n.chunks = ChunkStream{};
+    n.chunks->chunks = std::move(chunks);
+    return n;
+}
+
+ChunkSpec MakeChunk(uint32_t type, uint32_t id, uint16_t level, Bytes data, uint32_t children) {
+    ChunkSpec c;
+    c.type = type;
+    c.id = id;
+    c.level = level;
+    c.data = std::move(data);
+    c.list = children;
+    return c;
+}
 
 Bytes BuildStream(const Node& trailer, const StreamOptions& options) {
     Writer w;

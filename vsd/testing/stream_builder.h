@@ -92,6 +92,14 @@ struct StreamOptions {
     bool badSignature = false;
 };
 
+// Pieces of hand-built trees: a plain object; a pointer list (versions 3 to
+// 5: its prefix as long as the type's count offset); a chunk stream; a chunk
+// with its child count.
+Node PlainObject(uint32_t type, Bytes data);
+Node PointerListObject(uint32_t type, std::vector<Node> children, uint32_t version = kBuildVersion11);
+Node ChunkStreamObject(uint32_t type, std::vector<ChunkSpec> chunks);
+ChunkSpec MakeChunk(uint32_t type, uint32_t id, uint16_t level, Bytes data, uint32_t children = 0);
+
 // The whole stream: header, the objects, the trailer pointer to `trailer`.
 Bytes BuildStream(const Node& trailer, const StreamOptions& options = {});
 

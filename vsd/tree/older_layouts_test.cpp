@@ -17,39 +17,11 @@ namespace {
 
 using namespace plancraft::testing;
 
-Node Plain(uint32_t type, Bytes data = Bytes(8, 1)) {
-    Node n;
-    n.type = type;
-    n.data = std::move(data);
-    return n;
-}
-
-// A version 3-5 pointer list: the records stand after the type's count offset.
-Node List5(uint32_t type, std::vector<Node> children) {
-    Node n;
-    n.type = type;
-    n.pointerList = true;
-    n.prefix = Bytes(FindObjectType(type)->countOffset5, 0);
-    n.children = std::move(children);
-    return n;
-}
-
-Node Chunks(uint32_t type, std::vector<ChunkSpec> chunks) {
-    Node n;
-    n.type = type;
-    n.chunks = ChunkStream{};
-    n.chunks->chunks = std::move(chunks);
-    return n;
-}
-
+Node Plain(uint32_t type, Bytes data = Bytes(8, 1)) { return PlainObject(type, std::move(data)); }
+Node List5(uint32_t type, std::vector<Node> children) { return PointerListObject(type, std::move(children), kVersion5); }
+Node Chunks(uint32_t type, std::vector<ChunkSpec> chunks) { return ChunkStreamObject(type, std::move(chunks)); }
 ChunkSpec Chunk(uint32_t type, uint32_t id, uint16_t level, uint32_t children = 0, Bytes data = Bytes(6, 0x11)) {
-    ChunkSpec c;
-    c.type = type;
-    c.id = id;
-    c.level = level;
-    c.list = children;
-    c.data = std::move(data);
-    return c;
+    return MakeChunk(type, id, level, std::move(data), children);
 }
 
 struct Loaded {
@@ -208,14 +180,9 @@ TEST(OlderLayouts, Version6ChunkSequence) {
     ChunkStream cs;
     cs.chunks = {Chunk(70, 1, 1), trailer, Chunk(72, 3, 1, 2, Bytes(12, 0x11)), Chunk(104, 4, 2), Chunk(104, 5, 2),
                  Chunk(72, 6, 1)};
-    Node page;
-    page.type = kTypePage;
+    Node page = ChunkStreamObject(kTypePage, {});
     page.chunks = cs;
-    Node trailerNode;
-    trailerNode.type = 0xC0;
-    trailerNode.pointerList = true;
-    trailerNode.children = {Plain(kTypeDocument), page};
-    Loaded d(trailerNode, kVersion6);
+    Loaded d(PointerListObject(0xC0, {Plain(kTypeDocument), page}), kVersion6);
     ASSERT_EQ(d.ok, 1);
     auto stream = d.ofType(kTypePage);
     ASSERT_EQ(stream.size(), 1u);
