@@ -329,8 +329,9 @@ GeometryScale MasterScale(VsdContext* g, const CVisObj* shape, const CVisObj* ma
     GeometryScale s;
     if (!g->doc->GetShapePosSize(shape, 1, &own) || !g->doc->GetShapePosSize(master, 1, &ms)) return s;
     auto ratio = [](double a, double b) {
+        if (b == 0) return 1.0;
         const double r = a / b;
-        return b != 0 && std::isfinite(r) ? r : 1.0;
+        return std::isfinite(r) ? r : 1.0;
     };
     s.x = ratio(own.width, ms.width);
     s.y = ratio(own.height, ms.height);
