@@ -139,10 +139,10 @@ TEST(ExportContainers, CorpusMessagesLeaveOnlyTheirOutput) {
 }
 
 // Messages whose main body is no plain text: bodies held only as compressed
-// RTF (the text in the message's code page, a NUL after the RTF's end), and
-// a message whose whole content is an enclosed message (its body a message
-// again, opened in turn). The texts are those the tnef program and Python's
-// email package read from the same files.
+// RTF (the text in the message's code page, a NUL after the RTF's end) or as
+// HTML, and a message whose whole content is an enclosed message (its body a
+// message again, opened in turn). The texts are those the tnef program and
+// Python's email package read from the same files.
 TEST(ExportContainers, BodiesThatAreNoPlainText) {
     const std::string root = docsuite::CorpusRoot();
     if (root.empty()) GTEST_SKIP() << "no corpus";
@@ -156,6 +156,8 @@ TEST(ExportContainers, BodiesThatAreNoPlainText) {
         {"tnef/tnef-MAPI_OBJECT.tnef", "Attached is the updated October Discounted Price List", 1, "502"},
         {"tnef/tnefparse-umlaut.tnef", "TEST \xC3\xA4\xC3\xB6\xC3\xBC", 1, "502"},
         {"mime/mimekit-messages-multipart-digest.txt", "", 2, "501"},
+        {"tnef/tnef-body.tnef", "THE BILL OF RIGHTS", 1, "503"},
+        {"mime/mimekit-messages-body.2.txt", "This is an html body.", 1, "503"},
     };
     for (const Case& k : cases) {
         CallLog log;
@@ -169,9 +171,13 @@ TEST(ExportContainers, BodiesThatAreNoPlainText) {
         if (*k.text) {
             EXPECT_NE(text.find(k.text), std::string::npos) << k.file << ": " << text.substr(0, 300);
         }
-        // No RTF control word reaches the output.
+        // No RTF control word or HTML tag of the body reaches the output.
         EXPECT_EQ(text.find("\\rtf"), std::string::npos) << k.file;
         EXPECT_EQ(text.find("\\par"), std::string::npos) << k.file;
+        std::string lower = decodedText(text);
+        for (char& ch : lower) ch = char(tolower(uint8_t(ch)));
+        for (const char* tag : {"<html", "<body", "<div", "<p>", "<br"})
+            EXPECT_EQ(lower.find(tag), std::string::npos) << k.file << ": " << tag;
         int opens = 0;
         for (const std::string& l : log.lines()) opens += l.rfind("siftcore open ", 0) == 0;
         EXPECT_EQ(opens, k.opens) << k.file;
@@ -211,6 +217,54 @@ TEST(ExportContainers, RtfDocumentsAsText) {
         for (const std::string& t : k.shown) EXPECT_NE(text.find(t), std::string::npos) << t << " in " << text;
         for (const std::string& t : k.hidden) EXPECT_EQ(text.find(t), std::string::npos) << t << " in " << text;
         EXPECT_EQ(text.find("\\rtf"), std::string::npos) << text;
+    }
+}
+
+// HTML documents the word-processing exporter reads as text: the head,
+// scripts, styles and comments left out, a line per block, white space made
+// one blank but in <pre>, character references decoded, tags in any case,
+// quoted '>' in attributes, unclosed elements.
+TEST(ExportContainers, HtmlDocumentsAsText) {
+    struct Case {
+        std::string html;
+        std::vector<std::string> shown, hidden;  // in the output's text, references decoded
+        const char* first = nullptr;  // a line that comes before the line of "second"
+        const char* second = nullptr;
+    } cases[] = {
+        {"<!DOCTYPE html><html><head><title>Hidden title</title><style>p{color:red}</style></head>"
+         "<body><p>First   para\r\ngraph</p><P>Second</P></body></html>",
+         {"First para graph", "Second"}, {"Hidden title", "color:red", "First paraSecond", "graphSecond"}},
+        {"<html><body><script>var x = '<p>not text</p>';</script><!-- a <b>comment</b> -->shown</body></html>",
+         {"shown"}, {"not text", "comment", "var x"}},
+        {"<HTML><BODY>caf&eacute; &amp; t&#233;a &#x20AC;5 &lt;b&gt; &nbsp;x &bogus; a&b</BODY></HTML>",
+         {"caf\xC3\xA9 & t\xC3\xA9" "a \xE2\x82\xAC" "5 <b> x &bogus; a&b"}, {}},
+        {"<html><body><a title=\"a > b\" href=\"x\">link text</a><pre>keep   two\nlines</pre></body></html>",
+         {"link text", "keep", "two", "lines"}, {"a > b", "href"}, "two", "lines"},
+        {"<html><body><div>open <b>never closed", {"open never closed"}, {}},
+        {"<html>" + std::string(20000, '<') + "b>deep", {"deep"}, {}},
+        // Tags that never end are text; searching for their ends takes no
+        // longer than one pass over the body.
+        {"<html><body>a" + std::string(400000, '<') + "z", {"a<<<", "<<<z"}, {}},
+    };
+    for (const Case& k : cases) {
+        std::string dir = tempDir("html");
+        std::string in = dir + "/body.html";
+        writeText(in, k.html);
+        std::string outDir = dir + "/out";
+        mkdir(outDir.c_str(), 0700);
+        int status = 0;
+        std::string json = run("--no-pid '" + in + "' '" + outDir + "'", &status);
+        ASSERT_NE(json.find("\"result\":1"), std::string::npos) << k.html.substr(0, 60) << ": " << json;
+        std::string out = readText(outDir + "/body.htm");
+        std::string text = decodedText(visibleText(out));
+        for (const std::string& t : k.shown) EXPECT_NE(text.find(t), std::string::npos) << t << " in " << text;
+        for (const std::string& t : k.hidden) EXPECT_EQ(text.find(t), std::string::npos) << t << " in " << text;
+        if (k.first) {
+            // A line break of the converter lies between the two.
+            size_t a = out.find(k.first), b = out.find(k.second, a);
+            ASSERT_NE(b, std::string::npos) << out;
+            EXPECT_NE(out.substr(a, b - a).find("<br"), std::string::npos) << out;
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "platform/exporters/html_text.h"
 #include "platform/exporters/rtf_text.h"
 #include "platform/filterhost/doc_format.h"
 
@@ -88,8 +89,8 @@ const char* const kNoteKinds[4] = {"header", "footer", "endnote", "footnote"};
 bool buildDocument(const std::string& source, Document* doc, std::string* error) {
     *doc = Document{};
     std::vector<Page>* pages = &doc->pages;
-    // An RTF document is read as the paragraphs of its text.
-    const std::string data = isRtf(source) ? rtfText(source) : source;
+    // An RTF or HTML document is read as the paragraphs of its text.
+    const std::string data = isRtf(source) ? rtfText(source) : isHtml(source) ? htmlText(source) : source;
     std::istringstream in(data);
     std::string line;
     if (data.compare(0, 5, "#!doc") != 0) {

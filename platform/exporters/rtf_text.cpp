@@ -218,8 +218,6 @@ private:
 
 }  // namespace
 
-bool isRtf(const std::string& data) { return data.compare(0, 5, "{\\rtf") == 0; }
-
 std::string rtfText(const std::string& data) { return Reader(data).run(); }
 
 }  // namespace solo

@@ -7,7 +7,7 @@
 namespace solo {
 
 // True when the data starts as an RTF document ("{\rtf").
-bool isRtf(const std::string& data);
+inline bool isRtf(const std::string& data) { return data.compare(0, 5, "{\\rtf") == 0; }
 
 // The text of the document's outermost group: one line per paragraph
 // (\par, \line, \sect, \page), tabs kept, hidden destinations (font and colour

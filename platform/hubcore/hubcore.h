@@ -13,6 +13,7 @@ namespace hubcore {
 constexpr uint32_t kFormatDoc = 500;    // a DOC token file: first line "#!doc"
 constexpr uint32_t kFormatText = 501;   // plain text
 constexpr uint32_t kFormatRtf = 502;    // RTF: first bytes "{\rtf"
+constexpr uint32_t kFormatHtml = 503;   // HTML: "<!DOCTYPE html" or "<html" first
 constexpr uint32_t kFormatMime = 207;   // a MIME message
 constexpr uint32_t kFormatSmime = 208;  // a binary PKCS #7 blob: signed or encrypted content
 constexpr uint32_t kFormatTnef = 295;   // a TNEF stream

@@ -1,4 +1,4 @@
-// Recognition by content: DOC token files, RTF and plain text (class 1,
+// Recognition by content: DOC token files, RTF, HTML and plain text (class 1,
 // served by the word-processing exporter), and the mail containers TNEF,
 // MIME and binary S/MIME (PKCS #7).
 #include <cstdio>
@@ -7,6 +7,8 @@
 #include <string>
 
 #include "common/container_reader.h"
+#include "platform/exporters/html_text.h"
+#include "platform/exporters/rtf_text.h"
 #include "platform/hubcore/hubcore.h"
 
 namespace hubcore {
@@ -98,8 +100,9 @@ bool recognise(FileFormatInfo* info) {
     if (d.compare(0, 5, "#!doc") == 0) return docIdentity(d, info);
     if (isPkcs7ContentInfo(reinterpret_cast<const uint8_t*>(d.data()), d.size())) return set(kClassMail, kFormatSmime);
     // RTF, as a message holding only a compressed RTF body renders to (its
-    // decompressed text may end in a NUL byte).
-    if (d.compare(0, 5, "{\\rtf") == 0) return set(kClassWord, kFormatRtf);
+    // decompressed text may end in a NUL byte), and HTML.
+    if (solo::isRtf(d)) return set(kClassWord, kFormatRtf);
+    if (solo::isHtml(d)) return set(kClassWord, kFormatHtml);
     if (startsWithHeader(d) && d.find(':') != std::string::npos) return set(kClassMail, kFormatMime);
     // An empty stream is an empty text (a message without a body).
     if (isText(d)) return set(kClassWord, kFormatText);
