@@ -21,7 +21,15 @@ bool NumberOk(const char* s) {
 }
 const char* Operand(PDFContext* ctx, int i) { return ctx->content.aOperands[i]; }
 
-double Theta(PDFContext* ctx) { return ctx->gstate.tmText.dRotation * M_PI / 180.0; }
+// The angle by which text-space offsets are turned into the space the text
+// position is kept in. A quarter turn of the transformation matrix reaches
+// the host with the matrix itself, so it is not applied to the offsets a
+// second time (a half turn is kept by the mirror rules of Td).
+double Theta(PDFContext* ctx) {
+    const double ctm = ctx->gstate.tmCTM.dRotation;
+    const bool quarter = ctm == 90 || ctm == 270;
+    return (ctx->gstate.tmText.dRotation - (quarter ? ctm : 0)) * M_PI / 180.0;
+}
 
 void SavePosition(PDFTextRunState& t) {
     t.dPrevTextX = t.dTextX;

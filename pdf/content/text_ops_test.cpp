@@ -154,6 +154,17 @@ TEST(TextOps, TextOnTheEdgeOfAFormBox) {
     EXPECT_EQ(Joined(TextOf(p)), "K|");
 }
 
+// Under a transformation matrix turned by a quarter, positions stay in text
+// space: the matrix reaches the host and turns them there.
+TEST(TextOps, PositionsUnderAQuarterTurn) {
+    auto runs = TextOf(NoFonts("q 0 1 -1 0 0 0 cm BT /F1 10 Tf 100 -200 Td (A) Tj 0 -12 Td (B) Tj ET Q"));
+    ASSERT_EQ(Joined(runs), "A|B|");
+    EXPECT_EQ(runs[0].x, 100000);
+    EXPECT_EQ(runs[0].y, -200000);
+    EXPECT_EQ(runs[1].x, 100000);
+    EXPECT_EQ(runs[1].y, -212000);
+}
+
 TEST(TextOps, BadOperandsAreSkipped) {
     // A plus sign (refused, so no letter spacing) and an empty font name.
     auto runs = TextOf(NoFonts("BT /F1 10 Tf 100 700 Td +5 Tc / 10 Tf (ok) Tj ET"));
