@@ -36,12 +36,10 @@ const std::map<std::string, std::string> kKnownShort = {
     {"pdfjs-issue8061.pdf", "the reference holds no text; the page shows a text run of its own"},
     {"pdfium-multiple_form_types.pdf", "most of the page's text lives in form fields without appearance text"},
     {"pdfjs-multimedia_annotations.pdf", "part of the text lives in annotations without appearance streams"},
-    {"pdfjs-rotated_freetexts.pdf", "free-text annotations without appearance streams give one line only"},
     {"pdfjs-issue19800.pdf", "the second line lives in an annotation without an appearance stream"},
     {"reportlab-acroform.pdf", "form-field values without appearance streams"},
     {"pdfjs-multiple-filters-length-zero.pdf", "the content stream's /Length 0 makes it empty for the reader"},
     {"pdfjs-issue7665.pdf", "the security handler refuses an /Encrypt dictionary whose values are indirect"},
-    {"pdfium-vertical_text.pdf", "vertical text: each character is a run of its own on a new baseline"},
 };
 
 std::string ReadFile(const std::string& path) {
