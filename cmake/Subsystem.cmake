@@ -50,14 +50,19 @@ function(docsuite_component)
   endif()
 endfunction()
 
-# docsuite_stage(<lib> <root> <folder> [links...]): one stage of a subsystem,
-# a static library of the .cpp files in <root>/<folder> (tests and fuzz
-# targets left out). Its files are added to DOCSUITE_STAGE_EXCLUDES, which the
-# subsystem hands to docsuite_component(... EXCLUDE ...) so that the core does
-# not compile them again. Stages linked in pipeline order keep a lower stage
-# from including a higher one.
-function(docsuite_stage name root dir)
-  file(GLOB _src CONFIGURE_DEPENDS ${root}/${dir}/*.cpp)
+# docsuite_stage(<lib> <root> <folders> [links...]): one stage of a subsystem,
+# a static library of the .cpp files in <root>/<folder> for each folder of the
+# list <folders> (tests and fuzz targets left out). Its files are added to
+# DOCSUITE_STAGE_EXCLUDES, which the subsystem hands to
+# docsuite_component(... EXCLUDE ...) so that the core does not compile them
+# again. Stages linked in pipeline order keep a lower stage from including a
+# higher one.
+function(docsuite_stage name root dirs)
+  set(_src)
+  foreach(dir IN LISTS dirs)
+    file(GLOB _s CONFIGURE_DEPENDS ${root}/${dir}/*.cpp)
+    list(APPEND _src ${_s})
+  endforeach()
   list(FILTER _src EXCLUDE REGEX "_(test|fuzz)\\.cpp$")
   add_library(${name} STATIC ${_src})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
@@ -68,4 +73,14 @@ function(docsuite_stage name root dir)
     list(APPEND _ex "^${f}$")
   endforeach()
   set(DOCSUITE_STAGE_EXCLUDES ${_ex} PARENT_SCOPE)
+endfunction()
+
+# docsuite_stage_check(<lib>): a shared library linked from the stage <lib>
+# alone, with --no-undefined, against the libraries the stage links: a call
+# into a higher stage is an undefined symbol there, and the build stops.
+function(docsuite_stage_check name)
+  add_library(${name}_check SHARED ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+  target_link_libraries(${name}_check PRIVATE -Wl,--whole-archive ${name} -Wl,--no-whole-archive)
+  target_link_options(${name}_check PRIVATE -Wl,--no-undefined)
+  set_target_properties(${name}_check PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/stage_check)
 endfunction()
