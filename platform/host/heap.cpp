@@ -15,10 +15,10 @@ struct alignas(16) BlockHeader {
     int64_t size;
     uint64_t magic;
 };
-// One mark per heap; 0 marks a freed block.
-constexpr uint64_t kObjectMagic = 0x6766686f73746870ull;
-constexpr uint64_t kGeneralMagic = 0x6766686f73746867ull;
-uint64_t magicOf(HeapKind kind) { return kind == HeapKind::General ? kGeneralMagic : kObjectMagic; }
+// One mark per heap (the kind's value); 0 marks a freed block.
+constexpr uint64_t kObjectMagic = uint64_t(HeapKind::Objects);
+constexpr uint64_t kGeneralMagic = uint64_t(HeapKind::General);
+constexpr uint64_t magicOf(HeapKind kind) { return uint64_t(kind); }
 // Requests above this are refused: no document legitimately needs a 4 GiB block.
 constexpr int64_t kMaxBlock = int64_t(1) << 32;
 

@@ -37,7 +37,8 @@ struct Host::State {
 // block is freed or resized only through the heap it came from, and one of
 // the other heap stops the process (a plug-in bug worth stopping on). Drawing
 // objects and everything they own live in the object heap.
-enum class HeapKind : uint64_t { Objects, General };
+// Each kind's value is the mark its blocks carry in their header.
+enum class HeapKind : uint64_t { Objects = 0x6766686f73746870ull, General = 0x6766686f73746867ull };
 void* heapAlloc(int64_t size, HeapKind kind = HeapKind::Objects);
 void* heapCalloc(int64_t count, int64_t size, HeapKind kind = HeapKind::Objects);
 void* heapResize(void* block, int64_t size, HeapKind kind = HeapKind::Objects);
