@@ -1,6 +1,7 @@
 // The queries that read version 3-5 and version 6 documents their own way,
 // on streams built in code: pages, layers and layer membership, masters and
-// their prompts, custom property rows, version 5 hyperlinks, fonts, colours,
+// their prompts and keywords, custom property rows and their inherited
+// values, version 5 hyperlinks, fonts, colours,
 // character and paragraph runs, and what version 6 documents do not have.
 #include <gtest/gtest.h>
 
@@ -295,6 +296,50 @@ TEST(OlderLayoutQueries, Version5CustomPropertyRows) {
         }
     }
     EXPECT_EQ(_GetCustPropType(l, _GetCustPropRow(l, page, 1)), 2u);
+}
+
+// A master whose first shape has a user row named "visKeywords" (its name
+// through the user cells' name pairs and the Names Collection), and a page
+// shape whose custom property row takes its default value from the master
+// shape's row of the same index.
+TEST(OlderLayoutQueries, Version5MasterKeywordsAndInheritedValues) {
+    auto row = [](const std::string& value) { return Concat({Fixed(26, {1}), Cell5(0, value)}); };
+    // Name pairs {u16 name index; u16 object id} after a u16 count.
+    Bytes pairs;
+    Put16(pairs, 2);
+    for (uint16_t v : {1, 1, 0, 2}) Put16(pairs, v);
+    const Bytes keywords = Concat({Bytes{232, 0xFD, 0xFF}, Bytes(10, 0), Cell5(0, "pump;valve")});
+    Bytes order = WithPropertyTable({}, {{kTypeShapeOrderEntry, Bytes{1, 0, 0, 0}}});
+    Node master = Chunks(kTypeMasterShape,
+                         {Chunk(kTypePageSheet, 0, 1, {}, 1), Chunk(kTypeShapeOrder, 0, 2, order),
+                          Chunk(kTypeShape, 1, 1, Bytes(16, 0), 2), Chunk(kTypeUserCells, 0, 2, {}, 3),
+                          Chunk(kTypeNameUid, 0, 3, pairs), Chunk(180, 1, 3, keywords), Chunk(180, 2, 3, keywords),
+                          Chunk(109, 0, 2, {}, 1), Chunk(182, 0, 3, row("inherited"))});
+    Bytes instance(16, 0);
+    instance[8] = 1;  // master 0, its shape 1
+    Node document = Version5({Chunk(kTypeShape, 1, 1, instance, 1), Chunk(109, 0, 2, {}, 1),
+                              Chunk(182, 0, 3, Fixed(26, {}))},
+                             {master}, 1);
+    const Bytes names = WithPropertyTable({}, {{0, Concat({Bytes{1, 0}, Text8("Other"), Bytes(1, 0)})},
+                                   {1, Concat({Bytes{1, 0}, Text8("visKeywords"), Bytes(1, 0)})}});
+    document.children.push_back(Plain(kTypeNames, names));
+    Doc d(document, kVersion5);
+    const CVisList* l = d.list();
+    ASSERT_NE(l, nullptr);
+    ASSERT_NE(l->names, nullptr);
+    uint8_t buf[32] = {};
+    EXPECT_EQ(_GetMasterKeywords(l, _GetMaster(l, 0), buf, sizeof buf), 11u);
+    EXPECT_STREQ(reinterpret_cast<char*>(buf), "pump;valve");
+    EXPECT_EQ(_GetMasterKeywords(l, d.find(kTypeShape, 1), buf, sizeof buf), 0u) << "not a master";
+
+    CVisObj* shape = _GetShape(l, _GetPage(l, 0, nullptr), 1);
+    ASSERT_NE(shape, nullptr);
+    const CVisObj* own = _GetCustPropRow(l, shape, 0);
+    ASSERT_NE(own, nullptr);
+    std::memset(buf, 0, sizeof buf);
+    EXPECT_EQ(_GetCustPropValue(l, own, buf, sizeof buf), 0u) << "the row's own value is not marked";
+    EXPECT_GT(_GetCustPropDefaultValue(l, own, buf, sizeof buf), 0u);
+    EXPECT_STREQ(reinterpret_cast<char*>(buf), "inherited");
 }
 
 TEST(OlderLayoutQueries, Version5Hyperlinks) {
