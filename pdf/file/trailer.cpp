@@ -341,18 +341,24 @@ static int LoadSections(PDFContext* ctx) {
     if (r != 1) return PDF_MALFORMED;
     r = CPDFGetPrev(ctx, 0);
     if (r == 0) return 0;
+    bool rebuilt = false;
     if (r != 1) {
         int rb = CPDFCreateCrossRef(ctx);
         x.nRebuildState = -1;
         if (rb != 1) return PDF_MALFORMED;
+        rebuilt = true;
     }
     if (x.nXrefKind != 2) {
+        const int32_t scanned = x.nSize;
         r = CPDFGetTrailerInfo(ctx);
         if (r == 0) {
             ctx->pGenServices->nLastError = GFERR_MALFORMED;
             return 0;
         }
         if (r != 1) return PDF_MALFORMED;
+        // A rebuilt table holds every object the scan found: a /Size that
+        // is too small does not hide the ones above it.
+        if (rebuilt && x.nSize < scanned) x.nSize = scanned;
         // A chain whose sections all lacked usable trailers still leaves a
         // classic table behind.
         if (x.nXrefKind == 0 && x.pXrefTable != nullptr) x.nXrefKind = 1;

@@ -123,6 +123,15 @@ TEST(Xref, NoTableAtAll) {
     EXPECT_EQ(PagesOf(bytes), 2);
 }
 
+// Without a table the scan finds every object, also those at or above a
+// /Size that is too small.
+TEST(Xref, NoTableAndTooSmallASize) {
+    std::string bytes = pdftest::SimplePdf(2);
+    bytes.resize(bytes.rfind("\nxref\n") + 1);
+    bytes += "trailer\n<< /Root 1 0 R /Size 2 >>\n%%EOF\n";
+    EXPECT_EQ(PagesOf(bytes), 2);
+}
+
 TEST(Xref, HybridFile) {
     PdfBuilder b("1.5");
     b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");

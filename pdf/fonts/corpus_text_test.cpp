@@ -36,7 +36,6 @@ const std::map<std::string, std::string> kKnownShort = {
     {"pdfjs-issue8061.pdf", "the reference holds no text; the page shows a text run of its own"},
     {"pdfium-multiple_form_types.pdf", "most of the page's text lives in form fields without appearance text"},
     {"pdfjs-multimedia_annotations.pdf", "part of the text lives in annotations without appearance streams"},
-    {"pdfjs-issue19800.pdf", "the second line lives in an annotation without an appearance stream"},
     {"reportlab-acroform.pdf", "form-field values without appearance streams"},
     {"pdfjs-multiple-filters-length-zero.pdf", "the content stream's /Length 0 makes it empty for the reader"},
     {"pdfjs-issue7665.pdf", "the security handler refuses an /Encrypt dictionary whose values are indirect"},
