@@ -260,3 +260,46 @@ TEST(ExportDatabase, PictureRecordsOfTheExporter) {
 
 }  // namespace
 }  // namespace outfitter::testing
+
+namespace outfitter::testing {
+namespace {
+
+// The optional slots failing in turn: the conversion goes on without what
+// they give (bookmarks under the document's own names, no note area, no
+// picture records), and a database written meanwhile reads back whole.
+TEST(ExportOptionalSlots, FailingInTurnLeaveTheConversion) {
+    Driver& d = driver();
+    const std::string doc = std::string(kLinked) + "note header The header\npicture 720 720 a.png\nbreak\n";
+    struct Case {
+        const char* slot;
+        uint32_t flags;
+        const char* absent;   // what the output lacks
+        const char* present;  // what it holds
+    } cases[] = {
+        {"fpSections", 0x2001, "href=\"#bmk", "href=\"#far\""},
+        {"fpWriteNoteArea", 0x2001, "The header", "far target"},
+        {"fpPictureInfo", 0x2009, "no such text", "far target"},
+    };
+    for (const Case& k : cases) {
+        setenv("SOLO_FAIL", k.slot, 1);
+        void* ctx = d.init(nullptr, binDir().c_str(), nullptr, nullptr, k.flags);
+        VolumeRecord volume{};
+        if (k.flags & 0x8) d.dispatch(ctx, 4099, &volume);
+        TemplateSet t{};
+        t.apszTemplates[2] = t.apszTemplates[6] = "[$HEADER]";
+        std::string dir = tempDir("optional");
+        RunResult r = convertText(ctx, doc, dir, "opt", &t);
+        unsetenv("SOLO_FAIL");
+        EXPECT_NE(r.result, 0u) << k.slot << ": " << r.error;
+        EXPECT_EQ(r.output.find(k.absent), std::string::npos) << k.slot << ": " << r.output;
+        EXPECT_NE(r.output.find(k.present), std::string::npos) << k.slot << ": " << r.output;
+        if (k.flags & 0x8) {
+            std::string json = readDatabase(dir + "/opt.db");
+            EXPECT_NE(json.find("\"picture_list\": []"), std::string::npos) << json;
+        }
+        d.shutdown(ctx);
+    }
+}
+
+}  // namespace
+}  // namespace outfitter::testing
