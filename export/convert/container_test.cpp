@@ -94,8 +94,8 @@ std::string signedContentHead(const std::string& facts) {
     return facts.substr(at, facts.find_first_of("\\\"", at) - at);
 }
 
-// Every mail file of the corpus: its main body converted into the output and
-// nothing else left in the folder. Text that is no container converts as
+// Every mail file of the corpus: its main body converted into the output
+// (which parses as HTML) and nothing else left in the folder. Text that is no container converts as
 // itself. A bare PKCS #7 blob is unwrapped: signed content converts (the
 // reference tools' first line of it in the output), encrypted content cannot
 // be read (error 4) and leaves nothing.
@@ -103,6 +103,7 @@ TEST(ExportContainers, CorpusMessagesLeaveOnlyTheirOutput) {
     const std::string root = docsuite::CorpusRoot();
     if (root.empty()) GTEST_SKIP() << "no corpus";
     int mail = 0, blobs = 0;
+    std::vector<std::string> outputs, dirs;
     for (const char* sub : {"tnef", "mime"}) {
         for (const std::string& name : listDir(root + "/" + sub)) {
             if (name.ends_with(".json") || name.ends_with(".md")) continue;
@@ -130,12 +131,18 @@ TEST(ExportContainers, CorpusMessagesLeaveOnlyTheirOutput) {
                 EXPECT_NE(decodedText(readText(dir + "/" + stem + ".htm")).find(head), std::string::npos)
                     << name << ": " << head;
             }
-            std::string cleanup = "rm -rf '" + dir + "'";
-            EXPECT_EQ(system(cleanup.c_str()), 0);
+            if (left.size() == 1) outputs.push_back(dir + "/" + left[0]);
+            dirs.push_back(dir);
         }
     }
     EXPECT_GE(mail, 40);
     EXPECT_GE(blobs, 4);
+    // Every output parses as HTML without an error.
+    EXPECT_TRUE(htmlParsesClean(outputs));
+    for (const std::string& dir : dirs) {
+        std::string cleanup = "rm -rf '" + dir + "'";
+        EXPECT_EQ(system(cleanup.c_str()), 0);
+    }
 }
 
 // Messages whose main body is no plain text: bodies held only as compressed

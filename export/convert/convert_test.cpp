@@ -30,20 +30,6 @@ struct Templates {
     }
 };
 
-// html5lib finds no parse error in the file.
-bool htmlParsesClean(const std::string& path) {
-    const char* src = getenv("DOCSUITE_SOURCE");
-    std::string script = std::string(src ? src : ".") + "/html/testing/check_markup.py";
-    // The system's Python carries the Debian html5lib package.
-    for (const char* py : {"python3", "/usr/bin/python3"}) {
-        std::string probe = std::string(py) + " -c 'import html5lib, tinycss2' 2>/dev/null";
-        if (system(probe.c_str()) != 0) continue;
-        return system((std::string(py) + " '" + script + "' '" + path + "'").c_str()) == 0;
-    }
-    ADD_FAILURE() << "no Python with html5lib";
-    return false;
-}
-
 void* newContext(uint32_t flags) {
     uint32_t err = 0;
     void* ctx = driver().init(nullptr, binDir().c_str(), nullptr, &err, flags);

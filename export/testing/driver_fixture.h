@@ -80,6 +80,22 @@ inline std::string readDatabase(const std::string& path) {
     return status == 0 ? out : "";
 }
 
+// html5lib finds no parse error in the files.
+inline bool htmlParsesClean(const std::vector<std::string>& paths) {
+    const char* src = getenv("DOCSUITE_SOURCE");
+    std::string cmd = "'" + std::string(src ? src : ".") + "/html/testing/check_markup.py'";
+    for (const std::string& p : paths) cmd += " '" + p + "'";
+    // The system's Python carries the Debian html5lib package.
+    for (const char* py : {"python3", "/usr/bin/python3"}) {
+        std::string probe = std::string(py) + " -c 'import html5lib, tinycss2' 2>/dev/null";
+        if (system(probe.c_str()) != 0) continue;
+        return system((std::string(py) + " " + cmd).c_str()) == 0;
+    }
+    ADD_FAILURE() << "no Python with html5lib";
+    return false;
+}
+inline bool htmlParsesClean(const std::string& path) { return htmlParsesClean(std::vector<std::string>{path}); }
+
 // The stand-ins' call log of one test, in a file of its own.
 class CallLog {
 public:
