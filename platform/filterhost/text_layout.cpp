@@ -265,7 +265,7 @@ void fitFaceWidths(std::vector<Placed>& placed) {
     for (size_t i = 0; i + 1 < placed.size(); ++i) {
         const Placed& a = placed[i];
         const TextRun& r = *a.run;
-        if (r.hasExtent || r.text == " " || r.face == FaceKind::Mono) continue;
+        if (r.hasExtent || r.text == " " || r.face == FaceKind::Mono || !(a.height > 0)) continue;
         size_t j = i + 1;
         std::string text = r.text;
         if (text.back() != ' ') {

@@ -35,6 +35,13 @@ TextRun Piece(double x, double y, const std::string& text, int32_t escapement = 
     return r;
 }
 
+// A run whose attributes give no height.
+TextRun Flat(double x, const std::string& text) {
+    TextRun r = Piece(x, 100, text);
+    r.height = 0;
+    return r;
+}
+
 TEST(TextLayout, LinesAndWords) {
     struct Case {
         const char* what;
@@ -64,6 +71,7 @@ TEST(TextLayout, LinesAndWords) {
          "\xEA\xB0\x80\xEB\x82\x98\xEB\x8B\xA4 \xEB\x9D\xBC\n"},
         {"letter-spaced syllables", {Piece(0, 100, "\xEC\x9A\x94"), Piece(24, 100, "\xEC\x95\xBD")},
          "\xEC\x9A\x94\xEC\x95\xBD\n"},
+        {"runs without a height", {Flat(0, "ab "), Flat(10, "cd "), Flat(20, "ef")}, "ab cd ef\n"},
         // Steps over the producer's blanks of 10 units a character.
         {"a monospaced face",
          {Piece(0, 100, "mmi "), Piece(40, 100, "cdcd "), Piece(90, 100, "efghij"), Piece(150, 100, ":")},
@@ -166,8 +174,8 @@ TEST(TextLayout, CorpusWordsAgreeWithPdftotext) {
     }
     const double mean = sum / files.size();
     printf("page-1 words against pdftotext: mean F1 %.3f, %d of %zu files at 0.95 or more\n", mean, good, files.size());
-    EXPECT_GE(mean, 0.948);
-    EXPECT_GE(good, 142);
+    EXPECT_GE(mean, 0.949);
+    EXPECT_GE(good, 143);
 }
 
 }  // namespace
