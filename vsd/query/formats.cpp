@@ -189,9 +189,8 @@ int ConvertFont6Format(const CVisList* doc, const CVisObj* record, VISFONTFORMAT
 }
 
 int ConvertFont5Format(const CVisList* doc, const uint8_t* record, VISFONTFORMAT* out) {
-    if (!record || !out) return 0;
-    DataView d = RecordExtent(doc, record);
-    if (!d.data()) return 0;
+    DataView d = record ? RecordExtent(doc, record) : DataView();
+    if (!d.data() || !out) return 0;
     out->size = double2long(F64(d, 12) * 72);
     out->colour = _GetVisioColor(doc, d.u8(4).value_or(0));
     out->language = d.u8(10).value_or(0);
@@ -207,30 +206,33 @@ int ConvertFont5Format(const CVisList* doc, const uint8_t* record, VISFONTFORMAT
     return 1;
 }
 
+namespace {
+
+// The paragraph fields in VISPARAFORMAT's order; the version 3-5 record
+// holds them two bytes earlier than the version 6 and 11 one.
+void ParaFields(DataView d, size_t earlier, VISPARAFORMAT* out) {
+    out->alignment = d.u8(58 - earlier).value_or(0);
+    out->leftIndent = F64(d, 14 - earlier);
+    out->rightIndent = F64(d, 23 - earlier);
+    out->firstIndent = F64(d, 5 - earlier);
+    out->spaceBefore = F64(d, 41 - earlier);
+    out->spaceAfter = F64(d, 50 - earlier);
+    out->lineSpacing = F64(d, 32 - earlier);
+}
+
+}  // namespace
+
 int ConvertParaFormat(const CVisList* doc, const uint8_t* record, VISPARAFORMAT* out) {
-    if (!record || !out) return 0;
-    DataView d = RecordExtent(doc, record);
-    if (!d.data()) return 0;
-    out->alignment = d.u8(56).value_or(0);
-    out->leftIndent = F64(d, 12);
-    out->rightIndent = F64(d, 21);
-    out->firstIndent = F64(d, 3);
-    out->spaceBefore = F64(d, 39);
-    out->spaceAfter = F64(d, 48);
-    out->lineSpacing = F64(d, 30);
+    DataView d = record ? RecordExtent(doc, record) : DataView();
+    if (!d.data() || !out) return 0;
+    ParaFields(d, 2, out);
     return 1;
 }
 
 int ConvertPara6Format(const CVisList*, const CVisObj* record, VISPARAFORMAT* out) {
     DataView d = ViewOf(record);
     if (!d.data() || !out) return 0;
-    out->alignment = d.u8(58).value_or(0);
-    out->leftIndent = F64(d, 14);
-    out->rightIndent = F64(d, 23);
-    out->firstIndent = F64(d, 5);
-    out->spaceBefore = F64(d, 41);
-    out->spaceAfter = F64(d, 50);
-    out->lineSpacing = F64(d, 32);
+    ParaFields(d, 0, out);
     return 1;
 }
 

@@ -116,11 +116,8 @@ struct Doc {
     }
     const CVisList* list() const { return loaded->list; }
     CVisObj* find(uint32_t type, uint32_t id = 0) const {
-        for (uint32_t i = 0; i < list()->count(); ++i) {
-            tagVisObjList e;
-            list()->getListEntry(i, &e);
-            if (e.object && e.object->type == type && e.object->id == id) return e.object;
-        }
+        for (CVisObj* o : ObjectsOfType(list(), type))
+            if (o->id == id) return o;
         return nullptr;
     }
 };

@@ -6,6 +6,17 @@
 
 namespace plancraft::testing {
 
+// The table's objects of a type, in table order.
+inline std::vector<CVisObj*> ObjectsOfType(const CVisList* list, uint32_t type) {
+    std::vector<CVisObj*> out;
+    for (uint32_t i = 0; list && i < list->count(); ++i) {
+        tagVisObjList e;
+        list->getListEntry(i, &e);
+        if (e.object && e.object->type == type) out.push_back(e.object);
+    }
+    return out;
+}
+
 struct LoadedDocument {
     Bytes stream;
     CVisList* list = nullptr;

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "vsd/testing/stream_builder.h"
+#include "vsd/testing/loaded_document.h"
 #include "vsd/tree/chunk_index.h"
 #include "vsd/tree/loader.h"
 #include "vsd/tree/type_table.h"
@@ -43,15 +43,7 @@ struct Loaded {
         n.compress = true;
         for (Node& c : n.children) Compress(c);
     }
-    std::vector<CVisObj*> ofType(uint32_t t) const {
-        std::vector<CVisObj*> out;
-        for (uint32_t i = 0; i < list->count(); ++i) {
-            tagVisObjList e;
-            list->getListEntry(i, &e);
-            if (e.object && e.object->type == t) out.push_back(e.object);
-        }
-        return out;
-    }
+    std::vector<CVisObj*> ofType(uint32_t t) const { return ObjectsOfType(list, t); }
     CVisObj* one(uint32_t t, uint32_t id) const {
         for (CVisObj* o : ofType(t))
             if (o->id == id) return o;
@@ -203,13 +195,7 @@ TEST(OlderLayouts, Version6ChunkSequence) {
     CVisList* l = InitAPI(s.data(), 0, &e);
     ASSERT_NE(l, nullptr);
     OpenVisioDocument(l, s.data(), nullptr, l->version(), nullptr, s.size());
-    size_t shapes = 0;
-    for (uint32_t i = 0; i < l->count(); ++i) {
-        tagVisObjList en;
-        l->getListEntry(i, &en);
-        if (en.object && en.object->type == 72) ++shapes;
-    }
-    EXPECT_NE(shapes, 3u);
+    EXPECT_NE(ObjectsOfType(l, 72).size(), 3u);
     ReleaseAPI(l);
 }
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "vsd/testing/stream_builder.h"
+#include "vsd/testing/loaded_document.h"
 #include "vsd/tree/chunk_index.h"
 #include "vsd/tree/loader.h"
 #include "vsd/tree/type_table.h"
@@ -39,15 +39,7 @@ struct Loaded {
         if (list) ok = OpenVisioDocument(list, stream.data(), nullptr, list->version(), nullptr, stream.size());
     }
     ~Loaded() { ReleaseAPI(list); }
-    std::vector<CVisObj*> ofType(uint32_t t) const {
-        std::vector<CVisObj*> out;
-        for (uint32_t i = 0; i < list->count(); ++i) {
-            tagVisObjList e;
-            list->getListEntry(i, &e);
-            if (e.object && e.object->type == t) out.push_back(e.object);
-        }
-        return out;
-    }
+    std::vector<CVisObj*> ofType(uint32_t t) const { return ObjectsOfType(list, t); }
 };
 
 TEST(InitAPI, SignatureAndVersion) {
