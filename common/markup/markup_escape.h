@@ -38,10 +38,10 @@ int xmlEscapeWide(tag_TPZAPIServices* services, const tag_RQ_I18NSTR* in, tag_RQ
                   tagRQCharSet charset);
 
 // One of the 29 bytes below 0x20 that XML 1.0 does not allow.
-inline bool xmlIsInvalidControl(uint32_t c) { return c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D; }
+constexpr bool xmlIsInvalidControl(uint32_t c) { return c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D; }
 
 // The reference of a markup character, or nullptr for any other character.
-inline const char* xmlMarkupReference(uint32_t c) {
+constexpr const char* xmlMarkupReference(uint32_t c) {
     switch (c) {
     case '"': return "&#34;";
     case '&': return "&amp;";

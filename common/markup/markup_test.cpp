@@ -120,6 +120,20 @@ TEST_F(Markup, ConvertTextConvertsBetweenCharacterSets) {
     s->bUnicodeBigEndian = 0;
 }
 
+TEST_F(Markup, DoubleByteEscapingKeepsCharactersWhole) {
+    auto o1 = encoding(1);
+    s->nOutCharSet = 1;
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"\x82\xA0<\x83\x41&\x88\x9F\"x\x95\x5C'>", "\x82\xA0&#60;\x83\x41&amp;\x88\x9F&#34;x\x95\x5C&#39;&#62;"},
+        {"\x81\x40\x01\x82", "\x81\x40\x82"},  // a control dropped, a lead byte at the end kept alone
+        {"\xA0<\xDF>", "\xA0&#60;\xDF&#62;"},      // single-byte katakana are no lead bytes
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(convert(c.in, 1, 1, &o1), c.out) << c.in;
+}
+
 TEST_F(Markup, WideEscapingKeepsTwoByteUnits) {
     auto o51 = encoding(51);
     std::string in("<\0a\0\x01\0", 6);

@@ -1,4 +1,5 @@
 // Escaping of UTF-8 text and removal of invalid control characters.
+#include <array>
 #include <cstring>
 
 #include "common/markup/markup_escape.h"
@@ -12,79 +13,108 @@ void xmlRemoveInvalidControlChars(const tag_RQ_I18NSTR* in, tag_RQ_I18NSTR* out)
     out->nLength = kept;
 }
 
-int xmlUTF8toXML(tag_TPZAPIServices* services, const tag_RQ_I18NSTR* in, tag_RQ_I18NSTR* out) {
-    const int32_t n = in->pcString ? in->nLength : 0;
-    // Measure first so that the block is allocated once: five bytes per
-    // markup character, nothing for a dropped control character.
-    int64_t need = 0;
-    for (int32_t i = 0; i < n; ++i) {
-        uint8_t c = uint8_t(in->pcString[i]);
-        if (xmlIsInvalidControl(c)) continue;
-        need += xmlMarkupReference(c) ? 5 : 1;
-    }
-    if (need > INT32_MAX - 1) return 0;
-    char* block = static_cast<char*>(xmlHeapAlloc(services, need + 1));
-    if (!block) return 0;
-    char* w = block;
-    for (int32_t i = 0; i < n; ++i) {
-        uint8_t c = uint8_t(in->pcString[i]);
+namespace {
+
+// What escaping writes for each byte: the byte itself, its five-byte
+// reference, or nothing (an invalid control character). Every entry is eight
+// bytes wide so that a byte's output is one fixed-size copy; the width says
+// how many of them count.
+struct ByteOutput {
+    char bytes[8];
+    uint8_t width;
+};
+constexpr size_t kSlack = 8;  // bytes past the end that a fixed-size copy may write
+
+constexpr std::array<ByteOutput, 256> kByteOutput = [] {
+    std::array<ByteOutput, 256> t{};
+    for (uint32_t c = 0; c < 256; ++c) {
+        ByteOutput& e = t[c];
         if (xmlIsInvalidControl(c)) continue;
         if (const char* ref = xmlMarkupReference(c)) {
-            memcpy(w, ref, 5);
-            w += 5;
+            for (int k = 0; k < 5; ++k) e.bytes[k] = ref[k];
+            e.width = 5;
         } else {
-            *w++ = char(c);
+            e.bytes[0] = char(c);
+            e.width = 1;
         }
     }
+    return t;
+}();
+
+inline char* putByte(char* w, uint8_t c) {
+    const ByteOutput& e = kByteOutput[c];
+    memcpy(w, e.bytes, sizeof e.bytes);
+    return w + e.width;
+}
+
+// The output block: `need` bytes, the terminating NUL and the slack. Every
+// byte up to the NUL is written, so the block need not come zeroed.
+char* outputBlock(tag_TPZAPIServices* services, int64_t need) {
+    if (need > INT32_MAX - 1) return nullptr;
+    const int64_t size = need + 1 + int64_t(kSlack);
+    if (services->fpMalloc) return static_cast<char*>(services->fpMalloc(&services->pHeapCtx, size));
+    return static_cast<char*>(xmlHeapAlloc(services, size));
+}
+
+void finish(char* block, char* w, tag_RQ_I18NSTR* out) {
     *w = 0;
     out->pcString = block;
     out->nLength = int32_t(w - block);
+}
+
+}  // namespace
+
+int xmlUTF8toXML(tag_TPZAPIServices* services, const tag_RQ_I18NSTR* in, tag_RQ_I18NSTR* out) {
+    const int32_t n = in->pcString ? in->nLength : 0;
+    const auto* p = reinterpret_cast<const uint8_t*>(in->pcString);
+    // Measure first so that the block is allocated once.
+    int64_t need = 0;
+    for (int32_t i = 0; i < n; ++i) need += kByteOutput[p[i]].width;
+    char* block = outputBlock(services, need);
+    if (!block) return 0;
+    char* w = block;
+    for (int32_t i = 0; i < n; ++i) w = putByte(w, p[i]);
+    finish(block, w, out);
     return 1;
 }
 
 int xmlEscapeBytes(tag_TPZAPIServices* services, const tag_RQ_I18NSTR* in, tag_RQ_I18NSTR* out, tagRQCharSet charset) {
     const int32_t n = in->pcString ? in->nLength : 0;
+    const auto* p = reinterpret_cast<const uint8_t*>(in->pcString);
+    // Whether a byte from 0x80 on opens a double-byte character, asked of the
+    // services once per byte value: -1 not asked yet.
+    int8_t leads[128];
+    memset(leads, -1, sizeof leads);
     auto lead = [&](uint8_t c) {
-        return c >= 0x80 && services->fpIsLeadByte && services->fpIsLeadByte(services, c, charset) != 0;
+        if (c < 0x80) return false;
+        int8_t& known = leads[c - 0x80];
+        if (known < 0) known = services->fpIsLeadByte && services->fpIsLeadByte(services, c, charset) != 0 ? 1 : 0;
+        return known != 0;
     };
     // Two passes over the same walk: the first measures, the second writes.
+    // A lead byte and the byte after it are kept as they are.
     int64_t need = 0;
-    char* block = nullptr;
-    for (int pass = 0; pass < 2; ++pass) {
-        char* w = block;
-        for (int32_t i = 0; i < n; ++i) {
-            uint8_t c = uint8_t(in->pcString[i]);
-            if (lead(c) && i + 1 < n) {
-                if (pass) {
-                    *w++ = char(c);
-                    *w++ = in->pcString[i + 1];
-                } else {
-                    need += 2;
-                }
-                ++i;
-                continue;
-            }
-            if (xmlIsInvalidControl(c)) continue;
-            const char* ref = xmlMarkupReference(c);
-            if (!pass) {
-                need += ref ? 5 : 1;
-            } else if (ref) {
-                memcpy(w, ref, 5);
-                w += 5;
-            } else {
-                *w++ = char(c);
-            }
-        }
-        if (!pass) {
-            if (need > INT32_MAX - 1) return 0;
-            block = static_cast<char*>(xmlHeapAlloc(services, need + 1));
-            if (!block) return 0;
+    for (int32_t i = 0; i < n; ++i) {
+        if (lead(p[i]) && i + 1 < n) {
+            need += 2;
+            ++i;
         } else {
-            *w = 0;
-            out->pcString = block;
-            out->nLength = int32_t(w - block);
+            need += kByteOutput[p[i]].width;
         }
     }
+    char* block = outputBlock(services, need);
+    if (!block) return 0;
+    char* w = block;
+    for (int32_t i = 0; i < n; ++i) {
+        if (lead(p[i]) && i + 1 < n) {
+            *w++ = char(p[i]);
+            *w++ = char(p[i + 1]);
+            ++i;
+        } else {
+            w = putByte(w, p[i]);
+        }
+    }
+    finish(block, w, out);
     return 1;
 }
 
