@@ -3,9 +3,9 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <map>
 #include <new>
 #include <set>
+#include <unordered_map>
 
 #include "one/context/one_context.h"
 #include "one/page/schema.h"
@@ -56,6 +56,19 @@ GuidKey guidKey(const uint8_t* guid) {
     return k;
 }
 
+// GUIDs and rids are looked up by hash: a notebook of n pages has n revisions
+// and n object spaces, and ordered maps of them cost n log n.
+struct KeyHash {
+    template <size_t N>
+    size_t operator()(const std::array<uint8_t, N>& k) const {
+        uint64_t h = 0xcbf29ce484222325ull;  // FNV-1a
+        for (uint8_t b : k) h = (h ^ b) * 0x100000001b3ull;
+        return size_t(h);
+    }
+};
+template <class Key, class Value>
+using KeyMap = std::unordered_map<Key, Value, KeyHash>;
+
 }  // namespace
 
 uint32_t COneContext::ResolveDependency() {
@@ -66,7 +79,7 @@ uint32_t COneContext::ResolveDependency() {
     // holders maps each rid to the positions (in list order) of the sets not
     // yet merged that are that revision or absorbed it, so finding a parent
     // is a lookup instead of a scan of every set and its merged rids.
-    std::map<RidKey, std::set<size_t>> holders;
+    KeyMap<RidKey, std::set<size_t>> holders;
     for (size_t i = 0; i < revisions_.size(); ++i) {
         holders[ridKey(revisions_[i]->GetRid())].insert(i);
         for (const uint8_t* rid : revisions_[i]->GetRidAdded()) holders[ridKey(rid)].insert(i);
@@ -109,7 +122,7 @@ uint32_t COneContext::ResolveDependency() {
         if (o == nullptr || o->GetDataLength(kPropRevisionGuid) < kRevisionGuidBytes) return nullptr;
         return o->GetData(kPropRevisionGuid);
     };
-    std::map<GuidKey, std::vector<CObjectSet*>> byGuid;
+    KeyMap<GuidKey, std::vector<CObjectSet*>> byGuid;
     for (auto& a : revisions_) {
         if (a->GetStatus() != OBJSTATUS_INDEPENDENT) continue;
         if (const uint8_t* g = revisionGuid(*a)) byGuid[guidKey(g)].push_back(a.get());
@@ -138,7 +151,7 @@ uint32_t COneContext::CreatePages(Mode mode) {
         if (!series.empty()) break;
     }
     // The active revisions of each object space, in list order.
-    std::map<GuidKey, std::vector<CObjectSet*>> bySpace;
+    KeyMap<GuidKey, std::vector<CObjectSet*>> bySpace;
     if (!series.empty())
         for (const auto& set : revisions_)
             if (set->GetStatus() == OBJSTATUS_INDEPENDENT)

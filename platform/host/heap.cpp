@@ -1,11 +1,19 @@
 // Host heaps: plain malloc with a header that records the block size and the
 // heap it belongs to, so that live blocks can be counted, resizes need no
-// lookup, and a block handed to the other table's heap is caught.
+// lookup, and a block handed to the other table's heap is caught. Large
+// blocks are mapped by the host itself (the last one freed is kept for the
+// next), and drawing objects come from a pool of their own.
+#include <malloc.h>
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
+#include "platform/host/block_pool.h"
 #include "platform/host/host_state.h"
 
 namespace gfhost {
@@ -15,35 +23,159 @@ struct alignas(16) BlockHeader {
     int64_t size;
     uint64_t magic;
 };
-// One mark per heap (the kind's value); 0 marks a freed block.
-constexpr uint64_t kObjectMagic = uint64_t(HeapKind::Objects);
-constexpr uint64_t kGeneralMagic = uint64_t(HeapKind::General);
-constexpr uint64_t magicOf(HeapKind kind) { return uint64_t(kind); }
+// How a block is held: a malloc chunk, a mapping of its own, a pool slot.
+enum class Storage : uint64_t { Malloc, Mapped, Pooled };
+// One mark per heap and storage: the kind's value for a malloc chunk, its top
+// byte changed for the others; 0 marks a freed block.
+constexpr uint64_t magicOf(HeapKind kind, Storage storage = Storage::Malloc) {
+    return uint64_t(kind) ^ (uint64_t(storage) << 56);
+}
 // Requests above this are refused: no document legitimately needs a 4 GiB block.
 constexpr int64_t kMaxBlock = int64_t(1) << 32;
 
 std::atomic<int64_t> g_live{0};
 
-// The header of a block of the given heap. A block of the other heap, or one
-// that is not ours at all, is a plug-in bug worth stopping on.
-BlockHeader* headerOf(void* block, HeapKind kind) {
+// The heap and storage a mark stands for; false for anything else.
+bool markOf(uint64_t magic, HeapKind* kind, Storage* storage) {
+    for (HeapKind k : {HeapKind::Objects, HeapKind::General})
+        for (Storage s : {Storage::Malloc, Storage::Mapped, Storage::Pooled})
+            if (magic == magicOf(k, s)) {
+                *kind = k;
+                *storage = s;
+                return true;
+            }
+    return false;
+}
+
+const char* heapName(HeapKind kind) { return kind == HeapKind::General ? "general services'" : "object services'"; }
+
+// The header of a block of the given heap, and how the block is held. A block
+// of the other heap, or one that is not ours at all, is a plug-in bug worth
+// stopping on.
+BlockHeader* headerOf(void* block, HeapKind kind, Storage* storage) {
     auto* h = static_cast<BlockHeader*>(block) - 1;
-    if (h->magic == magicOf(kind)) return h;
-    if (h->magic == kObjectMagic || h->magic == kGeneralMagic)
-        fprintf(stderr, "gfhost: a block of the %s heap reached the %s heap\n",
-                h->magic == kGeneralMagic ? "general services'" : "object services'",
-                kind == HeapKind::General ? "general services'" : "object services'");
+    HeapKind owner;
+    if (markOf(h->magic, &owner, storage)) {
+        if (owner == kind) return h;
+        fprintf(stderr, "gfhost: a block of the %s heap reached the %s heap\n", heapName(owner), heapName(kind));
+    }
     abort();
+}
+
+// Drawing objects are all of one size and a document makes and drops them by
+// the ten thousand: they come from slabs of their own, packed in the order
+// they are made, and never pass through malloc's bins. The pool lives as long
+// as the process (blocks may be freed from static destructors).
+std::mutex g_objectsLock;
+BlockPool& objectPool() {
+    static BlockPool* pool = new BlockPool(sizeof(BlockHeader) + sizeof(_GFTPobject));
+    return *pool;
+}
+
+// Large blocks. malloc serves blocks above its largest mapping threshold
+// (32 MiB) as fresh mappings and unmaps them on free, so every such request
+// faults each of its pages in anew (fault, zeroing, accounting), while smaller
+// blocks come back warm from the heap; a run ten times as long then costs far
+// more than ten times as much. The host maps these blocks itself and keeps the
+// last one freed (up to kKeptMax) to serve the next large request. The
+// sanitizer build leaves them to malloc, which tracks every use.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int64_t kLargeBlock = kMaxBlock + 1;
+#else
+constexpr int64_t kLargeBlock = int64_t(32) << 20;
+#endif
+constexpr size_t kKeptMax = size_t(1) << 30;
+
+// Ahead of the block header of a mapped block: the mapping's length.
+struct alignas(16) MappingHeader {
+    size_t length;
+};
+constexpr size_t kMappedOverhead = sizeof(MappingHeader) + sizeof(BlockHeader);
+
+std::mutex g_keptLock;
+MappingHeader* g_kept = nullptr;  // the idle mapping, or none
+
+size_t mappingLength(int64_t size) {
+    const size_t page = 4096;
+    return (kMappedOverhead + size_t(size) + page - 1) / page * page;
+}
+
+MappingHeader* mappingOf(BlockHeader* h) { return reinterpret_cast<MappingHeader*>(h) - 1; }
+
+// A mapping for size bytes: the kept one when it fits without holding more
+// than four times the request, else a new one. zero asks for zeroed bytes
+// (a new mapping is zero already).
+BlockHeader* mapLarge(int64_t size, bool zero, HeapKind kind) {
+    const size_t length = mappingLength(size);
+    MappingHeader* m = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_keptLock);
+        if (g_kept && g_kept->length >= length && g_kept->length / 4 <= length) std::swap(m, g_kept);
+    }
+    if (m) {
+        if (zero) memset(m + 1, 0, sizeof(BlockHeader) + size_t(size));
+    } else {
+        void* p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) return nullptr;
+        madvise(p, length, MADV_HUGEPAGE);  // fewer, larger faults where the system allows it
+        m = static_cast<MappingHeader*>(p);
+        m->length = length;
+    }
+    auto* h = reinterpret_cast<BlockHeader*>(m + 1);
+    h->size = size;
+    h->magic = magicOf(kind, Storage::Mapped);
+    return h;
+}
+
+// Keeps a freed mapping for the next large block (giving back the one kept
+// before), or unmaps it when it is too large to hold idle.
+void unmapLarge(BlockHeader* h) {
+    MappingHeader* m = mappingOf(h);
+    if (m->length > kKeptMax) {
+        munmap(m, m->length);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(g_keptLock);
+        std::swap(m, g_kept);
+    }
+    if (m) munmap(m, m->length);
+}
+
+BlockHeader* newBlock(int64_t size, bool zero, HeapKind kind) {
+    if (size >= kLargeBlock) return mapLarge(size, zero, kind);
+    const size_t bytes = sizeof(BlockHeader) + size_t(size);
+    // calloc rather than malloc and memset: the pages of a large block come
+    // zeroed from the system and stay untouched (not resident) until written.
+    auto* h = static_cast<BlockHeader*>(zero ? calloc(1, bytes) : malloc(bytes));
+    if (!h) return nullptr;
+    h->size = size;
+    h->magic = magicOf(kind);
+    return h;
+}
+
+// Resizes a mapped block: in place while it fits its mapping, else by moving
+// the mapping (no copy of the bytes).
+void* resizeMapped(BlockHeader* h, int64_t size) {
+    MappingHeader* m = mappingOf(h);
+    const size_t length = mappingLength(size);
+    if (length > m->length) {
+        void* p = mremap(m, m->length, length, MREMAP_MAYMOVE);
+        if (p == MAP_FAILED) return nullptr;
+        m = static_cast<MappingHeader*>(p);
+        m->length = length;
+        h = reinterpret_cast<BlockHeader*>(m + 1);
+    }
+    h->size = size;
+    return h + 1;
 }
 
 }  // namespace
 
 void* heapAlloc(int64_t size, HeapKind kind) {
     if (size < 0 || size > kMaxBlock) return nullptr;
-    auto* h = static_cast<BlockHeader*>(malloc(sizeof(BlockHeader) + size_t(size)));
+    BlockHeader* h = newBlock(size, false, kind);
     if (!h) return nullptr;
-    h->size = size;
-    h->magic = magicOf(kind);
     ++g_live;
     return h + 1;
 }
@@ -51,20 +183,40 @@ void* heapAlloc(int64_t size, HeapKind kind) {
 void* heapCalloc(int64_t count, int64_t size, HeapKind kind) {
     if (count < 0 || size < 0) return nullptr;
     if (size != 0 && count > kMaxBlock / size) return nullptr;
-    // calloc rather than malloc and memset: the pages of a large block come
-    // zeroed from the system and stay untouched (not resident) until written.
-    auto* h = static_cast<BlockHeader*>(calloc(1, sizeof(BlockHeader) + size_t(count * size)));
+    BlockHeader* h = newBlock(count * size, true, kind);
     if (!h) return nullptr;
-    h->size = count * size;
-    h->magic = magicOf(kind);
+    ++g_live;
+    return h + 1;
+}
+
+void* heapObjectBlock() {
+    void* p;
+    {
+        std::lock_guard<std::mutex> lock(g_objectsLock);
+        p = objectPool().allocate();
+    }
+    if (!p) return nullptr;
+    auto* h = static_cast<BlockHeader*>(p);
+    h->size = sizeof(_GFTPobject);
+    h->magic = magicOf(HeapKind::Objects, Storage::Pooled);
     ++g_live;
     return h + 1;
 }
 
 void* heapResize(void* block, int64_t size, HeapKind kind) {
     if (!block) return heapAlloc(size, kind);
-    BlockHeader* h = headerOf(block, kind);
+    Storage storage;
+    BlockHeader* h = headerOf(block, kind, &storage);
     if (size < 0 || size > kMaxBlock) return nullptr;
+    if (storage == Storage::Mapped) return resizeMapped(h, size);
+    if (storage == Storage::Pooled) {
+        // Out of the pool into a block of its own.
+        void* n = heapAlloc(size, kind);
+        if (!n) return nullptr;
+        memcpy(n, block, size_t(std::min<int64_t>(size, h->size)));
+        heapFree(block, kind);
+        return n;
+    }
     h->magic = 0;
     auto* n = static_cast<BlockHeader*>(realloc(h, sizeof(BlockHeader) + size_t(size)));
     if (!n) {
@@ -78,19 +230,55 @@ void* heapResize(void* block, int64_t size, HeapKind kind) {
 
 void heapFree(void* block, HeapKind kind) {
     if (!block) return;
-    BlockHeader* h = headerOf(block, kind);
+    Storage storage;
+    BlockHeader* h = headerOf(block, kind, &storage);
     h->magic = 0;
     --g_live;
-    free(h);
+    if (storage == Storage::Mapped) {
+        unmapLarge(h);
+    } else if (storage == Storage::Pooled) {
+        std::lock_guard<std::mutex> lock(g_objectsLock);
+        objectPool().release(h);
+    } else {
+        free(h);
+    }
 }
 
 void heapFreeAny(void* block) {
     if (!block) return;
     auto* h = static_cast<BlockHeader*>(block) - 1;
-    heapFree(block, h->magic == kGeneralMagic ? HeapKind::General : HeapKind::Objects);
+    HeapKind kind = HeapKind::Objects;
+    Storage storage;
+    markOf(h->magic, &kind, &storage);  // not ours: heapFree stops on it
+    heapFree(block, kind);
+}
+
+// Readers build a document out of hundreds of thousands of small blocks and
+// free them all at close, and malloc's defaults make a large document cost
+// well over its share:
+// - its fast bins leave small blocks uncoalesced and sweep all of them up
+//   whenever a large block is asked for or freed, a sweep that for a large
+//   document walks tens of megabytes from main memory. Without fast bins a
+//   block is coalesced as it is freed, while it and its neighbours are still
+//   in cache (the per-thread caches in front of the bins stay);
+// - it hands a freed heap top above twice its current mapping threshold back
+//   to the system, so the next document of that size faults every page in
+//   again, while a smaller one reuses warm pages. The thresholds are fixed at
+//   the largest values malloc would adapt to by itself (32 MiB mappings, a
+//   64 MiB top); blocks from kLargeBlock on are the host's own mappings.
+void tuneProcessHeap() {
+#if defined(__GLIBC__)
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_MXFAST, 0);
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    });
+#endif
 }
 
 int64_t heapLiveBlocks() { return g_live.load(); }
+void heapCountPooled(int64_t delta) { g_live += delta; }
 
 namespace {
 void* objMalloc(_GFTPgfifServices*, int64_t size) { return heapAlloc(size); }

@@ -13,6 +13,7 @@ namespace gfhost {
 Host::State* stateOf(tag_TPZAPIServices* g) { return g ? static_cast<Host::State*>(g->pHostState) : nullptr; }
 
 Host::Host(HostOptions options) : state_(std::make_unique<State>()) {
+    tuneProcessHeap();
     State& s = *state_;
     s.options = std::move(options);
     pluginDirectory() = s.options.pluginDir;

@@ -45,7 +45,14 @@ void* heapResize(void* block, int64_t size, HeapKind kind = HeapKind::Objects);
 void heapFree(void* block, HeapKind kind = HeapKind::Objects);
 // Frees a block of either heap (for blocks the caller may take from both).
 void heapFreeAny(void* block);
+// A zeroed object-heap block of the size of a drawing object, from the
+// objects' pool; freed and resized like any other object-heap block.
+void* heapObjectBlock();
 int64_t heapLiveBlocks();
+// Sets the process's malloc up for documents of many small blocks (once).
+void tuneProcessHeap();
+// Blocks the host hands out from its own pools count as live heap blocks too.
+void heapCountPooled(int64_t delta);
 
 // Filling the two tables, one group of slots per file.
 void installHeapSlots(_GFTPgfifServices* t, tag_TPZAPIServices* g);

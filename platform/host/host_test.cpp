@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <cstdio>
@@ -119,6 +120,68 @@ TEST(HostHeap, EachTableFreesOnlyItsOwnBlocks) {
          }},
     };
     for (const auto& c : cases) EXPECT_DEATH(c.run(host), "heap reached the") << c.what;
+}
+
+// Blocks from 32 MiB on come from mappings the heap keeps for reuse: a zeroed
+// request must still come zeroed after a dirty block was given back, and
+// resizes keep the bytes, whichever way the block crosses that size.
+TEST(HostHeap, LargeBlocksReusedZeroedAndResizedWithTheirBytes) {
+    Host host(HostOptions{});
+    tag_TPZAPIServices* g = host.genServices();
+    const int64_t large = int64_t(40) << 20;
+    const int64_t live = host.liveBlocks();
+    for (int round = 0; round < 3; ++round) {
+        auto* b = static_cast<uint8_t*>(g->fpCalloc(&g->pHeapCtx, 1, large));
+        ASSERT_NE(b, nullptr);
+        for (int64_t i = 0; i < large; i += 4093) ASSERT_EQ(b[i], 0) << "round " << round << " byte " << i;
+        EXPECT_EQ(b[large - 1], 0);
+        memset(b, 0xA5, size_t(large));
+        g->fpFree(&g->pHeapCtx, b);
+    }
+    struct Step {
+        int64_t from, to;
+    };
+    const Step steps[] = {{1000, large}, {large, large * 2}, {large * 2, large + 5}, {large, 1000}};
+    for (const Step& s : steps) {
+        auto* b = static_cast<uint8_t*>(g->fpMalloc(&g->pHeapCtx, s.from));
+        ASSERT_NE(b, nullptr);
+        const int64_t kept = std::min(s.from, s.to);
+        for (int64_t i = 0; i < kept; i += 997) b[i] = uint8_t(i * 7);
+        b[kept - 1] = 0x3C;
+        auto* r = static_cast<uint8_t*>(g->fpRealloc(&g->pHeapCtx, b, s.to));
+        ASSERT_NE(r, nullptr) << s.from << " -> " << s.to;
+        for (int64_t i = 0; i + 1 < kept; i += 997) ASSERT_EQ(r[i], uint8_t(i * 7)) << s.from << " -> " << s.to;
+        EXPECT_EQ(r[kept - 1], 0x3C);
+        r[s.to - 1] = 1;  // the whole new size is writable
+        g->fpFree(&g->pHeapCtx, r);
+    }
+    EXPECT_EQ(host.liveBlocks(), live);
+}
+
+// Drawing objects come from a pool of their own, yet stay heap blocks like
+// any other: the plain free and resize slots take them.
+TEST(HostHeap, ObjectBlocksAreHeapBlocks) {
+    Host host(HostOptions{});
+    _GFTPgfifServices* t = host.objServices();
+    const int64_t live = host.liveBlocks();
+    std::vector<_GFTPobject*> objects;
+    for (int i = 0; i < 1000; ++i) {
+        _GFTPobject* o = t->GFcreateObject(t, uint32_t(i));
+        ASSERT_NE(o, nullptr);
+        EXPECT_EQ(o->u.textString.pText, nullptr);
+        objects.push_back(o);
+    }
+    auto* grown = static_cast<_GFTPobject*>(t->GFresize(t, objects[10], int64_t(sizeof(_GFTPobject)) * 2));
+    ASSERT_NE(grown, nullptr);
+    EXPECT_EQ(grown->objectID, 10u);
+    objects[10] = grown;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        if (i % 2)
+            t->GFfree(t, objects[i]);
+        else
+            t->GFdestroyObject(t, objects[i]);
+    }
+    EXPECT_EQ(host.liveBlocks(), live);
 }
 
 TEST(HostMatrix, SetDecomposesAndTransforms) {

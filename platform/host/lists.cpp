@@ -9,6 +9,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/host/block_pool.h"
 #include "platform/host/host_state.h"
 
 namespace gfhost {
@@ -27,107 +28,50 @@ struct HostNode {
 };
 static_assert(offsetof(HostNode, pub) == 0);
 
-// A set of addresses by open addressing with linear probing; removal shifts
-// the entries after a freed slot back, so no tombstones pile up. Inserting
-// allocates only when the table grows, which a node per drawing object needs.
-class AddressSet {
-public:
-    ~AddressSet() { free(slots_); }
-    bool contains(const void* p) const {
-        if (count_ == 0) return false;
-        for (size_t i = home(p);; i = (i + 1) & mask_) {
-            if (slots_[i] == p) return true;
-            if (slots_[i] == nullptr) return false;
-        }
-    }
-    bool insert(const void* p) {
-        if ((count_ + 1) * 2 > capacity_ && !grow()) return false;
-        size_t i = home(p);
-        while (slots_[i] != nullptr && slots_[i] != p) i = (i + 1) & mask_;
-        if (slots_[i] == nullptr) ++count_;
-        slots_[i] = p;
-        return true;
-    }
-    void erase(const void* p) {
-        if (count_ == 0) return;
-        size_t i = home(p);
-        while (slots_[i] != p) {
-            if (slots_[i] == nullptr) return;
-            i = (i + 1) & mask_;
-        }
-        slots_[i] = nullptr;
-        --count_;
-        // Entries after the hole that could sit in it move back.
-        for (size_t j = (i + 1) & mask_; slots_[j] != nullptr; j = (j + 1) & mask_) {
-            const size_t h = home(slots_[j]);
-            const bool movable = i <= j ? (h <= i || h > j) : (h <= i && h > j);
-            if (movable) {
-                slots_[i] = slots_[j];
-                slots_[j] = nullptr;
-                i = j;
-            }
-        }
-    }
-
-private:
-    size_t home(const void* p) const {
-        auto v = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p));
-        v ^= v >> 33;
-        v *= 0xff51afd7ed558ccdull;
-        v ^= v >> 33;
-        return static_cast<size_t>(v) & mask_;
-    }
-    bool grow() {
-        const size_t capacity = capacity_ ? capacity_ * 2 : 1024;
-        auto* slots = static_cast<const void**>(calloc(capacity, sizeof(const void*)));
-        if (slots == nullptr) return false;
-        const void** old = slots_;
-        const size_t oldCapacity = capacity_;
-        slots_ = slots;
-        capacity_ = capacity;
-        mask_ = capacity - 1;
-        count_ = 0;
-        for (size_t i = 0; i < oldCapacity; ++i)
-            if (old[i] != nullptr) insert(old[i]);
-        free(old);
-        return true;
-    }
-    const void** slots_ = nullptr;
-    size_t capacity_ = 0, mask_ = 0, count_ = 0;
-};
-
-// Every live node, so that a link can be told apart from a reader's own head
-// pointer: a link inside a node continues that node's list.
+// Every node comes from one pool, so that a link can be told apart from a
+// reader's own head pointer: a link that is a live node's address continues
+// that node's list. The pool finds that out from its own slabs, without a
+// table entry per node, and keeps the nodes of one list next to each other.
+// The pool lives as long as the process: lists may be freed from static
+// destructors.
 std::mutex g_nodesLock;
-AddressSet g_nodes;
+BlockPool& nodePool() {
+    static BlockPool* pool = new BlockPool(sizeof(HostNode));
+    return *pool;
+}
 
 HostNode* nodeOf(_GFTPobjList* n) { return reinterpret_cast<HostNode*>(n); }
 
 // The node whose pNext field is this link, or null for a head pointer.
 HostNode* nodeAtLink(_GFTPobjList** link) {
     std::lock_guard<std::mutex> g(g_nodesLock);
-    return g_nodes.contains(link) ? reinterpret_cast<HostNode*>(link) : nullptr;
+    return nodePool().isLive(link) ? reinterpret_cast<HostNode*>(link) : nullptr;
 }
 
 HostNode* newNode(_GFTPobject* o) {
-    auto* n = static_cast<HostNode*>(heapCalloc(1, sizeof(HostNode)));
-    if (!n) return nullptr;
-    n->pub.pObject = o;
-    std::lock_guard<std::mutex> g(g_nodesLock);
-    if (!g_nodes.insert(n)) {
-        heapFree(n);
-        return nullptr;
+    void* block;
+    {
+        std::lock_guard<std::mutex> g(g_nodesLock);
+        block = nodePool().allocate();
     }
+    if (!block) return nullptr;
+    heapCountPooled(1);
+    auto* n = static_cast<HostNode*>(block);
+    n->pub.pObject = o;
     return n;
 }
 
-void releaseNode(HostNode* n) {
+void freeNode(HostNode* n) {
     {
         std::lock_guard<std::mutex> g(g_nodesLock);
-        g_nodes.erase(n);
+        nodePool().release(n);
     }
+    heapCountPooled(-1);
+}
+
+void releaseNode(HostNode* n) {
     if (--n->info->nodes == 0) heapFree(n->info);
-    heapFree(n);
+    freeNode(n);
 }
 
 // The list record for a node about to go in at link: that of a neighbour, or
@@ -166,10 +110,7 @@ int addObjList(_GFTPgfifServices*, _GFTPobjList** link, _GFTPobject* o, int32_t 
         for (int32_t i = 0; i < pos && *at; ++i) at = &(*at)->pNext;
     }
     if (!insertAt(at, n)) {
-        n->info = nullptr;
-        std::lock_guard<std::mutex> g(g_nodesLock);
-        g_nodes.erase(n);
-        heapFree(n);
+        freeNode(n);
         return 0;
     }
     return 1;

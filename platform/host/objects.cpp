@@ -197,7 +197,7 @@ bool copyPayload(_GFTPgfifServices* t, _GFTPobject* c) {
 }
 
 _GFTPobject* createObject(_GFTPgfifServices*, uint32_t id) {
-    auto* o = static_cast<_GFTPobject*>(heapCalloc(1, sizeof(_GFTPobject)));
+    auto* o = static_cast<_GFTPobject*>(heapObjectBlock());
     if (!o) return nullptr;
     o->objectID = id;
     o->fpCopy = copyObject;
@@ -208,7 +208,7 @@ _GFTPobject* createObject(_GFTPgfifServices*, uint32_t id) {
 
 _GFTPobject* copyObject(_GFTPgfifServices* t, _GFTPobject* o) {
     if (!o) return nullptr;
-    auto* c = static_cast<_GFTPobject*>(heapAlloc(sizeof(_GFTPobject)));
+    auto* c = static_cast<_GFTPobject*>(heapObjectBlock());
     if (!c) return nullptr;
     memcpy(c, o, sizeof(_GFTPobject));
     ++g_liveObjects;
