@@ -24,21 +24,21 @@ constexpr std::size_t kHeapCopyBufferSize = 65000;
 // Passes under -L stop after this many even when errors remain.
 constexpr int kMaxLoopPasses = 10;
 
-[[noreturn]] void fail(const char* first, const char* second = nullptr, bool help = false)
+[[noreturn]] void fail(const char* first, const char* second = nullptr, const ArgState* help = nullptr)
 {
     std::printf("%s", first);
     if (second != nullptr)
         std::printf("%s", second);
-    if (help) {
+    if (help != nullptr) {
         std::fflush(stdout);
-        arghelp();
+        arghelp(*help);
     }
     std::exit(255);
 }
 
 bool is_sep(char c) { return c == '/' || c == '\\'; }
 
-void read_date_option(int key, int index)
+void read_date_option(const ArgState& args, RunSettings& settings, int key, int index)
 {
     // Bare -a, -b and -o followed by -e compare each file with its own
     // examined time instead of with an empty date.
@@ -47,21 +47,21 @@ void read_date_option(int key, int index)
     uint32_t examined = key <= 130 ? kSkimExaminedAfter : key <= 133 ? kSkimExaminedBefore : kSkimExaminedOn;
     bool bare = key == 130 || key == 133 || key == 136;
     const char* examine = nullptr;
-    GetTimeDateFromArgs(bound, index, &examine);
+    GetTimeDateFromArgs(args, bound, index, &examine);
     if (examine != nullptr)
         settings.Examine = examine;
     settings.dwSkimFlags |= (bare && examine != nullptr) ? examined : fixed;
 }
 
-void read_options()
+void read_options(const ArgState& args, RunSettings& settings)
 {
     int positional = 0;
     std::string unusedDestination;
-    for (int index = argbump(0);; index = argbump(index)) {
-        int key = argtype(index);
+    for (int index = argbump(args, 0);; index = argbump(args, index)) {
+        int key = argtype(args, index);
         if (key == 0)
             break;
-        char* word = argvect(index);
+        char* word = argvect(args, index);
         switch (key) {
         case 1:
             if (positional == 0) {
@@ -90,7 +90,7 @@ void read_options()
         case 9: settings.CheckForOverwrite = 0; break;
         case 10: settings.ExistWarn = 1; break;
         case 11: {
-            const char* mode = argvect(index + 1);
+            const char* mode = argvect(args, index + 1);
             settings.Convert = ConvertModeFromWord(mode);
             if (settings.Convert == 0) {
                 std::printf("### Unknown file conversion type: '%s'\n", mode);
@@ -117,7 +117,7 @@ void read_options()
         case 128: case 129: case 130:
         case 131: case 132: case 133:
         case 134: case 135: case 136:
-            read_date_option(key, index);
+            read_date_option(args, settings, key, index);
             break;
         case 140: settings.SkimLater = 1; break;
         case 137: case 138: case 139: case 141:
@@ -129,14 +129,14 @@ void read_options()
     }
 }
 
-void check_settings()
+void check_settings(const ArgState& args, RunSettings& settings)
 {
     if (!settings.HavePattern)
-        fail("### No pattern specified\n", nullptr, true);
+        fail("### No pattern specified\n", nullptr, &args);
     if (!settings.HaveDestination)
         fail(settings.DoRename ? "### No destination file name was specified\n"
                                : "### No destination directory was specified\n",
-             nullptr, true);
+             nullptr, &args);
     if (settings.SkimLater) {
         settings.SkimLaterPattern = settings.FilePattern;
         settings.FilePattern = "*";
@@ -161,21 +161,24 @@ void check_settings()
 int main(int argc, char** argv)
 {
     copyright("Copy Utility", 3, 2);
-    arginit(argv, argc, argtable);
-    read_options();
-    settings.Dir = settings.DestinationWord;
-    if (settings.Dir.empty() || !is_sep(settings.Dir.back()))
-        settings.Dir += '/';
-    check_settings();
-
-    char* heapBuffer = new (std::nothrow) char[kHeapCopyBufferSize];
-    if (heapBuffer != nullptr) {
-        copybuffer = heapBuffer;
-        copybuffersize = kHeapCopyBufferSize;
+    RunSettings settings;
+    RunState state;
+    {
+        ArgState args;
+        arginit(args, argv, argc, argtable);
+        read_options(args, settings);
+        settings.Dir = settings.DestinationWord;
+        if (settings.Dir.empty() || !is_sep(settings.Dir.back()))
+            settings.Dir += '/';
+        check_settings(args, settings);
     }
 
+    char* heapBuffer = new (std::nothrow) char[kHeapCopyBufferSize];
+    if (heapBuffer != nullptr)
+        state.copy = CopyBuffer(heapBuffer, kHeapCopyBufferSize);
+
     NameRoutine routine;
-    routine.entry = process;
+    routine.entry = [&settings, &state](dir_entry* entry) { process(settings, state, entry); };
     int flags = (settings.Recurse ? kNameRecurse : 0) | kNameCountMissing;
     std::time_t start = std::time(nullptr);
     uint64_t total = 0;
@@ -183,7 +186,7 @@ int main(int argc, char** argv)
     for (;;) {
         state.FilesCopied = 0;
         state.PassErrors = 0;
-        nameenum(settings.FilePattern, routine, flags);
+        nameenum(state.enumeration, settings.FilePattern, routine, flags);
         total += state.FilesCopied;
         ++passes;
         if (!(settings.Loop && state.FilesCopied > 0 && state.PassErrors > 0 && passes < kMaxLoopPasses))
@@ -204,9 +207,9 @@ int main(int argc, char** argv)
                         static_cast<long long>((state.BytesCopied / 1024) / seconds));
     }
 
-    copybuffer = nullptr;
+    state.copy = CopyBuffer();
     delete[] heapBuffer;
-    StopTimeDateSkim();
+    StopTimeDateSkim(state.skim);
     bool failed = settings.Loop ? state.PassErrors > 0 : state.Errors > 0;
     std::fflush(stdout);
     std::exit(failed ? 1 : 0);

@@ -20,9 +20,6 @@
 #include <cstring>
 #include <vector>
 
-RunSettings settings;
-RunState state;
-
 namespace {
 
 constexpr int kMaxVerifyRetries = 3;
@@ -93,24 +90,27 @@ Failure classify_error(int err)
     }
 }
 
-void count_error()
+void count_error(RunState& state)
 {
     state.Errors += 1;
     state.PassErrors += 1;
 }
 
-int copy_attempt(const std::string& fn, const std::string& pathname, bool toNull)
+int copy_attempt(const RunSettings& settings, RunState& state, const std::string& fn, const std::string& pathname,
+                 bool toNull)
 {
     if (settings.Nop)
         return 0;
     if (toNull)
-        return copytonull(fn.c_str());
+        return copytonull(state.copy, fn.c_str());
     if (same_file(NativePath(fn).c_str(), NativePath(pathname).c_str()))
         return kErrorSameFile;  // before -k could change the source's permissions
     if (settings.KillFile)
         ClearReadOnly(pathname.c_str());
-    int result = settings.Convert ? convertfile(settings.Convert, fn.c_str(), pathname.c_str(), settings.ForceConvert)
-                                  : copyfile(fn.c_str(), pathname.c_str(), settings.Touch ? kCopyKeepCurrentTime : 0);
+    int result = settings.Convert ? convertfile(state.conversion, settings.Convert, fn.c_str(), pathname.c_str(),
+                                                settings.ForceConvert)
+                                  : copyfile(state.copy, fn.c_str(), pathname.c_str(),
+                                             settings.Touch ? kCopyKeepCurrentTime : 0);
     if (settings.Unattrib)
         ClearReadOnly(pathname.c_str());
     return result;
@@ -124,7 +124,7 @@ void print_stamp(const char* label, const TIMEDATE* td, uint64_t size, const cha
                 static_cast<unsigned>(GetSecond(td)), static_cast<long long>(size), path, newline ? "\n" : "");
 }
 
-std::string destination_path(const dir_entry* entry, bool* toNull, bool* escapes)
+std::string destination_path(const RunSettings& settings, const dir_entry* entry, bool* toNull, bool* escapes)
 {
     *toNull = false;
     *escapes = false;
@@ -151,7 +151,7 @@ std::string destination_path(const dir_entry* entry, bool* toNull, bool* escapes
 
 }  // namespace
 
-int yes()
+int yes(RunState& state)
 {
     if (!isatty(STDERR_FILENO)) {
         std::printf("Cannot prompt to console (errno = %d)\n", ENOTTY);
@@ -194,7 +194,8 @@ int yes()
     return answer;
 }
 
-int verifyfile(const char* fn1, const char* fn2, int64_t* size1, int64_t* size2, int fOutput)
+int verifyfile(const RunSettings& settings, const char* fn1, const char* fn2, int64_t* size1, int64_t* size2,
+               int fOutput)
 {
     FILE* f1 = std::fopen(NativePath(fn1).c_str(), "rb");
     FILE* f2 = f1 != nullptr ? std::fopen(NativePath(fn2).c_str(), "rb") : nullptr;
@@ -256,7 +257,7 @@ int verifyfile(const char* fn1, const char* fn2, int64_t* size1, int64_t* size2,
     return verdict;
 }
 
-void process(dir_entry* entry)
+void process(const RunSettings& settings, RunState& state, dir_entry* entry)
 {
     const std::string& name = entry->filename;
     if (!name.empty() && is_sep(name.back()))
@@ -274,25 +275,29 @@ void process(dir_entry* entry)
     }
 
     bool toNull = false, escapes = false;
-    std::string pathname = destination_path(entry, &toNull, &escapes);
+    std::string pathname = destination_path(settings, entry, &toNull, &escapes);
     if (escapes) {
         std::fprintf(stderr, "### %s leads outside the destination directory, not copied\n", pathname.c_str());
-        count_error();
+        count_error(state);
         return;
     }
 
     int64_t size1 = 0, size2 = 0;
     bool sizeMismatch = false;
     if ((settings.Verify || settings.SimpleVerify) && !settings.Convert && !settings.Nop && !toNull)
-        sizeMismatch = verifyfile(fn.c_str(), pathname.c_str(), &size1, &size2, 0) == 0;
+        sizeMismatch = verifyfile(settings, fn.c_str(), pathname.c_str(), &size1, &size2, 0) == 0;
 
+    uint32_t skimFlags = settings.dwSkimFlags;
     if (settings.Flat)
-        settings.dwSkimFlags |= kSkimFlat;
+        skimFlags |= kSkimFlat;
     if (!settings.ExistWarn)
-        settings.dwSkimFlags |= kSkimWarnMissing;
+        skimFlags |= kSkimWarnMissing;
+    // Examined-time bits copy each file's examined time into the bounds, so
+    // the skim works on this file's own copies of them.
+    TIMEDATE after = settings.After, before = settings.Before, on = settings.On;
     TIMEDATE examined;
-    int skim = IsOutsideTimeDateRange(entry, settings.Examine, settings.FilePattern.c_str(), &settings.After,
-                                      &settings.Before, &settings.On, &examined, settings.dwSkimFlags);
+    int skim = IsOutsideTimeDateRange(state.skim, entry, settings.Examine, settings.FilePattern.c_str(), &after,
+                                      &before, &on, &examined, skimFlags);
     if (skim != 0 && skim != -1) {
         if (!(settings.ModifiedOnly && sizeMismatch))
             return;
@@ -322,7 +327,7 @@ void process(dir_entry* entry)
     if ((settings.Prompt || forcePrompt) && !settings.Nop && !state.CopyAll) {
         std::printf("    Copy? (Y/N/A) ");
         std::fflush(stdout);
-        if (yes() != 1)
+        if (yes(state) != 1)
             return;
     }
 
@@ -331,31 +336,31 @@ void process(dir_entry* entry)
 
     int verifyFailures = 0;
     for (;;) {
-        int result = copy_attempt(fn, pathname, toNull);
+        int result = copy_attempt(settings, state, fn, pathname, toNull);
         if (result != 0 && result != kErrorSameFile && !settings.DirExist && !toNull) {
             if (makepath(pathname.c_str()) == 0)
-                result = copy_attempt(fn, pathname, toNull);
+                result = copy_attempt(settings, state, fn, pathname, toNull);
         }
         if (result == kErrorSameFile) {
             std::fflush(stdout);
             std::fprintf(stderr, "### source and destination are the same file, not copied\n");
-            count_error();
+            count_error(state);
             break;
         }
         if (result != 0 && settings.IgnoreErrors) {
             std::printf("### error %d, ignoring", result);
-            count_error();
+            count_error(state);
             break;
         }
         if (result == 0) {
             if (!(settings.Verify || settings.SimpleVerify) || settings.Nop || settings.Convert || toNull)
                 break;
-            if (verifyfile(fn.c_str(), pathname.c_str(), &size1, &size2, 1))
+            if (verifyfile(settings, fn.c_str(), pathname.c_str(), &size1, &size2, 1))
                 break;
             std::fflush(stdout);
             if (++verifyFailures > kMaxVerifyRetries) {
                 std::fprintf(stderr, "*** Verify failed, giving up\n");
-                count_error();
+                count_error(state);
                 if (settings.IgnoreErrors)
                     break;
                 fatal();
@@ -364,7 +369,7 @@ void process(dir_entry* entry)
             continue;
         }
 
-        count_error();
+        count_error(state);
         std::fflush(stdout);
         switch (classify_error(result)) {
         case Failure::NoRoom:
@@ -377,7 +382,7 @@ void process(dir_entry* entry)
             }
             std::printf("does not exist - CONTINUE? (Y/N) ");
             std::fflush(stdout);
-            if (yes())
+            if (yes(state))
                 break;
             aborted();
         case Failure::Denied:
@@ -389,7 +394,7 @@ void process(dir_entry* entry)
                 fatal();
             }
             std::fprintf(stderr, "network path not found (ERROR #%d)\n RETRY (Y/N) ", result);
-            if (yes())
+            if (yes(state))
                 continue;
             aborted();
         case Failure::TooLong:

@@ -3,12 +3,18 @@
 // conversion, verification and error handling.
 #pragma once
 
+#include "lib/convert.h"
+#include "lib/dateskim.h"
+#include "lib/name.h"
 #include "lib/timedate.h"
+#include "lib/unixcopy.h"
 #include "lib/unixdir.h"
 
 #include <cstdint>
 #include <string>
 
+// What the command line asks for; fixed once the options are read and
+// checked.
 struct RunSettings {
     std::string FilePattern;
     bool HavePattern = false;
@@ -41,19 +47,24 @@ struct RunSettings {
     uint32_t dwSkimFlags = 0;
 };
 
+// What the run changes as it goes: the counters and the answer "all", and
+// what each unit keeps between its calls.
 struct RunState {
     uint64_t FilesCopied = 0;  // files taken for copying in the current pass
     uint64_t BytesCopied = 0;
     uint64_t Errors = 0;       // failed copies of the whole run
     uint64_t PassErrors = 0;   // failed copies of the current pass
     int CopyAll = 0;
+    NameEnumState enumeration;
+    SkimState skim;
+    CopyBuffer copy;
+    ConvertBuffers conversion;
 };
 
-extern RunSettings settings;
-extern RunState state;
-
-void process(dir_entry* entry);
+// Handles one enumerated source file.
+void process(const RunSettings& settings, RunState& state, dir_entry* entry);
 // One answer from the console: 1 for yes or all, 0 for no (also when there
 // is no console or its input has ended).
-int yes();
-int verifyfile(const char* fn1, const char* fn2, int64_t* size1, int64_t* size2, int fOutput);
+int yes(RunState& state);
+int verifyfile(const RunSettings& settings, const char* fn1, const char* fn2, int64_t* size1, int64_t* size2,
+               int fOutput);

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-argdef argtable[] = {
+const argdef argtable[] = {
     {0, 0, 3, 1, '\0', 0, "*.abc or @names or destination directory"},
     {0, 0, 1, 2, 'f', 0, "-f<lat, all source files into a single destination directory>"},
     {0, 0, 1, 3, 'r', 0, "-r<ecursive subdirectory mode>"},
@@ -43,107 +43,104 @@ argdef argtable[] = {
 
 namespace {
 
-char** g_argv = nullptr;
-int g_argc = 0;
-argdef* g_argtbl = nullptr;
-int g_entries = 0;
-
-[[noreturn]] void fail_unrecognized(const char* word)
+[[noreturn]] void fail_unrecognized(const ArgState& args, const char* word)
 {
     std::fprintf(stderr, "Unrecognized Argument: %s\n\n", word);
-    arghelp();
+    arghelp(args);
     std::exit(255);
 }
 
 // Index of the row that classifies the word at index, or the end row.
-int classify(int index)
+int classify(const ArgState& args, int index)
 {
-    if (index >= g_argc || g_argv == nullptr)
-        return g_entries;
-    const char* word = g_argv[index];
+    if (index >= args.argc || args.argv == nullptr)
+        return args.entries;
+    const char* word = args.argv[index];
     char letter = word[0] == '-' ? word[1] : '\0';
     if (letter == '\0') {
-        for (int row = 0; row < g_entries; ++row)
-            if (g_argtbl[row].letter == '\0')
+        for (int row = 0; row < args.entries; ++row)
+            if (args.argtbl[row].letter == '\0')
                 return row;
-        fail_unrecognized(word);
+        fail_unrecognized(args, word);
     }
     int plain = 0;
-    for (int i = index + 1; i < g_argc && g_argv[i][0] != '-'; ++i)
+    for (int i = index + 1; i < args.argc && args.argv[i][0] != '-'; ++i)
         ++plain;
-    for (int row = 0; row < g_entries; ++row)
-        if (g_argtbl[row].letter == letter && g_argtbl[row].argcount <= plain)
+    for (int row = 0; row < args.entries; ++row)
+        if (args.argtbl[row].letter == letter && args.argtbl[row].argcount <= plain)
             return row;
-    fail_unrecognized(word);
+    fail_unrecognized(args, word);
 }
 
 }  // namespace
 
-void arginit(char** argv, int argc, argdef* argtbl)
+void arginit(ArgState& args, char** argv, int argc, const argdef* argtbl)
 {
-    g_argv = argv;
-    g_argc = argc;
-    g_argtbl = argtbl;
-    g_entries = 0;
-    while (argtbl[g_entries].occurences != -1) {
-        argtbl[g_entries].occurences = 0;
-        ++g_entries;
+    args.argv = argv;
+    args.argc = argc;
+    args.argtbl.clear();
+    args.entries = 0;
+    while (argtbl[args.entries].occurences != -1) {
+        args.argtbl.push_back(argtbl[args.entries]);
+        args.argtbl.back().occurences = 0;
+        ++args.entries;
     }
+    args.argtbl.push_back(argtbl[args.entries]);
     if (argc > 1) {
         int index = 1;
         for (;;) {
-            int row = classify(index);
-            if (g_argtbl[row].key == 0)
+            int row = classify(args, index);
+            if (args.argtbl[row].key == 0)
                 break;
-            g_argtbl[row].occurences += 1;
-            index = argbump(index);
+            args.argtbl[row].occurences += 1;
+            index = argbump(args, index);
         }
     }
-    for (int row = 0; row < g_entries; ++row) {
-        const argdef& d = g_argtbl[row];
+    for (int row = 0; row < args.entries; ++row) {
+        const argdef& d = args.argtbl[row];
         if (d.occurences < d.occmin) {
             std::fprintf(stderr, "Missing Required Argument: %s\n", d.text);
-            arghelp();
+            arghelp(args);
             std::exit(255);
         }
         if (d.occmax != 0 && d.occurences > d.occmax) {
             std::fprintf(stderr, "Redundant Argument: %s\n", d.text);
-            arghelp();
+            arghelp(args);
             std::exit(255);
         }
     }
 }
 
-int argtype(int index) { return g_argtbl[classify(index)].key; }
+int argtype(const ArgState& args, int index) { return args.argtbl[classify(args, index)].key; }
 
-int argbump(int index)
+int argbump(const ArgState& args, int index)
 {
     if (index == 0)
         return 1;
-    int row = classify(index);
-    if (g_argtbl[row].key == 0)
+    int row = classify(args, index);
+    if (args.argtbl[row].key == 0)
         return index;
-    return index + 1 + g_argtbl[row].argcount;
+    return index + 1 + args.argtbl[row].argcount;
 }
 
-char* argvect(int index)
+char* argvect(const ArgState& args, int index)
 {
-    if (index < 0 || index >= g_argc)
+    if (index < 0 || index >= args.argc)
         return nullptr;
-    return g_argv[index];
+    return args.argv[index];
 }
 
-const char* argtext(int key)
+const char* argtext(const ArgState& args, int key)
 {
-    for (int row = 0; row < g_entries; ++row)
-        if (g_argtbl[row].key == key)
-            return g_argtbl[row].text;
-    return g_argtbl[g_entries].text;
+    for (int row = 0; row < args.entries; ++row)
+        if (args.argtbl[row].key == key)
+            return args.argtbl[row].text;
+    return args.argtbl[args.entries].text;
 }
 
-void arghelp()
+void arghelp(const ArgState& args)
 {
     std::fprintf(stderr, "Valid Arguments for Command:\n");
-    for (int row = 0; row < g_entries; ++row)
-        std::fprintf(stderr, "     %s\n", g_argtbl[row].text);
+    for (int row = 0; row < args.entries; ++row)
+        std::fprintf(stderr, "     %s\n", args.argtbl[row].text);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 struct argdef {
     int32_t occurences;  // uses on this command line; -1 marks the table's end row
@@ -15,13 +16,22 @@ struct argdef {
 };
 
 // The copy utility's option table (35 rows, the last being the end marker).
-extern argdef argtable[];
+extern const argdef argtable[];
+
+// The parser's state: the command line and the table in use, a copy of the
+// caller's rows whose occurences count this command line's uses.
+struct ArgState {
+    char** argv = nullptr;
+    int argc = 0;
+    std::vector<argdef> argtbl;  // the rows and the end row
+    int entries = 0;             // rows before the end row
+};
 
 // Remembers the command line, counts the uses of every row and checks the
 // limits. Ends the process with status 255 on any error.
-void arginit(char** argv, int argc, argdef* argtbl);
-int argtype(int index);
-int argbump(int index);
-char* argvect(int index);
-const char* argtext(int key);
-void arghelp();
+void arginit(ArgState& args, char** argv, int argc, const argdef* argtbl);
+int argtype(const ArgState& args, int index);
+int argbump(const ArgState& args, int index);
+char* argvect(const ArgState& args, int index);
+const char* argtext(const ArgState& args, int key);
+void arghelp(const ArgState& args);

@@ -12,6 +12,8 @@ struct Classified {
     std::string word;
 };
 
+ArgState args;
+
 // Walks a command line the way the copy driver does.
 std::vector<Classified> walk(std::vector<std::string> words)
 {
@@ -23,13 +25,13 @@ std::vector<Classified> walk(std::vector<std::string> words)
     for (auto& s : storage)
         argv.push_back(s.data());
     argv.push_back(nullptr);
-    arginit(argv.data(), static_cast<int>(storage.size()), argtable);
+    arginit(args, argv.data(), static_cast<int>(storage.size()), argtable);
     std::vector<Classified> out;
-    for (int index = argbump(0);; index = argbump(index)) {
-        int key = argtype(index);
+    for (int index = argbump(args, 0);; index = argbump(args, index)) {
+        int key = argtype(args, index);
         if (key == 0)
             break;
-        out.push_back({key, argvect(index)});
+        out.push_back({key, argvect(args, index)});
     }
     return out;
 }
@@ -67,8 +69,8 @@ TEST(Args, WordsAreReturnedWithTheirOption)
     EXPECT_EQ(c[0].key, 131);
     EXPECT_EQ(c[0].word, "-b");
     EXPECT_EQ(c[1].word, "dst");
-    EXPECT_STREQ(argtext(141), "-e<xamine> directory or filename");
-    EXPECT_STREQ(argtext(999), "end of table");
+    EXPECT_STREQ(argtext(args, 141), "-e<xamine> directory or filename");
+    EXPECT_STREQ(argtext(args, 999), "end of table");
 }
 
 TEST(ArgsDeathTest, UnrecognizedOption)

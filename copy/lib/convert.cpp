@@ -233,17 +233,13 @@ private:
     bool pendingSub_ = false;
 };
 
-std::vector<uint8_t>* g_SrcBuffer = nullptr;
-std::vector<uint8_t>* g_DstBuffer = nullptr;
-
-void allocate_buffers()
+void allocate_buffers(ConvertBuffers& buffers)
 {
-    if (g_SrcBuffer != nullptr)
+    if (!buffers.SrcBuffer.empty())
         return;
     try {
-        g_SrcBuffer = new std::vector<uint8_t>(kSrcBlock);
-        g_DstBuffer = new std::vector<uint8_t>();
-        g_DstBuffer->reserve(2 * kSrcBlock + 2);
+        buffers.SrcBuffer.resize(kSrcBlock);
+        buffers.DstBuffer.reserve(2 * kSrcBlock + 2);
     } catch (const std::bad_alloc&) {
         std::printf("Out of memory.\n");
         std::exit(255);
@@ -274,12 +270,12 @@ ssize_t read_block(int fd, uint8_t* buf, std::size_t size)
 
 }  // namespace
 
-int convertfile(int ConvertType, const char* SrcFile, const char* DstFile, int bForce)
+int convertfile(ConvertBuffers& buffers, int ConvertType, const char* SrcFile, const char* DstFile, int bForce)
 {
     bool precheck = std::getenv("CONVERT_FORCE") == nullptr && !bForce;
-    allocate_buffers();
-    std::vector<uint8_t>& srcBuf = *g_SrcBuffer;
-    std::vector<uint8_t>& dstBuf = *g_DstBuffer;
+    allocate_buffers(buffers);
+    std::vector<uint8_t>& srcBuf = buffers.SrcBuffer;
+    std::vector<uint8_t>& dstBuf = buffers.DstBuffer;
 
     std::string src = NativePath(SrcFile);
     std::string dst = NativePath(DstFile);

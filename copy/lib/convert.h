@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 enum ConvertMode {
     kConvertNone = 0,
@@ -29,6 +30,13 @@ bool IsBinaryByte(uint8_t b);
 // Mode for a word such as "pctounix" (any case), or 0 when unknown.
 int ConvertModeFromWord(const char* word);
 
+// The conversion's source block and converted output, allocated by the first
+// conversion and kept for the others of the run.
+struct ConvertBuffers {
+    std::vector<uint8_t> SrcBuffer;
+    std::vector<uint8_t> DstBuffer;
+};
+
 // Copies SrcFile to DstFile converting its line delimiters; a file holding
 // binary bytes is copied unchanged unless bForce. 0 or error number.
-int convertfile(int ConvertType, const char* SrcFile, const char* DstFile, int bForce);
+int convertfile(ConvertBuffers& buffers, int ConvertType, const char* SrcFile, const char* DstFile, int bForce);

@@ -15,6 +15,8 @@ using ferrytest::write_file;
 
 namespace {
 
+ConvertBuffers buffers;
+
 struct ConvertRun {
     int result;
     std::string output;
@@ -27,7 +29,7 @@ ConvertRun run_convert(int mode, const std::string& input, int force = 0)
     write_file(dir / "in", input);
     std::fflush(stdout);
     ::testing::internal::CaptureStdout();
-    int r = convertfile(mode, (dir / "in").c_str(), (dir / "out").c_str(), force);
+    int r = convertfile(buffers, mode, (dir / "in").c_str(), (dir / "out").c_str(), force);
     std::fflush(stdout);
     std::string printed = ::testing::internal::GetCapturedStdout();
     return {r, read_file(dir / "out"), printed};
@@ -167,10 +169,10 @@ TEST(Convert, Os390RoundTrip)
     TempDir dir;
     write_file(dir / "pc", pc + "\x1a");
     ::testing::internal::CaptureStdout();
-    EXPECT_EQ(convertfile(kPcToOs390, (dir / "pc").c_str(), (dir / "ebc").c_str(), 0), 0);
-    EXPECT_EQ(convertfile(kOs390ToPc, (dir / "ebc").c_str(), (dir / "back").c_str(), 0), 0);
-    EXPECT_EQ(convertfile(kUnixToOs390, (dir / "back").c_str(), (dir / "ebc2").c_str(), 1), 0);
-    EXPECT_EQ(convertfile(kOs390ToUnix, (dir / "ebc2").c_str(), (dir / "unix").c_str(), 1), 0);
+    EXPECT_EQ(convertfile(buffers, kPcToOs390, (dir / "pc").c_str(), (dir / "ebc").c_str(), 0), 0);
+    EXPECT_EQ(convertfile(buffers, kOs390ToPc, (dir / "ebc").c_str(), (dir / "back").c_str(), 0), 0);
+    EXPECT_EQ(convertfile(buffers, kUnixToOs390, (dir / "back").c_str(), (dir / "ebc2").c_str(), 1), 0);
+    EXPECT_EQ(convertfile(buffers, kOs390ToUnix, (dir / "ebc2").c_str(), (dir / "unix").c_str(), 1), 0);
     ::testing::internal::GetCapturedStdout();
     std::string ebc = read_file(dir / "ebc");
     EXPECT_EQ(ebc.size(), pc.size() - 2);
@@ -193,7 +195,7 @@ TEST(Convert, KeepsTimesAndMode)
     write_file(dir / "in", "a\nb\n");
     chmod((dir / "in").c_str(), 0640);
     ferrytest::set_mtime(dir / "in", 1000000000);
-    ASSERT_EQ(convertfile(kUnixToPc, (dir / "in").c_str(), (dir / "out").c_str(), 0), 0);
+    ASSERT_EQ(convertfile(buffers, kUnixToPc, (dir / "in").c_str(), (dir / "out").c_str(), 0), 0);
     struct stat st {};
     stat((dir / "out").c_str(), &st);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -203,9 +205,9 @@ TEST(Convert, KeepsTimesAndMode)
 TEST(Convert, MissingSourceAndSameFile)
 {
     TempDir dir;
-    EXPECT_EQ(convertfile(kUnixToPc, (dir / "none").c_str(), (dir / "out").c_str(), 0), ENOENT);
+    EXPECT_EQ(convertfile(buffers, kUnixToPc, (dir / "none").c_str(), (dir / "out").c_str(), 0), ENOENT);
     write_file(dir / "in", "a\n");
-    EXPECT_EQ(convertfile(kUnixToPc, (dir / "in").c_str(), (dir / "in").c_str(), 0), -2);
+    EXPECT_EQ(convertfile(buffers, kUnixToPc, (dir / "in").c_str(), (dir / "in").c_str(), 0), -2);
     EXPECT_EQ(read_file(dir / "in"), "a\n");
 }
 
@@ -221,10 +223,10 @@ TEST(Convert, AgreesWithDos2unix)
     write_file(dir / "pc", text);
     write_file(dir / "pc2", text);
     ASSERT_EQ(std::system(("dos2unix -q " + (dir / "pc2")).c_str()), 0);
-    EXPECT_EQ(convertfile(kPcToUnix, (dir / "pc").c_str(), (dir / "unix").c_str(), 0), 0);
+    EXPECT_EQ(convertfile(buffers, kPcToUnix, (dir / "pc").c_str(), (dir / "unix").c_str(), 0), 0);
     EXPECT_EQ(read_file(dir / "unix"), read_file(dir / "pc2"));
     ASSERT_EQ(std::system(("unix2dos -q " + (dir / "pc2")).c_str()), 0);
-    EXPECT_EQ(convertfile(kUnixToPc, (dir / "unix").c_str(), (dir / "back").c_str(), 0), 0);
+    EXPECT_EQ(convertfile(buffers, kUnixToPc, (dir / "unix").c_str(), (dir / "back").c_str(), 0), 0);
     EXPECT_EQ(read_file(dir / "back"), read_file(dir / "pc2"));
 }
 }  // namespace

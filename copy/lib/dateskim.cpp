@@ -7,9 +7,6 @@
 #include <cctype>
 #include <cstdlib>
 
-HASHTABLE* ExamineTable = nullptr;
-int gbExamineOpenAttempted = 0;
-
 namespace {
 
 constexpr uint32_t kExamineTableBuckets = 32766;
@@ -24,11 +21,11 @@ bool chars_match(char a, char b)
     return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
 }
 
-void open_examined_once(const char* pExamine)
+void open_examined_once(SkimState& skim, const char* pExamine)
 {
-    if (gbExamineOpenAttempted)
+    if (skim.gbExamineOpenAttempted)
         return;
-    gbExamineOpenAttempted = 1;
+    skim.gbExamineOpenAttempted = 1;
     if (pExamine == nullptr)
         return;
     std::string name = NativePath(pExamine);
@@ -40,7 +37,7 @@ void open_examined_once(const char* pExamine)
     FILE* fp = std::fopen(name.c_str(), "rb");
     if (fp == nullptr)
         return;
-    BuildExamineTable(fp, name.c_str());
+    BuildExamineTable(skim, fp, name.c_str());
     std::fclose(fp);
 }
 
@@ -74,7 +71,7 @@ std::string RelativeDirectory(const std::string& directory, const std::string& p
     return rest;
 }
 
-int IsOutsideTimeDateRange(const dir_entry* pDirEntry, const char* pExamine, const char* pPattern,
+int IsOutsideTimeDateRange(SkimState& skim, const dir_entry* pDirEntry, const char* pExamine, const char* pPattern,
                            TIMEDATE* pAfterTD, TIMEDATE* pBeforeTD, TIMEDATE* pOnTD, TIMEDATE* pExamineTD,
                            uint32_t dwSkimFlags)
 {
@@ -87,13 +84,13 @@ int IsOutsideTimeDateRange(const dir_entry* pDirEntry, const char* pExamine, con
     if ((dwSkimFlags & examinedFlags) || pExamine != nullptr) {
         if (pDirEntry->dir)
             return 1;
-        open_examined_once(pExamine);
+        open_examined_once(skim, pExamine);
 
         TIMEDATE examined;
         std::string msgDir, msgName = pDirEntry->filename;
-        if (ExamineTable != nullptr) {
+        if (skim.ExamineTable != nullptr) {
             std::string source = pDirEntry->directory + pDirEntry->filename;
-            LookupDirHashEntryTimeDate(ExamineTable, source.c_str(), &examined, nullptr);
+            LookupDirHashEntryTimeDate(skim.ExamineTable, source.c_str(), &examined, nullptr);
             msgDir = pDirEntry->directory;
         } else {
             std::string path = pExamine != nullptr ? pExamine : "";
@@ -111,7 +108,7 @@ int IsOutsideTimeDateRange(const dir_entry* pDirEntry, const char* pExamine, con
             if (!(dwSkimFlags & (boundFlags | examinedFlags)))
                 std::printf("%s\n", shown.c_str());
             else if (dwSkimFlags & kSkimWarnMissing) {
-                if (ExamineTable != nullptr)
+                if (skim.ExamineTable != nullptr)
                     std::printf("%s does not exist in timestamp file '%s'\n", shown.c_str(), pExamine);
                 else
                     std::printf("%s does not exist\n", shown.c_str());
@@ -147,8 +144,8 @@ int IsOutsideTimeDateRange(const dir_entry* pDirEntry, const char* pExamine, con
     return 1;
 }
 
-int isoutsidedaterange(const dir_entry* DirEntry, const char* Examine, const char* Pattern, int Flat, int64_t After,
-                       int64_t Before, int64_t On, int64_t* retExamineDate, int warn)
+int isoutsidedaterange(SkimState& skim, const dir_entry* DirEntry, const char* Examine, const char* Pattern, int Flat,
+                       int64_t After, int64_t Before, int64_t On, int64_t* retExamineDate, int warn)
 {
     constexpr int64_t kExamined = -3;
     uint32_t flags = (Flat ? kSkimFlat : 0) | (warn ? kSkimWarnMissing : 0);
@@ -164,16 +161,16 @@ int isoutsidedaterange(const dir_entry* DirEntry, const char* Examine, const cha
     bound(After, &after, kSkimAfter, kSkimExaminedAfter);
     bound(Before, &before, kSkimBefore, kSkimExaminedBefore);
     bound(On, &on, kSkimOn, kSkimExaminedOn);
-    int r = IsOutsideTimeDateRange(DirEntry, Examine, Pattern, &after, &before, &on, &examined, flags);
+    int r = IsOutsideTimeDateRange(skim, DirEntry, Examine, Pattern, &after, &before, &on, &examined, flags);
     if (retExamineDate != nullptr)
         *retExamineDate = examined.timet == -1 ? 0 : examined.timet;
     return r;
 }
 
-void BuildExamineTable(FILE* fp, const char* name)
+void BuildExamineTable(SkimState& skim, FILE* fp, const char* name)
 {
-    ExamineTable = CreateDirHashTable(kExamineTableBuckets, 1);
-    if (ExamineTable == nullptr) {
+    skim.ExamineTable = CreateDirHashTable(kExamineTableBuckets, 1);
+    if (skim.ExamineTable == nullptr) {
         std::fprintf(stderr, "Not enough memory for '-e filename'.\n");
         std::exit(255);
     }
@@ -195,20 +192,20 @@ void BuildExamineTable(FILE* fp, const char* name)
         uint32_t stamp = 0;
         for (; i < rest.size() && std::isdigit(static_cast<unsigned char>(rest[i])); ++i)
             stamp = stamp * 10u + static_cast<uint32_t>(rest[i] - '0');
-        if (!AddDirHashEntry(ExamineTable, path.c_str(), stamp, 0)) {
+        if (!AddDirHashEntry(skim.ExamineTable, path.c_str(), stamp, 0)) {
             std::fprintf(stderr, "Not enough memory for '-e filename'\n");
             std::exit(255);
         }
     }
 }
 
-void StopTimeDateSkim()
+void StopTimeDateSkim(SkimState& skim)
 {
-    if (ExamineTable != nullptr) {
-        DeleteDirHashTable(ExamineTable);
-        ExamineTable = nullptr;
+    if (skim.ExamineTable != nullptr) {
+        DeleteDirHashTable(skim.ExamineTable);
+        skim.ExamineTable = nullptr;
     }
-    gbExamineOpenAttempted = 0;
+    skim.gbExamineOpenAttempted = 0;
 }
 
-void stopdateskim() { StopTimeDateSkim(); }
+void stopdateskim(SkimState& skim) { StopTimeDateSkim(skim); }

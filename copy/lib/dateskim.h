@@ -21,8 +21,12 @@ constexpr uint32_t kSkimExaminedOn = 0x40;
 constexpr uint32_t kSkimFlat = 0x1000;
 constexpr uint32_t kSkimWarnMissing = 0x2000;
 
-extern HASHTABLE* ExamineTable;
-extern int gbExamineOpenAttempted;
+// What the skim keeps for the run: the loaded timestamp table (or none), and
+// whether the examined name has been inspected (done once per run).
+struct SkimState {
+    HASHTABLE* ExamineTable = nullptr;
+    int gbExamineOpenAttempted = 0;
+};
 
 // The part of an entry's directory that is rebuilt below a destination or an
 // examined directory: the leading directories the pattern itself names are
@@ -32,13 +36,14 @@ std::string RelativeDirectory(const std::string& directory, const std::string& p
 
 // 1 outside the bounds (skip), 0 inside (copy), -1 the examined time it
 // needs does not exist.
-int IsOutsideTimeDateRange(const dir_entry* pDirEntry, const char* pExamine, const char* pPattern,
+int IsOutsideTimeDateRange(SkimState& skim, const dir_entry* pDirEntry, const char* pExamine, const char* pPattern,
                            TIMEDATE* pAfterTD, TIMEDATE* pBeforeTD, TIMEDATE* pOnTD, TIMEDATE* pExamineTD,
                            uint32_t dwSkimFlags);
 // The same with bounds as seconds counts: -3 the examined time, 0 no bound.
-int isoutsidedaterange(const dir_entry* DirEntry, const char* Examine, const char* Pattern, int Flat, int64_t After,
-                       int64_t Before, int64_t On, int64_t* retExamineDate, int warn);
-// Loads an open timestamp file (named name, for messages) into ExamineTable.
-void BuildExamineTable(FILE* fp, const char* name);
-void StopTimeDateSkim();
-void stopdateskim();
+int isoutsidedaterange(SkimState& skim, const dir_entry* DirEntry, const char* Examine, const char* Pattern, int Flat,
+                       int64_t After, int64_t Before, int64_t On, int64_t* retExamineDate, int warn);
+// Loads an open timestamp file (named name, for messages) into the table.
+void BuildExamineTable(SkimState& skim, FILE* fp, const char* name);
+// Frees the table; the next run inspects its examined name again.
+void StopTimeDateSkim(SkimState& skim);
+void stopdateskim(SkimState& skim);

@@ -43,9 +43,9 @@ protected:
     {
         setenv("TZ", "UTC", 1);
         tzset();
-        StopTimeDateSkim();
+        StopTimeDateSkim(state);
     }
-    void TearDown() override { StopTimeDateSkim(); }
+    void TearDown() override { StopTimeDateSkim(state); }
 
     static dir_entry file_at(const std::string& directory, const std::string& name, int64_t secs)
     {
@@ -58,9 +58,10 @@ protected:
 
     int skim(const dir_entry& e, uint32_t flags, const char* examine = nullptr, const char* pattern = "*")
     {
-        return IsOutsideTimeDateRange(&e, examine, pattern, &after, &before, &on, &examined, flags);
+        return IsOutsideTimeDateRange(state, &e, examine, pattern, &after, &before, &on, &examined, flags);
     }
 
+    SkimState state;
     TIMEDATE after, before, on, examined;
 };
 
@@ -145,8 +146,8 @@ TEST_F(Skim, TimestampFileComparesEachFileWithItsOwnStamp)
     EXPECT_EQ(skim(file_at("src/", "new", stamp.timet), kSkimExaminedAfter | kSkimWarnMissing, stamps.c_str()), -1);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(),
               "src/new does not exist in timestamp file '" + stamps + "'\n");
-    ASSERT_NE(ExamineTable, nullptr);
-    EXPECT_EQ(ExamineTable->TotalEntries, 4u);
+    ASSERT_NE(state.ExamineTable, nullptr);
+    EXPECT_EQ(state.ExamineTable->TotalEntries, 4u);
 }
 
 TEST_F(Skim, TimestampFileSyntaxError)
@@ -163,8 +164,8 @@ TEST_F(Skim, SecondsForm)
 {
     int64_t examinedSecs = 7;
     dir_entry e = file_at("", "a", 2000000000);
-    EXPECT_EQ(isoutsidedaterange(&e, nullptr, "*", 0, 1000000000, 0, 0, &examinedSecs, 0), 0);
+    EXPECT_EQ(isoutsidedaterange(state, &e, nullptr, "*", 0, 1000000000, 0, 0, &examinedSecs, 0), 0);
     EXPECT_EQ(examinedSecs, 0);
-    EXPECT_EQ(isoutsidedaterange(&e, nullptr, "*", 0, 0, 1000000000, 0, nullptr, 0), 1);
+    EXPECT_EQ(isoutsidedaterange(state, &e, nullptr, "*", 0, 0, 1000000000, 0, nullptr, 0), 1);
 }
 }  // namespace

@@ -3,8 +3,6 @@
 #include <cstring>
 #include <vector>
 
-const char* NextPat = nullptr;
-
 int Stop(char x) { return x == '\0' || std::strchr("#&(),~", x) != nullptr; }
 
 int matchch(char testchar) { return testchar != '\0' && std::strchr("#&'()*+,?[]{}~", testchar) != nullptr; }
@@ -187,10 +185,10 @@ private:
 
 }  // namespace
 
-int match_pattern(const char* Str, const char* Pat)
+int match_pattern(const char* Str, const char* Pat, const char** NextPat)
 {
     if (Stop(*Pat)) {
-        NextPat = Pat;
+        *NextPat = Pat;
         return 1;
     }
     std::vector<const char*> elems;
@@ -198,20 +196,20 @@ int match_pattern(const char* Str, const char* Pat)
     while (!Stop(*p)) {
         int len = nxpat(p, nullptr);
         if (len == 0) {
-            NextPat = p;
+            *NextPat = p;
             return -1;
         }
         elems.push_back(p);
         p += len;
     }
-    NextPat = p;
+    *NextPat = p;
     TermMatcher matcher(Str, std::move(elems));
     int r = matcher.run();
-    NextPat = p;
+    *NextPat = p;
     return r;
 }
 
-int match_logical(const char* Str, const char* Pat, int Level)
+int match_logical(const char* Str, const char* Pat, int Level, const char** NextPat)
 {
     enum class Op { Or, And };
     bool result = false;
@@ -245,23 +243,24 @@ int match_logical(const char* Str, const char* Pat, int Level)
         if (c == ')') {
             if (Level == -1)
                 return -1;
-            NextPat = p + 1;
+            *NextPat = p + 1;
             return result ? 1 : 0;
         }
         if (c == '\0') {
             if (Level != -1)
                 return -1;
-            NextPat = p;
+            *NextPat = p;
             return result ? 1 : 0;
         }
         if (!opGiven)
             return -1;
         int value;
+        const char* next = p;
         if (c == '(') {
-            value = match_logical(Str, p + 1, Level + 1);
+            value = match_logical(Str, p + 1, Level + 1, &next);
             if (value < 0)
                 return -1;
-            p = NextPat;
+            p = next;
         } else if (op == Op::And && !result) {
             const char* end = nxlogpat(p);
             if (end == nullptr)
@@ -271,10 +270,10 @@ int match_logical(const char* Str, const char* Pat, int Level)
             opGiven = false;
             continue;
         } else {
-            value = match_pattern(Str, p);
+            value = match_pattern(Str, p, &next);
             if (value < 0)
                 return -1;
-            p = NextPat;
+            p = next;
         }
         bool v = negate ? value == 0 : value != 0;
         result = op == Op::Or ? (result || v) : (result && v);
@@ -287,7 +286,8 @@ int match(const char* Str, const char* Pat)
 {
     if (std::strcmp(Pat, "*") == 0)
         return 1;
-    return match_logical(Str, Pat, -1);
+    const char* next = Pat;
+    return match_logical(Str, Pat, -1, &next);
 }
 
 int ismatchstring(const char* string)

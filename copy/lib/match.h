@@ -3,12 +3,11 @@
 // and parentheses. Results: 1 match, 0 no match, -1 invalid pattern.
 #pragma once
 
-// Position where the last parsed term ended.
-extern const char* NextPat;
-
 int match(const char* Str, const char* Pat);
-int match_logical(const char* Str, const char* Pat, int Level);
-int match_pattern(const char* Str, const char* Pat);
+// The inner layers leave in *NextPat the position where the term or group
+// they parsed ended.
+int match_logical(const char* Str, const char* Pat, int Level, const char** NextPat);
+int match_pattern(const char* Str, const char* Pat, const char** NextPat);
 int omatch(const char* Str, const char* Pat, int WildCard);
 int smatch(const char* Str, const char* Pat);
 int inclass(char TestChar, const char* Pat);

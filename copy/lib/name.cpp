@@ -12,13 +12,6 @@
 #include <utility>
 #include <vector>
 
-int recursiondepth = 0;
-int filesnotfound = 0;
-int nameflag = 0;
-std::string comment;
-const char* default_pattern = "*";
-int infoset = 0, bps = 0, spc = 0, cpu = 0;
-
 namespace {
 
 constexpr int kMaxNamesFileDepth = 32;
@@ -27,36 +20,36 @@ constexpr int kMaxEnvSubstitutions = 100;
 bool is_sep(char c) { return c == '/' || c == '\\'; }
 bool ends_in_sep(const std::string& s) { return !s.empty() && is_sep(s.back()); }
 
-// Directories being descended under recursion, to stop at a link that leads
-// back into the tree.
-std::vector<std::pair<dev_t, ino_t>> g_descent;
-
+// Marks a directory as being descended for as long as it lives.
 class DescentGuard {
 public:
-    explicit DescentGuard(std::pair<dev_t, ino_t> id) { g_descent.push_back(id); }
+    DescentGuard(NameEnumState& st, std::pair<dev_t, ino_t> id) : st_(st) { st_.descent.push_back(id); }
     DescentGuard(const DescentGuard&) = delete;
     DescentGuard& operator=(const DescentGuard&) = delete;
-    ~DescentGuard() { g_descent.pop_back(); }
+    ~DescentGuard() { st_.descent.pop_back(); }
+
+private:
+    NameEnumState& st_;
 };
 
-void finish(int savedNameflag)
+void finish(NameEnumState& st, int savedNameflag)
 {
-    nameflag = savedNameflag;
-    if (recursiondepth == 0 && filesnotfound != 0) {
+    st.nameflag = savedNameflag;
+    if (st.recursiondepth == 0 && st.filesnotfound != 0) {
         std::fflush(stdout);
-        std::exit(std::min(filesnotfound, 255));
+        std::exit(std::min(st.filesnotfound, 255));
     }
 }
 
-void count_missing(int flags)
+void count_missing(NameEnumState& st, int flags)
 {
     if (flags & kNameCountMissing)
-        filesnotfound += 1;
+        st.filesnotfound += 1;
 }
 
-const char* current_comment() { return recursiondepth > 0 ? comment.c_str() : nullptr; }
+const char* current_comment(const NameEnumState& st) { return st.recursiondepth > 0 ? st.comment.c_str() : nullptr; }
 
-void call_routine(const NameRoutine& r, int flags, dir_entry* e)
+void call_routine(const NameEnumState& st, const NameRoutine& r, int flags, dir_entry* e)
 {
     std::string path = e->directory + e->filename;
     switch (flags & 0x1C) {
@@ -74,15 +67,15 @@ void call_routine(const NameRoutine& r, int flags, dir_entry* e)
         break;
     case 16:
         if (r.entryComment)
-            r.entryComment(e, current_comment());
+            r.entryComment(e, current_comment(st));
         break;
     case 20:
         if (r.nameDirComment)
-            r.nameDirComment(e->file(), e->directory.c_str(), current_comment());
+            r.nameDirComment(e->file(), e->directory.c_str(), current_comment(st));
         break;
     case 24:
         if (r.pathComment)
-            r.pathComment(path.c_str(), current_comment());
+            r.pathComment(path.c_str(), current_comment(st));
         break;
     default:
         break;
@@ -114,15 +107,15 @@ void split_native(dir_entry* e, const std::string& full)
     e->directory = path.substr(0, namePos);
 }
 
-void enumerate_pattern(std::string& spec, const NameRoutine& routine, int flags, bool listed);
-void enumerate_namesfile(std::string& spec, const NameRoutine& routine, int flags);
+void enumerate_pattern(NameEnumState& st, std::string& spec, const NameRoutine& routine, int flags, bool listed);
+void enumerate_namesfile(NameEnumState& st, std::string& spec, const NameRoutine& routine, int flags);
 
-void enumerate(std::string& spec, const NameRoutine& routine, int flags, bool listed)
+void enumerate(NameEnumState& st, std::string& spec, const NameRoutine& routine, int flags, bool listed)
 {
     if (!spec.empty() && spec[0] == '@' && !listed)
-        enumerate_namesfile(spec, routine, flags);
+        enumerate_namesfile(st, spec, routine, flags);
     else
-        enumerate_pattern(spec, routine, flags, listed);
+        enumerate_pattern(st, spec, routine, flags, listed);
 }
 
 // A bracketed literal inside a pattern ("d/[a*b]") in quoted form ("d/a'*b"),
@@ -149,11 +142,11 @@ static std::string quote_bracketed_literals(const std::string& spec)
     return out;
 }
 
-void enumerate_pattern(std::string& spec, const NameRoutine& routine, int flags, bool listed)
+void enumerate_pattern(NameEnumState& st, std::string& spec, const NameRoutine& routine, int flags, bool listed)
 {
-    int savedNameflag = nameflag;
-    if (nameflag && !listed) {
-        nameflag = savedNameflag;
+    int savedNameflag = st.nameflag;
+    if (st.nameflag && !listed) {
+        st.nameflag = savedNameflag;
         return;
     }
     std::string working;
@@ -172,7 +165,7 @@ void enumerate_pattern(std::string& spec, const NameRoutine& routine, int flags,
     bool narrow = false;
     if (wild == 0) {
         if (!ends_in_sep(working) && !(flags & kNameNoLookup) &&
-            (last_component_has_no_dot(working) || recursiondepth == 0)) {
+            (last_component_has_no_dot(working) || st.recursiondepth == 0)) {
             dir_entry probe;
             if (findfirs(working.c_str(), &probe)) {
                 findclos(&probe);
@@ -189,11 +182,11 @@ void enumerate_pattern(std::string& spec, const NameRoutine& routine, int flags,
         narrow = name[0] == '*' && name[1] == '.' && name[2] != '\0';
     }
 
-    if ((flags & kNameDiskInfo) && !infoset) {
-        bps = sector();
-        spc = cluster();
-        cpu = clusters();
-        infoset = 1;
+    if ((flags & kNameDiskInfo) && !st.infoset) {
+        st.bps = sector();
+        st.spc = cluster();
+        st.cpu = clusters();
+        st.infoset = 1;
     }
 
     std::size_t namePos = static_cast<std::size_t>(filespec(working.c_str()) - working.c_str());
@@ -204,15 +197,15 @@ void enumerate_pattern(std::string& spec, const NameRoutine& routine, int flags,
 
     std::optional<DescentGuard> guard;
     if ((flags & kNameRecurse) && !single) {
-        struct stat st {};
+        struct stat info {};
         std::string native = NativePath(entryDir.empty() ? "." : entryDir);
-        if (stat(native.c_str(), &st) == 0) {
-            std::pair<dev_t, ino_t> id{st.st_dev, st.st_ino};
-            if (std::find(g_descent.begin(), g_descent.end(), id) != g_descent.end()) {
+        if (stat(native.c_str(), &info) == 0) {
+            std::pair<dev_t, ino_t> id{info.st_dev, info.st_ino};
+            if (std::find(st.descent.begin(), st.descent.end(), id) != st.descent.end()) {
                 std::fprintf(stderr, "### Directory %s leads back into the tree, not descended\n", entryDir.c_str());
                 return;
             }
-            guard.emplace(id);
+            guard.emplace(st, id);
         }
     }
 
@@ -233,8 +226,8 @@ void enumerate_pattern(std::string& spec, const NameRoutine& routine, int flags,
         if (single) {
             if (!found) {
                 std::printf("; ### File %s does not exist\n", working.c_str());
-                count_missing(flags);
-                finish(savedNameflag);
+                count_missing(st, flags);
+                finish(st, savedNameflag);
                 return;
             }
             matched = true;
@@ -245,8 +238,8 @@ void enumerate_pattern(std::string& spec, const NameRoutine& routine, int flags,
             if (r < 0) {
                 std::fprintf(stderr, "### Pattern %s is invalid\n", matchpat.c_str());
                 findclos(&e);
-                filesnotfound += 1;
-                finish(savedNameflag);
+                st.filesnotfound += 1;
+                finish(st, savedNameflag);
                 return;
             }
             matched = r == 1;
@@ -262,55 +255,55 @@ void enumerate_pattern(std::string& spec, const NameRoutine& routine, int flags,
             e.directory = entryDir;
 
         if (matched)
-            call_routine(routine, flags, &e);
+            call_routine(st, routine, flags, &e);
 
         if ((flags & kNameRecurse) && e.dir) {
             std::string bare = e.filename.substr(0, e.filename.size() - 1);
             if (bare != "." && bare != "..") {
                 std::string sub = quotefilespec(e.directory) + quotefilespec(e.filename) + matchpat;
-                enumerate(sub, routine, flags, false);
+                enumerate(st, sub, routine, flags, false);
             }
         }
 
         if (single) {
             findclos(&e);
-            finish(savedNameflag);
+            finish(st, savedNameflag);
             return;
         }
     }
 }
 
-void enumerate_namesfile(std::string& spec, const NameRoutine& routine, int flags)
+void enumerate_namesfile(NameEnumState& st, std::string& spec, const NameRoutine& routine, int flags)
 {
-    int savedNameflag = nameflag;
+    int savedNameflag = st.nameflag;
     std::string file = spec.substr(1);
     bool fromStdin = false;
     if (file.size() > 1 && file[0] == '@') {
         file.erase(0, 1);
-        nameflag = 1;
+        st.nameflag = 1;
     } else if (file == "@") {
         fromStdin = true;
     }
 
-    if (recursiondepth >= kMaxNamesFileDepth) {
+    if (st.recursiondepth >= kMaxNamesFileDepth) {
         std::fprintf(stderr, "### Names files nested too deeply: %s\n", file.c_str());
-        count_missing(flags);
-        finish(savedNameflag);
+        count_missing(st, flags);
+        finish(st, savedNameflag);
         return;
     }
 
-    if (nameflag && !fromStdin) {
+    if (st.nameflag && !fromStdin) {
         std::string listedName = file;
-        recursiondepth += 1;
-        enumerate(listedName, routine, flags, true);
-        recursiondepth -= 1;
+        st.recursiondepth += 1;
+        enumerate(st, listedName, routine, flags, true);
+        st.recursiondepth -= 1;
     }
 
     FILE* fp = fromStdin ? stdin : std::fopen(NativePath(file).c_str(), "rb");
     if (fp == nullptr) {
         std::fprintf(stderr, "### Cannot open names file: %s\n", file.c_str());
-        count_missing(flags);
-        finish(savedNameflag);
+        count_missing(st, flags);
+        finish(st, savedNameflag);
         return;
     }
 
@@ -323,7 +316,7 @@ void enumerate_namesfile(std::string& spec, const NameRoutine& routine, int flag
     while (nameline(fp, &line) == 0) {
         if (!CheckEnv(&line)) {
             std::fprintf(stderr, "### Too many variable references in names file line: %s\n", line.c_str());
-            count_missing(flags);
+            count_missing(st, flags);
             continue;
         }
         std::string lineComment;
@@ -340,26 +333,27 @@ void enumerate_namesfile(std::string& spec, const NameRoutine& routine, int flag
         } else {
             sub = prefix + line;
         }
-        comment = lineComment;
-        recursiondepth += 1;
-        enumerate(sub, routine, flags, false);
-        recursiondepth -= 1;
+        st.comment = lineComment;
+        st.recursiondepth += 1;
+        enumerate(st, sub, routine, flags, false);
+        st.recursiondepth -= 1;
     }
     if (!fromStdin)
         std::fclose(fp);
-    finish(savedNameflag);
+    finish(st, savedNameflag);
 }
 
 }  // namespace
 
-void nameenum(std::string& namefile, const NameRoutine& routine, int flags)
+void nameenum(NameEnumState& state, std::string& namefile, const NameRoutine& routine, int flags)
 {
-    enumerate(namefile, routine, flags, false);
+    enumerate(state, namefile, routine, flags, false);
 }
 
-void nameproc(std::string& namefile, int dirs, int stats, int /*exp*/, const NameRoutine& routine)
+void nameproc(NameEnumState& state, std::string& namefile, int dirs, int stats, int /*exp*/,
+              const NameRoutine& routine)
 {
-    nameenum(namefile, routine, (dirs ? kNameRecurse : 0) | (stats ? kNameDiskInfo : 0));
+    nameenum(state, namefile, routine, (dirs ? kNameRecurse : 0) | (stats ? kNameDiskInfo : 0));
 }
 
 const char* filespec(const char* text)

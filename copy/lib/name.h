@@ -5,9 +5,13 @@
 
 #include "unixdir.h"
 
+#include <sys/types.h>
+
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 // The routine handed to nameenum; the flag bits 0x1C choose which member is
 // called: 0 entry, 4 nameDir, 8 path, 16 entryComment, 20 nameDirComment,
@@ -29,19 +33,28 @@ enum NameEnumFlags {
     kNameCountMissing = 0x40,
 };
 
-extern int recursiondepth;
-extern int filesnotfound;
-extern int nameflag;
-extern std::string comment;
-extern const char* default_pattern;
-extern int infoset, bps, spc, cpu;
+// What a plain name that ends in a separator is searched with: the whole
+// directory.
+inline constexpr const char* default_pattern = "*";
+
+// What the enumerator keeps across its calls and levels for one run.
+struct NameEnumState {
+    int recursiondepth = 0;  // names-file nesting; directory recursion does not count
+    int filesnotfound = 0;   // the count that ends the run
+    int nameflag = 0;        // list mode of "@@"
+    std::string comment;     // comment of the names-file line being read
+    int infoset = 0, bps = 0, spc = 0, cpu = 0;  // disk geometry, recorded once
+    // Directories being descended under recursion, to stop at a link that
+    // leads back into the tree.
+    std::vector<std::pair<dev_t, ino_t>> descent;
+};
 
 // Enumerates namefile, calling routine per entry. A "[literal]" is rewritten
 // in place to its inner text. When an enumeration outside any names file
 // ends with names counted as not found, the process ends with that count
 // (at most 255) as its status.
-void nameenum(std::string& namefile, const NameRoutine& routine, int flags);
-void nameproc(std::string& namefile, int dirs, int stats, int exp, const NameRoutine& routine);
+void nameenum(NameEnumState& state, std::string& namefile, const NameRoutine& routine, int flags);
+void nameproc(NameEnumState& state, std::string& namefile, int dirs, int stats, int exp, const NameRoutine& routine);
 
 // Position of the name part: after the last unquoted separator that comes
 // before the first unquoted wildcard.

@@ -145,7 +145,8 @@ protected:
             };
             if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr))
                 _exit(99);
-            nameenum(spec, r, flags | 24);
+            NameEnumState state;
+            nameenum(state, spec, r, flags | 24);
             std::fclose(out);
             _exit(0);
         }
@@ -221,7 +222,8 @@ TEST_F(Enumerate, BracketedLiteral)
     std::string spec = "[src/a*b]";
     // The literal is rewritten in place (checked without touching the disk).
     NameRoutine none;
-    nameenum(spec, none, kNameNoLookup | 28);
+    NameEnumState state;
+    nameenum(state, spec, none, kNameNoLookup | 28);
     EXPECT_EQ(spec, "src/a*b");
 }
 

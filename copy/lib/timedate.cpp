@@ -473,30 +473,30 @@ int GetTimeDateYesterday(TIMEDATE* pTD, int bDateOnly)
     return r;
 }
 
-int GetTimeDateFromArgs(TIMEDATE* pTD, int Arg, const char** Examine)
+int GetTimeDateFromArgs(const ArgState& args, TIMEDATE* pTD, int Arg, const char** Examine)
 {
-    int key = argtype(Arg);
+    int key = argtype(args, Arg);
     int index = Arg;
     if (Examine != nullptr)
         *Examine = nullptr;
     if (key == 130 || key == 133 || key == 136) {
-        index = argbump(Arg);
-        key = argtype(index);
+        index = argbump(args, Arg);
+        key = argtype(args, index);
     }
     int r = 0;
     switch (key) {
     case 128:
     case 131:
     case 134:
-        r = ConvertStringToTimeDate(pTD, argvect(index + 1), argvect(index + 2));
+        r = ConvertStringToTimeDate(pTD, argvect(args, index + 1), argvect(args, index + 2));
         break;
     case 129:
     case 132:
     case 135:
-        r = ConvertStringToTimeDate(pTD, argvect(index + 1), nullptr);
+        r = ConvertStringToTimeDate(pTD, argvect(args, index + 1), nullptr);
         break;
     case 137: {
-        const char* name = argvect(index + 1);
+        const char* name = argvect(args, index + 1);
         if (GetTimeDateFromFile(pTD, name) != 0) {
             std::fprintf(stderr, "%s does not exist\n", name);
             std::exit(255);
@@ -511,7 +511,7 @@ int GetTimeDateFromArgs(TIMEDATE* pTD, int Arg, const char** Examine)
         break;
     case 141:
         if (Examine != nullptr)
-            *Examine = argvect(index + 1);
+            *Examine = argvect(args, index + 1);
         break;
     default:
         std::fprintf(stderr, "No DATE Specified\n");

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <ctime>
 
+struct ArgState;
+
 constexpr int32_t kTimeDateUnknown = 0xFFFF;
 
 struct TIMEDATE {
@@ -84,7 +86,7 @@ int GetTimeDateToday(TIMEDATE* pTD, int bDateOnly);
 int GetTimeDateYesterday(TIMEDATE* pTD, int bDateOnly);
 // Reads the date of the -a, -b or -o option word at Arg; -e stores its name
 // through Examine. Ends the process with status 255 on a bad date.
-int GetTimeDateFromArgs(TIMEDATE* pTD, int Arg, const char** Examine);
+int GetTimeDateFromArgs(const ArgState& args, TIMEDATE* pTD, int Arg, const char** Examine);
 
 int stoi(const char* string, int* intp);
 int GetNumber(const char** dstr, char break1, char break2);

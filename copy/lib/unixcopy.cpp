@@ -64,10 +64,10 @@ bool kernel_copy(int in, int out, int* result)
     }
 }
 
-int buffer_copy(int in, int out)
+int buffer_copy(const CopyBuffer& buffer, int in, int out)
 {
     for (;;) {
-        ssize_t n = read(in, copybuffer, copybuffersize);
+        ssize_t n = read(in, buffer.copybuffer, buffer.copybuffersize);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -75,14 +75,13 @@ int buffer_copy(int in, int out)
         }
         if (n == 0)
             return 0;
-        if (int r = write_all(out, copybuffer, static_cast<std::size_t>(n)))
+        if (int r = write_all(out, buffer.copybuffer, static_cast<std::size_t>(n)))
             return r;
     }
 }
 }  // namespace
 
-char* copybuffer = StaticCopyBuffer;
-std::size_t copybuffersize = sizeof StaticCopyBuffer;
+CopyBuffer::CopyBuffer() : copybuffer(StaticCopyBuffer), copybuffersize(sizeof StaticCopyBuffer) {}
 
 int write_all(int fd, const void* data, std::size_t len)
 {
@@ -110,7 +109,7 @@ bool same_file(const char* path1, const char* path2)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-int copyfile(const char* SrcFile, const char* DstFile, int Flags)
+int copyfile(const CopyBuffer& buffer, const char* SrcFile, const char* DstFile, int Flags)
 {
     std::string src = NativePath(SrcFile);
     std::string dst = NativePath(DstFile);
@@ -130,7 +129,7 @@ int copyfile(const char* SrcFile, const char* DstFile, int Flags)
     int result = 0;
     bool plainFile = S_ISREG(st.st_mode) && st.st_size > 0;
     if (!plainFile || !kernel_copy(in.get(), out.get(), &result))
-        result = buffer_copy(in.get(), out.get());
+        result = buffer_copy(buffer, in.get(), out.get());
     if (result != 0)
         return result;
 
@@ -152,13 +151,13 @@ int copyfile(const char* SrcFile, const char* DstFile, int Flags)
     return result != 0 ? result : closed;
 }
 
-int copytonull(const char* SrcFile)
+int copytonull(const CopyBuffer& buffer, const char* SrcFile)
 {
     Fd in(open(NativePath(SrcFile).c_str(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0)
         return error_or_io();
     for (;;) {
-        ssize_t n = read(in.get(), copybuffer, copybuffersize);
+        ssize_t n = read(in.get(), buffer.copybuffer, buffer.copybuffersize);
         if (n < 0) {
             if (errno == EINTR)
                 continue;

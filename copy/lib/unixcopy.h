@@ -10,14 +10,20 @@ constexpr int kErrorSameFile = -2;
 
 constexpr int kCopyKeepCurrentTime = 0x1;
 
-// The shared copy buffer; the driver installs a heap buffer, the static one
-// of 1,048,576 bytes is the fallback.
-extern char* copybuffer;
-extern std::size_t copybuffersize;
+// The buffer the copies read into and write from. Built without arguments
+// it is the static buffer of 1,048,576 bytes, the fallback when the driver
+// cannot have its heap buffer.
+struct CopyBuffer {
+    CopyBuffer();
+    CopyBuffer(char* buffer, std::size_t size) : copybuffer(buffer), copybuffersize(size) {}
 
-int copyfile(const char* SrcFile, const char* DstFile, int Flags);
+    char* copybuffer;
+    std::size_t copybuffersize;
+};
+
+int copyfile(const CopyBuffer& buffer, const char* SrcFile, const char* DstFile, int Flags);
 // Reads the whole source and discards it: the copy to the null device.
-int copytonull(const char* SrcFile);
+int copytonull(const CopyBuffer& buffer, const char* SrcFile);
 int makedir(const char* DstFile);
 int deletefile(const char* File);
 int deletedir(const char* DstDir);

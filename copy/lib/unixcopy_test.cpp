@@ -34,12 +34,12 @@ TEST(CopyFile, ContentModeAndTimes)
     write_file(tmp / "src", content);
     chmod((tmp / "src").c_str(), 0751);
     ferrytest::set_mtime(tmp / "src", 1234567890);
-    ASSERT_EQ(copyfile((tmp / "src").c_str(), (tmp / "dst").c_str(), 0), 0);
+    ASSERT_EQ(copyfile(CopyBuffer(), (tmp / "src").c_str(), (tmp / "dst").c_str(), 0), 0);
     EXPECT_EQ(read_file(tmp / "dst"), content);
     EXPECT_EQ(mode_of(tmp / "dst"), 0751u);
     EXPECT_EQ(ferrytest::mtime_of(tmp / "dst"), 1234567890);
 
-    ASSERT_EQ(copyfile((tmp / "src").c_str(), (tmp / "now").c_str(), kCopyKeepCurrentTime), 0);
+    ASSERT_EQ(copyfile(CopyBuffer(), (tmp / "src").c_str(), (tmp / "now").c_str(), kCopyKeepCurrentTime), 0);
     EXPECT_GT(ferrytest::mtime_of(tmp / "now"), 1234567890);
 }
 
@@ -47,28 +47,23 @@ TEST(CopyFile, SmallBufferAndEmptyFile)
 {
     TempDir tmp;
     char small[7];
-    char* savedBuffer = copybuffer;
-    std::size_t savedSize = copybuffersize;
-    copybuffer = small;
-    copybuffersize = sizeof small;
+    CopyBuffer buffer(small, sizeof small);
     write_file(tmp / "empty", "");
-    EXPECT_EQ(copyfile((tmp / "empty").c_str(), (tmp / "e2").c_str(), 0), 0);
+    EXPECT_EQ(copyfile(buffer, (tmp / "empty").c_str(), (tmp / "e2").c_str(), 0), 0);
     EXPECT_TRUE(ferrytest::exists(tmp / "e2"));
-    EXPECT_EQ(copytonull((tmp / "empty").c_str()), 0);
-    copybuffer = savedBuffer;
-    copybuffersize = savedSize;
+    EXPECT_EQ(copytonull(buffer, (tmp / "empty").c_str()), 0);
 }
 
 TEST(CopyFile, Errors)
 {
     TempDir tmp;
-    EXPECT_EQ(copyfile((tmp / "none").c_str(), (tmp / "dst").c_str(), 0), ENOENT);
+    EXPECT_EQ(copyfile(CopyBuffer(), (tmp / "none").c_str(), (tmp / "dst").c_str(), 0), ENOENT);
     write_file(tmp / "src", "data");
-    EXPECT_EQ(copyfile((tmp / "src").c_str(), (tmp / "no/dir/dst").c_str(), 0), ENOENT);
+    EXPECT_EQ(copyfile(CopyBuffer(), (tmp / "src").c_str(), (tmp / "no/dir/dst").c_str(), 0), ENOENT);
     EXPECT_EQ(makepath((tmp / "no/dir/dst").c_str()), 0);
-    EXPECT_EQ(copyfile((tmp / "src").c_str(), (tmp / "no/dir/dst").c_str(), 0), 0);
+    EXPECT_EQ(copyfile(CopyBuffer(), (tmp / "src").c_str(), (tmp / "no/dir/dst").c_str(), 0), 0);
     EXPECT_EQ(makepath("relative-name-without-directory"), 1);
-    EXPECT_EQ(copyfile((tmp / "src").c_str(), "/dev/full", 0), ENOSPC);
+    EXPECT_EQ(copyfile(CopyBuffer(), (tmp / "src").c_str(), "/dev/full", 0), ENOSPC);
     EXPECT_EQ(read_file(tmp / "src"), "data");
 }
 
@@ -77,9 +72,9 @@ TEST(CopyFile, RefusesToCopyOntoItself)
     TempDir tmp;
     write_file(tmp / "f", "keep me");
     ASSERT_EQ(link((tmp / "f").c_str(), (tmp / "hard").c_str()), 0);
-    EXPECT_EQ(copyfile((tmp / "f").c_str(), (tmp / "f").c_str(), 0), kErrorSameFile);
-    EXPECT_EQ(copyfile((tmp / "f").c_str(), (tmp / "hard").c_str(), 0), kErrorSameFile);
-    EXPECT_EQ(copyfile((tmp / "f").c_str(), (tmp.path() + "/./f").c_str(), 0), kErrorSameFile);
+    EXPECT_EQ(copyfile(CopyBuffer(), (tmp / "f").c_str(), (tmp / "f").c_str(), 0), kErrorSameFile);
+    EXPECT_EQ(copyfile(CopyBuffer(), (tmp / "f").c_str(), (tmp / "hard").c_str(), 0), kErrorSameFile);
+    EXPECT_EQ(copyfile(CopyBuffer(), (tmp / "f").c_str(), (tmp.path() + "/./f").c_str(), 0), kErrorSameFile);
     EXPECT_EQ(read_file(tmp / "f"), "keep me");
 }
 
@@ -95,7 +90,7 @@ TEST(CopyFile, FailedCopyIsNotLeftWorldWritable)
         signal(SIGXFSZ, SIG_IGN);
         struct rlimit limit {4096, 4096};
         setrlimit(RLIMIT_FSIZE, &limit);
-        _exit(copyfile((tmp / "src").c_str(), dst.c_str(), 0) == EFBIG ? 0 : 1);
+        _exit(copyfile(CopyBuffer(), (tmp / "src").c_str(), dst.c_str(), 0) == EFBIG ? 0 : 1);
     }
     int status = 0;
     waitpid(pid, &status, 0);
@@ -104,7 +99,7 @@ TEST(CopyFile, FailedCopyIsNotLeftWorldWritable)
     EXPECT_EQ(mode_of(dst), 0600u);
     EXPECT_EQ(read_file(tmp / "src").size(), 100000u);
 
-    ASSERT_EQ(copyfile((tmp / "src").c_str(), dst.c_str(), 0), 0);
+    ASSERT_EQ(copyfile(CopyBuffer(), (tmp / "src").c_str(), dst.c_str(), 0), 0);
     EXPECT_EQ(mode_of(dst), 0666u);
 }
 
