@@ -16,24 +16,9 @@ namespace {
 using namespace plancraft;
 using namespace plancraft::testing;
 
-Bytes ShapesDocument(int shapes) {
-    DocumentSpec d;
-    PageSpec p;
-    p.name = u"Big";
-    for (int i = 0; i < shapes; ++i) {
-        ShapeSpec s;
-        s.id = uint32_t(i + 1);
-        s.pinX = i % 100, s.pinY = i / 100;
-        s.geometry = {{{138, {0, 0}}, {139, {1, 0}}, {139, {1, 1}}, {139, {0, 0}}}};
-        p.shapes.push_back(s);
-    }
-    d.pages = {p};
-    return BuildDocument(d);
-}
-
 void BM_VsdLoadAndQueryShapes(benchmark::State& state) {
     const int shapes = int(state.range(0));
-    const Bytes stream = ShapesDocument(shapes);
+    const Bytes stream = SquaresDocument(shapes);
     for (auto _ : state) {
         CVisDocEx doc;
         if (!doc.Load(stream.data(), uint32_t(stream.size()))) {

@@ -21,22 +21,6 @@ namespace {
 
 using namespace plancraft::testing;
 
-std::vector<uint8_t> Shapes(int n) {
-    DocumentSpec d;
-    PageSpec p;
-    p.name = u"Big";
-    for (int i = 0; i < n; ++i) {
-        ShapeSpec s;
-        s.id = uint32_t(i + 1);
-        s.pinX = 1 + i % 7, s.pinY = 1 + (i / 7) % 9;
-        s.geometry = {{{138, {0, 0}}, {139, {1, 0}}, {139, {1, 1}}, {139, {0, 0}}}};
-        s.text = u"shape";
-        p.shapes.push_back(s);
-    }
-    d.pages = {p};
-    return WrapStream(BuildDocument(d));
-}
-
 std::vector<uint8_t> LongText(int chars) {
     DocumentSpec d;
     PageSpec p;
@@ -63,7 +47,7 @@ void Drain(benchmark::State& state, const std::vector<uint8_t>& file) {
 }
 
 void BM_VsdReaderShapes(benchmark::State& state) {
-    const auto file = Shapes(int(state.range(0)));
+    const auto file = WrapStream(SquaresDocument(int(state.range(0)), u"shape"));
     Drain(state, file);
     state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
 }

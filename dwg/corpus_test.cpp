@@ -55,6 +55,22 @@ std::vector<CorpusFile> CorpusFiles() {
     return out;
 }
 
+// Runs check on every corpus file whose facts pass `wanted`, under the
+// file's name, until a check fails fatally; skips the test when there was no
+// file to check.
+template <typename Wanted, typename Check>
+void ForEachCorpusFile(Wanted wanted, Check check) {
+    int checked = 0;
+    for (const CorpusFile& f : CorpusFiles()) {
+        if (!wanted(f.facts)) continue;
+        SCOPED_TRACE(f.name);
+        check(f);
+        if (::testing::Test::HasFatalFailure()) return;
+        ++checked;
+    }
+    if (checked == 0) GTEST_SKIP() << "no corpus at " << CorpusDwgDir();
+}
+
 bool InRange(const json& f, const char* first, const char* last) {
     std::string tag = f.value("version_tag", "");
     const json& r = f["in_range_R13_R2013"];
@@ -100,10 +116,7 @@ int Strings(const std::vector<dwgtest::DrawnObject>& objs) {
 TEST(Corpus, SummaryDatesAndCodePage) {
     setenv("TZ", "UTC", 1);
     tzset();
-    int checked = 0;
-    for (const CorpusFile& f : CorpusFiles()) {
-        if (!InRangeAll(f.facts)) continue;
-        SCOPED_TRACE(f.name);
+    ForEachCorpusFile(InRangeAll, [&](const CorpusFile& f) {
         PluginSession s;
         ASSERT_TRUE(s.OpenFile(CorpusDwgDir() + f.name)) << s.error();
         PluginSession::Summary sum;
@@ -126,9 +139,7 @@ TEST(Corpus, SummaryDatesAndCodePage) {
             int64_t days = h["TDINDWG"][0], ms = h["TDINDWG"][1];
             EXPECT_EQ(BlockValue(e[9]), uint64_t(days) * 864000000000ULL + uint64_t(ms) * 10000ULL);
         }
-        ++checked;
-    }
-    if (checked == 0) GTEST_SKIP() << "no corpus at " << CorpusDwgDir();
+    });
 }
 
 // Our record walk, through the reader's stages linked into this test.
@@ -140,10 +151,7 @@ struct Walked {
 };
 
 TEST(Corpus, ObjectMapWalkAndClassesMatchTheReference) {
-    int checked = 0;
-    for (const CorpusFile& f : CorpusFiles()) {
-        if (!InRangeAll(f.facts)) continue;
-        SCOPED_TRACE(f.name);
+    ForEachCorpusFile(InRangeAll, [&](const CorpusFile& f) {
         gfhost::Host host(dwgtest::PluginHostOptions());
         _GFTPprofile profile = host.makeProfile(0);
         _GFTPIOobj* io = host.fileStream(CorpusDwgDir() + f.name, "rb");
@@ -206,16 +214,11 @@ TEST(Corpus, ObjectMapWalkAndClassesMatchTheReference) {
         }
         draftmoor::shutDownDWG(g);
         gfhost::Host::releaseStream(io);
-        ++checked;
-    }
-    if (checked == 0) GTEST_SKIP() << "no corpus";
+    });
 }
 
 TEST(Corpus, TextOnlyOpenAndTextWhereTheReferenceCountsTextEntities) {
-    int checked = 0;
-    for (const CorpusFile& f : CorpusFiles()) {
-        if (!InRangeAll(f.facts)) continue;
-        SCOPED_TRACE(f.name);
+    ForEachCorpusFile(InRangeAll, [&](const CorpusFile& f) {
         PluginSession s;
         ASSERT_TRUE(s.OpenFile(CorpusDwgDir() + f.name)) << s.error();
         auto objs = s.Drain();
@@ -224,9 +227,7 @@ TEST(Corpus, TextOnlyOpenAndTextWhereTheReferenceCountsTextEntities) {
         if (ReferenceTextEntities(f.facts) > 0) {
             EXPECT_GT(Strings(objs), 0);
         }
-        ++checked;
-    }
-    if (checked == 0) GTEST_SKIP() << "no corpus";
+    });
 }
 
 std::string ElementText(const RQSumInfoElemEx& e) {
@@ -238,10 +239,9 @@ std::string ElementText(const RQSumInfoElemEx& e) {
 }
 
 TEST(Corpus, SummaryStringsOfTheR2004Family) {
-    int checked = 0;
-    for (const CorpusFile& f : CorpusFiles()) {
-        if (!InR2004Family(f.facts) || !f.facts.contains("dwgread_summaryinfo")) continue;
-        SCOPED_TRACE(f.name);
+    ForEachCorpusFile([](const json& facts) {
+        return InR2004Family(facts) && facts.contains("dwgread_summaryinfo");
+    }, [&](const CorpusFile& f) {
         PluginSession s;
         ASSERT_TRUE(s.OpenFile(CorpusDwgDir() + f.name)) << s.error();
         PluginSession::Summary sum;
@@ -278,13 +278,13 @@ TEST(Corpus, SummaryStringsOfTheR2004Family) {
                 EXPECT_EQ(ElementText(*found), value);
             }
         }
-        ++checked;
-    }
-    if (checked == 0) GTEST_SKIP() << "no corpus";
+    });
 }
 
 // Graphics mode: R13 to R2004 (version codes 4 to 7).
 bool GraphicsVersion(const json& f) { return InRange(f, "AC1012", "AC1018"); }
+// The later versions, text only whatever the options say.
+bool TextOnlyVersion(const json& f) { return InRange(f, "AC1021", "AC1027"); }
 
 std::vector<std::string> ReferencePageNames(const json& f) {
     std::vector<std::pair<int, std::string>> layouts;
@@ -323,10 +323,7 @@ void CollectPoints(const _GFTPobject* o, std::vector<_GFTPpoint>* pts) {
 }
 
 TEST(Corpus, GraphicsPagesAreTheLayoutsInTabOrder) {
-    int checked = 0;
-    for (const CorpusFile& f : CorpusFiles()) {
-        if (!GraphicsVersion(f.facts)) continue;
-        SCOPED_TRACE(f.name);
+    ForEachCorpusFile(GraphicsVersion, [&](const CorpusFile& f) {
         PluginSession s;
         ASSERT_TRUE(s.OpenFile(CorpusDwgDir() + f.name, true)) << s.error();
         const std::vector<std::string> want = ReferencePageNames(f.facts);
@@ -340,33 +337,25 @@ TEST(Corpus, GraphicsPagesAreTheLayoutsInTabOrder) {
         for (uint32_t i = 0; i < count; ++i) got.push_back(names[i] ? names[i] : "");
         EXPECT_EQ(got, want);
         // Every page drawn, every point on the page.
-        _GFTPgfifServices* t = s.host.objServices();
         int ends = 0, outside = 0;
         std::vector<_GFTPpoint> pts;
-        for (int n = 0; n < 5000000; ++n) {
-            _GFTPobject* o = s.handle->fpGetObject(s.handle);
-            if (o == nullptr) break;
+        s.ForEachObject(5000000, [&](_GFTPobject* o) {
             pts.clear();
             CollectPoints(o, &pts);
             for (const _GFTPpoint& p : pts)
                 outside += p.x < 0 || p.x > s.profile.rcPage[2] || p.y < 0 || p.y > s.profile.rcPage[3];
             ends += o->objectID == nxtPageObjID || o->objectID == theEndObjID;
-            t->GFdestroyObject(t, o);
-        }
+            return true;
+        });
         EXPECT_EQ(ends, s.profile.nPages);
         EXPECT_EQ(outside, 0);
-        ++checked;
-    }
-    if (checked == 0) GTEST_SKIP() << "no corpus";
+    });
 }
 
 TEST(Corpus, ConvertGraphicsWritesOneEmfPerLayoutThatAConsumerAccepts) {
     std::string missing = emftest::endToEndMissing();
     if (!missing.empty()) GTEST_SKIP() << missing;
-    int checked = 0;
-    for (const CorpusFile& f : CorpusFiles()) {
-        if (!GraphicsVersion(f.facts)) continue;
-        SCOPED_TRACE(f.name);
+    ForEachCorpusFile(GraphicsVersion, [&](const CorpusFile& f) {
         char tmpl[] = "/tmp/dwg-emf-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         const std::string dir = tmpl;
@@ -382,16 +371,11 @@ TEST(Corpus, ConvertGraphicsWritesOneEmfPerLayoutThatAConsumerAccepts) {
         }
         EXPECT_EQ(emfs, ReferencePageNames(f.facts).size());
         std::filesystem::remove_all(dir);
-        ++checked;
-    }
-    if (checked == 0) GTEST_SKIP() << "no corpus";
+    });
 }
 
 TEST(Corpus, LaterVersionsStayTextOnlyWithTheGraphicsOption) {
-    int checked = 0;
-    for (const CorpusFile& f : CorpusFiles()) {
-        if (!InRange(f.facts, "AC1021", "AC1027")) continue;
-        SCOPED_TRACE(f.name);
+    ForEachCorpusFile(TextOnlyVersion, [&](const CorpusFile& f) {
         PluginSession s;
         ASSERT_TRUE(s.OpenFile(CorpusDwgDir() + f.name, true)) << s.error();
         EXPECT_EQ(s.profile.rcPage[2], 25319);
@@ -401,9 +385,7 @@ TEST(Corpus, LaterVersionsStayTextOnlyWithTheGraphicsOption) {
         if (ReferenceTextEntities(f.facts) > 0) {
             EXPECT_GT(strings, 0);
         }
-        ++checked;
-    }
-    if (checked == 0) GTEST_SKIP() << "no corpus";
+    });
 }
 
 TEST(Corpus, VersionsOutOfRangeAreRefused) {

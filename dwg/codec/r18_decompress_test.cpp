@@ -8,24 +8,15 @@
 #include <vector>
 
 #include "dwg/testing/container_codecs.h"
+#include "dwg/testing/decompress_harness.h"
 
 namespace {
 
 using draftmoor::dwgR18Decompress;
-using Bytes = std::vector<uint8_t>;
+using dwgtest::Bytes;
+using Result = dwgtest::Decoded;
 
-struct Result {
-    int status;
-    Bytes out;
-};
-
-Result Decode(const Bytes& in, size_t expected) {
-    Bytes out(expected + 1, 0xEE);
-    size_t produced = 0;
-    int s = dwgR18Decompress(in.data(), in.size(), out.data(), expected, &produced);
-    out.resize(produced);
-    return {s, out};
-}
+Result Decode(const Bytes& in, size_t expected) { return dwgtest::Decode(dwgR18Decompress, in, expected); }
 
 Bytes Seq(size_t n) {
     Bytes b(n);
@@ -125,12 +116,7 @@ TEST(R18Decompress, LiteralLengthRuns) {
 TEST(R18Decompress, FixtureCompressorRoundTrips) {
     for (size_t n : {0, 4, 18, 19, 273, 274, 275, 0x7400, 0x7FFF}) {
         SCOPED_TRACE(n);
-        Bytes data = Seq(n);
-        Bytes packed = dwgtest::R18CompressLiteral(data);
-        ASSERT_FALSE(packed.empty());
-        Result r = Decode(packed, n);
-        ASSERT_EQ(r.status, 0);
-        EXPECT_EQ(r.out, data);
+        dwgtest::ExpectRoundTrip(dwgR18Decompress, dwgtest::R18CompressLiteral, Seq(n));
     }
 }
 

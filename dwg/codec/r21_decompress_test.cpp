@@ -7,25 +7,16 @@
 #include <vector>
 
 #include "dwg/testing/container_codecs.h"
+#include "dwg/testing/decompress_harness.h"
 
 namespace {
 
 using draftmoor::dwgR21Decompress;
 using draftmoor::dwgR21LiteralSource;
-using Bytes = std::vector<uint8_t>;
+using dwgtest::Bytes;
+using Result = dwgtest::Decoded;
 
-struct Result {
-    int status;
-    Bytes out;
-};
-
-Result Decode(const Bytes& in, size_t expected) {
-    Bytes out(expected + 1, 0xEE);
-    size_t produced = 0;
-    int s = dwgR21Decompress(in.data(), in.size(), out.data(), expected, &produced);
-    out.resize(produced);
-    return {s, out};
-}
+Result Decode(const Bytes& in, size_t expected) { return dwgtest::Decode(dwgR21Decompress, in, expected); }
 
 Bytes Iota(size_t n) {
     Bytes b(n);
@@ -116,9 +107,7 @@ TEST(R21Decompress, FixtureCompressorRoundTrips) {
         SCOPED_TRACE(n);
         Bytes data(n);
         for (size_t i = 0; i < n; ++i) data[i] = uint8_t(i * 7 + 3);
-        Result r = Decode(dwgtest::R21CompressLiteral(data), n);
-        ASSERT_EQ(r.status, 0);
-        EXPECT_EQ(r.out, data);
+        dwgtest::ExpectRoundTrip(dwgR21Decompress, dwgtest::R21CompressLiteral, data);
     }
 }
 

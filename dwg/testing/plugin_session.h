@@ -1,5 +1,5 @@
-// Opens a drawing through the plug-in's exported entry point, loaded by file
-// name as a host loads it, and drains its objects, for tests.
+// The DWG reader's plug-in session: opens a drawing through the exported
+// entry point and drains its objects, for tests and benchmarks.
 #pragma once
 #include <cstdint>
 #include <cstring>
@@ -9,31 +9,11 @@
 #include "common/gf_services.h"
 #include "common/summary_info.h"
 #include "platform/host/host.h"
+#include "platform/testing/plugin_session.h"
 
 namespace dwgtest {
 
-using StartFn = void* (*)(_GFTPIOobj*, _GFTPprofile*);
-
-// Plug-ins sit beside the tests in build/bin; benchmarks run from build/bench.
-inline gfhost::HostOptions PluginHostOptions() {
-    gfhost::HostOptions o;
-    o.pluginDir = gfhost::executableDir();
-    if (o.pluginDir.size() >= 6 && o.pluginDir.compare(o.pluginDir.size() - 6, 6, "/bench") == 0)
-        o.pluginDir += "/../bin";
-    return o;
-}
-
-// The plug-in library, loaded once per process.
-inline StartFn PluginStart(gfhost::Host& host) {
-    static gfhost::Library lib;
-    static StartFn start = nullptr;
-    if (start == nullptr) {
-        std::string error;
-        if (!lib.open(host.libraryPath("draftmoor"), &error)) return nullptr;
-        start = reinterpret_cast<StartFn>(lib.symbol("startSrcDWG"));
-    }
-    return start;
-}
+using docsuite::testing::PluginHostOptions;
 
 struct DrawnObject {
     uint32_t id;
@@ -42,46 +22,24 @@ struct DrawnObject {
     int64_t count = 0;
 };
 
-struct PluginSession {
-    gfhost::Host host;
-    _GFTPprofile profile{};
-    _GFTPIOobj* stream = nullptr;
-    SourceHandle* handle = nullptr;
-    std::vector<uint8_t> options = std::vector<uint8_t>(0x200, 0);
+struct PluginSession : docsuite::testing::PluginSession {
+    std::vector<uint8_t> options = std::vector<uint8_t>(gfhost::kReaderOptionsBytes, 0);
 
-    explicit PluginSession(uint32_t pgFlags = 0) : host(PluginHostOptions()) {
-        host.genServices()->nPGFlags = pgFlags;
-    }
+    explicit PluginSession(uint32_t pgFlags = 0)
+        : docsuite::testing::PluginSession("draftmoor", "startSrcDWG", pgFlags) {}
     bool OpenBytes(const std::vector<uint8_t>& bytes, bool graphics = false) {
-        stream = host.memoryStream(bytes.data(), bytes.size());
-        return Start(graphics);
+        return OpenMemory(bytes.data(), bytes.size(), Options(graphics));
     }
-    bool OpenFile(const std::string& path, bool graphics = false) {
-        stream = host.fileStream(path, "rb");
-        return stream != nullptr && Start(graphics);
+    bool OpenFile(const std::string& path, bool graphics = false) { return OpenPath(path, Options(graphics)); }
+    // The options block with the graphics word set or cleared.
+    void* Options(bool graphics) {
+        options[gfhost::kGraphicsOptionOffset] = graphics ? 1 : 0;
+        return options.data();
     }
-    bool Start(bool graphics) {
-        profile = host.makeProfile(0);
-        options[0x130] = graphics ? 1 : 0;
-        profile.pOptions = options.data();
-        host.genServices()->nLastError = 0;
-        StartFn start = PluginStart(host);
-        if (start == nullptr) return false;
-        handle = static_cast<SourceHandle*>(start(stream, &profile));
-        return handle != nullptr;
-    }
-    ~PluginSession() {
-        if (handle) handle->fpShutDown(handle);
-        if (stream) gfhost::Host::releaseStream(stream);
-    }
-    uint32_t error() { return host.genServices()->nLastError; }
 
     std::vector<DrawnObject> Drain(size_t limit = 10000000) {
         std::vector<DrawnObject> out;
-        _GFTPgfifServices* t = host.objServices();
-        while (out.size() < limit) {
-            _GFTPobject* o = handle->fpGetObject(handle);
-            if (o == nullptr) break;
+        ForEachObject(limit, [&out](_GFTPobject* o) {
             DrawnObject d{o->objectID, {}, 0, 0};
             if (o->objectID == textStringObjID) {
                 const auto* bytes = reinterpret_cast<const uint8_t*>(o);
@@ -94,8 +52,8 @@ struct PluginSession {
                 if (p && n > 0) d.text.assign(p, size_t(n));
             }
             out.push_back(d);
-            t->GFdestroyObject(t, o);
-        }
+            return true;
+        });
         return out;
     }
 

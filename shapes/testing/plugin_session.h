@@ -8,6 +8,7 @@
 
 #include "common/gf_services.h"
 #include "platform/host/host.h"
+#include "platform/testing/plugin_session.h"
 
 namespace sptest {
 
@@ -17,13 +18,7 @@ struct _Plugin {
     void (*shutDown)(void*) = nullptr;
 };
 
-// Plug-ins sit beside the tests in build/bin; benchmarks run from build/bench.
-inline gfhost::HostOptions PluginHostOptions() {
-    gfhost::HostOptions o;
-    o.pluginDir = gfhost::executableDir();
-    if (o.pluginDir.size() >= 6 && o.pluginDir.compare(o.pluginDir.size() - 6, 6, "/bench") == 0) o.pluginDir += "/../bin";
-    return o;
-}
+using docsuite::testing::PluginHostOptions;
 
 // The plug-in library, loaded once per process; null entries when it is missing.
 inline const _Plugin& Plugin(gfhost::Host& host) {

@@ -317,4 +317,20 @@ Bytes BuildDocument(const DocumentSpec& spec) {
     return BuildStream(trailer);
 }
 
+Bytes SquaresDocument(int shapes, const std::optional<std::u16string>& text) {
+    DocumentSpec d;
+    PageSpec p;
+    p.name = u"Big";
+    for (int i = 0; i < shapes; ++i) {
+        ShapeSpec s;
+        s.id = uint32_t(i + 1);
+        s.pinX = 1 + i % 7, s.pinY = 1 + (i / 7) % 9;
+        s.geometry = {{{138, {0, 0}}, {139, {1, 0}}, {139, {1, 1}}, {139, {0, 0}}}};
+        s.text = text;
+        p.shapes.push_back(s);
+    }
+    d.pages = {p};
+    return BuildDocument(d);
+}
+
 }  // namespace plancraft::testing

@@ -1,6 +1,6 @@
-// Opens a VSD file (or a document stream wrapped in a compound file) through
-// the plug-in's exported entry point, loaded by file name as a host loads it,
-// and drains its objects, for tests and benchmarks.
+// The VSD reader's plug-in session: opens a VSD file (or a document stream
+// wrapped in a compound file) through the exported entry point and drains its
+// objects, for tests and benchmarks.
 #pragma once
 #include <cstdint>
 #include <cstring>
@@ -10,30 +10,11 @@
 #include "common/gf_services.h"
 #include "platform/cellarfile/testing/compound_writer.h"
 #include "platform/host/host.h"
+#include "platform/testing/plugin_session.h"
 
 namespace plancraft::testing {
 
-using StartFn = void* (*)(_GFTPIOobj*, _GFTPprofile*);
-
-// Plug-ins sit beside the tests in build/bin; benchmarks run from build/bench.
-inline gfhost::HostOptions PluginHostOptions() {
-    gfhost::HostOptions o;
-    o.pluginDir = gfhost::executableDir();
-    if (o.pluginDir.size() >= 6 && o.pluginDir.compare(o.pluginDir.size() - 6, 6, "/bench") == 0)
-        o.pluginDir += "/../bin";
-    return o;
-}
-
-inline StartFn PluginStart(gfhost::Host& host) {
-    static gfhost::Library lib;
-    static StartFn start = nullptr;
-    if (start == nullptr) {
-        std::string error;
-        if (!lib.open(host.libraryPath("plancraft"), &error)) return nullptr;
-        start = reinterpret_cast<StartFn>(lib.symbol("startSrcVSD"));
-    }
-    return start;
-}
+using docsuite::testing::PluginHostOptions;
 
 // A compound file holding the stream as its "VisioDocument".
 inline std::vector<uint8_t> WrapStream(const std::vector<uint8_t>& stream) {
@@ -49,48 +30,24 @@ struct DrawnObject {
     std::vector<_GFTPpoint> points;  // polygons and polylines: their points
 };
 
-struct PluginSession {
-    gfhost::Host host;
-    _GFTPprofile profile{};
-    _GFTPIOobj* stream = nullptr;
-    SourceHandle* handle = nullptr;
+struct PluginSession : docsuite::testing::PluginSession {
     std::vector<uint8_t> bytes;
 
-    explicit PluginSession(uint32_t pgFlags = 0) : host(PluginHostOptions()) {
-        host.genServices()->nPGFlags = pgFlags;
+    explicit PluginSession(uint32_t pgFlags = 0)
+        : docsuite::testing::PluginSession("plancraft", "startSrcVSD", pgFlags) {
         host.genServices()->nOutCharSet = 53;
     }
     bool OpenBytes(std::vector<uint8_t> file) {
         bytes = std::move(file);
-        stream = host.memoryStream(bytes.data(), bytes.size());
-        return Start();
+        return OpenMemory(bytes.data(), bytes.size());
     }
     bool OpenStream(const std::vector<uint8_t>& documentStream) { return OpenBytes(WrapStream(documentStream)); }
-    bool OpenFile(const std::string& path) {
-        stream = host.fileStream(path, "rb");
-        return stream != nullptr && Start();
-    }
-    bool Start() {
-        profile = host.makeProfile(0);
-        host.genServices()->nLastError = 0;
-        StartFn start = PluginStart(host);
-        if (start == nullptr) return false;
-        handle = static_cast<SourceHandle*>(start(stream, &profile));
-        return handle != nullptr;
-    }
-    ~PluginSession() {
-        if (handle) handle->fpShutDown(handle);
-        if (stream) gfhost::Host::releaseStream(stream);
-    }
-    uint32_t error() { return host.genServices()->nLastError; }
+    bool OpenFile(const std::string& path) { return OpenPath(path); }
 
     // Objects up to and including the end object (or the limit), copied.
     std::vector<DrawnObject> Drain(size_t limit = 10000000) {
         std::vector<DrawnObject> out;
-        _GFTPgfifServices* t = host.objServices();
-        while (out.size() < limit) {
-            _GFTPobject* o = handle->fpGetObject(handle);
-            if (o == nullptr) break;
+        ForEachObject(limit, [&out](_GFTPobject* o) {
             DrawnObject d{o->objectID, {}, {}, {}};
             const auto* b = reinterpret_cast<const uint8_t*>(o);
             d.payload.assign(b, b + sizeof(_GFTPobject));
@@ -107,9 +64,8 @@ struct PluginSession {
             if (pts) d.points.assign(pts->pts, pts->pts + pts->nCount);
             const bool end = o->objectID == theEndObjID;
             out.push_back(std::move(d));
-            t->GFdestroyObject(t, o);
-            if (end) break;
-        }
+            return !end;
+        });
         return out;
     }
 
@@ -117,13 +73,10 @@ struct PluginSession {
     // destroyed as it comes (what a host that streams the objects does).
     size_t Count() {
         size_t n = 0;
-        _GFTPgfifServices* t = host.objServices();
-        while (_GFTPobject* o = handle->fpGetObject(handle)) {
+        ForEachObject(SIZE_MAX, [&n](_GFTPobject* o) {
             ++n;
-            const bool end = o->objectID == theEndObjID;
-            t->GFdestroyObject(t, o);
-            if (end) break;
-        }
+            return o->objectID != theEndObjID;
+        });
         return n;
     }
 

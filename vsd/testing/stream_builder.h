@@ -152,6 +152,10 @@ struct DocumentSpec {
     bool headerFooterFont = false;
 };
 Bytes BuildDocument(const DocumentSpec& spec);
+// One page ("Big") of `shapes` unit squares with ids from 1, laid out over
+// seven columns and nine rows of the page, each holding `text` when given:
+// the large page of the benchmarks.
+Bytes SquaresDocument(int shapes, const std::optional<std::u16string>& text = std::nullopt);
 // A chunk whose data begin with an id list (A = 8, B, count, 0, ids), then `tail`.
 ChunkSpec ListChunk(uint32_t type, uint32_t id, uint16_t level, const std::vector<uint32_t>& ids, Bytes tail = {});
 
