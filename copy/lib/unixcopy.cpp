@@ -64,6 +64,8 @@ bool kernel_copy(int in, int out, int* result)
     }
 }
 
+// Reads in through the buffer to its end, writing what it reads to out, or
+// to nowhere when out is -1.
 int buffer_copy(const CopyBuffer& buffer, int in, int out)
 {
     for (;;) {
@@ -75,6 +77,8 @@ int buffer_copy(const CopyBuffer& buffer, int in, int out)
         }
         if (n == 0)
             return 0;
+        if (out < 0)
+            continue;
         if (int r = write_all(out, buffer.copybuffer, static_cast<std::size_t>(n)))
             return r;
     }
@@ -156,16 +160,7 @@ int copytonull(const CopyBuffer& buffer, const char* SrcFile)
     Fd in(open(NativePath(SrcFile).c_str(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0)
         return error_or_io();
-    for (;;) {
-        ssize_t n = read(in.get(), buffer.copybuffer, buffer.copybuffersize);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return error_or_io();
-        }
-        if (n == 0)
-            return 0;
-    }
+    return buffer_copy(buffer, in.get(), -1);
 }
 
 int makedir(const char* DstFile)
