@@ -170,7 +170,10 @@ TEST(Lexer, RealNumbersReadAsAtofReadsThem) {
         x ^= x << 17;
         std::string digits = std::to_string(x % 1000000000000000ull);
         size_t at = (x >> 50) % (digits.size() + 1);
-        std::string text = (i % 2 ? "-" : "") + digits.substr(0, at) + "." + digits.substr(at);
+        std::string text = i % 2 ? "-" : "";
+        text += digits.substr(0, at);
+        text += '.';
+        text += digits.substr(at);
         const double want = atof(text.c_str()), got = PDFParseReal(text.c_str());
         ASSERT_EQ(std::memcmp(&want, &got, sizeof want), 0) << text;
     }
