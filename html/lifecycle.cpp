@@ -240,6 +240,9 @@ int htmDoneChunk(TAG_HTMLCnv* ctx) {
         if (!htmWriteStr(ctx, ctx->bParaOpen ? "</span>" : "</span>\n")) return 0;
     }
     if (!htmCloseLists(ctx)) return 0;
+    // The alignment div is opened inside the paragraph's blockquote (the
+    // blockquote only toggles while no div is open), so it closes first.
+    if ((ctx->nModes & HM_ALIGN_DIV) && !htmWriteStr(ctx, "</div>\n")) return 0;
     if (ctx->bBlockquoteIndent && (ctx->nModes & (HM_INDENT | HM_BLOCKQUOTE))) {
         if (htmAnyStyleSheet(ctx) && ctx->fmt.nIndentLeft) {
             if (ctx->bListMarginDiv) {
@@ -251,7 +254,6 @@ int htmDoneChunk(TAG_HTMLCnv* ctx) {
             ctx->nModes &= ~(HM_INDENT | HM_BLOCKQUOTE);
         }
     }
-    if ((ctx->nModes & HM_ALIGN_DIV) && !htmWriteStr(ctx, "</div>\n")) return 0;
     ctx->bContentHit = 0;
     if (ctx->nState & HS_ZONE) {
         ctx->nTextColour = ctx->nSavedTextColour;
