@@ -1,6 +1,6 @@
-// Run settings of the copy utility and the routine that handles one
-// enumerated source file: destination path, skims, warnings, prompts, copy or
-// conversion, verification and error handling.
+// Run settings and run state of the copy utility and the routine that
+// handles one enumerated source file: destination path, skims, warnings,
+// prompts, copy or conversion, verification and error handling.
 #pragma once
 
 #include "lib/convert.h"
