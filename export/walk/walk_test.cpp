@@ -14,6 +14,18 @@
 namespace outfitter::testing {
 namespace {
 
+// The word at place w of page p, with its blank: "p3w17 ". Built piece by
+// piece: GCC 12 at -O3 reports a false overlap in a literal put before a
+// string.
+std::string pageWord(int p, int w) {
+    std::string word(1, 'p');
+    word += std::to_string(p);
+    word += 'w';
+    word += std::to_string(w);
+    word += ' ';
+    return word;
+}
+
 // A DOC text of the given pages, each with a heading and runs of words
 // that name their page and place ("p3w17"), so every word is unique.
 std::string pagesDoc(int pages, int wordsPerPage, int level = 1) {
@@ -23,7 +35,7 @@ std::string pagesDoc(int pages, int wordsPerPage, int level = 1) {
         doc += "heading " + std::to_string(level) + " Page " + std::to_string(p) + "\n";
         std::string line;
         for (int w = 0; w < wordsPerPage; ++w) {
-            line += "p" + std::to_string(p) + "w" + std::to_string(w) + " ";
+            line += pageWord(p, w);
             if (line.size() > 60) {
                 doc += "text " + line + "\nbreak\n";
                 line.clear();
@@ -180,7 +192,7 @@ TEST(ExportWalk, ByteCountingSplitsPagesThroughTheExporter) {
         EXPECT_EQ(file, r.files[0].substr(dir.size() + 1)) << "the last file links to the first";
         for (int p = 0; p < k.pages; ++p)
             for (int w = 0; w < words; ++w) {
-                std::string word = "p" + std::to_string(p) + "w" + std::to_string(w) + " ";
+                std::string word = pageWord(p, w);
                 ASSERT_EQ(occurrences(all, word), 1u) << what << ": " << word;
             }
         d.shutdown(ctx);
