@@ -69,7 +69,11 @@ inline size_t occurrences(const std::string& hay, const std::string& needle) {
 // a problem (a test failure).
 inline std::string readDatabase(const std::string& path) {
     const char* src = getenv("DOCSUITE_SOURCE");
-    std::string cmd = "python3 '" + std::string(src ? src : ".") + "/export/testing/db_reader.py' '" + path + "'";
+    std::string cmd = "python3 '";
+    cmd += src ? src : ".";
+    cmd += "/export/testing/db_reader.py' '";
+    cmd += path;
+    cmd += '\'';
     std::string out;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return "";
@@ -83,8 +87,16 @@ inline std::string readDatabase(const std::string& path) {
 // html5lib finds no parse error in the files.
 inline bool htmlParsesClean(const std::vector<std::string>& paths) {
     const char* src = getenv("DOCSUITE_SOURCE");
-    std::string cmd = "'" + std::string(src ? src : ".") + "/html/testing/check_markup.py'";
-    for (const std::string& p : paths) cmd += " '" + p + "'";
+    // Built piece by piece: GCC 12 at -O3 reports a false overlap in a
+    // literal put before a string.
+    std::string cmd(1, '\'');
+    cmd += src ? src : ".";
+    cmd += "/html/testing/check_markup.py'";
+    for (const std::string& p : paths) {
+        cmd += " '";
+        cmd += p;
+        cmd += '\'';
+    }
     // The system's Python carries the Debian html5lib package.
     for (const char* py : {"python3", "/usr/bin/python3"}) {
         std::string probe = std::string(py) + " -c 'import html5lib, tinycss2' 2>/dev/null";
