@@ -148,23 +148,25 @@ TEST(ExportContainers, CorpusMessagesLeaveOnlyTheirOutput) {
 // Messages whose main body is no plain text: bodies held only as compressed
 // RTF (the text in the message's code page, a NUL after the RTF's end) or as
 // HTML, and a message whose whole content is an enclosed message (its body a
-// message again, opened in turn). The texts are those the tnef program and
+// message again, opened in turn, a digest whose body is its messages'
+// texts). The texts are those the tnef program and
 // Python's email package read from the same files.
 TEST(ExportContainers, BodiesThatAreNoPlainText) {
     const std::string root = docsuite::CorpusRoot();
     if (root.empty()) GTEST_SKIP() << "no corpus";
     struct Case {
         const char* file;
-        const char* text;  // in the output's visible text; "" for an empty body
+        std::vector<std::string> texts;  // in the output's visible text, in this order
         int opens;         // containers the extraction opened
         const char* body;  // the body's format as the exporter got it
     } cases[] = {
-        {"tnef/ktnef-mapi_attach_data_obj.tnef", "Det er jo en velkjent sak at bod\xC3\xB8" "damene", 1, "502"},
-        {"tnef/tnef-MAPI_OBJECT.tnef", "Attached is the updated October Discounted Price List", 1, "502"},
-        {"tnef/tnefparse-umlaut.tnef", "TEST \xC3\xA4\xC3\xB6\xC3\xBC", 1, "502"},
-        {"mime/mimekit-messages-multipart-digest.txt", "", 2, "501"},
-        {"tnef/tnef-body.tnef", "THE BILL OF RIGHTS", 1, "503"},
-        {"mime/mimekit-messages-body.2.txt", "This is an html body.", 1, "503"},
+        {"tnef/ktnef-mapi_attach_data_obj.tnef", {"Det er jo en velkjent sak at bod\xC3\xB8" "damene"}, 1, "502"},
+        {"tnef/tnef-MAPI_OBJECT.tnef", {"Attached is the updated October Discounted Price List"}, 1, "502"},
+        {"tnef/tnefparse-umlaut.tnef", {"TEST \xC3\xA4\xC3\xB6\xC3\xBC"}, 1, "502"},
+        // A message wholly a message, a digest of two messages: their texts.
+        {"mime/mimekit-messages-multipart-digest.txt", {"m1 body", "m2 body"}, 2, "501"},
+        {"tnef/tnef-body.tnef", {"THE BILL OF RIGHTS"}, 1, "503"},
+        {"mime/mimekit-messages-body.2.txt", {"This is an html body."}, 1, "503"},
     };
     for (const Case& k : cases) {
         CallLog log;
@@ -175,8 +177,11 @@ TEST(ExportContainers, BodiesThatAreNoPlainText) {
         std::string name = std::string(k.file).substr(std::string(k.file).find('/') + 1);
         std::string out = readText(dir + "/" + name.substr(0, name.find_last_of('.')) + ".htm");
         std::string text = visibleText(out);
-        if (*k.text) {
-            EXPECT_NE(text.find(k.text), std::string::npos) << k.file << ": " << text.substr(0, 300);
+        size_t at = 0;
+        for (const std::string& t : k.texts) {
+            at = text.find(t, at);
+            EXPECT_NE(at, std::string::npos) << k.file << ": " << t << " in " << text.substr(0, 300);
+            if (at == std::string::npos) break;
         }
         // No RTF control word or HTML tag of the body reaches the output.
         EXPECT_EQ(text.find("\\rtf"), std::string::npos) << k.file;

@@ -57,6 +57,11 @@ std::vector<uint8_t> decodedContent(GMimeObject* o) {
     return out;
 }
 
+bool isAttachment(GMimeObject* o) {
+    GMimeContentDisposition* d = g_mime_object_get_content_disposition(o);
+    return d && g_mime_content_disposition_is_attachment(d);
+}
+
 void collect(GMimeObject* parent, GMimeObject* part, gpointer user) {
     (void)parent;
     auto* r = static_cast<MimeReader*>(user);
@@ -84,8 +89,7 @@ void collect(GMimeObject* parent, GMimeObject* part, gpointer user) {
         }
     }
     p.name = fn && *fn ? fn : "part" + std::to_string(r->parts.size());
-    GMimeContentDisposition* d = g_mime_object_get_content_disposition(part);
-    bool attachment = (fn && *fn) || (d && g_mime_content_disposition_is_attachment(d));
+    bool attachment = (fn && *fn) || isAttachment(part);
     p.kind = attachment ? RQSUBFILE_ATTACHMENT : RQSUBFILE_INLINE_IMAGE;
     p.data = decodedContent(part);
     r->parts.push_back(std::move(p));
@@ -105,21 +109,57 @@ uint32_t charSetOf(GMimeObject* o) {
     return 0;
 }
 
-// The message's text: its first text/plain part, else its first text part.
-std::vector<uint8_t> bodyText(MimeReader* r) {
+constexpr int kMaxEnclosing = 16;  // messages inside messages whose texts are read
+
+void collectLeaf(GMimeObject*, GMimeObject* part, gpointer user) {
+    if (!GMIME_IS_MULTIPART(part)) static_cast<std::vector<GMimeObject*>*>(user)->push_back(part);
+}
+
+struct Text {
+    std::vector<uint8_t> bytes;
+    uint32_t charSet = 0;
+    bool found = false;
+};
+
+// A message's text: its first text/plain part, else its first text part.
+// A multipart message with no text of its own (a digest, a forward of
+// messages) reads as the texts of the messages it encloses, a blank line
+// between them; the character set is the one those that name one share.
+Text textOf(GMimeMessage* m, int depth) {
+    Text t;
+    std::vector<GMimeObject*> leaves;
+    g_mime_message_foreach(m, collectLeaf, &leaves);
     for (int pass = 0; pass < 2; ++pass) {
-        for (size_t i = 1; i < r->parts.size(); ++i) {
-            GMimeObject* o = r->parts[i].object;
-            if (!GMIME_IS_PART(o)) continue;
+        for (GMimeObject* o : leaves) {
+            if (!GMIME_IS_PART(o) || isAttachment(o)) continue;
             GMimeContentType* ct = g_mime_object_get_content_type(o);
             if (!ct || !g_mime_content_type_is_type(ct, "text", pass == 0 ? "plain" : "*")) continue;
-            GMimeContentDisposition* d = g_mime_object_get_content_disposition(o);
-            if (d && g_mime_content_disposition_is_attachment(d)) continue;
-            r->bodyCharSet = charSetOf(o);
-            return r->parts[i].data;
+            t.bytes = decodedContent(o);
+            t.charSet = charSetOf(o);
+            t.found = true;
+            return t;
         }
     }
-    return {};
+    // A message that is wholly another message is left as that message.
+    if (depth >= kMaxEnclosing || !GMIME_IS_MULTIPART(g_mime_message_get_mime_part(m))) return t;
+    bool mixed = false;
+    for (GMimeObject* o : leaves) {
+        if (!GMIME_IS_MESSAGE_PART(o) || isAttachment(o)) continue;
+        GMimeMessage* inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(o));
+        Text e = inner ? textOf(inner, depth + 1) : Text{};
+        if (!e.found) continue;
+        if (e.charSet && t.charSet && e.charSet != t.charSet) mixed = true;
+        if (!t.charSet) t.charSet = e.charSet;
+        if (t.found) {
+            // The next text starts after a blank line.
+            if (t.bytes.empty() || t.bytes.back() != '\n') t.bytes.push_back('\n');
+            t.bytes.push_back('\n');
+        }
+        t.bytes.insert(t.bytes.end(), e.bytes.begin(), e.bytes.end());
+        t.found = true;
+    }
+    if (mixed) t.charSet = 0;
+    return t;
 }
 
 bool readAll(_GFTPIOobj* in, std::vector<uint8_t>* out) {
@@ -174,7 +214,9 @@ void* emlInit(_GFTPIOobj* input, tag_TPZAPIServices*, uint32_t, void*, void*, ui
         if (subject && *subject) message.name = std::string(subject).substr(0, 40) + ".eml";
         r->parts.push_back(message);
         g_mime_message_foreach(r->message, collect, r);
-        r->parts[0].data = bodyText(r);
+        Text body = textOf(r->message, 0);
+        r->parts[0].data = std::move(body.bytes);
+        r->bodyCharSet = body.charSet;
         // A message of one unnamed part is that part: nothing more to list.
         GMimeObject* top = g_mime_message_get_mime_part(r->message);
         if (r->parts.size() == 2 && top && !GMIME_IS_MULTIPART(top) && r->parts[1].kind != RQSUBFILE_ATTACHMENT) {
