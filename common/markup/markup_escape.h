@@ -40,6 +40,12 @@ int xmlEscapeWide(tag_TPZAPIServices* services, const tag_RQ_I18NSTR* in, tag_RQ
 // One of the 29 bytes below 0x20 that XML 1.0 does not allow.
 constexpr bool xmlIsInvalidControl(uint32_t c) { return c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D; }
 
+// Whether a byte can end a double-byte character. Every double-byte set's
+// second bytes lie from 0x40 on (0x7F excepted), above every markup and
+// control character, so a lead byte before anything else stands alone and
+// the byte after it is escaped or dropped as itself.
+constexpr bool xmlIsTrailByte(uint32_t c) { return c >= 0x40 && c != 0x7F && c <= 0xFF; }
+
 // The reference of a markup character, or nullptr for any other character.
 constexpr const char* xmlMarkupReference(uint32_t c) {
     switch (c) {

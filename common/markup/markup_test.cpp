@@ -129,6 +129,11 @@ TEST_F(Markup, DoubleByteEscapingKeepsCharactersWhole) {
         {"\x82\xA0<\x83\x41&\x88\x9F\"x\x95\x5C'>", "\x82\xA0&#60;\x83\x41&amp;\x88\x9F&#34;x\x95\x5C&#39;&#62;"},
         {"\x81\x40\x01\x82", "\x81\x40\x82"},  // a control dropped, a lead byte at the end kept alone
         {"\xA0<\xDF>", "\xA0&#60;\xDF&#62;"},      // single-byte katakana are no lead bytes
+        // A lead byte before a byte that ends no character stands alone: the
+        // byte after it is escaped or dropped as itself.
+        {"\x81<b>", "\x81&#60;b&#62;"},
+        {"\x82&\x83\"", "\x82&amp;\x83&#34;"},
+        {"\x81\x01x\x82\x7F", "\x81x\x82\x7F"},
         {"", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(convert(c.in, 1, 1, &o1), c.out) << c.in;

@@ -55,7 +55,8 @@ std::string mkEscape(tag_TPZAPIServices* s, const char* text, size_t n) {
     if (!text) return r;
     for (size_t i = 0; i < n; ++i) {
         uint8_t c = uint8_t(text[i]);
-        if (c >= 0x80 && i + 1 < n && s && s->fpIsLeadByte && s->fpIsLeadByte(s, c, s->nOutCharSet)) {
+        if (c >= 0x80 && i + 1 < n && xmlIsTrailByte(uint8_t(text[i + 1])) && s && s->fpIsLeadByte &&
+            s->fpIsLeadByte(s, c, s->nOutCharSet)) {
             r += char(c);
             r += text[++i];
             continue;

@@ -92,10 +92,10 @@ int xmlEscapeBytes(tag_TPZAPIServices* services, const tag_RQ_I18NSTR* in, tag_R
         return known != 0;
     };
     // Two passes over the same walk: the first measures, the second writes.
-    // A lead byte and the byte after it are kept as they are.
+    // A lead byte and the trail byte after it are kept as they are.
     int64_t need = 0;
     for (int32_t i = 0; i < n; ++i) {
-        if (lead(p[i]) && i + 1 < n) {
+        if (lead(p[i]) && i + 1 < n && xmlIsTrailByte(p[i + 1])) {
             need += 2;
             ++i;
         } else {
@@ -106,7 +106,7 @@ int xmlEscapeBytes(tag_TPZAPIServices* services, const tag_RQ_I18NSTR* in, tag_R
     if (!block) return 0;
     char* w = block;
     for (int32_t i = 0; i < n; ++i) {
-        if (lead(p[i]) && i + 1 < n) {
+        if (lead(p[i]) && i + 1 < n && xmlIsTrailByte(p[i + 1])) {
             *w++ = char(p[i]);
             *w++ = char(p[i + 1]);
             ++i;
