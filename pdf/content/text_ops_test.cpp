@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "pdf/content/content_fixture.h"
+#include "pdf/testing/truetype_builder.h"
 #include "pdf/context.h"
 
 namespace {
@@ -211,6 +213,53 @@ TEST(TextOps, FontsTable) {
                                  "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> >>"});
         auto runs = TextOf(p);
         if (c.runs[0] != '\0') { EXPECT_EQ(Joined(runs), c.runs) << c.font; }
+    }
+}
+
+// A composite font with an Identity encoding and an embedded TrueType
+// descendant: the codes are glyph ids, and the font's cmap gives their
+// characters, through /CIDToGIDMap, where /ToUnicode is absent or silent.
+TEST(TextOps, IdentityFontWithEmbeddedTrueType) {
+    using pdftest::CodeRun;
+    // Glyphs 1 to 5 are H, e, l, o, W; glyph 6 only the post table names.
+    std::string ttf = pdftest::TrueTypeFont(
+        {{"maxp", pdftest::MaxpTable(8)},
+         {"cmap", pdftest::CmapTable({{{3, 1}, pdftest::CmapFormat4({{'H', 'H', 1}, {'e', 'e', 2}, {'l', 'l', 3},
+                                                                        {'o', 'o', 4}, {'W', 'W', 5}})}})},
+         {"post", pdftest::PostTable({"", "", "", "", "", "", "exclam"})}});
+    std::string gidMap;  // CID n shows glyph n + 1
+    for (uint32_t cid = 0; cid < 7; ++cid) pdftest::Put16(gidMap, cid + 1);
+    const struct {
+        const char* what;
+        const char* descendantExtra;
+        const char* fontExtra;
+        const char* codes;
+        const char* runs;
+    } cases[] = {
+        {"identity glyph ids", "", "", "<0001000200030003000400050006>", "HelloW!|"},
+        {"literal codes", "", "", "(\\000\\001\\000\\002)", "He|"},
+        {"glyph map stream", "/CIDToGIDMap 26 0 R", "", "<00000001000200020003>", "Hello|"},
+        {"vertical identity", "", "/Encoding /Identity-V", "<00010002>", "He|"},
+        // The map's own characters hold; the codes it leaves out come from the font.
+        {"partial ToUnicode", "", "/ToUnicode 27 0 R", "<000100020005>", "XeW|"},
+        // Codes are passed on when the font holds no usable cmap.
+        {"no embedded font", "/FontDescriptor 28 0 R", "", "<00410042>", "AB|"},
+    };
+    for (const auto& c : cases) {
+        std::string font = std::string("<< /Type /Font /Subtype /Type0 /BaseFont /Foo ") +
+                           (std::strstr(c.fontExtra, "/Encoding") ? "" : "/Encoding /Identity-H ") + c.fontExtra +
+                           " /DescendantFonts [22 0 R] >>";
+        auto p = WithFont(font, std::string("BT /F1 12 Tf 72 700 Td ") + c.codes + " Tj ET",
+                          {{25, {"/Filter /FlateDecode", pdftest::Deflate(ttf)}},
+                           {26, {"", gidMap}},
+                           {27, {"", "1 beginbfchar <0001> <0058> endbfchar"}}});
+        std::string descendant = "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Foo /CIDSystemInfo << /Registry "
+                                 "(Adobe) /Ordering (Identity) /Supplement 0 >> ";
+        descendant += std::strstr(c.descendantExtra, "/FontDescriptor") ? "" : "/FontDescriptor 23 0 R ";
+        p.objects.push_back({22, descendant + c.descendantExtra + " >>"});
+        p.objects.push_back({23, "<< /Type /FontDescriptor /FontName /Foo /Flags 4 /FontFile2 25 0 R >>"});
+        p.objects.push_back({28, "<< /Type /FontDescriptor /FontName /Foo /Flags 4 >>"});
+        EXPECT_EQ(Joined(TextOf(p)), c.runs) << c.what;
     }
 }
 

@@ -228,6 +228,7 @@ int ReadCharacterMaps(FontReading& rd) {
         if (r == PDF_NOT_FOUND && f.nSharedMapFrom >= 0 && (f.nCodeKind == PDF_KIND_MAP1 || f.nCodeKind == PDF_KIND_MAP2))
             rd.hasMap = 1;
     }
+    if (PDFEmbeddedGlyphChars(rd.ctx, rd.fontText, &rd.descendant.buf) == 0) return 0;
     f.nAscent = static_cast<int32_t>(Trunc(0.7000000000000001 / f.dScaleY));
     f.nHeight = static_cast<int32_t>(Trunc(0.9 / f.dScaleY));
     return 1;

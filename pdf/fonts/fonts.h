@@ -65,6 +65,11 @@ int CPDFAssignDescendantWidth(PDFContext* ctx, int direct, const PDFStringBuffer
 int CPDFCheckDecendantEmbeddedFont(PDFContext* ctx, int32_t* gidMapOut, const PDFStringBuffer* descendantText);
 int CPDFCidCMap(PDFContext* ctx, int32_t descendantObj, PDFStringBuffer* encodingOut, int32_t objnum,
                 const PDFStringBuffer* fontText, const PDFStringBuffer* descendantText);
+// A font with an Identity encoding whose descendant embeds a TrueType font
+// (FontFile2): the characters of its CIDs from the font's cmap (or post
+// names) become the code-to-Unicode map, or fill the codes /ToUnicode leaves
+// out. 1 (also when nothing applies) or 0 fatal.
+int PDFEmbeddedGlyphChars(PDFContext* ctx, const PDFStringBuffer* fontText, const PDFStringBuffer* descendantText);
 int CPDFDetectEmbededFont(PDFContext* ctx, const PDFStringBuffer* fontText, const PDFStringBuffer* descriptorText);
 double CPDFGetFontAspectVal(PDFContext* ctx);
 double CPDFGetCharAspectVal(PDFContext* ctx, int32_t code, uint32_t unicode, double referenceWidth);
