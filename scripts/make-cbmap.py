@@ -8,6 +8,8 @@ cMap/<Registry-Ordering>/<CMap> hold the predefined CJK CMaps (codes to CIDs),
 cidToUnicode/<Registry-Ordering> the CID-to-Unicode tables (one hexadecimal
 value per line, line n for CID n).
 
+Each collection also gets "<Registry-Ordering>-Identity": two-byte codes that
+are the collection's CIDs, for fonts with an Identity encoding.
 Each CMap with codes one or two bytes long whose code-space ranges fit six
 first-byte ranges is written as one entry: codes -> CID -> Unicode. Longer
 codes (the surrogate pairs of UTF-16 CMaps, UTF-8 and UTF-32 CMaps) do not
@@ -126,6 +128,12 @@ def main():
             data = build_entry(name, parsed[0], parsed[1], cid2uni)
             if data is not None:
                 entries.append((name + ".map", data))
+        # The collection's own CIDs as two-byte codes: the text of fonts whose
+        # Identity encoding makes their codes CIDs of the collection.
+        identity = {cid: (2, cid) for cid in range(min(len(cid2uni), 0x10000))}
+        data = build_entry(ordering + "-Identity", [(2, 0, 0xFFFF)], identity, cid2uni)
+        if data is not None:
+            entries.append((ordering + "-Identity.map", data))
     directory_size = sum(2 + len(n) + 4 for n, _ in entries) + 2
     offset = len(SIGNATURE) + directory_size
     directory, blobs = b"", b""

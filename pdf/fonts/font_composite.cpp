@@ -1,6 +1,7 @@
 // Composite fonts (descendant font, character collection, predefined
 // encodings and CJK CMaps, maps shared by subsets) and the test that marks a
 // font's codes as unreliable characters.
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
@@ -106,6 +107,7 @@ int CPDFCidCMap(PDFContext* ctx, int32_t, PDFStringBuffer* encodingOut, int32_t,
     if (encodingOut->nLength > 0 && encodingOut->pData[encodingOut->nLength - 1] == '\0') --encodingOut->nLength;
     int result = 1;
     bool cjk = false;
+    const char* collection = nullptr;  // an Adobe character collection the font's CIDs belong to
     // /CIDSystemInfo of the descendant.
     PDFWorkBuffer info(ctx);
     if (!info.ok()) return 0;
@@ -155,6 +157,7 @@ int CPDFCidCMap(PDFContext* ctx, int32_t, PDFStringBuffer* encodingOut, int32_t,
                 if (PDFStartsWith(ordering, o.name)) {
                     cjk = matched = true;
                     f.nFontCharSet = o.charset;
+                    if (!fs.bRegistryFlag) collection = o.name;
                 }
             if (!matched) {
                 bool identity = encodingOut->nLength > 0 &&
@@ -192,6 +195,20 @@ int CPDFCidCMap(PDFContext* ctx, int32_t, PDFStringBuffer* encodingOut, int32_t,
     name[n] = '\0';
     static const char* const kPredefined[] = {"/StandardEncoding", "/WinAnsiEncoding", "/PDFDocEncoding",
                                               "/MacRomanEncoding", "/MacExpertEncoding", "/Identity-H", "/Identity-V"};
+    bool identity = std::strcmp(name, "/Identity-H") == 0 || std::strcmp(name, "/Identity-V") == 0;
+    if (identity && collection != nullptr) {
+        // The codes are CIDs of the collection: its table of the character-map
+        // file gives their characters.
+        char table[PDF_NAME_LEN];
+        std::snprintf(table, sizeof table, "/Adobe-%s-Identity", collection);
+        if (std::strcmp(table, fs.szLoadedCMap) == 0 || CPDFLoadMapFile(ctx, table + 1) == 1) {
+            PDFCopyName(fs.szLoadedCMap, table, PDF_NAME_LEN);
+            PDFCopyName(f.szCMapName, table, PDF_NAME_LEN);
+            f.nCodeKind = PDF_KIND_CMAP;
+            f.nFontCharSet = PDF_CS_UTF16;
+            return result;
+        }
+    }
     for (const char* p : kPredefined)
         if (std::strcmp(name, p) == 0) return result;
     if (name[0] != '/') return result;

@@ -296,6 +296,14 @@ TEST(CharacterMapFile, BuiltFileHoldsTheCJKMaps) {
     EXPECT_EQ(CPDFConvertCmap(f.ctx, 0x82A0), 0x3042u);  // hiragana a
     ASSERT_EQ(CPDFLoadMapFile(f.ctx, "UniGB-UCS2-H"), 1);
     EXPECT_EQ(CPDFConvertCmap(f.ctx, 0x7B80), 0x7B80u);
+    // A collection's own CIDs as two-byte codes (fonts with an Identity encoding).
+    ASSERT_EQ(CPDFLoadMapFile(f.ctx, "Adobe-Japan1-Identity"), 1);
+    EXPECT_EQ(CPDFGetCmapLen(f.ctx, 0x00), 4);
+    EXPECT_EQ(CPDFGetCmapLen(f.ctx, 0xFF), 4);
+    EXPECT_EQ(CPDFConvertCmap(f.ctx, 0x0035), static_cast<uint32_t>('T'));
+    EXPECT_EQ(CPDFConvertCmap(f.ctx, 0x0022), static_cast<uint32_t>('A'));
+    ASSERT_EQ(CPDFLoadMapFile(f.ctx, "Adobe-GB1-Identity"), 1);
+    EXPECT_EQ(CPDFConvertCmap(f.ctx, 0x0022), static_cast<uint32_t>('A'));
 }
 
 }  // namespace
