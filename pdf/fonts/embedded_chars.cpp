@@ -86,11 +86,11 @@ int PDFEmbeddedGlyphChars(PDFContext* ctx, const PDFStringBuffer* fontText, cons
         uint32_t ch = gid < chars.size() ? chars[gid] : 0;
         if (ch == 0) continue;
         if (merge) {
-            // Codes the map lists keep its characters unless it gives none
-            // (the one-byte codes it does not name hold U+003F).
+            // Codes the map lists keep what it gives them, an empty target
+            // too; the one-byte codes it does not name hold U+003F.
             PDFUniMapEntry* e = const_cast<PDFUniMapEntry*>(PDFFindUniMap(&f, cid));
             if (e != nullptr) {
-                if ((e->nChar == 0 || e->nChar == PDF_NO_CHAR) && e->nMultiRow == 0) e->nChar = ch;
+                if (e->nChar == PDF_NO_CHAR && e->nMultiRow == 0) e->nChar = ch;
                 continue;
             }
         }

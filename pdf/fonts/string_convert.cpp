@@ -66,7 +66,7 @@ int ConvertCMapCodes(Conversion& c, double* advance) {
     int32_t i = 0;
     int32_t appended = 0;
     while (i < c.n) {
-        if (!c.out.reserve(2)) return 0;
+        if (!c.out.reserve(6)) return 0;
         uint32_t first;
         if (c.isHex) {
             int32_t j = i;
@@ -86,8 +86,11 @@ int ConvertCMapCodes(Conversion& c, double* advance) {
         }
         uint32_t ch = CPDFConvertCmap(c.ctx, code);
         if (ch == 0xFFFF) break;
-        c.out.put2(ch);
-        appended += 2;
+        // The same normalisation as the other code kinds (a no-break space
+        // is a blank, control characters are dropped).
+        int32_t before = c.out.pos;
+        CPDFReAssignUnicode(c.ctx, c.out.base(), &c.out.pos, ch);
+        appended += c.out.pos - before;
     }
     *advance = (c.size + c.tc) * appended * c.sx * c.th;
     return 1;
