@@ -242,6 +242,9 @@ TEST(TextOps, IdentityFontWithEmbeddedTrueType) {
         {"vertical identity", "", "/Encoding /Identity-V", "<00010002>", "He|"},
         // The map's own characters hold; the codes it leaves out come from the font.
         {"partial ToUnicode", "", "/ToUnicode 27 0 R", "<000100020005>", "XeW|"},
+        // A map of empty targets only is a map: the codes are passed on (the
+        // control character dropped), not taken from the font.
+        {"ToUnicode of empty targets", "", "/ToUnicode 29 0 R", "<00410001>", "A|"},
         // Codes are passed on when the font holds no usable cmap.
         {"no embedded font", "/FontDescriptor 28 0 R", "", "<00410042>", "AB|"},
     };
@@ -252,7 +255,8 @@ TEST(TextOps, IdentityFontWithEmbeddedTrueType) {
         auto p = WithFont(font, std::string("BT /F1 12 Tf 72 700 Td ") + c.codes + " Tj ET",
                           {{25, {"/Filter /FlateDecode", pdftest::Deflate(ttf)}},
                            {26, {"", gidMap}},
-                           {27, {"", "1 beginbfchar <0001> <0058> endbfchar"}}});
+                           {27, {"", "1 beginbfchar <0001> <0058> endbfchar"}},
+                           {29, {"", "1 beginbfrange <0000> <FFFF> <> endbfrange"}}});
         std::string descendant = "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Foo /CIDSystemInfo << /Registry "
                                  "(Adobe) /Ordering (Identity) /Supplement 0 >> ";
         descendant += std::strstr(c.descendantExtra, "/FontDescriptor") ? "" : "/FontDescriptor 23 0 R ";

@@ -64,7 +64,12 @@ int PDFEmbeddedGlyphChars(PDFContext* ctx, const PDFStringBuffer* fontText, cons
     if (!merge && f.nCodeKind != PDF_KIND_PREDEFINED) return 1;
     if (descendant == nullptr || descendant->nLength <= 0) return 1;
     PDFTagValue v;
-    int r = PDFFontTag(ctx, "/Encoding", fontText, &v);
+    // A /ToUnicode that gives no map at all (empty targets only, say) leaves
+    // the codes as they are, as it does in other readers.
+    int r = merge ? PDF_NOT_FOUND : PDFFontTag(ctx, "/ToUnicode", fontText, &v);
+    if (r == 0) return 0;
+    if (r == 1) return 1;
+    r = PDFFontTag(ctx, "/Encoding", fontText, &v);
     if (r == 0) return 0;
     if (r != 1 || (std::strcmp(v.szToken, "/Identity-H") != 0 && std::strcmp(v.szToken, "/Identity-V") != 0)) return 1;
     std::vector<uint32_t> chars;

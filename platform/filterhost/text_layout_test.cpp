@@ -174,8 +174,8 @@ TEST(TextLayout, CorpusWordsAgreeWithPdftotext) {
     }
     const double mean = sum / files.size();
     printf("page-1 words against pdftotext: mean F1 %.3f, %d of %zu files at 0.95 or more\n", mean, good, files.size());
-    EXPECT_GE(mean, 0.950);
-    EXPECT_GE(good, 143);
+    EXPECT_GE(mean, 0.956);
+    EXPECT_GE(good, 144);
 }
 
 }  // namespace
