@@ -199,6 +199,106 @@ TEST(ExportWalk, ByteCountingSplitsPagesThroughTheExporter) {
     }
 }
 
+// A split value in the template set: with splitting on and template 32
+// given, the pages go through the byte-counting stream and split at the
+// split size as without it; a split size of 0 splits nothing. Without
+// template 32, or with splitting off, the split size is cleared in the
+// client's template set and no page is split; with splitting off there are
+// no page files at all.
+TEST(ExportWalk, SplitValueSplitsOnlyWithTemplate32AndASize) {
+    Driver& d = driver();
+    struct Case {
+        uint32_t split;
+        bool template32;
+        uint64_t size;
+        int pages;
+        uint64_t sizeAfter;  // the template set's split size after the conversion
+        bool splits;         // pages split into further files
+    } cases[] = {
+        {1, true, 1500, 3, 1500, true},  {1, true, 0, 2, 0, false}, {1, false, 1500, 2, 0, false},
+        {0, true, 1500, 2, 0, false},    {0, false, 1500, 1, 0, false},
+    };
+    for (const Case& k : cases) {
+        CallLog log;
+        void* ctx = d.init(nullptr, binDir().c_str(), nullptr, nullptr, 0x2001);
+        ASSERT_NE(ctx, nullptr);
+        TemplateSet t{};
+        t.bSplit = k.split;
+        t.nSplitValue = 1;
+        t.nSplitSize = k.size;
+        t.apszTemplates[0] = "<html><body><ul>\n$TOC</ul>";
+        t.apszTemplates[1] = "</body></html>\n";
+        for (int i : {3, 5, 7}) t.apszTemplates[i] = "<a class=\"next\" href=\"$NEXT\">next</a>";
+        for (int i = 19; i <= 24; ++i) t.apszTemplates[i] = "<li><a href=\"$ANCHOR\">$TOCTE</a></li>\n";
+        if (k.template32) t.pszTemplate32 = "<li class=\"more\"><a href=\"$ANCHOR\">more</a></li>\n";
+        t.apszPageFile[0] = "<html><body>";
+        t.apszPageFile[1] = "</body></html>";
+        const int words = 700;
+        std::string dir = tempDir("splitvalue");
+        RunResult r = convertText(ctx, pagesDoc(k.pages, words, 2), dir, "sv", &t);
+        const std::string what = "split " + std::to_string(k.split) + (k.template32 ? ", template 32, " : ", ") +
+                                 std::to_string(k.size) + " bytes, " + std::to_string(k.pages) + " pages";
+        ASSERT_NE(r.result, 0u) << what << ": " << r.error;
+        EXPECT_EQ(t.nSplitSize, k.sizeAfter) << what;
+        size_t splits = 0;
+        for (const std::string& l : log.lines()) splits += l == "soloword fpSplit";
+        if (k.splits) {
+            EXPECT_GE(splits, size_t(k.pages)) << what;
+        } else {
+            EXPECT_EQ(splits, 0u) << what;
+        }
+        // The folder holds the client's output and the listed files only.
+        std::vector<std::string> names = listDir(dir), listed;
+        for (const std::string& f : r.files) listed.push_back(f.substr(dir.size() + 1));
+        listed.push_back("sv.htm");
+        std::sort(names.begin(), names.end());
+        std::sort(listed.begin(), listed.end());
+        EXPECT_EQ(names, listed) << what;
+        EXPECT_EQ(r.files.size(), k.split ? size_t(k.pages) + splits : 0u) << what;
+        // Each continuation has its table-of-contents entry, naming a listed file.
+        EXPECT_EQ(occurrences(r.output, "class=\"more\""), splits) << what;
+        for (size_t at = r.output.find("class=\"more\"><a href=\""); at != std::string::npos;
+             at = r.output.find("class=\"more\"><a href=\"", at + 1)) {
+            size_t from = at + 22;
+            std::string target = r.output.substr(from, r.output.find('"', from) - from);
+            EXPECT_TRUE(std::find(names.begin(), names.end(), target) != names.end()) << what << ": " << target;
+        }
+        // Every page is in the table of contents twice: the page's entry,
+        // titled by its first heading, and the heading's own.
+        for (int p = 0; p < k.pages; ++p)
+            EXPECT_EQ(occurrences(r.output, ">Page " + std::to_string(p) + "</a></li>"), 2u) << what << ": page " << p;
+        // The page files, read along their "next" links from the first one,
+        // hold every word of the document once; without page files the
+        // client's output does.
+        std::string all = r.output;
+        if (!r.files.empty()) {
+            all.clear();
+            std::string file = r.files[0].substr(dir.size() + 1);
+            for (size_t n = 0; n < r.files.size(); ++n) {
+                std::string text = readText(dir + "/" + file);
+                EXPECT_EQ(text.rfind("<html><body>", 0), 0u) << what << ": " << file;
+                EXPECT_TRUE(text.ends_with("</body></html>")) << what << ": " << file;
+                EXPECT_EQ(occurrences(text, "class=\"next\""), 1u) << what << ": " << file;
+                if (k.splits) {
+                    EXPECT_LT(text.size(), k.size + 4096 + 400) << what << ": " << file;
+                }
+                size_t next = text.find("<a class=\"next\" href=\"");
+                ASSERT_NE(next, std::string::npos) << what << ": " << file;
+                all += text.substr(12, next - 12);
+                size_t from = next + 22;
+                file = text.substr(from, text.find('"', from) - from);
+            }
+            EXPECT_EQ(file, r.files[0].substr(dir.size() + 1)) << what << ": the last file links to the first";
+        }
+        for (int p = 0; p < k.pages; ++p)
+            for (int w = 0; w < words; ++w) {
+                std::string word = pageWord(p, w);
+                ASSERT_EQ(occurrences(all, word), 1u) << what << ": " << word;
+            }
+        d.shutdown(ctx);
+    }
+}
+
 // The revision summary file: named with id 15 (".revsum" before the output's
 // extension), listed, holding the head and tail templates of the revision-mark
 // record; closed whatever the conversion's end.
