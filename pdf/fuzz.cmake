@@ -21,15 +21,7 @@ add_dependencies(leafwright_fuzz leafwright_fuzz_corpus)
 # Replays the seeds once each: no random fuzzing in CI.
 add_test(NAME leafwright_fuzz_seeds COMMAND leafwright_fuzz -runs=0 ${LEAFWRIGHT_SEEDS})
 
-# The embedded TrueType reader's own target (fonts built by the seed writer).
-add_executable(leafwright_truetype_seeds ${CMAKE_CURRENT_SOURCE_DIR}/fonts/truetype_seeds_fuzz.cpp)
-target_include_directories(leafwright_truetype_seeds PRIVATE ${PROJECT_SOURCE_DIR})
-set(LEAFWRIGHT_TRUETYPE_SEEDS ${CMAKE_CURRENT_BINARY_DIR}/fuzz-seeds-truetype)
-add_custom_command(OUTPUT ${LEAFWRIGHT_TRUETYPE_SEEDS}/format4.ttf
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${LEAFWRIGHT_TRUETYPE_SEEDS}
-  COMMAND leafwright_truetype_seeds ${LEAFWRIGHT_TRUETYPE_SEEDS}
-  DEPENDS leafwright_truetype_seeds)
-add_custom_target(leafwright_truetype_corpus DEPENDS ${LEAFWRIGHT_TRUETYPE_SEEDS}/format4.ttf)
+# The embedded TrueType reader's own target.
 add_executable(leafwright_truetype_fuzz ${CMAKE_CURRENT_SOURCE_DIR}/fonts/truetype_fuzz.cpp)
 target_include_directories(leafwright_truetype_fuzz PRIVATE ${PROJECT_SOURCE_DIR})
 target_compile_options(leafwright_truetype_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)

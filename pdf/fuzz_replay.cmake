@@ -9,14 +9,6 @@ add_dependencies(leafwright_fuzz_replay leafwright_fuzz_corpus rastermill)
 add_test(NAME leafwright_fuzz_seed_replay COMMAND leafwright_fuzz_replay ${LEAFWRIGHT_SEEDS})
 
 # The embedded TrueType reader's own target, its generated seeds replayed.
-add_executable(leafwright_truetype_seeds ${CMAKE_CURRENT_SOURCE_DIR}/fonts/truetype_seeds_fuzz.cpp)
-target_include_directories(leafwright_truetype_seeds PRIVATE ${PROJECT_SOURCE_DIR})
-set(LEAFWRIGHT_TRUETYPE_SEEDS ${CMAKE_CURRENT_BINARY_DIR}/fuzz-seeds-truetype)
-add_custom_command(OUTPUT ${LEAFWRIGHT_TRUETYPE_SEEDS}/format4.ttf
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${LEAFWRIGHT_TRUETYPE_SEEDS}
-  COMMAND leafwright_truetype_seeds ${LEAFWRIGHT_TRUETYPE_SEEDS}
-  DEPENDS leafwright_truetype_seeds)
-add_custom_target(leafwright_truetype_corpus ALL DEPENDS ${LEAFWRIGHT_TRUETYPE_SEEDS}/format4.ttf)
 add_executable(leafwright_truetype_fuzz_replay ${CMAKE_CURRENT_SOURCE_DIR}/fonts/truetype_fuzz.cpp
                                                ${CMAKE_CURRENT_SOURCE_DIR}/replay_main_fuzz.cpp)
 target_include_directories(leafwright_truetype_fuzz_replay PRIVATE ${PROJECT_SOURCE_DIR})
