@@ -106,7 +106,9 @@ double SpaceAdvance(PDFContext* ctx) {
 // last is converted, emitted and followed by one blank; the last word is
 // converted and left pending. Spaces at the end are dropped, unless
 // keepTrailing says that more text of the same array may follow: they then
-// end the word like inner spaces, with their advance and a blank. raw says whether
+// end the word like inner spaces, with their advance and a blank. Dropped
+// spaces give no blank but still move the text position on, so that text
+// shown next starts where the page draws it. raw says whether
 // the bytes still hold their escapes (Tj's literal) or are already unescaped
 // (TJ's pieces). *lastLen gets the length of the last word; *result the last
 // emission result.
@@ -130,6 +132,7 @@ int Words(PDFContext* ctx, const char* s, int32_t n, bool raw, bool keepTrailing
         wordStart = i;
     }
     if (Convert(ctx, s + wordStart, end - wordStart, raw, 0) == 0) return 0;
+    if (end < n) PDFAdvanceTextOnly(ctx, (n - end) * SpaceAdvance(ctx));
     *lastLen = end - wordStart;
     return 1;
 }

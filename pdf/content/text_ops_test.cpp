@@ -65,6 +65,27 @@ TEST(TextOps, WordsSplitAtSpacesWithDefaultFont) {
     EXPECT_EQ(Joined(TextOf(NoFonts("BT /F1 10 Tf 100 700 Td (Hi  ) Tj ET"))), "Hi|");
 }
 
+// Spaces that end a string give no blank, but the text shown next starts
+// after them, where the page draws it: Hi is 2 x 4 units wide and each
+// space 4 more.
+TEST(TextOps, DroppedSpacesStillAdvance) {
+    const struct {
+        const char* content;
+        const char* runs;
+        int32_t secondX;
+    } cases[] = {
+        {"(Hi  ) Tj (there) Tj", "Hi|there|", 116000},
+        {"[(Hi  )] TJ (there) Tj", "Hi|there|", 116000},
+        {"(Hi) Tj (  ) Tj (there) Tj", "Hi|there|", 116000},
+        {"(Hi) Tj (there) Tj", "Hi|there|", 108000},
+    };
+    for (const auto& c : cases) {
+        auto runs = TextOf(NoFonts(std::string("BT /F1 10 Tf 100 700 Td ") + c.content + " ET"));
+        EXPECT_EQ(Joined(runs), c.runs) << c.content;
+        if (runs.size() == 2) { EXPECT_EQ(runs[1].x, c.secondX) << c.content; }
+    }
+}
+
 TEST(TextOps, TJAdjustmentsTable) {
     const struct {
         const char* array;

@@ -102,6 +102,9 @@ int XPDFConvertString(PDFContext* ctx, int isHex);
 // Moves the text position by a along the baseline of the text matrix's
 // rotation, the position before it kept as the previous one.
 void PDFAdvanceText(PDFContext* ctx, double a);
+// The same move with the previous position left as it was: blanks that end a
+// string move the text on without becoming part of the run's last step.
+void PDFAdvanceTextOnly(PDFContext* ctx, double a);
 
 // The document's replacement character as a Unicode value (the context keeps
 // the host's replacement byte in the high byte of a 16-bit unit).

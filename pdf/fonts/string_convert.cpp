@@ -189,6 +189,11 @@ void PDFAdvanceText(PDFContext* ctx, double a) {
     PDFTextRunState& t = ctx->textRun;
     t.dPrevTextX = t.dTextX;
     t.dPrevTextY = t.dTextY;
+    PDFAdvanceTextOnly(ctx, a);
+}
+
+void PDFAdvanceTextOnly(PDFContext* ctx, double a) {
+    PDFTextRunState& t = ctx->textRun;
     double theta = ctx->gstate.tmText.dRotation * M_PI / 180.0;
     // Unrotated text (the common case) needs no sine and cosine.
     t.dTextX += a * (theta == 0 ? 1.0 : std::cos(theta));

@@ -379,7 +379,10 @@ std::string layoutPage(const std::vector<TextRun>& runs) {
             std::string& text = segments.back().text;
             const bool blankThere = text.back() == ' ' || p.run->text.front() == ' ';
             const double spaced = std::min(spacing[i - 1], spacing[i]);
-            if (!blankThere && gap > spaced + kWordGap * em) text += ' ';
+            // A word gap counts in the size of the text before it, as a
+            // reader of the page measures it (a small footnote mark and the
+            // word after it are apart by a small blank).
+            if (!blankThere && gap > spaced + kWordGap * line.runs[i - 1].height) text += ' ';
             text += p.run->text;
         }
         for (Segment& seg : segments) seg.text = attachAccents(seg.text);

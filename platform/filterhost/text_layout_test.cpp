@@ -35,6 +35,13 @@ TextRun Piece(double x, double y, const std::string& text, int32_t escapement = 
     return r;
 }
 
+// A run of another size.
+TextRun Sized(double x, double height, const std::string& text) {
+    TextRun r = Piece(x, 100, text);
+    r.height = height;
+    return r;
+}
+
 // A run whose attributes give no height.
 TextRun Flat(double x, const std::string& text) {
     TextRun r = Piece(x, 100, text);
@@ -71,6 +78,10 @@ TEST(TextLayout, LinesAndWords) {
          "\xEA\xB0\x80\xEB\x82\x98\xEB\x8B\xA4 \xEB\x9D\xBC\n"},
         {"letter-spaced syllables", {Piece(0, 100, "\xEC\x9A\x94"), Piece(24, 100, "\xEC\x95\xBD")},
          "\xEC\x9A\x94\xEC\x95\xBD\n"},
+        // The mark ends at 3; the gap of 1.2 is small against the word
+        // after it but a blank in the mark's own size.
+        {"a footnote mark before a word", {Sized(0, 6, "*"), Piece(4.2, 100, "This")}, "* This\n"},
+        {"a small letter before a larger word", {Sized(0, 20, "a"), Sized(9.5, 6, "b")}, "ab\n"},
         {"runs without a height", {Flat(0, "ab "), Flat(10, "cd "), Flat(20, "ef")}, "ab cd ef\n"},
         // Steps over the producer's blanks of 10 units a character.
         {"a monospaced face",
@@ -174,8 +185,8 @@ TEST(TextLayout, CorpusWordsAgreeWithPdftotext) {
     }
     const double mean = sum / files.size();
     printf("page-1 words against pdftotext: mean F1 %.3f, %d of %zu files at 0.95 or more\n", mean, good, files.size());
-    EXPECT_GE(mean, 0.956);
-    EXPECT_GE(good, 144);
+    EXPECT_GE(mean, 0.957);
+    EXPECT_GE(good, 146);
 }
 
 }  // namespace
