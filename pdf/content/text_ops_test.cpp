@@ -65,15 +65,21 @@ TEST(TextOps, WordsSplitAtSpacesWithDefaultFont) {
     EXPECT_EQ(Joined(TextOf(NoFonts("BT /F1 10 Tf 100 700 Td (Hi  ) Tj ET"))), "Hi|");
 }
 
-// Spaces that end a string give no blank, but the text shown next starts
-// after them, where the page draws it: Hi is 2 x 4 units wide and each
-// space 4 more.
-TEST(TextOps, DroppedSpacesStillAdvance) {
+// Runs of shown strings and where the second run starts (each letter of the
+// default font and its space are 4 units wide at size 10). TJ adjustments of
+// a word gap or more part runs; spaces that end a string give no blank, but
+// the text shown next starts after them, where the page draws it.
+TEST(TextOps, RunsAndWhereTheSecondStarts) {
     const struct {
         const char* content;
         const char* runs;
         int32_t secondX;
     } cases[] = {
+        {"[(A) -2000 (B)] TJ", "A|B|", 124000},
+        {"[(A) -100 (B)] TJ", "AB|", 100000},
+        {"[(A) -2000 -3000 (B)] TJ", "A|B|", 124000},
+        {"[-5000 (A) (B)] TJ", "AB|", 100000},
+        {"[(A) 2000 (B)] TJ", "AB|", 100000},
         {"(Hi  ) Tj (there) Tj", "Hi|there|", 116000},
         {"[(Hi  )] TJ (there) Tj", "Hi|there|", 116000},
         {"(Hi) Tj (  ) Tj (there) Tj", "Hi|there|", 116000},
@@ -83,25 +89,6 @@ TEST(TextOps, DroppedSpacesStillAdvance) {
         auto runs = TextOf(NoFonts(std::string("BT /F1 10 Tf 100 700 Td ") + c.content + " ET"));
         EXPECT_EQ(Joined(runs), c.runs) << c.content;
         if (runs.size() == 2) { EXPECT_EQ(runs[1].x, c.secondX) << c.content; }
-    }
-}
-
-TEST(TextOps, TJAdjustmentsTable) {
-    const struct {
-        const char* array;
-        const char* runs;
-        int32_t secondX;
-    } cases[] = {
-        {"[(A) -2000 (B)]", "A|B|", 124000},
-        {"[(A) -100 (B)]", "AB|", 100000},
-        {"[(A) -2000 -3000 (B)]", "A|B|", 124000},
-        {"[-5000 (A) (B)]", "AB|", 100000},
-        {"[(A) 2000 (B)]", "AB|", 100000},
-    };
-    for (const auto& c : cases) {
-        auto runs = TextOf(NoFonts(std::string("BT /F1 10 Tf 100 700 Td ") + c.array + " TJ ET"));
-        EXPECT_EQ(Joined(runs), c.runs) << c.array;
-        if (runs.size() == 2) { EXPECT_EQ(runs[1].x, c.secondX) << c.array; }
     }
 }
 
