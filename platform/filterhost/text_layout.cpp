@@ -81,7 +81,7 @@ double widthOf(uint32_t c, FaceKind face, const uint16_t* table) {
 double advanceOf(const std::string& s, FaceKind face, bool bold, double em) {
     const uint16_t* table = tableOf(face, bold);
     double advance = 0;
-    for (uint32_t c : decodeUtf8(s)) advance += widthOf(c, face, table);
+    for (size_t i = 0; i < s.size();) advance += widthOf(nextUtf8(s, &i), face, table);
     return advance * em / 1000;
 }
 
@@ -159,16 +159,17 @@ struct Placed {
     double end;     // where the run ends along the baseline
     double height;
     const TextRun* run;
+    size_t chars;  // code points of its text
+    size_t wide;   // wideCount of its text
+    bool letter;   // its text is one letter or digit
 };
 
 // Characters that take a whole em each: a run of them only (one wide
 // character a run is common where each character comes from a font of its own).
 size_t wideCount(const std::string& text) {
     size_t n = 0;
-    for (uint32_t c : decodeUtf8(text)) {
-        if (!wide(c)) return 0;
-        ++n;
-    }
+    for (size_t i = 0; i < text.size(); ++n)
+        if (!wide(nextUtf8(text, &i))) return 0;
     return n;
 }
 
@@ -179,21 +180,20 @@ size_t wideCount(const std::string& text) {
 void fitWidePitch(std::vector<Placed>& runs) {
     double pitch = 0;
     for (size_t i = 0; i + 1 < runs.size(); ++i) {
-        if (wideCount(runs[i].run->text) != 1 || wideCount(runs[i + 1].run->text) == 0) continue;
+        if (runs[i].wide != 1 || runs[i + 1].wide == 0) continue;
         const double step = runs[i + 1].along - runs[i].along, em = runs[i].height;
         if (step >= 0.7 * em && step <= 1.5 * em && (pitch == 0 || step < pitch)) pitch = step;
     }
     if (pitch == 0) return;
     for (Placed& p : runs)
-        if (const size_t n = wideCount(p.run->text); n > 0 && pitch <= 1.5 * p.height && pitch >= 0.7 * p.height)
-            p.end = p.along + n * pitch;
+        if (p.wide > 0 && pitch <= 1.5 * p.height && pitch >= 0.7 * p.height) p.end = p.along + p.wide * pitch;
 }
 
-// A run of one letter or digit (wide characters have a pitch of their own).
-bool singleLetter(const Placed& p) {
-    const std::vector<uint32_t> cps = decodeUtf8(p.run->text);
-    if (cps.size() != 1) return false;
-    const uint32_t c = cps[0];
+// Text of one letter or digit (wide characters have a pitch of their own).
+bool singleLetter(const std::string& text) {
+    size_t i = 0;
+    const uint32_t c = text.empty() ? 0 : nextUtf8(text, &i);
+    if (i != text.size()) return false;
     return (c >= '0' && c <= '9') || isLatinLetter(c) || (c >= 0x370 && c <= 0x52F);
 }
 
@@ -205,7 +205,7 @@ std::vector<double> letterSpacing(const std::vector<Placed>& runs) {
     std::vector<double> spacing(runs.size(), 0);
     for (size_t i = 0; i < runs.size();) {
         size_t j = i;
-        while (j + 1 < runs.size() && singleLetter(runs[j]) && singleLetter(runs[j + 1]) &&
+        while (j + 1 < runs.size() && runs[j].letter && runs[j + 1].letter &&
                runs[j].run->attributes == runs[j + 1].run->attributes)
             ++j;
         if (j - i >= 2) {
@@ -267,11 +267,10 @@ void fitFaceWidths(std::vector<Placed>& placed) {
         const TextRun& r = *a.run;
         if (r.hasExtent || r.text == " " || r.face == FaceKind::Mono || !(a.height > 0)) continue;
         size_t j = i + 1;
-        std::string text = r.text;
-        if (text.back() != ' ') {
+        const bool blankAfter = r.text.back() != ' ';
+        if (blankAfter) {
             // A word, then the producer's blank, then the next word.
             if (placed[j].run->text != " " || j + 1 >= placed.size()) continue;
-            text += ' ';
             ++j;
         }
         const Placed& b = placed[j];
@@ -279,9 +278,13 @@ void fitFaceWidths(std::vector<Placed>& placed) {
         if (b.run->attributes != r.attributes || std::fabs(b.across - a.across) > 0.1 * a.height ||
             step < 1.5 * a.height)
             continue;
-        samples.push_back(WidthSample{r.attributes, step / advanceOf(text, FaceKind::Serif, r.bold, a.height),
-                                      step / advanceOf(text, FaceKind::Sans, r.bold, a.height),
-                                      step / double(decodeUtf8(text).size())});
+        // The word and the blank after it, by the usual widths of a face.
+        auto withBlank = [&](FaceKind face) {
+            const double blank = blankAfter ? widthOf(' ', face, tableOf(face, r.bold)) * a.height / 1000 : 0;
+            return advanceOf(r.text, face, r.bold, a.height) + blank;
+        };
+        samples.push_back(WidthSample{r.attributes, step / withBlank(FaceKind::Serif), step / withBlank(FaceKind::Sans),
+                                      step / double(a.chars + (blankAfter ? 1 : 0))});
     }
     std::sort(samples.begin(), samples.end(),
               [](const WidthSample& x, const WidthSample& y) { return x.attributes < y.attributes; });
@@ -306,7 +309,7 @@ void fitFaceWidths(std::vector<Placed>& placed) {
         if (it == fitted.end() || it->attributes != r.attributes) {
             if (fallback > 0) p.end = p.along + fallback * (p.end - p.along);
         } else if (it->face == FaceKind::Mono) {
-            p.end = p.along + it->factor * double(decodeUtf8(r.text).size());
+            p.end = p.along + it->factor * double(p.chars);
         } else {
             p.end = p.along + it->factor * advanceOf(r.text, it->face, r.bold, p.height);
         }
@@ -327,6 +330,10 @@ Placed place(const TextRun& r) {
     p.across = -r.x * s + r.y * c;
     p.height = std::fabs(r.height);
     p.run = &r;
+    p.chars = 0;
+    for (size_t i = 0; i < r.text.size(); ++p.chars) nextUtf8(r.text, &i);
+    p.wide = wideCount(r.text);
+    p.letter = singleLetter(r.text);
     if (r.hasExtent) {
         p.end = r.endX * c + r.endY * s;
     } else {
