@@ -158,10 +158,53 @@ bool ReadCmap(const Span& cmap, std::vector<uint32_t>& chars) {
     return false;
 }
 
-// Glyphs the cmap leaves without a character take that of their post name
-// (format 2 names of the font's own; the standard Macintosh names are
-// glyphs the cmap maps in practice).
+// The 258 standard Macintosh glyph names, in their order: post indices
+// below 258 name them, and a format 1 table names the first 258 glyphs so.
+constexpr const char* kMacGlyphNames[258] = {
+    ".notdef", ".null", "nonmarkingreturn", "space", "exclam", "quotedbl", "numbersign", "dollar", "percent",
+    "ampersand", "quotesingle", "parenleft", "parenright", "asterisk", "plus", "comma", "hyphen", "period", "slash",
+    "zero", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "colon", "semicolon", "less",
+    "equal", "greater", "question", "at", "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O",
+    "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z", "bracketleft", "backslash", "bracketright", "asciicircum",
+    "underscore", "grave", "a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o", "p", "q", "r",
+    "s", "t", "u", "v", "w", "x", "y", "z", "braceleft", "bar", "braceright", "asciitilde", "Adieresis", "Aring",
+    "Ccedilla", "Eacute", "Ntilde", "Odieresis", "Udieresis", "aacute", "agrave", "acircumflex", "adieresis",
+    "atilde", "aring", "ccedilla", "eacute", "egrave", "ecircumflex", "edieresis", "iacute", "igrave", "icircumflex",
+    "idieresis", "ntilde", "oacute", "ograve", "ocircumflex", "odieresis", "otilde", "uacute", "ugrave",
+    "ucircumflex", "udieresis", "dagger", "degree", "cent", "sterling", "section", "bullet", "paragraph",
+    "germandbls", "registered", "copyright", "trademark", "acute", "dieresis", "notequal", "AE", "Oslash", "infinity",
+    "plusminus", "lessequal", "greaterequal", "yen", "mu", "partialdiff", "summation", "product", "pi", "integral",
+    "ordfeminine", "ordmasculine", "Omega", "ae", "oslash", "questiondown", "exclamdown", "logicalnot", "radical",
+    "florin", "approxequal", "Delta", "guillemotleft", "guillemotright", "ellipsis", "nonbreakingspace", "Agrave",
+    "Atilde", "Otilde", "OE", "oe", "endash", "emdash", "quotedblleft", "quotedblright", "quoteleft", "quoteright",
+    "divide", "lozenge", "ydieresis", "Ydieresis", "fraction", "currency", "guilsinglleft", "guilsinglright", "fi",
+    "fl", "daggerdbl", "periodcentered", "quotesinglbase", "quotedblbase", "perthousand", "Acircumflex",
+    "Ecircumflex", "Aacute", "Edieresis", "Egrave", "Iacute", "Icircumflex", "Idieresis", "Igrave", "Oacute",
+    "Ocircumflex", "apple", "Ograve", "Uacute", "Ucircumflex", "Ugrave", "dotlessi", "circumflex", "tilde", "macron",
+    "breve", "dotaccent", "ring", "cedilla", "hungarumlaut", "ogonek", "caron", "Lslash", "lslash", "Scaron",
+    "scaron", "Zcaron", "zcaron", "brokenbar", "Eth", "eth", "Yacute", "yacute", "Thorn", "thorn", "minus",
+    "multiply", "onesuperior", "twosuperior", "threesuperior", "onehalf", "onequarter", "threequarters", "franc",
+    "Gbreve", "gbreve", "Idotaccent", "Scedilla", "scedilla", "Cacute", "cacute", "Ccaron", "ccaron", "dcroat",
+};
+
+// The character of a glyph name: the glyph list's, or the list's naming rules'.
+uint32_t NamedChar(const std::string& name) {
+    const PDFGlyphName* listed = CPDFLookupGlyphTable(name.c_str(), static_cast<int32_t>(name.size()));
+    uint32_t value = 0;
+    if (std::strcmp(listed->szName, name.c_str()) == 0) return listed->nValue;
+    return PDFGlyphNameByRules(name.c_str(), &value) ? value : 0;
+}
+
+// Glyphs the cmap leaves without a character take that of their post name:
+// a name of the font's own (format 2) or a standard Macintosh name (format 2
+// indices below 258, or format 1).
 void ReadPostNames(const Span& post, std::vector<uint32_t>& chars) {
+    if (!post.has(0, 4)) return;
+    if (post.u32(0) == 0x00010000) {
+        for (size_t g = 0; g < 258 && g < chars.size(); ++g)
+            if (chars[g] == 0) chars[g] = NamedChar(kMacGlyphNames[g]);
+        return;
+    }
     if (!post.has(0, 34) || post.u32(0) != 0x00020000) return;
     uint32_t glyphs = post.u16(32);
     if (!post.has(34, static_cast<size_t>(glyphs) * 2)) return;
@@ -173,16 +216,16 @@ void ReadPostNames(const Span& post, std::vector<uint32_t>& chars) {
     }
     for (uint32_t g = 0; g < glyphs && g < chars.size(); ++g) {
         uint32_t index = post.u16(34 + g * 2);
-        if (chars[g] != 0 || index < 258 || index - 258 >= names.size()) continue;
+        if (chars[g] != 0) continue;
+        if (index < 258) {
+            chars[g] = NamedChar(kMacGlyphNames[index]);
+            continue;
+        }
+        if (index - 258 >= names.size()) continue;
         size_t at = names[index - 258];
         size_t len = post.p[at];
         if (!post.has(at + 1, len) || len == 0 || len >= 64) continue;
-        std::string name(reinterpret_cast<const char*>(post.p + at + 1), len);
-        const PDFGlyphName* listed = CPDFLookupGlyphTable(name.c_str(), static_cast<int32_t>(len));
-        uint32_t value = 0;
-        if (std::strcmp(listed->szName, name.c_str()) == 0) value = listed->nValue;
-        else if (!PDFGlyphNameByRules(name.c_str(), &value)) value = 0;
-        chars[g] = value;
+        chars[g] = NamedChar(std::string(reinterpret_cast<const char*>(post.p + at + 1), len));
     }
 }
 

@@ -149,4 +149,20 @@ TEST(TrueTypeChars, PostNamesWhereTheCmapIsSilent) {
     EXPECT_EQ(only[2], static_cast<uint32_t>('c'));
 }
 
+// Indices below 258 and a format 1 table give the standard Macintosh names,
+// which subset fonts use for their Latin glyphs.
+TEST(TrueTypeChars, StandardMacintoshPostNames) {
+    auto indexed = CharsOf(TrueTypeFont(
+        {{"maxp", MaxpTable(7)}, {"post", PostTable({"", "#3", "#36", "#68", "#192", "#257", "mine.sc"})}}));
+    const std::vector<uint32_t> want = {0, ' ', 'A', 'a', 0xFB01, 0x0111, 0};
+    EXPECT_EQ(indexed, want);
+    auto standard = CharsOf(TrueTypeFont({{"maxp", MaxpTable(300)}, {"post", pdftest::PostTableStandard()}}));
+    ASSERT_EQ(standard.size(), 300u);
+    EXPECT_EQ(standard[0], 0u);
+    EXPECT_EQ(standard[36], static_cast<uint32_t>('A'));
+    EXPECT_EQ(standard[98], 0x00C4u);   // Adieresis
+    EXPECT_EQ(standard[239], 0x2212u);  // minus
+    EXPECT_EQ(standard[258], 0u);       // no standard name beyond 257
+}
+
 }  // namespace

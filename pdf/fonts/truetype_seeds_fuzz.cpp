@@ -1,5 +1,5 @@
 // Writes the TrueType fuzz target's seeds: fonts with cmap subtables of
-// formats 4 and 12, a post table, and a damaged group count.
+// formats 4 and 12, post tables of formats 1 and 2, and a damaged group count.
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +15,8 @@ int main(int argc, char** argv) {
         {"format4", TrueTypeFont({{"maxp", MaxpTable(64)}, {"cmap", CmapTable({{{3, 1}, f4}})}})},
         {"format12", TrueTypeFont({{"maxp", MaxpTable(80)}, {"cmap", CmapTable({{{3, 10}, f12}, {{3, 1}, f4}})}})},
         {"post", TrueTypeFont({{"maxp", MaxpTable(4)}, {"post", PostTable({".notdef", "a", "f_i", "uni00E9"})}})},
+        {"post-standard", TrueTypeFont({{"maxp", MaxpTable(6)}, {"post", PostTable({"#3", "#68", "#257", "#258", "#65535", "b"})}})},
+        {"post-format1", TrueTypeFont({{"maxp", MaxpTable(300)}, {"post", PostTableStandard()}})},
         {"huge-groups", TrueTypeFont({{"maxp", MaxpTable(8)}, {"cmap", CmapTable({{{3, 10}, CmapFormat12({{1, 2, 1}}, 0x7FFFFFFF)}})}})},
     };
     return WriteSeedFiles(argc, argv, seeds, "ttf");

@@ -75,7 +75,8 @@ inline std::string MaxpTable(uint32_t glyphs) {
 }
 
 // A post table of format 2 naming glyph g (from 0) with names[g]; an empty
-// name leaves the glyph at standard name 0 (.notdef).
+// name leaves the glyph at standard name 0 (.notdef), and "#N" gives it the
+// standard Macintosh name of index N.
 inline std::string PostTable(const std::vector<std::string>& names) {
     std::string s;
     Put32(s, 0x00020000);
@@ -84,8 +85,8 @@ inline std::string PostTable(const std::vector<std::string>& names) {
     std::string strings;
     uint32_t next = 258;
     for (auto& n : names) {
-        if (n.empty()) {
-            Put16(s, 0);
+        if (n.empty() || n[0] == '#') {
+            Put16(s, n.empty() ? 0 : static_cast<uint32_t>(std::stoul(n.substr(1))));
             continue;
         }
         Put16(s, next++);
@@ -93,6 +94,14 @@ inline std::string PostTable(const std::vector<std::string>& names) {
         strings += n;
     }
     return s + strings;
+}
+
+// A post table of format 1: the glyphs carry the standard Macintosh names
+// in their order.
+inline std::string PostTableStandard() {
+    std::string s;
+    Put32(s, 0x00010000);
+    return s + std::string(28, '\0');
 }
 
 // The font: tables (tag, bytes) after the directory, in the order given.
