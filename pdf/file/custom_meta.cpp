@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "pdf/context.h"
+#include "pdf/file/file_io.h"
 #include "pdf/file/objects.h"
 #include "pdf/syntax/dict_access.h"
 #include "pdf/syntax/lexer.h"
@@ -38,25 +39,15 @@ constexpr const char* kStandardKeys[] = {"Title",    "Author",   "Subject",  "Cr
 // The configuration file's first PDF_META_FILE_MAX bytes into text (its
 // length returned), or -1 when it cannot be opened.
 int32_t ReadConfiguration(PDFContext* ctx, char* text) {
-    tag_TPZAPIServices* gs = ctx->pGenServices;
-    if (gs == nullptr || gs->fpCreateIOObjFromPath == nullptr) return PDF_NONE;
-    char path[sizeof ctx->szDataDir + 16];
-    size_t dirLen = strnlen(ctx->szDataDir, sizeof ctx->szDataDir - 1);
-    std::memcpy(path, ctx->szDataDir, dirLen);
-    std::memcpy(path + dirLen, "leafmeta.ini", 13);
-    _GFTPIOobj* s = gs->fpCreateIOObjFromPath(path, "rb");
+    _GFTPIOobj* s = PDFOpenDataFile(ctx, "leafmeta.ini");
     if (s == nullptr) return PDF_NONE;
-    int32_t got = -1;
-    if (s->qnOpenFunc != nullptr && s->qnOpenFunc(s) != 0) {
-        got = 0;
-        while (got < PDF_META_FILE_MAX && s->qnReadFunc != nullptr) {
-            int n = s->qnReadFunc(s, text + got, PDF_META_FILE_MAX - got);
-            if (n <= 0) break;
-            got += n > PDF_META_FILE_MAX - got ? PDF_META_FILE_MAX - got : n;
-        }
-        if (s->qnCloseFunc != nullptr) s->qnCloseFunc(s);
+    int32_t got = 0;
+    while (got < PDF_META_FILE_MAX && s->qnReadFunc != nullptr) {
+        int n = s->qnReadFunc(s, text + got, PDF_META_FILE_MAX - got);
+        if (n <= 0) break;
+        got += n > PDF_META_FILE_MAX - got ? PDF_META_FILE_MAX - got : n;
     }
-    if (s->qnReleaseFunc != nullptr) s->qnReleaseFunc(s);
+    PDFCloseDataFile(s);
     return got;
 }
 

@@ -67,3 +67,27 @@ int64_t PDFReadAt(PDFContext* ctx, int64_t offset, PDFStringBuffer* buf, int64_t
     buf->pBase[buf->nLength] = '\0';
     return got;
 }
+
+_GFTPIOobj* PDFOpenDataFile(PDFContext* ctx, const char* name) {
+    tag_TPZAPIServices* gs = ctx->pGenServices;
+    if (gs == nullptr || gs->fpCreateIOObjFromPath == nullptr) return nullptr;
+    char path[sizeof ctx->szDataDir + 16];
+    const size_t dirLen = strnlen(ctx->szDataDir, sizeof ctx->szDataDir - 1);
+    const size_t nameLen = strnlen(name, sizeof path - dirLen - 1);
+    std::memcpy(path, ctx->szDataDir, dirLen);
+    std::memcpy(path + dirLen, name, nameLen);
+    path[dirLen + nameLen] = '\0';
+    _GFTPIOobj* s = gs->fpCreateIOObjFromPath(path, "rb");
+    if (s == nullptr) return nullptr;
+    if (s->qnOpenFunc == nullptr || s->qnOpenFunc(s) == 0) {
+        if (s->qnReleaseFunc != nullptr) s->qnReleaseFunc(s);
+        return nullptr;
+    }
+    return s;
+}
+
+void PDFCloseDataFile(_GFTPIOobj* s) {
+    if (s == nullptr) return;
+    if (s->qnCloseFunc != nullptr) s->qnCloseFunc(s);
+    if (s->qnReleaseFunc != nullptr) s->qnReleaseFunc(s);
+}

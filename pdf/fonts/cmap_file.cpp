@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "pdf/context.h"
+#include "pdf/file/file_io.h"
 #include "pdf/fonts/fonts.h"
 
 namespace {
@@ -85,21 +86,11 @@ int LoadFrom(PDFContext* ctx, Stream in, const char* cmapName) {
 }  // namespace
 
 int CPDFLoadMapFile(PDFContext* ctx, const char* cmapName) {
-    tag_TPZAPIServices* gs = ctx->pGenServices;
-    if (cmapName == nullptr || gs == nullptr || gs->fpCreateIOObjFromPath == nullptr) return 0;
-    char path[sizeof ctx->szDataDir + 16];
-    size_t dirLen = std::strlen(ctx->szDataDir);
-    std::memcpy(path, ctx->szDataDir, dirLen);
-    std::memcpy(path + dirLen, "cbmap.map", 10);
-    _GFTPIOobj* s = gs->fpCreateIOObjFromPath(path, "rb");
+    if (cmapName == nullptr) return 0;
+    _GFTPIOobj* s = PDFOpenDataFile(ctx, "cbmap.map");
     if (s == nullptr) return 0;
-    if (s->qnOpenFunc == nullptr || s->qnOpenFunc(s) == 0) {
-        if (s->qnReleaseFunc != nullptr) s->qnReleaseFunc(s);
-        return 0;
-    }
     int r = LoadFrom(ctx, Stream{s}, cmapName);
-    if (s->qnCloseFunc != nullptr) s->qnCloseFunc(s);
-    if (s->qnReleaseFunc != nullptr) s->qnReleaseFunc(s);
+    PDFCloseDataFile(s);
     return r;
 }
 
