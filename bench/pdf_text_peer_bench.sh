@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Text extraction next to `mutool draw -F txt`, in one run:
-# - speed: `filterhost text` and mutool on the five corpus files with the
-#   most pages, each the best of five runs, and the ratio of the totals
-#   (goal: at most 0.5);
+# - speed: CPU time of `filterhost text` and mutool on the five corpus files
+#   with the most pages, run in turn over seven rounds, each file's best
+#   round, and the ratio of the totals (goal: at most 0.5);
 # - memory: peak resident size of `filterhost text`, `filterhost dump` and
 #   mutool on generated text documents of 1,000, 10,000 and 100,000 pages
 #   (goal: ten times the pages within three times the memory).
@@ -26,14 +26,14 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 python3 - "$build/bin/filterhost" "$corpus/pdf" "$work" "$(dirname "$0")/make_pages_pdf.py" <<'PY'
-import os, subprocess, sys, time
+import os, resource, subprocess, sys, time
 fh, corpus, work, maker = sys.argv[1:5]
 files = ["tex-pdftex-objstm-311p.pdf", "reportlab-userguide-134p.pdf", "tex-luatex-cid-63p.pdf",
          "tex-pdfetex-jpeg-textannot-42p.pdf", "tex-dvipdfmx-type3-cjk-41p.pdf"]
 
 def run(cmd):
-    """Wall time and peak resident size (KB) of one run. GNU time reports the
-    peak of the command alone (a child's own figure would start from the
+    """Wall seconds and peak resident size (KB) of one run. GNU time reports
+    the peak of the command alone (a child's own figure would start from the
     size of the forked interpreter)."""
     peak = os.path.join(work, "peak")
     t0 = time.perf_counter()
@@ -44,20 +44,38 @@ def run(cmd):
         sys.exit("failed: " + " ".join(cmd))
     return elapsed, int(open(peak).read().split()[-1])
 
-def best(cmd, n=5):
-    return min(run(cmd)[0] for _ in range(n))
+def cpu(cmd):
+    """CPU seconds (user and system) of one run, from the reaped child's usage."""
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    p = subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    if p.returncode != 0:
+        sys.exit("failed: " + " ".join(cmd))
+    return (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
 
-print("speed (best of 5 runs, ms)")
+# The two commands run in turn, round after round, so that a slower spell of
+# the machine falls on both: each file's figure is its best round, and the
+# ratio of the totals is also given as the median of the rounds' own ratios.
+rounds = 7
+print(f"speed (CPU ms, best of {rounds} interleaved rounds)")
 print(f"{'file':<40} {'filterhost':>11} {'mutool':>9} {'ratio':>7}")
 ours = theirs = 0.0
+per_round = [[0.0, 0.0] for _ in range(rounds)]
 for name in files:
     path = os.path.join(corpus, name)
-    a = best([fh, "text", path])
-    b = best(["mutool", "draw", "-q", "-F", "txt", "-o", "/dev/null", path])
+    a_runs, b_runs = [], []
+    for r in range(rounds):
+        a_runs.append(cpu([fh, "text", path]))
+        b_runs.append(cpu(["mutool", "draw", "-q", "-F", "txt", "-o", "/dev/null", path]))
+        per_round[r][0] += a_runs[-1]
+        per_round[r][1] += b_runs[-1]
+    a, b = min(a_runs), min(b_runs)
     ours += a
     theirs += b
     print(f"{name:<40} {a * 1000:>11.1f} {b * 1000:>9.1f} {a / b:>7.3f}")
+paired = sorted(x / y for x, y in per_round)
 print(f"{'total':<40} {ours * 1000:>11.1f} {theirs * 1000:>9.1f} {ours / theirs:>7.3f}")
+print(f"median of the rounds' total ratios {paired[rounds // 2]:.3f} (range {paired[0]:.3f}-{paired[-1]:.3f}; goal: at most 0.5)")
 
 print("\npeak memory (MB) and time (s) on generated text documents")
 print(f"{'pages':>7} {'text MB':>8} {'dump MB':>8} {'mutool MB':>10} {'text s':>7} {'mutool s':>9}")
