@@ -190,8 +190,8 @@ constexpr const char* kMacGlyphNames[258] = {
 // The character of a glyph name: the glyph list's, or the list's naming rules'.
 uint32_t NamedChar(const std::string& name) {
     const PDFGlyphName* listed = CPDFLookupGlyphTable(name.c_str(), static_cast<int32_t>(name.size()));
-    uint32_t value = 0;
     if (std::strcmp(listed->szName, name.c_str()) == 0) return listed->nValue;
+    uint32_t value = 0;
     return PDFGlyphNameByRules(name.c_str(), &value) ? value : 0;
 }
 

@@ -160,18 +160,13 @@ struct Placed {
     double height;
     const TextRun* run;
     size_t chars;  // code points of its text
-    size_t wide;   // wideCount of its text
-    bool letter;   // its text is one letter or digit
+    // Characters that take a whole em each: a run of them only (one wide
+    // character a run is common where each character comes from a font of
+    // its own); 0 for any other text.
+    size_t wide;
+    // Its text is one letter or digit (wide characters have a pitch of their own).
+    bool letter;
 };
-
-// Characters that take a whole em each: a run of them only (one wide
-// character a run is common where each character comes from a font of its own).
-size_t wideCount(const std::string& text) {
-    size_t n = 0;
-    for (size_t i = 0; i < text.size(); ++n)
-        if (!wide(nextUtf8(text, &i))) return 0;
-    return n;
-}
 
 // Ideographs and syllables set one by one keep one pitch within a word,
 // often other than an em (condensed or letter-spaced): the smallest step
@@ -187,14 +182,6 @@ void fitWidePitch(std::vector<Placed>& runs) {
     if (pitch == 0) return;
     for (Placed& p : runs)
         if (p.wide > 0 && pitch <= 1.5 * p.height && pitch >= 0.7 * p.height) p.end = p.along + p.wide * pitch;
-}
-
-// Text of one letter or digit (wide characters have a pitch of their own).
-bool singleLetter(const std::string& text) {
-    size_t i = 0;
-    const uint32_t c = text.empty() ? 0 : nextUtf8(text, &i);
-    if (i != text.size()) return false;
-    return (c >= '0' && c <= '9') || isLatinLetter(c) || (c >= 0x370 && c <= 0x52F);
 }
 
 // Letter-spaced text reaches the layout one letter a run, each placed the
@@ -330,10 +317,17 @@ Placed place(const TextRun& r) {
     p.across = -r.x * s + r.y * c;
     p.height = std::fabs(r.height);
     p.run = &r;
+    // One pass over the text gives its length and what its characters are.
     p.chars = 0;
-    for (size_t i = 0; i < r.text.size(); ++p.chars) nextUtf8(r.text, &i);
-    p.wide = wideCount(r.text);
-    p.letter = singleLetter(r.text);
+    bool allWide = true;
+    uint32_t first = 0;
+    for (size_t i = 0; i < r.text.size(); ++p.chars) {
+        const uint32_t c = nextUtf8(r.text, &i);
+        if (p.chars == 0) first = c;
+        allWide = allWide && wide(c);
+    }
+    p.wide = allWide ? p.chars : 0;
+    p.letter = p.chars == 1 && ((first >= '0' && first <= '9') || isLatinLetter(first) || (first >= 0x370 && first <= 0x52F));
     if (r.hasExtent) {
         p.end = r.endX * c + r.endY * s;
     } else {
