@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "export/testing/driver_fixture.h"
+#include "mail/testing/tnef_builder.h"
 #include "platform/testing/corpus_path.h"
 
 namespace outfitter::testing {
@@ -196,6 +197,25 @@ TEST(ExportContainers, BodiesThatAreNoPlainText) {
         EXPECT_TRUE(log.has(std::string("soloword fpOpenDocument mode=1 format=") + k.body)) << k.file;
         EXPECT_EQ(listDir(dir).size(), 1u) << k.file;
     }
+}
+
+// A TNEF body attribute that ends in its NUL terminator converts as the
+// text it is.
+TEST(ExportContainers, TnefBodyEndingInNul) {
+    mailtest::TnefBuilder t;
+    t.messageProps(mailtest::PropertyBlock().str8(0x001A001E, "IPM.Note").str8(0x0037001E, "Status"));
+    t.body(std::string("The build is green again.\r\n\0", 28));
+    std::string dir = tempDir("nulbody");
+    std::string in = dir + "/winmail.dat";
+    const mailtest::Bytes& b = t.bytes();
+    writeText(in, std::string(b.begin(), b.end()));
+    std::string out = tempDir("nulbody-out");
+    int status = 0;
+    std::string json = run("--no-pid '" + in + "' '" + out + "'", &status);
+    EXPECT_EQ(status, 0) << json;
+    EXPECT_NE(json.find("\"result\":1"), std::string::npos) << json;
+    EXPECT_NE(visibleText(readText(out + "/winmail.htm")).find("The build is green again."), std::string::npos)
+        << readText(out + "/winmail.htm").substr(0, 400);
 }
 
 // RTF documents the word-processing exporter reads as text: code pages,

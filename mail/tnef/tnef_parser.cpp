@@ -107,6 +107,21 @@ void readCodePage(TnefContext* c, const Attribute& a) {
     Heap::services(c->services).free(block);
 }
 
+// The length of a text that may end in its producer's NUL terminators: the
+// text is what precedes them, as for the header values.
+int32_t withoutTrailingNuls(TnefContext* c, int64_t position, int32_t length) {
+    uint8_t tail[64];
+    while (length > 0) {
+        int32_t n = std::min<int32_t>(length, int32_t(sizeof tail));
+        if (readAt(c, position + length - n, tail, n) != n) break;
+        int32_t kept = n;
+        while (kept > 0 && tail[kept - 1] == 0) --kept;
+        length -= n - kept;
+        if (kept > 0) break;
+    }
+    return length;
+}
+
 uint32_t messageAttribute(TnefContext* c, const Attribute& a) {
     if (c->recordCount == 0) {
         uint32_t e = tnefNewRecord(c, kRecordMessage, -1);
@@ -120,7 +135,8 @@ uint32_t messageAttribute(TnefContext* c, const Attribute& a) {
     switch (a.id) {
     case ATT_BODY:
         m->dataPosition = a.dataPosition;
-        m->dataLength = int32_t(std::min<int64_t>(a.length, bytesLeft(c, a.dataPosition)));
+        m->dataLength = withoutTrailingNuls(
+            c, a.dataPosition, int32_t(std::min<int64_t>({int64_t(a.length), bytesLeft(c, a.dataPosition), INT32_MAX})));
         skip(c, a);
         return MAIL_OK;
     case ATT_MAPI_PROPS: return parsePropertyAttribute(c, a);

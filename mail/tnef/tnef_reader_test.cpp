@@ -67,6 +67,32 @@ TEST(TnefOpen, AttachmentsListWithNamesSizesAndParents) {
     EXPECT_EQ(s.allocator().live, 0);
 }
 
+// Producers end the body attribute with its NUL terminator (or several): the
+// body is the text before them, so that the rendered text is text.
+TEST(TnefOpen, BodyEndsBeforeItsNulTerminators) {
+    struct Case {
+        std::string body;
+        size_t length;
+    } cases[] = {
+        {std::string("plain text\0", 11), 10},
+        {std::string("plain text\0\0\0", 13), 10},
+        {std::string("a\0b", 3), 3},  // a NUL inside stays
+        {std::string(200, '\0'), 0},
+        {std::string(100, 'x') + std::string(70, '\0'), 100},  // beyond one read of the tail
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        TnefBuilder t = messageWithSubject("s");
+        t.body(c.body);
+        MailSession s(t.bytes());
+        ASSERT_EQ(s.error(), 0u);
+        EXPECT_EQ(s.list()[0].size, c.length);
+        Bytes out;
+        EXPECT_EQ(s.extract(0, &out, RQEXTRACT_NO_HEADER_BLOCK), 0u);
+        EXPECT_EQ(std::string(out.begin(), out.end()), c.body.substr(0, c.length));
+    }
+}
+
 TEST(TnefOpen, RootEntryShiftsIndexes) {
     TnefBuilder t = messageWithSubject("x");
     t.file("a.bin", pattern(3, 1)).file("b.bin", pattern(4, 1));
