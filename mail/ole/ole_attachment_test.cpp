@@ -109,6 +109,38 @@ TEST(OleAttachment, PrimaryStreamFromOffset176) {
     EXPECT_EQ(e.data, Bytes(primary.begin() + 176, primary.end()));
 }
 
+// A storage with "AttachDesc" and no "\1CompObj": the display name from the
+// description (refused characters dropped), the main stream from offset 0.
+TEST(OleAttachment, AttachmentDescriptionNamesTheObject) {
+    auto desc = [](const std::string& name) {
+        Bytes b{1, 2, 3, 4, '\r'};
+        append(&b, text(name));
+        append(&b, text("\rmore"));
+        return b;
+    };
+    struct Case {
+        Bytes description;
+        const char* name;  // "" when the description gives none
+    } cases[] = {
+        {desc("Report Q3.xls"), "Report Q3.xls"},
+        {desc("a:b*c?.xls"), "abc.xls"},
+        {desc(""), ""},
+        {Bytes{1, 2, 3, 4, 'x', 'n', 'a', 'm', 'e', '\r'}, ""},  // byte 4 is no carriage return
+        {Bytes{1, 2, 3, 4, '\r', 'n', 'o', 'e', 'n', 'd'}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CompoundWriter w;
+        w.add("AttachDesc", c.description);
+        Bytes book = pattern(7000, 11);
+        w.add("Workbook", book);
+        Extracted e = extractObject(w.bytes());
+        EXPECT_EQ(e.result, 0u);
+        EXPECT_EQ(e.data, book);
+        EXPECT_EQ(e.name, c.name);
+    }
+}
+
 Bytes linkStream(const std::string& name, const std::string& path) {
     Bytes b{0x01, 0x02};
     append(&b, textz(name));

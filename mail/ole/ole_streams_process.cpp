@@ -157,6 +157,11 @@ uint32_t oleProcessOle10NativeStreamEx(tag_TPZAPIServices* s, const Heap& heap, 
     return 0;
 }
 
+uint32_t oleProcessOle10NativeStream(tag_TPZAPIServices* s, const Heap& heap, const uint8_t* b, uint32_t n,
+                                     int32_t* mainOffset, char** name) {
+    return oleProcessOle10NativeStreamEx(s, heap, b, n, mainOffset, nullptr, name);
+}
+
 uint32_t oleProcessOleStream(tag_TPZAPIServices* s, const Heap& heap, const uint8_t* b, uint32_t n, int32_t which,
                              char** out, char** second) {
     int32_t seen = 0;

@@ -15,6 +15,9 @@ constexpr uint32_t kOleSmallStream = 4086;
 uint32_t oleProcessCompObjStream(tag_TPZAPIServices* s, const uint8_t* b, uint32_t n, int32_t* mainOffset);
 uint32_t oleProcessOle10NativeStreamEx(tag_TPZAPIServices* s, const Heap& heap, const uint8_t* b, uint32_t n,
                                        int32_t* mainOffset, int64_t* dataLength, char** name);
+// The same without the data length.
+uint32_t oleProcessOle10NativeStream(tag_TPZAPIServices* s, const Heap& heap, const uint8_t* b, uint32_t n,
+                                     int32_t* mainOffset, char** name);
 uint32_t oleProcessOleStream(tag_TPZAPIServices* s, const Heap& heap, const uint8_t* b, uint32_t n, int32_t which,
                              char** out, char** second);
 uint32_t oleProcessString(tag_TPZAPIServices* s, const Heap& heap, const char* source, char** out);
