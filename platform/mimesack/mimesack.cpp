@@ -69,6 +69,8 @@ void collect(GMimeObject* parent, GMimeObject* part, gpointer user) {
     Part p;
     p.object = part;
     const char* fn = GMIME_IS_PART(part) ? g_mime_part_get_filename(GMIME_PART(part)) : nullptr;
+    // An attached message is named by its disposition as a leaf part is.
+    if (!fn) fn = g_mime_object_get_content_disposition_parameter(part, "filename");
     if (!fn) {
         GMimeContentType* ct = g_mime_object_get_content_type(part);
         fn = ct ? g_mime_content_type_get_parameter(ct, "name") : nullptr;
