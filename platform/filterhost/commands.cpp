@@ -25,7 +25,16 @@ void fail(const CommandOptions& o, const std::string& why) { fprintf(stderr, "fi
 bool openReader(ReaderSession& s, const CommandOptions& o) {
     std::string err;
     const ReaderKind* kind = detectReader(o.file, &err);
-    if (!kind || !s.open(*kind, o.file, &err)) {
+    if (!kind) {
+        // A mail container has no pages: say which commands read it.
+        if (const ContainerKind* c = detectContainerFile(o.file))
+            err = std::string("a mail container (") + c->reader +
+                  "), not a paged document (error 7): list it with `filterhost mail`, extract it with "
+                  "`filterhost extract` or `filterhost mail --extract DIR`, export it with `filterhost export`";
+        fail(o, err);
+        return false;
+    }
+    if (!s.open(*kind, o.file, &err)) {
         fail(o, err);
         return false;
     }

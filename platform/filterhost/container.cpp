@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "common/container_reader.h"
+#include "platform/filterhost/extraction_names.h"
+#include "platform/filterhost/mail_json.h"
 #include "security/sha2.h"
 
 namespace filterhost {
@@ -197,6 +199,7 @@ struct SubFileLine {
     uint64_t size = 0;
     int32_t parent = -1;
     uint32_t flags = 0;
+    uint32_t charset = 0;
     uint32_t status = 0;
     std::string file;
     int64_t result = -1;  // -1: not extracted
@@ -205,6 +208,12 @@ struct SubFileLine {
     std::vector<uint8_t> entity;  // the signed content of a signed S/MIME part
 };
 
+
+// Properties of an attachment that the mail command shows: long file name,
+// MIME type and content id (each in UTF-16 and 8-bit form), size, creation
+// and modification times.
+constexpr uint32_t kAttachmentProperties[] = {0x3707001F, 0x3707001E, 0x370E001F, 0x370E001E, 0x3712001F,
+                                              0x3712001E, 0x0E200003, 0x30070040, 0x30080040};
 
 // An open container: the reader library, its table and its context.
 class Container {
@@ -247,7 +256,16 @@ public:
         }
         return true;
     }
+    // Signed content that is no MIME entity (a signed document): one sub-file,
+    // the content itself.
+    void openSingle(const std::vector<uint8_t>& bytes, const std::string& name) {
+        single_ = true;
+        singleBytes_ = bytes;
+        singleName_ = name;
+    }
+    bool single() const { return single_; }
     int32_t count() {
+        if (single_) return 1;
         tag_RQContainerInfo info{};
         info.header = {kRQRecordSignature, sizeof info, 0};
         return table_.fpGetContainerInfo(ctx_, &info, &heap_) == 0 ? info.nSubFiles : 0;
@@ -258,17 +276,25 @@ public:
         r.pHeap = &heap_;
         SubFileLine s;
         s.index = i;
+        if (single_) {
+            s.kind = RQSUBFILE_ATTACHMENT;
+            s.name = singleName_;
+            s.size = singleBytes_.size();
+            return s;
+        }
         s.status = table_.fpGetSubFileInfo(ctx_, i, &r, &heap_);
         s.name = r.pszName ? r.pszName : "";
         s.kind = r.nKind;
         s.size = r.llSize;
         s.parent = r.nParent;
         s.flags = r.nFlags;
+        s.charset = r.nCharSet;
         pool_.release(r.pszName);
         pool_.release(r.pChildren);
         return s;
     }
     uint32_t extract(int32_t i, _GFTPIOobj* out) {
+        if (single_) return writeSingle(out);
         tag_RQSubFileExtractInfo r{};
         r.header = {kRQRecordSignature, sizeof r, 0};
         uint32_t e = table_.fpExtractSubFile(ctx_, i, out, &r, &heap_, 0);
@@ -277,9 +303,43 @@ public:
         return e;
     }
 
+    // The sub-file's metadata as a JSON array: the message's default values,
+    // the listed properties of an attachment; "" when the reader gives none.
+    std::string metadata(int32_t i, bool message, uint32_t charset) {
+        if (single_ || !table_.fpGetSubFileMetadata) return "";
+        tag_RQSubFileMetadata r{};
+        r.header = {kRQRecordSignature, sizeof r, 0};
+        r.pHeap = &heap_;
+        tag_RQMetadataRequest requests[std::size(kAttachmentProperties)];
+        tag_RQMetadataRequest* pointers[std::size(kAttachmentProperties)];
+        for (size_t k = 0; k < std::size(kAttachmentProperties); ++k) {
+            requests[k] = {0, 0, kAttachmentProperties[k]};
+            pointers[k] = &requests[k];
+        }
+        uint32_t e = message ? table_.fpGetSubFileMetadata(ctx_, uint32_t(i), 0, nullptr, &r, &heap_)
+                             : table_.fpGetSubFileMetadata(ctx_, uint32_t(i), uint32_t(std::size(requests)), pointers,
+                                                           &r, &heap_);
+        return e == 0 ? metadataJson(r, charset) : "";
+    }
+
 private:
+    uint32_t writeSingle(_GFTPIOobj* out) {
+        if (!out || !out->qnOpenFunc || !out->qnWriteFunc || !out->qnOpenFunc(out)) return GFERR_IO;
+        size_t at = 0;
+        while (at < singleBytes_.size()) {
+            int n = int(std::min<size_t>(singleBytes_.size() - at, 65536));
+            if (out->qnWriteFunc(out, singleBytes_.data() + at, n) != n) break;
+            at += size_t(n);
+        }
+        if (out->qnCloseFunc) out->qnCloseFunc(out);
+        return at == singleBytes_.size() ? 0u : uint32_t(GFERR_IO);
+    }
+
     gfhost::Host& host_;
     gfhost::Library lib_;
+    bool single_ = false;
+    std::vector<uint8_t> singleBytes_;
+    std::string singleName_;
     ContainerReaderInterface table_{};
     Pool pool_;
     tag_RQCTNHeap heap_{};
@@ -301,7 +361,9 @@ ReaderLibrary libraryFor(const ContainerKind& k) {
 // ".2", ... when it is taken. Never follows a link; -1 when none can be made.
 int createUnique(const std::string& dir, const std::string& name, std::set<std::string>* used, std::string* chosen) {
     for (int k = 0; k < 100000; ++k) {
-        std::string n = k == 0 ? name : name + "." + std::to_string(k);
+        // The number for a taken name goes after the name cut to leave room.
+        std::string number = k == 0 ? "" : "." + std::to_string(k);
+        std::string n = fitName(name, kMaxFileNameBytes - number.size()) + number;
         if (used->count(n)) continue;
         int fd = ::open((dir + "/" + n).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd >= 0) {
@@ -315,16 +377,6 @@ int createUnique(const std::string& dir, const std::string& name, std::set<std::
 }
 
 }  // namespace
-
-std::string extractionName(const std::string& name, int index) {
-    size_t cut = name.find_last_of("/\\");
-    std::string base = cut == std::string::npos ? name : name.substr(cut + 1);
-    std::string out;
-    for (char ch : base)
-        if (uint8_t(ch) >= 0x20 && uint8_t(ch) != 0x7F) out.push_back(ch);
-    if (out.empty() || out == "." || out == "..") out = "subfile-" + std::to_string(index);
-    return out;
-}
 
 const ContainerKind* detectContainer(const uint8_t* head, size_t size) {
     for (const ContainerKind& k : kContainers)
@@ -343,8 +395,21 @@ const ContainerKind* detectContainerFile(const std::string& path) {
 
 namespace {
 
+// The name of a signed document's content: the file's name without the
+// signature's extension (".p7m", ".p7s", ".pkcs7"); "content" when none is left.
+std::string signedContentName(const std::string& file) {
+    std::string base = extractionName(file, 0);
+    size_t dot = base.find_last_of('.');
+    if (dot != std::string::npos && dot > 0) {
+        std::string ext = base.substr(dot + 1);
+        for (char& ch : ext) ch = char(tolower(uint8_t(ch)));
+        if (ext == "p7m" || ext == "p7s" || ext == "pkcs7") base.resize(dot);
+    }
+    return base.empty() || base == "subfile-0" ? "content" : base;
+}
+
 // Opens the container of a file: an S/MIME file is unwrapped first and its
-// entity opened.
+// entity opened; signed content that is no MIME entity is the one sub-file.
 bool openContainer(gfhost::Host& host, const ContainerKind& kind, const std::string& file, Container* c,
                    Unwrapped* entity, uint32_t* error, std::string* why) {
     ReaderLibrary lib = libraryFor(kind);
@@ -359,6 +424,10 @@ bool openContainer(gfhost::Host& host, const ContainerKind& kind, const std::str
         path = entity->path();
     }
     (void)host;
+    if (entity->ok() && !isMimeHeaders(entity->bytes().data(), std::min<size_t>(entity->bytes().size(), 4096))) {
+        c->openSingle(entity->bytes(), signedContentName(file));
+        return true;
+    }
     return c->open(lib.library, lib.fill, path, error, why);
 }
 
@@ -406,7 +475,7 @@ int runMail(gfhost::Host& host, const CommandOptions& o) {
         // A part that is signed S/MIME itself is unwrapped too.
         Unwrapped part(host);
         for (SubFileLine& s : lines) {
-            if (s.status || s.kind == RQSUBFILE_MESSAGE) continue;
+            if (s.status || s.kind == RQSUBFILE_MESSAGE || c.single()) continue;
             char t[] = "/tmp/filterhost-partXXXXXX";
             int fd = mkstemp(t);
             if (fd < 0) continue;
@@ -422,6 +491,16 @@ int runMail(gfhost::Host& host, const CommandOptions& o) {
             unlink(t);
         }
     }
+    // Names are shown and written in UTF-8: 8-bit names are taken in the
+    // message's character set.
+    uint32_t charset = 0;
+    for (const SubFileLine& s : lines)
+        if (s.kind == RQSUBFILE_MESSAGE && s.status == 0) {
+            charset = s.charset;
+            break;
+        }
+    for (SubFileLine& s : lines) s.name = utf8Name(s.name, charset);
+    bool failed = false;
     if (opened && !o.extractDir.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(o.extractDir, ec);
@@ -431,7 +510,9 @@ int runMail(gfhost::Host& host, const CommandOptions& o) {
             std::string chosen;
             int fd = createUnique(o.extractDir, extractionName(s.name, s.index), &used, &chosen);
             if (fd < 0) {
-                fprintf(stderr, "filterhost: %s: cannot create a file for %s\n", o.extractDir.c_str(), s.name.c_str());
+                fprintf(stderr, "filterhost: %s: cannot create a file for %s: %s\n", o.extractDir.c_str(),
+                        s.name.c_str(), strerror(errno));
+                failed = true;
                 continue;
             }
             ::close(fd);
@@ -440,6 +521,11 @@ int runMail(gfhost::Host& host, const CommandOptions& o) {
             s.result = c.extract(s.index, out);
             gfhost::Host::releaseStream(out);
             s.file = chosen;
+            if (s.result != 0) {
+                fprintf(stderr, "filterhost: %s: %s not extracted (error %lld)\n", o.file.c_str(), s.name.c_str(),
+                        (long long)s.result);
+                failed = true;
+            }
         }
     }
     if (o.json) {
@@ -455,6 +541,10 @@ int runMail(gfhost::Host& host, const CommandOptions& o) {
             if (s.unwrapped) printf(",\"unwrapped\":%s", unwrappedJson(s.entity).c_str());
             if (s.status) printf(",\"status\":%u", s.status);
             if (s.result >= 0) printf(",\"file\":\"%s\",\"result\":%lld", jsonEscape(s.file).c_str(), (long long)s.result);
+            if (s.status == 0) {
+                std::string meta = c.metadata(s.index, s.kind == RQSUBFILE_MESSAGE, charset);
+                if (!meta.empty()) printf(",\"metadata\":%s", meta.c_str());
+            }
             printf("}");
         }
         printf("]}\n");
@@ -468,8 +558,9 @@ int runMail(gfhost::Host& host, const CommandOptions& o) {
         }
     }
     if (!opened) fprintf(stderr, "filterhost: %s: %s (error %u)\n", o.file.c_str(), why.c_str(), error);
-    // A reader that answered with an error and nothing to list did not open it.
-    return opened && (error == 0 || !lines.empty()) ? 0 : 1;
+    // A reader that answered with an error and nothing to list did not open
+    // it; a sub-file that could not be written fails the command too.
+    return opened && (error == 0 || !lines.empty()) && !failed ? 0 : 1;
 }
 
 int runExtract(gfhost::Host& host, const CommandOptions& o) {

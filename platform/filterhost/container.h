@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/filterhost/commands.h"
+#include "platform/filterhost/extraction_names.h"
 
 namespace filterhost {
 
@@ -27,10 +28,5 @@ int runMail(gfhost::Host& host, const CommandOptions& o);
 // would: each sub-file i goes to o.outDir/subfile-NNNN (never a name from the
 // file), one line per sub-file (or one JSON object with o.json).
 int runExtract(gfhost::Host& host, const CommandOptions& o);
-
-// The name under which a sub-file is written into a folder: a plain file name
-// (no separators, no control bytes, not "." or ".."), "subfile-N" when nothing
-// is left of it.
-std::string extractionName(const std::string& name, int index);
 
 }  // namespace filterhost

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -129,6 +130,156 @@ TEST(MailCommand, ListsAndExtractsInsideTheFolder) {
     EXPECT_EQ(i["subfiles"], 10);
 }
 
+// Names as they reach the folder: 8-bit names taken in the message's code
+// page and written in UTF-8, the printed "file" the bytes on disk; names too
+// long for the file system cut to 255 bytes with their extension.
+TEST(MailCommand, NamesOnDiskArePrintedAsTheyAre) {
+    const std::string longStem(5000, 'n');
+    struct Case {
+        const char* what;
+        uint32_t codePage;  // 0: none given
+        std::string stored;
+        std::string file;  // as written and printed
+    } cases[] = {
+        {"windows-1252", 1252, "d\xF6" "cument.pdf", "d\xC3\xB6" "cument.pdf"},
+        {"no code page", 0, "d\xF6" "cument.pdf", "d\xC3\xB6" "cument.pdf"},
+        {"windows-1251", 1251, "\xCF\xF0\xE8.txt", "\xD0\x9F\xD1\x80\xD0\xB8.txt"},
+        {"UTF-8 already", 1252, "d\xC3\xB6" "cument.pdf", "d\xC3\xB6" "cument.pdf"},
+        {"5,000 bytes", 0, longStem + ".pdf", std::string(251, 'n') + ".pdf"},
+        {"5,000 bytes, no extension", 0, longStem, std::string(255, 'n')},
+        {"5,000 bytes of two-byte characters", 1252, std::string(2500, '\xE4') + ".txt",
+         [] {
+             std::string s;
+             for (int i = 0; i < 125; ++i) s += "\xC3\xA4";
+             return s + ".txt";
+         }()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir tmp;
+        TnefBuilder t;
+        if (c.codePage) {
+            Bytes cp;
+            put32(&cp, c.codePage);
+            put32(&cp, 0);
+            t.message(0x9007, cp);
+        }
+        t.messageProps(PropertyBlock().str8(0x001A001E, "IPM.Note").str8(0x0037001E, "names"));
+        t.file(c.stored, text("attached bytes"));
+        fs::path file = tmp.path / "m.tnef";
+        writeFile(file, t.bytes());
+        int status = -1;
+        std::string json = runHost("mail --json " + file.string() + " --extract " + (tmp.path / "x").string(), &status);
+        EXPECT_EQ(status, 0);
+        nlohmann::json j = nlohmann::json::parse(json);
+        ASSERT_EQ(j["subfiles"].size(), 2u);
+        const auto& a = j["subfiles"][1];
+        EXPECT_EQ(a["file"], c.file);
+        EXPECT_EQ(a["result"], 0);
+        EXPECT_TRUE(fs::is_regular_file(tmp.path / "x" / c.file));
+        EXPECT_EQ(fs::file_size(tmp.path / "x" / a["file"].get<std::string>()), 14u);
+    }
+}
+
+// A sub-file that cannot be written fails the command.
+TEST(MailCommand, FailedExtractionIsAFailure) {
+    TempDir tmp;
+    TnefBuilder t;
+    t.messageProps(PropertyBlock().str8(0x0037001E, "s"));
+    t.file("a.bin", text("bytes"));
+    fs::path file = tmp.path / "m.tnef";
+    writeFile(file, t.bytes());
+    fs::path blocker = tmp.path / "plain-file";
+    writeFile(blocker, text("x"));
+    int status = -1;
+    std::string json = runHost("mail --json " + file.string() + " --extract " + (blocker / "x").string(), &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(nlohmann::json::parse(json)["subfiles"].size(), 2u);
+    runHost("mail --json " + file.string() + " --extract " + (tmp.path / "ok").string(), &status);
+    EXPECT_EQ(status, 0);
+}
+
+// The metadata the reader gives for each sub-file: the message's default
+// values, an attachment's properties (those it lacks left out).
+TEST(MailCommand, SubFileMetadataIsShown) {
+    TempDir tmp;
+    TnefBuilder t;
+    t.messageProps(PropertyBlock()
+                       .str8(0x001A001E, "IPM.Note")
+                       .str8(0x0037001E, "Quarterly")
+                       .str8(0x0C1A001E, "Ann")
+                       .str8(0x0C1F001E, "ann@example.com")
+                       .i32(0x00170003, 2)
+                       .i64(0x00390040, 132186786390000000ull));
+    t.startAttachment().attachData(text("data")).attachTitle("a.txt").attachProps(
+        PropertyBlock().i32(0x37050003, 1).str16(0x3707001F, "a.txt").str8(0x370E001E, "text/plain"));
+    fs::path file = tmp.path / "m.tnef";
+    writeFile(file, t.bytes());
+    int status = -1;
+    nlohmann::json j = nlohmann::json::parse(runHost("mail --json " + file.string(), &status));
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(j["subfiles"].size(), 2u);
+    std::map<std::string, nlohmann::json> message;
+    for (const auto& m : j["subfiles"][0]["metadata"]) message[m["label"].get<std::string>()] = m["value"];
+    EXPECT_EQ(message.size(), 7u);
+    EXPECT_EQ(message["From"], "\"Ann\" <ann@example.com>");
+    EXPECT_EQ(message["Subject"], "Quarterly");
+    EXPECT_EQ(message["Priority"], 2);
+    EXPECT_EQ(message["Sent"], "2019-11-19T23:10:39Z");
+    EXPECT_TRUE(message["To"].is_null());
+    std::map<std::string, nlohmann::json> attachment;
+    for (const auto& m : j["subfiles"][1]["metadata"]) attachment[m["tag"].get<std::string>()] = m["value"];
+    EXPECT_EQ(attachment.size(), 2u) << j["subfiles"][1].dump();
+    EXPECT_EQ(attachment["0x3707001F"], "a.txt");
+    EXPECT_EQ(attachment["0x370E001E"], "text/plain");
+}
+
+// An attached message is named by its Content-Disposition.
+TEST(MailCommand, AttachedMessageKeepsItsFileName) {
+    TempDir tmp;
+    const std::string mime =
+        "From: a@example.com\r\nTo: b@example.com\r\nSubject: outer\r\nMIME-Version: 1.0\r\n"
+        "Content-Type: multipart/mixed; boundary=\"b1\"\r\n\r\n"
+        "--b1\r\nContent-Type: text/plain\r\n\r\nouter body\r\n"
+        "--b1\r\nContent-Type: message/rfc822\r\nContent-Disposition: attachment; filename=\"inner.eml\"\r\n\r\n"
+        "From: c@example.com\r\nSubject: inner\r\n\r\ninner body\r\n"
+        "--b1\r\nContent-Type: message/rfc822\r\n\r\nSubject: unnamed\r\n\r\nno name\r\n"
+        "--b1--\r\n";
+    fs::path file = tmp.path / "m.eml";
+    writeFile(file, text(mime));
+    int status = -1;
+    nlohmann::json j =
+        nlohmann::json::parse(runHost("mail --json " + file.string() + " --extract " + (tmp.path / "x").string(), &status));
+    EXPECT_EQ(status, 0);
+    std::vector<std::string> names;
+    for (const auto& s : j["subfiles"]) names.push_back(s["name"]);
+    EXPECT_NE(std::find(names.begin(), names.end(), "inner.eml"), names.end()) << j.dump();
+    EXPECT_TRUE(fs::is_regular_file(tmp.path / "x" / "inner.eml"));
+}
+
+// The page commands on a mail container name the commands that read it.
+TEST(MailCommand, PageCommandsPointToTheMailCommands) {
+    TempDir tmp;
+    TnefBuilder t;
+    t.messageProps(PropertyBlock().str8(0x0037001E, "s"));
+    fs::path file = tmp.path / "m.tnef";
+    writeFile(file, t.bytes());
+    for (const char* command : {"text", "dump", "convert"}) {
+        SCOPED_TRACE(command);
+        std::string cmd = std::string(FILTERHOST_EXE) + " " + command + " " + file.string() +
+                          (std::string(command) == "convert" ? " " + (tmp.path / "out").string() : "") + " 2>&1";
+        FILE* p = popen(cmd.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        std::string out;
+        std::array<char, 4096> buf;
+        for (size_t n; (n = fread(buf.data(), 1, buf.size(), p)) > 0;) out.append(buf.data(), n);
+        EXPECT_NE(pclose(p), 0);
+        EXPECT_NE(out.find("a mail container (tnef)"), std::string::npos) << out;
+        for (const char* named : {"filterhost mail", "filterhost extract", "filterhost export"})
+            EXPECT_NE(out.find(named), std::string::npos) << out;
+    }
+}
+
 TEST(MailCommand, RefusesWhatIsNotAContainer) {
     TempDir tmp;
     fs::path file = tmp.path / "x.txt";
@@ -173,6 +324,18 @@ TEST(MailCommand, MimeCorpusAsTheReferenceSays) {
             ASSERT_TRUE(j.contains("unwrapped"));
             EXPECT_EQ(j["unwrapped"]["bytes"], facts["openssl_signed_content"]["bytes"]);
             EXPECT_EQ(j["unwrapped"]["sha256"], facts["openssl_signed_content"]["sha256"]);
+            // Signed content that is no MIME entity (an XML file, a text) is
+            // the one sub-file, extracted to openssl's bytes.
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(j["error"], 0);
+            ASSERT_EQ(j["subfiles"].size(), 1u);
+            const auto& s = j["subfiles"][0];
+            EXPECT_EQ(s["size"], facts["openssl_signed_content"]["bytes"]);
+            EXPECT_EQ(s["result"], 0);
+            EXPECT_EQ(fs::file_size(tmp.path / "x" / s["file"].get<std::string>()),
+                      facts["openssl_signed_content"]["bytes"].get<uint64_t>());
+            std::string stem = fs::path(file).filename().string();
+            EXPECT_EQ(s["name"], stem.substr(0, stem.size() - 4));  // without ".p7m"
             continue;
         }
         std::vector<nlohmann::json> named;
