@@ -301,5 +301,47 @@ TEST(ExportOptionalSlots, FailingInTurnLeaveTheConversion) {
     }
 }
 
+// Anchors written by symmetric templates (an anchor in every page and heading
+// template): no id twice, in one output and in database mode, whatever the
+// pages; template 7 ends the last page and opens its level-1 headings.
+TEST(ExportAnchors, EveryIdOnce) {
+    const std::string page = "text a page\nbreak\n";
+    const std::string headed = "heading 1 One\ntext one\nbreak\nheading 2 Two\ntext two\nbreak\n";
+    struct Case {
+        const char* what;
+        std::string doc;
+        size_t ids;  // anchors written
+    } cases[] = {
+        {"one page", "#!doc\n" + page, 1},
+        {"two pages", "#!doc\n" + page + "page\n" + page, 3},
+        {"three pages, headings on the last", "#!doc\n" + page + "page\n" + page + "page\n" + page + headed, 6},
+        {"headings on every page", "#!doc\n" + headed + "page\n" + headed, 6},
+    };
+    for (uint32_t flags : {0x2001u, 0x2009u}) {
+        for (const Case& k : cases) {
+            SCOPED_TRACE(std::string(k.what) + (flags & 0x8 ? ", database" : ""));
+            Driver& d = driver();
+            void* ctx = d.init(nullptr, binDir().c_str(), nullptr, nullptr, flags);
+            VolumeRecord volume{};
+            if (flags & 0x8) d.dispatch(ctx, 4099, &volume);
+            TemplateSet t{};
+            for (int i = 2; i <= 12; ++i) t.apszTemplates[i] = i == 3 || i == 5 ? "\n" : "<a id=\"$ANCHOR\"></a>\n";
+            std::string dir = tempDir("ids");
+            RunResult r = convertText(ctx, k.doc, dir, "ids", &t);
+            ASSERT_NE(r.result, 0u) << r.error;
+            std::regex id("<a id=\"([^\"]*)\"");
+            std::vector<std::string> ids;
+            for (auto it = std::sregex_iterator(r.output.begin(), r.output.end(), id); it != std::sregex_iterator(); ++it)
+                ids.push_back((*it)[1].str());
+            EXPECT_GE(ids.size(), k.ids) << r.output;
+            std::vector<std::string> sorted = ids;
+            std::sort(sorted.begin(), sorted.end());
+            EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << r.output;
+            for (const std::string& v : ids) EXPECT_FALSE(v.empty()) << r.output;
+            d.shutdown(ctx);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace outfitter::testing

@@ -176,6 +176,9 @@ struct ExportContext {
     tag_RQSummaryInfoEx Summary;
     int32_t nSummaryIndex;
     uint32_t bVolumePass;
+    // The last page's end template is being processed where it is also the
+    // level-1 heading template: the page's anchor was written already.
+    uint32_t bSharedEndPass;
 
     // Anchors, files and splitting.
     uint32_t nPictureCounter, nBmkCounter, nFileCounter, nBookmarkCounter;

@@ -18,6 +18,9 @@ namespace {
 // a template that reaches itself again would never end.
 constexpr uint32_t kMaxProcessDepth = 24;
 
+// Appended to the last page's anchor where the shared template ends the page.
+constexpr const char* kEndAnchorSuffix = "_end";
+
 void writeAnchor(ExportContext* c, const AnchorName& a) {
     if (a.psz && a.nLen) writeOut(c, a.psz, a.nLen);
 }
@@ -154,6 +157,10 @@ uint32_t rqxProcess(ExportContext* c, uint32_t index, uint32_t* error) {
                     writeOut(c, c->pCurContinuation->pszName, c->pCurContinuation->nLen);
             } else if (const AnchorName* a = currentAnchor(c)) {
                 writeAnchor(c, *a);
+                // The page's anchor stands at its beginning already; where the
+                // level-1 heading template also ends the last page, the name
+                // marks that end, so that no two anchors share one id.
+                if (c->bSharedEndPass && c->nCurHeading < 0 && a->psz && a->nLen) writeOut(c, kEndAnchorSuffix);
             }
             break;
         case kKwBase:

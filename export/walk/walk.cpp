@@ -15,6 +15,9 @@ namespace outfitter {
 
 namespace {
 
+// The level-1 heading template, which is also the last page's end template.
+constexpr uint8_t kFirstHeadingTemplate = 7;
+
 struct Progress {
     bool on = false;          // a continue callback and whole percents per page
     bool perPage = false;     // more than 100 pages: one report per page
@@ -245,7 +248,9 @@ uint32_t rqxPrcTOC(ExportContext* c) {
             c->pServices->bHiddenTextShown = 0;
         }
         uint32_t err = 0;
+        c->bSharedEndPass = c->nEndTemplate == kFirstHeadingTemplate;
         pageResult = int(rqxProcess(c, c->nEndTemplate, &err));
+        c->bSharedEndPass = 0;
         if (db) {
             int32_t keep = c->nCurHeading;
             c->nCurHeading = lastWritten;
