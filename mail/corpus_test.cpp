@@ -10,6 +10,7 @@
 
 #include "mail/testing/digest.h"
 #include "mail/testing/mail_session.h"
+#include "mail/container.h"
 #include "mail/tnef/tnef.h"
 #include "platform/testing/corpus_path.h"
 

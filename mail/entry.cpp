@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "mail/container.h"
 #include "mail/mime/body_tokens.h"
 #include "mail/mime/mime_exports.h"
 #include "mail/ole/ole_streams.h"
 #include "mail/render/render.h"
-#include "mail/subfiles/extract.h"
 #include "mail/subfiles/metadata.h"
 #include "mail/subfiles/subfile_info.h"
 #include "mail/tnef/attribute_names.h"

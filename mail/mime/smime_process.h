@@ -7,12 +7,6 @@
 
 namespace wrapsack {
 
-enum MimeKind : uint32_t {
-    MIME_KIND_SIGNED = 1,     // multipart/signed
-    MIME_KIND_PKCS7 = 2,      // application/(x-)pkcs7-mime
-    MIME_KIND_ENCRYPTED = 3,  // content that could not be unwrapped
-};
-
 // Allocates the context's MIME context and runs the S/MIME processing on the
 // attachment: the opening's error.
 uint32_t tnefStartSMIME(TnefContext* c, TnefAttachment* attachment, uint32_t kind);

@@ -7,7 +7,7 @@
 #include "mail/render/writer.h"
 #include "mail/subfiles/metadata.h"
 #include "mail/subfiles/names.h"
-#include "mail/subfiles/text_convert.h"
+#include "mail/tnef/text_convert.h"
 #include "mail/tnef/input.h"
 #include "mail/tnef/tnef.h"
 

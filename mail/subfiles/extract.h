@@ -1,4 +1,5 @@
-// Extraction of one sub-file into a caller's stream.
+// The copy of a record's data by value, which the extraction of plain
+// attachments, MIME parts and OLE storages shares.
 #pragma once
 #include <cstdint>
 
@@ -6,8 +7,6 @@
 
 namespace wrapsack {
 
-uint32_t tnefExtractSubFileToIOobj64(TnefContext* c, int32_t index, _GFTPIOobj64* output,
-                                     tag_RQSubFileExtractInfo* info, tag_RQCTNHeap* heap, uint32_t flags);
 // Copies a record's data (dataLength bytes from dataPosition) to output:
 // 0, or 16 when the input ends early (the bytes that came are kept) or a
 // write fails.

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "mail/subfiles/text_convert.h"
+#include "mail/tnef/text_convert.h"
 #include "mail/tnef/tnef.h"
 
 namespace wrapsack {

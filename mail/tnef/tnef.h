@@ -68,12 +68,15 @@ enum : uint32_t {
 uint32_t codePageToCharset(uint32_t codePage);
 bool isVariableLengthBase(uint16_t baseType);
 
-TnefContext* tnefInit(_GFTPIOobj64* input, tag_TPZAPIServices* services, uint32_t openFlags, void* reserved1,
-                      void* reserved2, uint32_t* error);
-void tnefShutdown(TnefContext* c);
-// Sets a parse trace before the parse: tnefInit with a trace.
-TnefContext* tnefInitTraced(_GFTPIOobj64* input, tag_TPZAPIServices* services, uint32_t openFlags, uint32_t* error,
-                            const TnefTrace* trace);
+// The parse of a TNEF stream into a new context: the records, their
+// attachment methods and MIME tags (the S/MIME attachment noted, not opened).
+// The context, also with an error, unless it cannot be allocated or the input
+// not opened (then null). trace may be null.
+TnefContext* tnefOpen(_GFTPIOobj64* input, tag_TPZAPIServices* services, uint32_t openFlags, uint32_t* error,
+                      const TnefTrace* trace);
+// Closes the input and frees the context with what the parse made; a MIME
+// context is released before.
+void tnefFreeContext(TnefContext* c);
 
 // Record creation at the tail of the list: class, parent; 0 or 2.
 uint32_t tnefNewRecord(TnefContext* c, uint32_t recordClass, int32_t parent);

@@ -4,9 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "mail/mime/smime_process.h"
-#include "mail/subfiles/metadata.h"
-#include "mail/subfiles/text_convert.h"
+#include "mail/tnef/text_convert.h"
 #include "mail/tnef/input.h"
 #include "mail/tnef/tnef.h"
 
@@ -253,11 +251,10 @@ char* recordText(TnefContext* c, TnefAttachment* r, uint32_t tagW, uint32_t tagA
 bool startsWithNoCase(const char* s, const char* prefix) { return strncasecmp(s, prefix, strlen(prefix)) == 0; }
 
 // MIME tags: inline images keep their content ids; the first S/MIME
-// attachment is opened as a MIME message. The scan goes on after it for
+// attachment is kept for the MIME stage to open. The scan goes on after it for
 // content ids only, so that inline images after a signed part keep theirs.
-uint32_t scanMimeTags(TnefContext* c) {
+void scanMimeTags(TnefContext* c) {
     Heap heap = Heap::services(c->services);
-    uint32_t error = MAIL_OK;
     TnefAttachment* smime = nullptr;
     uint32_t smimeKind = 0;
     for (int32_t i = 1; i < c->recordCount; ++i) {
@@ -282,11 +279,11 @@ uint32_t scanMimeTags(TnefContext* c) {
         }
         heap.free(tag);
     }
-    if (smime) error = tnefStartSMIME(c, smime, smimeKind);
-    return error;
+    c->smimeAttachment = smime;
+    c->smimeKind = smimeKind;
 }
 
-void finishOpening(TnefContext* c, uint32_t* error) {
+void finishOpening(TnefContext* c) {
     if (c->recordCount == 0) return;
     TnefAttachment* m = tnefRecord(c, 0);
     m->codePageCharset = m->charset;
@@ -296,9 +293,7 @@ void finishOpening(TnefContext* c, uint32_t* error) {
         if (cs && m->codePageCharset == 0) m->charset = m->codePageCharset = cs;
     }
     applyAttachMethods(c);
-    uint32_t e = scanMimeTags(c);
-    if (*error == MAIL_OK) *error = e;
-    if (*error == MAIL_OK) *error = tnefGetDefaultMetaData(c);
+    scanMimeTags(c);
 }
 
 }  // namespace
@@ -337,10 +332,8 @@ TnefAttachment* tnefRecord(const TnefContext* c, int32_t i) {
     return c && i >= 0 && i < c->recordCount ? c->index[i] : nullptr;
 }
 
-TnefContext* tnefInitTraced(_GFTPIOobj64* input, tag_TPZAPIServices* services, uint32_t openFlags, uint32_t* error,
-                            const TnefTrace* trace) {
-    uint32_t dummy = 0;
-    if (!error) error = &dummy;
+TnefContext* tnefOpen(_GFTPIOobj64* input, tag_TPZAPIServices* services, uint32_t openFlags, uint32_t* error,
+                      const TnefTrace* trace) {
     *error = MAIL_OK;
     if (!input || !services || !input->qnOpenFunc || !input->qnCloseFunc || !input->qnOpenFunc(input)) {
         *error = MAIL_MALFORMED;
@@ -371,16 +364,11 @@ TnefContext* tnefInitTraced(_GFTPIOobj64* input, tag_TPZAPIServices* services, u
         return c;
     }
     *error = walkAttributes(c);
-    finishOpening(c, error);
+    finishOpening(c);
     return c;
 }
 
-TnefContext* tnefInit(_GFTPIOobj64* input, tag_TPZAPIServices* services, uint32_t openFlags, void*, void*,
-                      uint32_t* error) {
-    return tnefInitTraced(input, services, openFlags, error, nullptr);
-}
-
-void tnefShutdown(TnefContext* c) {
+void tnefFreeContext(TnefContext* c) {
     if (!c) return;
     Heap heap = Heap::services(c->services);
     if (c->input && c->input->qnCloseFunc) c->input->qnCloseFunc(c->input);
@@ -398,10 +386,6 @@ void tnefShutdown(TnefContext* c) {
     if (c->defaultMetadata) {
         for (int i = 0; i < c->defaultMetadataCount; ++i) tnefFreeOneMetadata(heap, c->defaultMetadata[i]);
         heap.free(c->defaultMetadata);
-    }
-    if (c->mime) {
-        freeMIMEcontext(c->mime);
-        heap.free(c->mime);
     }
     if (c->oleLibrary && c->services->fpFreeLibrary) c->services->fpFreeLibrary(c->oleLibrary);
     heap.free(c->index);

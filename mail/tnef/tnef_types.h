@@ -96,6 +96,13 @@ struct TnefTrace {
     void (*property)(void* user, uint32_t tag, uint32_t namedId);
 };
 
+// What kind of S/MIME attachment a message holds.
+enum MimeKind : uint32_t {
+    MIME_KIND_SIGNED = 1,     // multipart/signed
+    MIME_KIND_PKCS7 = 2,      // application/(x-)pkcs7-mime
+    MIME_KIND_ENCRYPTED = 3,  // content that could not be unwrapped
+};
+
 struct TnefContext {
     tag_TPZAPIServices* services;
     _GFTPIOobj64* input;
@@ -122,6 +129,9 @@ struct TnefContext {
     int32_t indexCapacity;
     int64_t inputSize;
     const TnefTrace* trace;
+    // The first S/MIME attachment the parse found, for the MIME stage to open.
+    TnefAttachment* smimeAttachment;
+    uint32_t smimeKind;
 };
 
 }  // namespace wrapsack

@@ -1,4 +1,4 @@
-#include "mail/subfiles/text_convert.h"
+#include "mail/tnef/text_convert.h"
 
 #include <vector>
 
