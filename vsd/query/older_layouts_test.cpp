@@ -295,6 +295,39 @@ TEST(OlderLayoutQueries, Version5CustomPropertyRows) {
     EXPECT_EQ(_GetCustPropType(l, _GetCustPropRow(l, page, 1)), 2u);
 }
 
+// The older layout's order lists of one, two and many entries: property
+// 131 entries holding the shapes' ids, in drawing order.
+TEST(OlderLayoutQueries, Version5OrderListsOfOneTwoAndManyEntries) {
+    for (size_t n : {size_t(1), size_t(2), size_t(7)}) {
+        SCOPED_TRACE(n);
+        std::vector<std::pair<uint16_t, Bytes>> entries;
+        std::vector<ChunkSpec> chunks = {Chunk(kTypePageSheet, 0, 1, {}, 1)};
+        for (size_t i = 0; i < n; ++i) {
+            const uint16_t id = uint16_t(30 - 4 * i);
+            entries.push_back({kTypeShapeOrderEntry, Bytes{uint8_t(id), 0, 0, 0}});
+        }
+        chunks.push_back(Chunk(kTypeShapeOrder, 0, 2, WithPropertyTable({}, entries)));
+        // The shapes in reverse order, so that the first shape by type is the last one listed.
+        for (size_t i = n; i-- > 0;) chunks.push_back(Chunk(kTypeShape, uint32_t(30 - 4 * i), 1, Bytes(16, 0)));
+        Node master = Chunks(kTypeMasterShape, chunks);
+        Doc d(Version5({Chunk(kTypePageSheet, 0, 1, {})}, {master}, 1), kVersion5);
+        const CVisList* l = d.list();
+        ASSERT_NE(l, nullptr);
+        const CVisObj* m = _GetMaster(l, 0);
+        ASSERT_NE(m, nullptr);
+        ASSERT_EQ(_cShapes(l, m), uint32_t(n));
+        for (size_t i = 0; i < n; ++i) {
+            const uint32_t id = _GetShapeID(l, m, int32_t(i));
+            EXPECT_EQ(id, 30 - 4 * i) << "position " << i;
+            CVisObj* shape = _GetShape(l, m, id);
+            ASSERT_NE(shape, nullptr);
+            EXPECT_EQ(shape->id, id);
+        }
+        EXPECT_EQ(_GetShapeID(l, m, int32_t(n)), kNotFound);
+        EXPECT_EQ(_GetShape(l, m, _GetShapeID(l, m, int32_t(n))), nullptr);
+    }
+}
+
 // A master whose first shape has a user row named "visKeywords" (its name
 // through the user cells' name pairs and the Names Collection), and a page
 // shape whose custom property row takes its default value from the master

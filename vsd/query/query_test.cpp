@@ -192,6 +192,43 @@ TEST(ObjectQueries, NamesDatesAndInfo) {
     EXPECT_EQ(_GetDocLangID(l, &lang), 0);
 }
 
+// Shape order lists of one, two and many entries as drawings store them: the
+// list's length leaves out its last 8 bytes, so a one-entry list's lower
+// bound and entry lie past its 28 bytes of object data. Each position
+// resolves to its own shape; no failed lookup stands for "any shape".
+TEST(ShapeQueries, OrderListsOfOneTwoAndManyEntries) {
+    for (size_t n : {size_t(1), size_t(2), size_t(9)}) {
+        SCOPED_TRACE(n);
+        DocumentSpec spec;
+        PageSpec p;
+        p.name = u"P";
+        // Ids out of order, so that a lookup of the first shape by type
+        // cannot pass for the right one.
+        for (size_t i = 0; i < n; ++i) p.shapes.push_back(Box(uint32_t(40 - 3 * i), 1, 1));
+        spec.pages = {p};
+        LoadedDocument doc(spec);
+        const CVisList* l = doc.list;
+        CVisObj* page = _GetPage(l, 0, nullptr);
+        ASSERT_NE(page, nullptr);
+        const CVisObj* order = GetShapeOrderObject(l, page);
+        ASSERT_NE(order, nullptr);
+        EXPECT_EQ(order->ObjData().size(), 24 + 4 * n) << "the stored length";
+        EXPECT_EQ(order->ListData().size(), 32 + 4 * n);
+        ASSERT_EQ(_cShapes(l, page), uint32_t(n));
+        for (size_t i = 0; i < n; ++i) {
+            const uint32_t id = _GetShapeID(l, page, int32_t(i));
+            EXPECT_EQ(id, 40 - 3 * i) << "position " << i;
+            CVisObj* shape = _GetShape(l, page, id);
+            ASSERT_NE(shape, nullptr);
+            EXPECT_EQ(shape->id, id);
+        }
+        EXPECT_EQ(_GetShapeID(l, page, int32_t(n)), kNotFound);
+        EXPECT_EQ(_GetShape(l, page, kNotFound), nullptr) << "the failed lookup names no shape";
+        EXPECT_EQ(_GetShape(l, page, 0xFFFF), nullptr);
+        EXPECT_EQ(GetVisioObject(l, page, kTypeShape, 0x10000 + 40), nullptr) << "ids are 16 bits wide";
+    }
+}
+
 TEST(ShapeQueries, ListsTransformsGeometryAndText) {
     LoadedDocument doc(TwoPages());
     const CVisList* l = doc.list;

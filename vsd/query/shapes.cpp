@@ -54,16 +54,21 @@ uint32_t _GetShapeID(const CVisList* doc, const CVisObj* obj, int32_t position) 
         auto v = DataView(p, sz).u16(0);
         return v ? *v : kNotFound;
     }
-    DataView d = ViewOf(order);
+    // The count, the bounds and the entries are read from the list data: a
+    // one-entry list's object data end before its lower bound.
+    DataView d = order->ListData();
     auto N = d.u32(20), upper = d.u32(24), lower = d.u32(28);
     if (!N || !upper || !lower || uint32_t(position) >= *N) return kNotFound;
-    auto entry = order->ListData().u32(32 + 4 * uint64_t(position));
+    auto entry = d.u32(32 + 4 * uint64_t(position));
     if (!entry || *entry < *lower || *entry >= *upper) return kNotFound;
     CVisObj* e = Child(doc, order, kTypeShapeOrderEntry, *entry & 0xFFFF);
     return ViewOf(e).u32(0).value_or(kNotFound);
 }
 
 CVisObj* _GetShape(const CVisList* doc, const CVisObj* parent, uint32_t shapeId) {
+    // The child search takes 0xFFFF as any child: an identifier of 16 bits
+    // or more (the not-found result among them) names no shape.
+    if (shapeId >= 0xFFFF) return nullptr;
     return Child(doc, parent, kTypeShape, shapeId);
 }
 

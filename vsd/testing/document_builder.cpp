@@ -36,12 +36,23 @@ void OrderList(std::vector<ChunkSpec>& out, const std::vector<ShapeSpec>& shapes
     order.id = 1;
     order.level = level;
     order.list = uint32_t(shapes.size());
+    // As drawings store it: A = 24, B = 4 per entry; the 24-byte block
+    // after them ends with the count, the upper and the lower bound of the
+    // entry ids, and the chunk's length leaves out the last 8 bytes of the
+    // list, so a one-entry list is 28 bytes long with its lower bound and
+    // its entry past the length.
     Bytes d(20, 0);
     Put32(d, uint32_t(shapes.size()));
     Put32(d, uint32_t(shapes.size() + 1));  // upper bound of entry ids
     Put32(d, 1);                             // lower bound
     for (size_t i = 0; i < shapes.size(); ++i) Put32(d, uint32_t(i + 1));
-    if (shapes.empty()) order.list = 0, order.after = 0;
+    if (shapes.empty()) {
+        order.list = 0, order.after = 0;
+    } else {
+        order.listOffset = 24;
+        order.listBytes = uint32_t(4 * shapes.size());
+        order.lengthField = uint32_t(d.size() - 8);
+    }
     order.data = d;
     out.push_back(order);
     for (size_t i = 0; i < shapes.size(); ++i) {

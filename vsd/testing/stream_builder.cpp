@@ -154,13 +154,15 @@ Bytes ChunkStream::bytes(uint32_t version) const {
     if (version == kBuildVersion6 && headerList) b.insert(b.end(), 8, 0);
     for (const ChunkSpec& c : chunks) {
         Bytes d = c.data;
+        uint32_t A = 0, B = 0;
         if (c.list) {
             if (d.size() < 8) d.resize(8, 0);
             // A + B + 12 = L + 8: the next chunk follows the 8-byte trailer.
             const uint32_t L = uint32_t(d.size());
-            const uint32_t A = c.listOffset.value_or(L - 4);
+            A = c.listOffset.value_or(L - 4);
+            B = c.listBytes.value_or(L - A - 4);
             Patch32(d, 0, A);
-            Patch32(d, 4, L - A - 4);
+            Patch32(d, 4, B);
         }
         Put32(b, c.type);
         Put32(b, c.id);
@@ -169,8 +171,14 @@ Bytes ChunkStream::bytes(uint32_t version) const {
         Put16(b, c.level);
         Put8(b, c.flags);
         b.insert(b.end(), d.begin(), d.end());
-        if (c.list) b.insert(b.end(), 8, 0);
-        else b.insert(b.end(), c.after, 0);
+        if (c.list) {
+            // The next chunk starts A + B + 12 bytes after this header (in
+            // 32 bits, as a hostile A given alone wraps: 8 bytes then).
+            const uint32_t pad = A + B + 12 - uint32_t(d.size());
+            b.insert(b.end(), pad <= 0xFFFF ? pad : 8, 0);
+        } else {
+            b.insert(b.end(), c.after, 0);
+        }
     }
     return b;
 }

@@ -54,6 +54,8 @@ struct ChunkSpec {
                          // trailer); version 6: 0 or 8 (a trailer); versions 3 to 5: none
     std::optional<uint32_t> lengthField;  // overrides the header's length
     std::optional<uint32_t> listOffset;   // A for a chunk with a list (default: L - 4, B = 0)
+    std::optional<uint32_t> listBytes;    // B for a chunk with a list (default: L - A - 4); the
+                                          // chunk then ends A + B + 12 bytes after its header
 };
 
 struct ChunkStream {

@@ -172,7 +172,9 @@ void CVisList::preScanList() {
 }
 
 CVisObj* GetVisioObject(const CVisList* list, const CVisObj* parent, uint32_t type, uint32_t id) {
-    if (!list || !parent) return nullptr;
+    // Identifiers are 16 bits wide: a wider one (the 0xFFFFFFFF of a failed
+    // lookup among them) names no child, where its low bits would match any.
+    if (!list || !parent || id > 0xFFFF) return nullptr;
     CVisObj* found = nullptr;
     list->findObject(found, parent->tableIndex, uint16_t(type), uint16_t(id), 0);
     return found;
