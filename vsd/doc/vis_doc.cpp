@@ -56,6 +56,17 @@ int CVisDoc::GetShapePosSize(const CVisObj* shape, int, tagPOSSIZE* out) const {
     return r && out && ReadPosSize(DataView(r, n), true, out) ? 1 : 0;
 }
 
+int CVisDoc::GetShapeLocPin(const CVisObj* shape, double* x, double* y) const {
+    uint32_t n = 0;
+    const uint8_t* r = _GetShapeTransform(list_, shape, &n);
+    DataView d(r, n);
+    auto px = d.f64(1 + 9 * 4), py = d.f64(1 + 9 * 5);
+    if (!r || !px || !py || !x || !y) return 0;
+    *x = *px;
+    *y = *py;
+    return 1;
+}
+
 int CVisDoc::GetShapeTextPosSize(const CVisObj* shape, int, tagPOSSIZE* out) const {
     uint32_t n = 0;
     const uint8_t* r = _GetShapeTextTransform(list_, shape, &n);

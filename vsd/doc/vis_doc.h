@@ -35,6 +35,9 @@ public:
     uint32_t GetID(const CVisObj* obj) const { return obj->id; }
     int GetShapePosSize(const CVisObj* shape, int, tagPOSSIZE* out) const;
     int GetShapeTextPosSize(const CVisObj* shape, int, tagPOSSIZE* out) const;
+    // The shape's local pin (its turning point from the box's left and
+    // bottom edges, inches): 1 found, 0 not.
+    int GetShapeLocPin(const CVisObj* shape, double* x, double* y) const;
     int ConvertPageToMetafile(const CVisObj*, void*) const { return 0; }
 
     int GetDocLocale(uint16_t* language) const { return _GetDocLangID(list_, language); }

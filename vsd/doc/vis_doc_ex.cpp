@@ -178,7 +178,7 @@ void CVisDocEx::CountPageSubShapesR(const CVisObj* page, const CVisObj* group) {
     if (GetType(group) != kVisGroup) return;
     const uint32_t n = cShapes(group);
     for (uint32_t i = 0; i < n && n != 0xFFFFFFFF; ++i) {
-        const CVisObj* member = GetShape(group, GetShapeID(group, int(i)));
+        const CVisObj* member = GetShape(page, GetShapeID(group, int(i)));
         if (!member) continue;
         ++shapeCounter_;
         const eVisObjType t = GetType(member);

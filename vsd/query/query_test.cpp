@@ -242,9 +242,11 @@ TEST(ShapeQueries, ListsTransformsGeometryAndText) {
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(group->type, 71u) << "lookups by id ignore the type";
     EXPECT_EQ(_cShapes(l, group), 2u);
-    CVisObj* member = _GetShape(l, group, _GetShapeID(l, group, 1));
+    // A group's members are shapes of the page, as drawings store them.
+    CVisObj* member = _GetShape(l, page, _GetShapeID(l, group, 1));
     ASSERT_NE(member, nullptr);
     EXPECT_EQ(member->id, 4u);
+    EXPECT_EQ(_GetShape(l, group, 4), nullptr);
 
     uint32_t n = 0;
     const uint8_t* record = _GetShapeTransform(l, alpha, &n);

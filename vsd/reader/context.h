@@ -3,6 +3,7 @@
 // own fields, the page table, and the object lists.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "common/gf_objects.h"
 #include "common/gf_services.h"
@@ -43,6 +44,14 @@ struct HeaderFooterText {
     uint16_t* text;
 };
 
+// One level of the group chain of the shape being converted, the page's
+// top-level shape first: its pin in page inches before any turn, its own
+// angle (radians, anticlockwise) and its box in page inches.
+struct ShapeTurn {
+    double pinX, pinY, angle;
+    tagPOSSIZE box;
+};
+
 // The reader's fields of the document, zeroed before loading.
 struct ReaderFields {
     uint16_t locale;
@@ -59,6 +68,7 @@ struct ReaderFields {
     uint32_t shapesDrawn;  // shapes converted on the page being built
     uint32_t shadowKind;
     double shadow[4];  // offset x, offset y, obliqueness, scale
+    std::vector<ShapeTurn> turns;  // the chain of the shape being converted
 };
 
 // The document with the reader's fields.

@@ -17,13 +17,46 @@ namespace {
 
 bool Finite(double v) { return std::isfinite(v); }
 
+void TurnAbout(const ShapeTurn& t, double* x, double* y) {
+    if (t.angle == 0) return;
+    const double c = std::cos(t.angle), s = std::sin(t.angle);
+    const double dx = *x - t.pinX, dy = *y - t.pinY;
+    *x = t.pinX + dx * c - dy * s;
+    *y = t.pinY + dx * s + dy * c;
+}
+
 }  // namespace
 
 void vsdAddPosSize(VsdContext*, tagPOSSIZE* dst, const tagPOSSIZE* src) {
     dst->x += src->x;
     dst->y += src->y;
+    // The turns add up; a sum past a half turn is the same turn the other
+    // way round (a whole turn less, where taking a half turn off would draw
+    // the text upside down).
     dst->angle += src->angle;
-    if (dst->angle > kPi) dst->angle -= kPi;
+    if (dst->angle > kPi) dst->angle -= 2 * kPi;
+    if (dst->angle < -kPi) dst->angle += 2 * kPi;
+}
+
+bool vsdShapeTurned(VsdContext* g) {
+    for (const ShapeTurn& t : g->doc->fields.turns)
+        if (t.angle != 0) return true;
+    return false;
+}
+
+void vsdTurnInches(VsdContext* g, double* x, double* y, const tagPOSSIZE* parent) {
+    const std::vector<ShapeTurn>& v = g->doc->fields.turns;
+    if (v.empty()) return;
+    TurnAbout(v.back(), x, y);
+    if (parent && parent->flipX) *x = 2 * parent->x + parent->width - *x;
+    if (parent && parent->flipY) *y = 2 * parent->y + parent->height - *y;
+    for (size_t i = v.size() - 1; i-- > 0;) TurnAbout(v[i], x, y);
+}
+
+_GFTPpoint vsdTurnPoint(VsdContext* g, double x, double y) {
+    if (vsdShapeTurned(g)) vsdTurnInches(g, &x, &y, nullptr);
+    const double dpi = CurrentPage(g) ? CurrentPage(g)->dpi : 0.0;
+    return {Logical(dpi, x), Logical(dpi, y)};
 }
 
 int vsdGetPageDPI(VsdContext* g, VSDPage* entry) {
@@ -141,17 +174,22 @@ int vsdGetShapeGroupR(VsdContext* g, const CVisObj* page, const CVisObj* shape, 
     const eVisObjType kind = g->doc->GetType(shape);
     tagPOSSIZE box{};
     if (!g->doc->GetShapePosSize(shape, 1, &box)) return kVsdInternal;
-    if (box.height == 0) {
-        box.x -= box.width;
-        box.y -= box.width;
-        box.height = box.width = 2 * box.width;
-    } else if (box.width == 0) {
-        box.x -= box.height;
-        box.y -= box.height;
-        box.width = box.height = 2 * box.height;
-    }
+    // The shape turns about its pin by its own angle, inside its parent's
+    // frame, which turns about the parent's pin in turn.
+    double lx = box.width / 2, ly = box.height / 2;
+    g->doc->GetShapeLocPin(shape, &lx, &ly);
+    ShapeTurn turn{box.x + lx + parent->x, box.y + ly + parent->y, std::isfinite(box.angle) ? box.angle : 0.0, {}};
     vsdAddPosSize(g, &box, parent);
     if (kind != kVisShape && kind != kVisGroup && kind != kVisForeign) return kVsdOk;
+    turn.box = box;
+    std::vector<ShapeTurn>& turns = g->doc->fields.turns;
+    const size_t depth = turns.size();
+    turns.push_back(turn);
+    struct Unwind {
+        std::vector<ShapeTurn>& v;
+        size_t n;
+        ~Unwind() { v.resize(n); }
+    } unwind{turns, depth};
     if (vsdGetShape(g, shape, kind, &box, parent) != kVsdOk) {
         FreeList(g, &g->shapeList);
         FreeList(g, &g->shadowList);

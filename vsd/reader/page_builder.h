@@ -12,6 +12,14 @@ int vsdGetPageShapes(VsdContext* g, uint32_t pageId, bool background);
 int vsdGetShapeGroupR(VsdContext* g, const CVisObj* page, const CVisObj* shape, const tagPOSSIZE* parent,
                       std::vector<const CVisObj*>* chain);
 void vsdAddPosSize(VsdContext* g, tagPOSSIZE* dst, const tagPOSSIZE* src);
+// Turning by the group chain of the shape being converted (the context's
+// turns): true when a level of it is turned; a point in page inches turned
+// about each level's pin, the shape's own first, with the parent's flips
+// between the shape's turn and the parent's when a parent box is given; the
+// same point in logical units, without flips.
+bool vsdShapeTurned(VsdContext* g);
+void vsdTurnInches(VsdContext* g, double* x, double* y, const tagPOSSIZE* parent);
+_GFTPpoint vsdTurnPoint(VsdContext* g, double x, double y);
 // Whether a shape's layer membership lets it be drawn on the current page.
 bool vsdShapeOnVisibleLayer(VsdContext* g, const CVisObj* shape);
 

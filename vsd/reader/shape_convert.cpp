@@ -99,8 +99,14 @@ int AddArcOrLine(VsdContext* g, bool closed, _GFTPpoint s, _GFTPpoint e, int32_t
 }  // namespace
 
 _GFTPpoint vsdMapPoint(VsdContext* g, const tagPOSSIZE* box, const tagPOSSIZE* parent, double px, double py) {
-    const double x = box->flipX ? box->x + box->width - px : box->x + px;
-    const double y = box->flipY ? box->y + box->height - py : box->y + py;
+    double x = box->flipX ? box->x + box->width - px : box->x + px;
+    double y = box->flipY ? box->y + box->height - py : box->y + py;
+    if (vsdShapeTurned(g)) {
+        // Flipped inside its own box, turned about its pin, flipped inside
+        // the parent's box, then turned with the parent and its parents.
+        vsdTurnInches(g, &x, &y, parent);
+        return {T(g, x), T(g, y)};
+    }
     int32_t X = T(g, x), Y = T(g, y);
     if (parent && parent->flipX) X = docsuite::SaturateCast<int32_t>(double(T(g, 2 * parent->x + parent->width)) - X);
     if (parent && parent->flipY) Y = docsuite::SaturateCast<int32_t>(double(T(g, 2 * parent->y + parent->height)) - Y);
@@ -158,7 +164,8 @@ int vsdGetShapeGeometry(VsdContext* g, const CVisObj* shape, const tagPOSSIZE* b
                 }
                 case 140: {
                     if (pl.list) vsdPolygonObj(g, &pl);
-                    const _GFTPpoint a{T(g, cx + box->x), T(g, cy + box->y)}, b{T(g, x + box->x), T(g, y + box->y)};
+                    const _GFTPpoint a = vsdTurnPoint(g, cx + box->x, cy + box->y),
+                                     b = vsdTurnPoint(g, x + box->x, y + box->y);
                     if (int rc = AddArcOrLine(g, closed, a, b, T(g, r.value[2]))) return rc;
                     cx = x, cy = y;
                     break;
@@ -166,9 +173,9 @@ int vsdGetShapeGeometry(VsdContext* g, const CVisObj* shape, const tagPOSSIZE* b
                 case 143: {
                     _GFTPobject* o = NewObject(g, ellipseObjID);
                     if (!o) return kVsdMemory;
-                    Put<_GFTPpoint>(o, 24, {T(g, x + box->x), T(g, y + box->y)});
-                    Put<_GFTPpoint>(o, 32, {T(g, r.value[2] + box->x), T(g, r.value[3] + box->y)});
-                    Put<_GFTPpoint>(o, 40, {T(g, r.value[4] + box->x), T(g, r.value[5] + box->y)});
+                    Put<_GFTPpoint>(o, 24, vsdTurnPoint(g, x + box->x, y + box->y));
+                    Put<_GFTPpoint>(o, 32, vsdTurnPoint(g, r.value[2] + box->x, r.value[3] + box->y));
+                    Put<_GFTPpoint>(o, 40, vsdTurnPoint(g, r.value[4] + box->x, r.value[5] + box->y));
                     if (int rc = AddObject(g, &g->shapeList, o)) return rc;
                     break;
                 }
@@ -179,8 +186,15 @@ int vsdGetShapeGeometry(VsdContext* g, const CVisObj* shape, const tagPOSSIZE* b
                     arc.ptCenter = {ccx, ccy};
                     arc.ptAxis1 = {docsuite::SaturateCast<int32_t>(double(ccx) + (T(g, box->width) >> 1)), ccy};
                     arc.ptAxis2 = {ccx, docsuite::SaturateCast<int32_t>(double(ccy) + (T(g, box->height) >> 1))};
-                    arc.ptStart = {T(g, cx + box->x), T(g, cy + box->y)};
-                    arc.ptEnd = {T(g, x + box->x), T(g, y + box->y)};
+                    arc.ptStart = vsdTurnPoint(g, cx + box->x, cy + box->y);
+                    arc.ptEnd = vsdTurnPoint(g, x + box->x, y + box->y);
+                    if (vsdShapeTurned(g)) {
+                        // The box's ellipse turns with the shape: its centre and axis ends.
+                        const double mx = box->x + box->width / 2, my = box->y + box->height / 2;
+                        arc.ptCenter = vsdTurnPoint(g, mx, my);
+                        arc.ptAxis1 = vsdTurnPoint(g, mx + box->width / 2, my);
+                        arc.ptAxis2 = vsdTurnPoint(g, mx, my + box->height / 2);
+                    }
                     _GFTPobject* o = NewObject(g, closed ? ellArcCloseObjID : ellArcObjID);
                     if (!o) return kVsdMemory;
                     if (closed) {
@@ -203,13 +217,37 @@ int vsdGetShapeGeometry(VsdContext* g, const CVisObj* shape, const tagPOSSIZE* b
 
 namespace {
 
-int BoundingRectangle(VsdContext* g, const tagPOSSIZE* box) {
+int BoundingRectangle(VsdContext* g, const tagPOSSIZE* shapeBox) {
+    // A line's box (no height or no width) is drawn as the square about
+    // its start that the line's length spans each way. Only the rectangle
+    // widens: geometry and text keep the shape's own box, which a widened
+    // one would shift by the line's length.
+    tagPOSSIZE wide = *shapeBox;
+    if (wide.height == 0) {
+        wide.x -= wide.width;
+        wide.y -= wide.width;
+        wide.height = wide.width = 2 * wide.width;
+    } else if (wide.width == 0) {
+        wide.x -= wide.height;
+        wide.y -= wide.height;
+        wide.width = wide.height = 2 * wide.height;
+    }
+    const tagPOSSIZE* box = &wide;
     _GFTPobject* fa = NewObject(g, filledAreaAttObjID);
     if (!fa) return kVsdMemory;
     fa->u.fillAtt = GFfillAttPayload{};
     fa->u.fillAtt.nEdgeStyle = 1;
     fa->u.fillAtt.bEdge = 1;
     if (int r = AddObject(g, &g->shapeList, fa)) return r;
+    if (vsdShapeTurned(g)) {
+        // A turned box is a four-sided polygon.
+        _GFTPptsList* list = g->gfif->GFcreatePtsList(g->gfif, 5);
+        if (!list) return kVsdMemory;
+        const double xs[5] = {0, box->width, box->width, 0, 0}, ys[5] = {0, 0, box->height, box->height, 0};
+        for (int i = 0; i < 5; ++i) list->pts[i] = vsdTurnPoint(g, box->x + xs[i], box->y + ys[i]);
+        PointList pl{list, 5, 5};
+        return vsdPolygonObj(g, &pl);
+    }
     _GFTPobject* rect = NewObject(g, rectangleObjID);
     if (!rect) return kVsdMemory;
     const int32_t x = T(g, box->x), y = T(g, box->y);

@@ -236,12 +236,18 @@ int vsdGetShapeText(VsdContext* g, const CVisObj* shape, const tagPOSSIZE* box) 
     if (bytes == 0) return kVsdOk;
     tagPOSSIZE frame{};
     if (doc->GetShapeTextPosSize(shape, 1, &frame)) {
-        frame.x += box->x;
-        frame.y += box->y;
-        frame.angle += box->angle;
-        if (frame.angle > kPi) frame.angle -= kPi;
+        vsdAddPosSize(g, &frame, box);
     } else {
         frame = *box;
+    }
+    if (vsdShapeTurned(g)) {
+        // The frame's centre turns with the shape; the host turns the text
+        // about that centre by the frame's angle.
+        const double cx = frame.x + frame.width / 2, cy = frame.y + frame.height / 2;
+        double x = cx, y = cy;
+        vsdTurnInches(g, &x, &y, nullptr);
+        frame.x += x - cx;
+        frame.y += y - cy;
     }
     VISTXTBLOCKFORMAT block;
     if (!_GetShapeTxtBlockFormat(l, shape, &block)) vsdInitTxtBlockFormat(g, &block);

@@ -148,15 +148,14 @@ void EmitShape(std::vector<ChunkSpec>& out, const ShapeSpec& s, uint16_t level, 
     if (s.type == 71) {
         ++kids;
         OrderList(sub, s.members, uint16_t(level + 1));
-        for (const ShapeSpec& m : s.members) {
-            ++kids;
-            EmitShape(sub, m, uint16_t(level + 1), false);
-        }
     }
     c.list = kids;
     if (!kids) c.data.resize(80, 1);
     out.push_back(c);
     out.insert(out.end(), sub.begin(), sub.end());
+    // A group's members follow it as shapes of the page (or master), which
+    // the group's order list names.
+    for (const ShapeSpec& m : s.members) EmitShape(out, m, level, false);
 }
 
 // A page or master: the PageSheet with the order list, then the shapes.

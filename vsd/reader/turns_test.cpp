@@ -1,0 +1,130 @@
+// Turned shapes through the plug-in: each geometry point turns about its
+// shape's pin by the shape's angle, then with every enclosing group about
+// the group's pin; a text frame keeps its box but moves its centre with the
+// shape and carries the summed angle.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "vsd/testing/plugin_session.h"
+#include "vsd/testing/stream_builder.h"
+
+namespace plancraft {
+namespace {
+
+using namespace plancraft::testing;
+
+constexpr double kTurnPi = 3.14159265358979;
+
+struct Level {
+    double pinX, pinY, locX, locY, angle;
+};
+
+// A point of the innermost level's local frame, in page inches: each level
+// maps its local point to its parent's frame, pin + R(angle)(p - loc).
+std::pair<double, double> ToPage(const std::vector<Level>& outerFirst, double x, double y) {
+    for (size_t i = outerFirst.size(); i-- > 0;) {
+        const Level& l = outerFirst[i];
+        const double dx = x - l.locX, dy = y - l.locY, c = std::cos(l.angle), s = std::sin(l.angle);
+        x = l.pinX + dx * c - dy * s;
+        y = l.pinY + dx * s + dy * c;
+    }
+    return {x, y};
+}
+
+ShapeSpec RectShape(uint32_t id, const Level& l, double w, double h) {
+    ShapeSpec s;
+    s.id = id;
+    s.pinX = l.pinX, s.pinY = l.pinY, s.locPinX = l.locX, s.locPinY = l.locY, s.angle = l.angle;
+    s.width = w, s.height = h;
+    s.geometry = {{{138, {0, 0}}, {139, {w, 0}}, {139, {w, h}}, {139, {0, h}}, {139, {0, 0}}}};
+    return s;
+}
+
+constexpr double kDeg = kTurnPi / 180;
+
+DocumentSpec OnePageOf(std::vector<ShapeSpec> shapes) {
+    DocumentSpec d;
+    PageSpec p;
+    p.name = u"P";
+    p.shapes = std::move(shapes);
+    d.pages = {p};
+    return d;
+}
+
+TEST(VsdTurns, GeometryTurnsAboutEachPinDownTheGroupChain) {
+    const struct {
+        const char* what;
+        std::vector<Level> levels;  // outermost first; the last is the rectangle
+    } cases[] = {
+        {"not turned", {{3, 4, 1, 0.5, 0}}},
+        {"a quarter turn about the centre", {{3, 4, 1, 0.5, 90 * kDeg}}},
+        {"a half turn", {{3, 4, 1, 0.5, 180 * kDeg}}},
+        {"-30 degrees about a corner", {{3, 4, 0, 0, -30 * kDeg}}},
+        {"inside a group turned a quarter", {{4, 5, 1, 1, 90 * kDeg}, {1.5, 1, 0.5, 0.25, 0}}},
+        {"turned inside a turned group", {{4, 5, 1, 1, 90 * kDeg}, {1.5, 1, 0.5, 0.25, 45 * kDeg}}},
+        {"three levels", {{4, 5, 1, 1, -30 * kDeg}, {1, 1, 0.5, 0.5, 90 * kDeg}, {0.5, 0.5, 0.25, 0.25, 180 * kDeg}}},
+    };
+    const double w = 2, h = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShapeSpec inner = RectShape(10, c.levels.back(), w, h);
+        for (size_t i = c.levels.size() - 1; i-- > 0;) {
+            const Level& l = c.levels[i];
+            ShapeSpec g;
+            g.id = uint32_t(i + 1);
+            g.type = 71;
+            g.pinX = l.pinX, g.pinY = l.pinY, g.locPinX = l.locX, g.locPinY = l.locY, g.angle = l.angle;
+            g.width = 2 * l.locX, g.height = 2 * l.locY;
+            g.members = {inner};
+            inner = g;
+        }
+        PluginSession s;
+        ASSERT_TRUE(s.OpenStream(BuildDocument(OnePageOf({inner}))));
+        std::vector<_GFTPpoint> pts;
+        for (const DrawnObject& o : s.Drain())
+            if (o.id == polygonObjID) pts = o.points;  // the rectangle's comes after its groups'
+        ASSERT_EQ(pts.size(), 5u);
+        const double dpi = std::min(8500 / 9.5, 11000 / 12.0);
+        const double corners[5][2] = {{0, 0}, {w, 0}, {w, h}, {0, h}, {0, 0}};
+        for (int i = 0; i < 5; ++i) {
+            const auto [x, y] = ToPage(c.levels, corners[i][0], corners[i][1]);
+            EXPECT_NEAR(pts[size_t(i)].x / dpi - 0.5, x, 0.005) << "corner " << i;
+            EXPECT_NEAR(pts[size_t(i)].y / dpi - 0.5, y, 0.005) << "corner " << i;
+        }
+    }
+}
+
+// The text frame of a shape turned about its corner: the frame's box keeps
+// its size, its centre is the turned centre of the shape's box, and its
+// rotation word holds the angle in tenths of a degree.
+TEST(VsdTurns, TextFramesMoveTheirCentreAndCarryTheAngle) {
+    for (double degrees : {0.0, 90.0, -30.0, 180.0}) {
+        SCOPED_TRACE(degrees);
+        const Level l{3, 4, 0, 0, degrees * kDeg};
+        ShapeSpec shape = RectShape(1, l, 2, 1);
+        shape.text = u"turned";
+        PluginSession s;
+        ASSERT_TRUE(s.OpenStream(BuildDocument(OnePageOf({shape}))));
+        bool seen = false;
+        for (const DrawnObject& o : s.Drain()) {
+            if (o.id != textStartObjID) continue;
+            seen = true;
+            _GFTPobject start;
+            std::memcpy(&start, o.payload.data(), sizeof start);
+            const int32_t* b = start.u.textStart.rcBox;
+            const double dpi = std::min(8500 / 9.5, 11000 / 12.0);
+            const auto [cx, cy] = ToPage({l}, 1, 0.5);
+            EXPECT_NEAR((b[0] + b[2]) / 2.0 / dpi - 0.5, cx, 0.01);
+            EXPECT_NEAR((b[1] + b[3]) / 2.0 / dpi - 0.5, cy, 0.01);
+            EXPECT_NEAR(std::abs(b[2] - b[0]) / dpi, 2 - 2 / 18.0, 0.01) << "the box keeps its width";
+            EXPECT_NEAR(start.u.textStart.nRotation, degrees * 10, 1);
+        }
+        EXPECT_TRUE(seen);
+    }
+}
+
+}  // namespace
+}  // namespace plancraft
