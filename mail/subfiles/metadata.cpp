@@ -298,7 +298,12 @@ uint32_t tnefGetSufFileMetadata(TnefContext* c, int32_t index, int32_t count, ta
         if (!items) return MAIL_NO_MEMORY;
         for (int i = 0; i < kDefaultMetadataCount; ++i) {
             items[i] = copyToCaller(h, c->defaultMetadata ? c->defaultMetadata[i] : nullptr, i);
-            if (!items[i]) return MAIL_NO_MEMORY;
+            if (!items[i]) {
+                // Nothing half-made stays with the caller.
+                for (int k = 0; k < i; ++k) tnefFreeOneMetadata(h, items[k]);
+                h.free(items);
+                return MAIL_NO_MEMORY;
+            }
         }
         result->nCount = kDefaultMetadataCount;
         result->pItems = items;
