@@ -68,6 +68,66 @@ TEST(RenderText, AttachmentLineAndUtf16Values) {
     EXPECT_EQ(r.back(), 'b');  // the 8-bit body stays 8-bit
 }
 
+// The text rendering into the character set an extraction asks for: the
+// header values, the Sent line and the body converted from the message's
+// windows-1252, the flag value 4 reported back and the request consumed.
+TEST(RenderText, OutputCharacterSetConversions) {
+    auto wide = [](const std::string& s) {
+        Bytes b = utf16z(s);
+        b.resize(b.size() - 2);
+        return str(b);
+    };
+    struct Case {
+        uint32_t asked;
+        std::vector<std::string> parts;  // in the output, in this order
+        bool converted;
+    } cases[] = {
+        {0, {"Sent: ", "Subject: Caf\xE9\r\n", "Importance: Normal\r\n", "na\xEFve caf\xE9"}, false},
+        {7, {"Sent: ", "Subject: Caf\xE9\r\n", "na\xEFve caf\xE9"}, false},
+        {53, {"From: \"Zo\xC3\xAB\" <zoe@example.com>\r\n", "Sent: ", "Subject: Caf\xC3\xA9\r\n",
+              "Importance: Normal\r\n", "na\xC3\xAFve caf\xC3\xA9"}, true},
+        {6, {"Subject: Caf?\r\n", "na?ve caf?"}, true},
+        {51, {wide("Sent: "), wide("Subject: Caf\xE9\r\n"), wide("Importance: Normal\r\n"), wide("na\xEFve caf\xE9")}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked);
+        TnefBuilder t;
+        Bytes cp;
+        put32(&cp, 1252);
+        put32(&cp, 0);
+        t.message(0x9007, cp);
+        t.messageProps(PropertyBlock()
+                           .str8(0x001A001E, "IPM.Note")
+                           .str8(0x0037001E, "Caf\xE9")
+                           .str8(0x0042001E, "Zo\xEB")
+                           .str8(0x0065001E, "zoe@example.com")
+                           .i64(0x00390040, 132186786390000000ull));
+        t.body("na\xEFve caf\xE9");
+        MailSession s(t.bytes());
+        ASSERT_EQ(s.error(), 0u);
+        EXPECT_EQ(s.info(0).charset, 7u);
+        tag_RQSubFileExtractInfo r{};
+        r.header = {kRQRecordSignature, sizeof r, 0};
+        r.nCharSetAsked = c.asked;
+        Bytes out;
+        EXPECT_EQ(s.extract(0, &out, 0, &r), 0u);
+        EXPECT_EQ(r.nCharSetAsked, 0u);
+        EXPECT_EQ((r.nFlags & RQEXTRACT_FLAG_CONVERTED) != 0, c.converted);
+        std::string text = str(out);
+        size_t at = 0;
+        for (const std::string& p : c.parts) {
+            size_t found = text.find(p, at);
+            EXPECT_NE(found, std::string::npos) << p << " in " << text;
+            if (found != std::string::npos) at = found + p.size();
+        }
+        // A second extraction without a request is the stored form again.
+        EXPECT_EQ(s.extract(0, &out, RQEXTRACT_NO_HEADER_BLOCK), 0u);
+        EXPECT_EQ(str(out), "na\xEFve caf\xE9");
+        s.allocator().table.fpFree(&s.allocator().table, r.pszName);
+        s.allocator().table.fpFree(&s.allocator().table, r.pszPath);
+    }
+}
+
 TEST(RenderHtml, ClosingAfterImportanceAndAfterAttachments) {
     TnefBuilder t;
     t.messageProps(PropertyBlock().str8(0x0037001E, "S <&>").i32(0x00170003, 2).var(0x10130102, text("<p>hi</p>")));
