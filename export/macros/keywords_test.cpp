@@ -1,0 +1,97 @@
+// Template keywords through a conversion: what each writes into the output,
+// the user-macro callback's argument, the page's table of contents and the
+// style sheet line.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "export/testing/driver_fixture.h"
+
+namespace outfitter::testing {
+namespace {
+
+// The arguments the user-macro callback received (the conversion's user data
+// is null here).
+std::vector<std::string> userArguments;
+
+void userMacro(void*, const char* argument, OutputStream* out, void* zero, OutputStream* out2) {
+    userArguments.push_back(argument ? argument : "(null)");
+    if (out && out == out2 && !zero && out->fpWrite) out->fpWrite(out, "<U>", 3);
+}
+
+TEST(ExportKeywords, WhatEachKeywordWrites) {
+    Driver& d = driver();
+    ASSERT_TRUE(d.ready());
+    const std::string doc =
+        "#!doc\n"
+        "note footnote The footnote\n"
+        "heading 1 Tom & Jerry\n"
+        "text body\n"
+        "break\n"
+        "heading 2 Second part\n"
+        "text more\n"
+        "break\n";
+    struct Case {
+        const char* what;
+        std::string begin;               // the first page's begin template
+        std::vector<std::string> want;   // in the output, in this order
+        std::vector<std::string> macro;  // the user-macro callback's arguments
+    } cases[] = {
+        {"BASE", "[$BASE]", {"[http://example.com/base/]"}, {}},
+        {"MAINURL", "[$MAINURL]", {"[report.doc]"}, {}},
+        // The argument runs from the first letter to the first blank, which it takes.
+        {"USERCB alpha", "[$USERCB alpha beta]", {"[<U>beta]"}, {"alpha "}},
+        // A byte from 33 to 127 after the argument's word belongs to it.
+        {"USERCB at the end", "[$USERCB x]", {"[<U><br />"}, {"x]"}},
+        // The page's title decoded and written as markup again.
+        {"TOCBE", "[$TOCBE]", {"[Tom &amp; Jerry]"}, {}},
+        {"TOPANCHOR", "[$TOPANCHOR|$ANCHOR]", {"[bmk0|bmk0]"}, {}},
+        // Template 13, the page's title (19), its level-1 heading (19), down to
+        // level 2 (14, 20), back to level 1 (26), then template 25.
+        {"TOCB", "$TOCB",
+         {"<ul>", "<li>Tom &amp; Jerry</li>", "<li>Tom &amp; Jerry</li>", "<ul>", "<li>Second part</li>", "</ul>",
+          "</ul>"},
+         {}},
+        {"FOOTNOTEALL", "[F:$FOOTNOTEALL]", {"[F:", "The footnote", "]"}, {}},
+        {"an escaped keyword", "[\\$BASE]", {"[$BASE]"}, {}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        void* ctx = d.init(nullptr, binDir().c_str(), nullptr, nullptr, 0x2001);
+        ASSERT_NE(ctx, nullptr);
+        TemplateSet t{};
+        t.apszTemplates[2] = k.begin.c_str();
+        t.apszTemplates[13] = "<ul>";
+        t.apszTemplates[14] = "<ul>";
+        t.apszTemplates[19] = "<li>$TOCTE</li>";
+        t.apszTemplates[20] = "<li>$TOCTE</li>";
+        t.apszTemplates[25] = "</ul>";
+        t.apszTemplates[26] = "</ul>";
+        std::string dir = tempDir("keywords");
+        std::string src = "report.doc", base = "http://example.com/base/";
+        ExportOptions o{};
+        o.pszSourceName = src.data();
+        o.pszBase = base.data();
+        o.pszOutputDir = const_cast<char*>(dir.c_str());
+        o.bOutputEncoding = 1;
+        o.nOutputEncoding = 53;
+        userArguments.clear();
+        ExportCallbacks cb{};
+        cb.fpUserMacro = userMacro;
+        RunResult r = convertText(ctx, doc, dir, "report", &t, &o, &cb);
+        ASSERT_NE(r.result, 0u) << r.error;
+        EXPECT_EQ(userArguments, k.macro);
+        std::string body = r.output.substr(0, r.output.find("body"));
+        size_t at = 0;
+        for (const std::string& w : k.want) {
+            size_t p = body.find(w, at);
+            EXPECT_NE(p, std::string::npos) << w << " in " << body;
+            if (p != std::string::npos) at = p + w.size();
+        }
+        d.shutdown(ctx);
+    }
+}
+
+}  // namespace
+}  // namespace outfitter::testing
