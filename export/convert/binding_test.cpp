@@ -61,6 +61,14 @@ TEST(ExportBinding, ExporterByClassFormatAndRoute) {
         {"format 210 without the flag", "#!doc format=210", 0, 0, nullptr, {}, "soloword", 1, "", 0},
         {"format 210, no solomark", "#!doc format=210", 0x10, 0, nullptr, {"libsolomark.so"}, "soloword", 1, "", 0},
         {"no soloslide", "#!doc class=4", 0, 0, nullptr, {"libsoloslide.so"}, nullptr, 0, "", 1},
+        // Protected documents: only PDF (format 200) is read; restricted ones
+        // only in the formats allowed for them.
+        {"protected", "#!doc protection=1", 0, 0, nullptr, {}, nullptr, 0, "", 7},
+        {"protected PDF", "#!doc format=200 protection=1", 0, 0, nullptr, {}, "soloword", 1, "PDF", 0},
+        {"restricted", "#!doc restriction=1", 0, 0, nullptr, {}, nullptr, 0, "", 8},
+        {"restricted PDF", "#!doc format=200 restriction=1", 0, 0, nullptr, {}, nullptr, 0, "", 8},
+        {"restricted, format 188", "#!doc format=188 restriction=1", 0, 0, nullptr, {}, "soloword", 1, "", 0},
+        {"restricted, format 329", "#!doc format=329 restriction=1", 0, 0, nullptr, {}, "soloword", 1, "", 0},
     };
     for (const Case& k : cases) {
         CallLog log;

@@ -75,6 +75,8 @@ bool docIdentity(const std::string& d, FileFormatInfo* info) {
         if (key == "class") info->nClass = n;
         if (key == "version") info->nVersion = n;
         if (key == "reader") snprintf(info->szReaderName, sizeof info->szReaderName, "%s", value.c_str());
+        if (key == "protection") info->nProtection = n;
+        if (key == "restriction") info->nRestriction = n;
     }
     if (info->nFormatID == 200 && !info->szReaderName[0]) snprintf(info->szReaderName, sizeof info->szReaderName, "PDF");
     return true;
