@@ -180,3 +180,77 @@ TEST(ExportConvert, NoInputAndNoOutput) {
 
 }  // namespace
 }  // namespace outfitter::testing
+
+namespace outfitter::testing {
+namespace {
+
+// The XML frame: the declaration with the output's encoding, the style-sheet
+// instruction (the output folder cut from the front of the reference), the
+// document type line and the root elements, closed at the end of the output.
+TEST(ExportXmlFrame, PrologAndClosing) {
+    Driver& d = driver();
+    ASSERT_TRUE(d.ready());
+    struct Case {
+        const char* what;
+        bool options;
+        uint32_t styleSheetKind;
+        bool kindStyleSheet;
+        const char* href;  // "DIR/" stands for the output folder
+        bool docType;
+        const char* dtdPrefix;
+        std::string prolog;  // the output's beginning
+    } cases[] = {
+        {"no options", false, 0, false, nullptr, false, nullptr, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n\n"
+                                                                "<PelvanXMLExport><WP>\n"},
+        {"a plain frame", true, 0, false, nullptr, false, nullptr,
+         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n\n<PelvanXMLExport><WP>\n"},
+        {"an XSL sheet in the output folder", true, 4, false, "DIR/view.xsl", false, nullptr,
+         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<?xml-stylesheet href=\"view.xsl\" type=\"text/xsl\"?>"
+         "\n<PelvanXMLExport><WP>\n"},
+        {"a CSS sheet by its name", true, 3, false, "s.css", false, nullptr,
+         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<?xml-stylesheet href=\"s.css\" "
+         "type=\"text/css\"?>\n<PelvanXMLExport><WP>\n"},
+        {"a sheet of another kind", true, 2, false, "s.css", false, nullptr,
+         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n\n<PelvanXMLExport><WP>\n"},
+        {"the kind's own sheet", true, 4, true, nullptr, false, nullptr,
+         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<?xml-stylesheet href=\"WP.xsl\" type=\"text/xsl\"?>"
+         "\n<PelvanXMLExport><WP>\n"},
+        {"a document type with a prefix", true, 0, false, nullptr, true, "http://example.com/dtd/",
+         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE PelvanXMLExport SYSTEM "
+         "\"http://example.com/dtd/Pelvan.dtd\">\n<PelvanXMLExport><WP>\n"},
+        {"a document type", true, 0, false, nullptr, true, nullptr,
+         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n\n<!DOCTYPE PelvanXMLExport SYSTEM \"Pelvan.dtd\">\n"
+         "<PelvanXMLExport><WP>\n"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        void* ctx = d.init(nullptr, binDir().c_str(), nullptr, nullptr, 0x4001);
+        ASSERT_NE(ctx, nullptr);
+        ctxOf(ctx)->pServices->nOutCharSet = 53;
+        std::string dir = tempDir("frame") + "/";
+        std::string src = "doc.doc", href = k.href ? k.href : "";
+        if (href.rfind("DIR/", 0) == 0) href = dir + href.substr(4);
+        std::string prefix = k.dtdPrefix ? k.dtdPrefix : "";
+        ExportOptions o{};
+        o.pszSourceName = src.data();
+        o.pszOutputDir = const_cast<char*>(dir.c_str());
+        o.nStyleSheetKind = k.styleSheetKind;
+        o.bKindStyleSheet = k.kindStyleSheet;
+        o.pszStyleSheetHref = k.href ? href.data() : nullptr;
+        o.bDocType = k.docType;
+        o.pszDtdPrefix = k.dtdPrefix ? prefix.data() : nullptr;
+        TemplateSet t{};
+        RunResult r = convertText(ctx, "#!doc\ntext framed body\nbreak\n", dir, "doc", &t, k.options ? &o : nullptr,
+                                  nullptr, ".xml");
+        ASSERT_NE(r.result, 0u) << r.error;
+        EXPECT_EQ(r.output.substr(0, k.prolog.size()), k.prolog) << r.output.substr(0, 300);
+        EXPECT_NE(r.output.find("framed body"), std::string::npos);
+        const std::string closing = "\n</WP></PelvanXMLExport>";
+        ASSERT_GE(r.output.size(), closing.size());
+        EXPECT_EQ(r.output.substr(r.output.size() - closing.size()), closing);
+        d.shutdown(ctx);
+    }
+}
+
+}  // namespace
+}  // namespace outfitter::testing
