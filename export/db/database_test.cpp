@@ -116,7 +116,8 @@ uint32_t fetch(void* user, uint32_t index, VolumeDocument* doc) {
 }
 
 int64_t runVolume(void* ctx, Volume* v, const std::string& out, const std::string& db, const char* old,
-                  const char* volumeText, uint32_t* error = nullptr) {
+                  const char* volumeText, uint32_t* error = nullptr,
+                  const std::function<void(VolumeRecord&)>& record = nullptr) {
     Driver& d = driver();
     VolumeArgs a{};
     a.pszDatabasePath = old;
@@ -126,6 +127,7 @@ int64_t runVolume(void* ctx, Volume* v, const std::string& out, const std::strin
     a.pUserData = v;
     a.fpFetchDocument = fetch;
     a.Volume.apszDNText[0] = const_cast<char*>(volumeText);
+    if (record) record(a.Volume);
     int64_t r = d.volume(ctx, &a);
     if (error) *error = a.nError;
     d.outFree(ctx, &a.Output);
@@ -164,6 +166,82 @@ TEST(ExportDatabase, VolumeRunsContinueADatabase) {
     // Bookmarks run on across runs.
     EXPECT_NE(second.find("\"first\": 12"), std::string::npos) << second;
     d.shutdown(ctx);
+}
+
+// A volume head (rqxInit flag 0x20): the "dobmk0" marker and anchor, then
+// template 44 of the volume record, before each document's pages; the
+// volume text first in each text block and as each document's first index
+// record; the run's source names in the database.
+TEST(ExportDatabase, VolumeHeadAndSourceNames) {
+    Driver& d = driver();
+    uint32_t err = 0;
+    void* ctx = d.init(nullptr, binDir().c_str(), nullptr, &err, 0x2029);
+    ASSERT_NE(ctx, nullptr);
+    std::string dir = tempDir("volhead");
+    Volume v;
+    for (int i = 0; i < 2; ++i) {
+        v.names.push_back("part" + std::to_string(i) + ".doc");
+        v.paths.push_back(dir + "/" + v.names.back());
+        writeText(v.paths.back(), kHeadings);
+    }
+    char volumeText[] = "The Volume", head[] = "[HEAD44]";
+    char one[] = "src/one.doc", two[] = "src/two.doc";
+    char* sources[] = {one, two};
+    ASSERT_EQ(runVolume(ctx, &v, dir + "/vol.htm", dir + "/vol.db", nullptr, "x", nullptr,
+                        [&](VolumeRecord& r) {
+                            r.pszVolumeText = volumeText;
+                            r.pszTemplate44 = head;
+                            r.nSourceNames = 2;
+                            r.ppszSourceNames = sources;
+                        }),
+              0);
+    std::string out = readText(dir + "/vol.htm");
+    EXPECT_EQ(occurrences(out, "\n<% dobmk0 %>\n<A NAME=\"dobmk0\"></A>[HEAD44]"), 2u) << out.substr(0, 400);
+    std::string db = readDatabase(dir + "/vol.db");
+    EXPECT_NE(db.find("\"sources\": [\"src/one.doc\", \"src/two.doc\"]"), std::string::npos) << db;
+    // Each document's first index record is the volume text.
+    size_t at = 0;
+    for (int i = 0; i < 2; ++i) {
+        at = db.find("\"records\": [{", at);
+        ASSERT_NE(at, std::string::npos) << db;
+        size_t close = db.find('}', at);
+        std::string first = db.substr(at, close - at);
+        EXPECT_NE(first.find("\"level\": 1"), std::string::npos) << first;
+        EXPECT_NE(first.find("\"count\": 0"), std::string::npos) << first;
+        EXPECT_NE(first.find("\"text\": \"The Volume\""), std::string::npos) << first;
+        at = close;
+    }
+    d.shutdown(ctx);
+}
+
+// Documents of a volume run whose name ends in ".pdf" (lower case, four
+// characters at least) go to the exporter as PDF (format 200) without
+// recognition and without an input object, which the stand-in exporter
+// cannot read (-31); other names are recognised and converted.
+TEST(ExportDatabase, PdfNamesInAVolumeRun) {
+    Driver& d = driver();
+    struct Case {
+        const char* name;
+        bool pdf;
+    } cases[] = {{"report.pdf", true}, {"a.pdf", true}, {"REPORT.PDF", false}, {".pdf", true}, {"pdf", false},
+                 {"report.doc", false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        CallLog log;
+        uint32_t err = 0;
+        void* ctx = d.init(nullptr, binDir().c_str(), nullptr, &err, 0x2009);
+        ASSERT_NE(ctx, nullptr);
+        std::string dir = tempDir("volpdf");
+        Volume v;
+        v.names.push_back(k.name);
+        v.paths.push_back(dir + "/in.doc");
+        writeText(v.paths.back(), kHeadings);
+        EXPECT_EQ(runVolume(ctx, &v, dir + "/vol.htm", dir + "/vol.db", nullptr, "x"), k.pdf ? -31 : 0);
+        EXPECT_EQ(log.has("soloword fpOpenDocument mode=2 format=200"), k.pdf);
+        EXPECT_EQ(log.has("soloword fpOpenDocument mode=2 format=500"), !k.pdf);
+        EXPECT_EQ(readText(dir + "/vol.htm").find("Two again") != std::string::npos, !k.pdf);
+        d.shutdown(ctx);
+    }
 }
 
 TEST(ExportDatabase, OldDatabasesThatCannotBeTakenOver) {
