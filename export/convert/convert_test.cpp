@@ -254,3 +254,77 @@ TEST(ExportXmlFrame, PrologAndClosing) {
 
 }  // namespace
 }  // namespace outfitter::testing
+
+namespace outfitter::testing {
+namespace {
+
+// The options record of a conversion without the client's options: the
+// defaults, and no configuration bits, even those rqxExportConfig set; a
+// conversion with options after it has them only when they are set again.
+TEST(ExportOptionsRecord, DefaultsWithoutClientOptions) {
+    Driver& d = driver();
+    ASSERT_TRUE(d.ready());
+    void* ctx = d.init(nullptr, binDir().c_str(), nullptr, nullptr, 0x2001);
+    ASSERT_NE(ctx, nullptr);
+    EXPECT_EQ(d.config(ctx, 0x8, 1, nullptr), 0);
+    ASSERT_EQ(ctxOf(ctx)->StreamOptions.nConfigBits & 0x8, 0x8u);
+    std::string dir = tempDir("noopts");
+    std::string in = dir + "/doc.doc", outPath = dir + "/doc.htm";
+    writeText(in, "#!doc\ntext plain\nbreak\n");
+    _GFTPIOobj* input = nullptr;
+    ASSERT_TRUE(d.inCreate(ctx, in.c_str(), &input));
+    OutputStream out{};
+    ASSERT_TRUE(d.outCreate(ctx, outPath.c_str(), &out));
+    TemplateSet t{};
+    uint32_t err = 0;
+    EXPECT_NE(d.convert(ctx, nullptr, input, &out, &t, nullptr, nullptr, nullptr, 0, &err), 0u) << err;
+    d.outFree(ctx, &out);
+    d.inFree(ctx, &input);
+    EXPECT_NE(readText(outPath).find("plain"), std::string::npos);
+    const tag_RQXSAOpenStreamOptions& so = ctxOf(ctx)->StreamOptions;
+    EXPECT_EQ(so.nConfigBits, 0u);
+    EXPECT_EQ(so.nMaxOutput, uint64_t(0x7FFFFFFFFFFFFFFF));
+    EXPECT_EQ(so.nPictureFormat, 1u);
+    EXPECT_EQ(so.nVectorMode, 1u);
+    const uint32_t sizes[] = {8, 10, 12, 14, 18, 24, 36};
+    for (size_t i = 0; i < 7; ++i) EXPECT_EQ(so.anFontSizes[i], sizes[i]) << i;
+    // The bits stay cleared for a conversion with options, until set again.
+    RunResult r = convertText(ctx, "#!doc\ntext again\nbreak\n", dir, "again", &t);
+    ASSERT_NE(r.result, 0u) << r.error;
+    EXPECT_EQ(ctxOf(ctx)->StreamOptions.nConfigBits & 0x8, 0u);
+    EXPECT_EQ(d.config(ctx, 0x8, 1, nullptr), 0);
+    r = convertText(ctx, "#!doc\ntext set again\nbreak\n", dir, "set", &t);
+    ASSERT_NE(r.result, 0u) << r.error;
+    EXPECT_EQ(ctxOf(ctx)->StreamOptions.nConfigBits & 0x8, 0x8u);
+    d.shutdown(ctx);
+}
+
+// The style sheet a word-processing conversion names for itself: the
+// driver's name for id 10 in the output folder, joined with one separator.
+TEST(ExportOptionsRecord, StyleSheetFileNames) {
+    Driver& d = driver();
+    ASSERT_TRUE(d.ready());
+    for (const char* sep : {"", "/"}) {
+        SCOPED_TRACE(sep);
+        void* ctx = d.init(nullptr, binDir().c_str(), nullptr, nullptr, 0x2001);
+        ASSERT_NE(ctx, nullptr);
+        std::string dir = tempDir("sheet");
+        std::string outDir = dir + sep, src = "doc.doc";
+        ExportOptions o{};
+        o.pszSourceName = src.data();
+        o.pszOutputDir = outDir.data();
+        o.nStyleSheetKind = 2;
+        TemplateSet t{};
+        t.apszTemplates[0] = "<html><head>$STYLESHEET</head><body>";
+        RunResult r = convertText(ctx, "#!doc\ntext styled\nbreak\n", dir, "doc", &t, &o);
+        ASSERT_NE(r.result, 0u) << r.error;
+        ASSERT_FALSE(r.files.empty()) << r.output.substr(0, 300);
+        // The stem, the process id (0 here) and the file number.
+        EXPECT_EQ(r.files[0], dir + "/doc00.css");
+        EXPECT_NE(r.output.find("href=\"doc00.css\""), std::string::npos) << r.output.substr(0, 300);
+        d.shutdown(ctx);
+    }
+}
+
+}  // namespace
+}  // namespace outfitter::testing
