@@ -184,3 +184,55 @@ TEST(ExportCallback, CharacterSetsClientPointersAndFiles) {
 
 }  // namespace
 }  // namespace outfitter::testing
+
+namespace outfitter::testing {
+namespace {
+
+// The summary of a document through the services, freed through the same
+// entry point; what the services cannot read gives 0.
+TEST(ExportSummary, ReadAndFreed) {
+    Driver& d = driver();
+    ASSERT_TRUE(d.ready());
+    void* ctx = d.init(nullptr, binDir().c_str(), nullptr, nullptr, 0x2000);
+    ASSERT_NE(ctx, nullptr);
+    std::string dir = tempDir("summary");
+    struct Case {
+        const char* what;
+        std::string text;
+        uint32_t result;
+        const char* title;   // null: no title element set
+        const char* author;
+    } cases[] = {
+        {"title and author", "#!doc\ntitle Annual report\nauthor Ann\ntext x\nbreak\n", 1, "Annual report", "Ann"},
+        {"title only", "#!doc\ntitle Only\ntext x\nbreak\n", 1, "Only", nullptr},
+        {"neither", "#!doc\ntext x\nbreak\n", 1, nullptr, nullptr},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        std::string path = dir + "/in.doc";
+        writeText(path, k.text);
+        _GFTPIOobj* in = nullptr;
+        ASSERT_TRUE(d.inCreate(ctx, path.c_str(), &in));
+        tag_RQSummaryInfoEx s{};
+        EXPECT_EQ(d.summary(ctx, in, &s, 0), k.result);
+        auto text = [&](int slot) -> std::string {
+            if (slot >= s.nElems || !s.pElems || !s.pElems[slot].bSet) return "(unset)";
+            return reinterpret_cast<const char*>(s.pElems[slot].uValue);
+        };
+        EXPECT_EQ(text(RQSLOT_TITLE), k.title ? k.title : "(unset)");
+        EXPECT_EQ(text(RQSLOT_AUTHOR), k.author ? k.author : "(unset)");
+        EXPECT_EQ(d.summary(ctx, nullptr, &s, 1), 1u);
+        EXPECT_EQ(s.nElems, 0);
+        EXPECT_EQ(s.pElems, nullptr);
+        d.inFree(ctx, &in);
+    }
+    // Freeing an empty summary answers 1; no record, or no context, 0.
+    tag_RQSummaryInfoEx empty{};
+    EXPECT_EQ(d.summary(ctx, nullptr, &empty, 1), 1u);
+    EXPECT_EQ(d.summary(ctx, nullptr, nullptr, 0), 0u);
+    EXPECT_EQ(d.summary(nullptr, nullptr, &empty, 0), 0u);
+    d.shutdown(ctx);
+}
+
+}  // namespace
+}  // namespace outfitter::testing
