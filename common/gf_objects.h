@@ -198,9 +198,16 @@ struct GFregionScanList { uint32_t nScans; GFregionScan* pScans; };
 struct GFregionPayload {
     int32_t rcBox[4]; uint32_t nPaintMode; uint8_t aRegionHeader[14]; GFregionScanList* pScans;
 };
+// A text run: rcBox's first corner is where it starts, the second where it
+// ends when the reader knows (else the start again). nKind GF_TEXT_DRAWN is
+// text to draw; GF_TEXT_INVISIBLE is text that is on the page but not
+// painted (a scanned page's recognised text): writers of pictures skip it,
+// consumers of a document's text take it as any other run.
 struct GFtextPayload {
     uint32_t nKind; int32_t rcBox[4]; uint8_t* pText; int64_t llLength; uint32_t nCharSet;
 };
+constexpr uint32_t GF_TEXT_DRAWN = 1;
+constexpr uint32_t GF_TEXT_INVISIBLE = 2;
 struct GFappendTextPayload { uint8_t* pText; int64_t llLength; };
 struct GFjustifyPayload { int32_t nBreakValue1; int32_t nBreakValue2; };
 struct GFmarkerPayload { uint32_t bConnect; _GFTPptsList* pPoints; };

@@ -188,7 +188,8 @@ int32_t EMFtTextAtt(EMFtTarget* t, _GFTPobject* o) {
 
 int32_t EMFtText(EMFtTarget* t, _GFTPobject* o) {
     GFtextPayload& p = o->u.text;
-    if (!p.pText) return 1;
+    // Invisible text is there for readers of the text, not to be drawn.
+    if (!p.pText || p.nKind == GF_TEXT_INVISIBLE) return 1;
     if (measuredLength(p.pText, &p.llLength) == 0) return 1;
     if (p.nCharSet == kCharSetUTF16) {
         const _GFTPprofile* prof = t->hdr.pProfile;
@@ -215,8 +216,10 @@ int32_t EMFtText(EMFtTarget* t, _GFTPobject* o) {
     EMFtPutU32(t, 1);  // GM_COMPATIBLE
     EMFtPutU32(t, 0);  // exScale
     EMFtPutU32(t, 0);  // eyScale
-    EMFtPutI32(t, minX);
-    EMFtPutI32(t, EMFtFlipY(t, minY));
+    // The reference point is where the run starts: the box's first corner
+    // (a run that goes leftwards or downwards ends before its start).
+    EMFtPutI32(t, b[0]);
+    EMFtPutI32(t, EMFtFlipY(t, b[1]));
     EMFtPutU32(t, uint32_t(n / 2));
     EMFtPutU32(t, 76);  // offString
     if (t->bTextClip) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "emf/testing/family_objects.h"
 #include "emf/testing/session.h"
 
@@ -52,6 +54,44 @@ TEST(Text, EmptyAndMissingTextWriteNothing) {
     Walk w = s.finish();
     ASSERT_TRUE(w.ok()) << w.errorText();
     EXPECT_EQ(w.count(EMR_EXTTEXTOUTW), 0u);
+}
+
+// A run's box goes from its start to its end: the record's bounds cover the
+// whole box and its reference point is the start, whichever way the run goes.
+TEST(Text, ReferenceIsTheRunStart) {
+    struct Case {
+        const char* what;
+        int32_t x0, x1;
+    } cases[] = {
+        {"rightwards", 100, 300},
+        {"leftwards (mirrored or turned text)", 300, 100},
+        {"no extent", 100, 100},
+    };
+    for (const Case& c : cases) {
+        Session s;
+        EXPECT_EQ(s.put(text(s.host, utf16le(u"ab"), 4, 51, c.x0, 200, c.x1, 200)), 1) << c.what;
+        Walk w = s.finish();
+        ASSERT_TRUE(w.ok()) << c.what << w.errorText();
+        auto r = w.all(EMR_EXTTEXTOUTW);
+        ASSERT_EQ(r.size(), 1u) << c.what;
+        EXPECT_EQ(r[0]->i32(8), std::min(c.x0, c.x1)) << c.what;   // bounds left
+        EXPECT_EQ(r[0]->i32(16), std::max(c.x0, c.x1)) << c.what;  // bounds right
+        EXPECT_EQ(r[0]->i32(36), c.x0) << c.what;                  // reference x
+    }
+}
+
+// Invisible text (the recognised text of a scanned page) is not drawn.
+TEST(Text, InvisibleTextIsNotDrawn) {
+    Session s;
+    _GFTPobject* hidden = text(s.host, utf16le(u"hidden"), 12, 51);
+    hidden->u.text.nKind = GF_TEXT_INVISIBLE;
+    EXPECT_EQ(s.put(hidden), 1);
+    EXPECT_EQ(s.put(text(s.host, utf16le(u"shown"), 10, 51)), 1);
+    Walk w = s.finish();
+    ASSERT_TRUE(w.ok()) << w.errorText();
+    auto r = w.all(EMR_EXTTEXTOUTW);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(textOf(*r[0]), u"shown");
 }
 
 TEST(Text, CodePageTextIsConvertedToItsOwnLength) {

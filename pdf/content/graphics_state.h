@@ -62,6 +62,7 @@ struct PDFGState {
     double dTextScaleX;
     double dTextScaleY;
     int32_t nRenderMode;
+    int32_t bSizeFlipped;
     // The current font, by what finds it in the font cache (its object
     // number, or its resource name for a font written in place; 0 and ""
     // for the default font): Q makes it current again.

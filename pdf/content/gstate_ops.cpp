@@ -61,6 +61,7 @@ PDFGState* XPDFGraphStateC2X(PDFContext* ctx) {
     s->dTextScaleX = t.dTextScaleX;
     s->dTextScaleY = t.dTextScaleY;
     s->nRenderMode = t.nRenderMode;
+    s->bSizeFlipped = t.bSizeFlipped;
     s->nFontObjNum = ctx->fonts.curFont.nObjNum;
     memcpy(s->szFontResName, ctx->fonts.curFont.szResName, sizeof s->szFontResName);
     return s;
@@ -84,6 +85,7 @@ int XPDFGraphStateX2C(PDFContext* ctx, const PDFGState* s) {
     t.dTextScaleX = s->dTextScaleX;
     t.dTextScaleY = s->dTextScaleY;
     t.nRenderMode = s->nRenderMode;
+    t.bSizeFlipped = s->bSizeFlipped;
     return 1;
 }
 

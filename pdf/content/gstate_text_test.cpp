@@ -17,6 +17,7 @@ struct Shown {
     std::string face;  // the face of the text attributes last queued before it
     int32_t height;
     int32_t x;
+    bool invisible;  // queued as text not to be drawn
 };
 
 // One page with fonts F1 (Helvetica, object 10) and F2 (Courier, object 11)
@@ -45,7 +46,7 @@ std::vector<Shown> PageText(const std::string& content, const std::string& gs = 
             height = o->u.textAtt.nHeight;
         }
         if (o->objectID == textObjID) {
-            Shown r{"", face, height, o->u.text.rcBox[0]};
+            Shown r{"", face, height, o->u.text.rcBox[0], o->u.text.nKind == GF_TEXT_INVISIBLE};
             for (int64_t i = 0; i + 1 < o->u.text.llLength; i += 2) r.text += static_cast<char>(o->u.text.pText[i + 1]);
             shown.push_back(r);
         }
@@ -75,8 +76,10 @@ TEST(GraphicsStateText, QRestoresTheFont) {
 
 TEST(GraphicsStateText, QRestoresTheRenderMode) {
     const auto shown = PageText("q 3 Tr BT /F1 10 Tf 100 700 Td (hidden) Tj ET Q BT /F1 10 Tf 100 600 Td (shown) Tj ET");
-    EXPECT_EQ(Find(shown, "hidden"), nullptr);
-    EXPECT_NE(Find(shown, "shown"), nullptr);
+    ASSERT_NE(Find(shown, "hidden"), nullptr);
+    EXPECT_TRUE(Find(shown, "hidden")->invisible);
+    ASSERT_NE(Find(shown, "shown"), nullptr);
+    EXPECT_FALSE(Find(shown, "shown")->invisible);
 }
 
 TEST(GraphicsStateText, GsSetsTheFontAndSize) {

@@ -127,7 +127,7 @@ int PDFQueueClipReset(PDFContext* ctx) {
     return PDFQueueObject(ctx, clip);
 }
 
-int PDFQueueText(PDFContext* ctx, double x, double y, const uint8_t* text, int64_t length, uint32_t charSet) {
+int PDFQueueText(PDFContext* ctx, const PDFTextPlace& at, const uint8_t* text, int64_t length, uint32_t charSet) {
     _GFTPgfifServices* t = ctx->pObjServices;
     if (length < 0) return 0;
     uint8_t* copy = static_cast<uint8_t*>(t->GFmalloc(t, length > 0 ? length : 1));
@@ -138,11 +138,11 @@ int PDFQueueText(PDFContext* ctx, double x, double y, const uint8_t* text, int64
         t->GFfree(t, copy);
         return 0;
     }
-    const int32_t mx = docsuite::SaturateFloor<int32_t>(x * 1000.0);
-    const int32_t my = docsuite::SaturateFloor<int32_t>(y * 1000.0);
-    o->u.text.nKind = 1;
-    o->u.text.rcBox[0] = o->u.text.rcBox[2] = mx;
-    o->u.text.rcBox[1] = o->u.text.rcBox[3] = my;
+    o->u.text.nKind = at.kind;
+    o->u.text.rcBox[0] = docsuite::SaturateFloor<int32_t>(at.x * 1000.0);
+    o->u.text.rcBox[1] = docsuite::SaturateFloor<int32_t>(at.y * 1000.0);
+    o->u.text.rcBox[2] = docsuite::SaturateFloor<int32_t>(at.endX * 1000.0);
+    o->u.text.rcBox[3] = docsuite::SaturateFloor<int32_t>(at.endY * 1000.0);
     o->u.text.pText = copy;
     o->u.text.llLength = length;
     o->u.text.nCharSet = charSet;

@@ -29,10 +29,15 @@ int PDFQueueRect(PDFContext* ctx, const int32_t box[4]);
 // A clip area with a rectangle (mode 1), or the reset to the whole page.
 int PDFQueueClipRect(PDFContext* ctx, const int32_t box[4]);
 int PDFQueueClipReset(PDFContext* ctx);
-// A text run that starts at (x, y) in user space: both corners of its box are
-// (floor(x * 1000), floor(y * 1000)), saturated. The bytes are copied into a
-// block of the object services' heap, which the object owns.
-int PDFQueueText(PDFContext* ctx, double x, double y, const uint8_t* text, int64_t length, uint32_t charSet);
+// A text run that starts at (x, y) and ends at (endX, endY) in user space:
+// the corners of its box are those points in thousandths, floored and
+// saturated. kind is GF_TEXT_DRAWN or GF_TEXT_INVISIBLE. The bytes are copied
+// into a block of the object services' heap, which the object owns.
+struct PDFTextPlace {
+    double x, y, endX, endY;
+    uint32_t kind;
+};
+int PDFQueueText(PDFContext* ctx, const PDFTextPlace& at, const uint8_t* text, int64_t length, uint32_t charSet);
 // Text attributes; the font record, when given, is copied into a block of the
 // object services' heap, which the object owns.
 int PDFQueueTextAtt(PDFContext* ctx, const GFtextAttPayload& att);

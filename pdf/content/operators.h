@@ -24,6 +24,9 @@ int XPDFTs(PDFContext* ctx);
 // Text services of the text stage used by the graphics operators and forms.
 // GFPDFOutputTextObj: -5 queued, -3 nothing pending, 0 failure.
 int GFPDFOutputTextObj(PDFContext* ctx);
+// Queues the pending run, if any, as a text object from its start to its
+// end: PDF_QUEUED, PDF_NOT_FOUND when nothing was pending, 0 on failure.
+int PDFQueuePendingRun(PDFContext* ctx);
 
 // Colour operators.
 int XPDFk(PDFContext* ctx);

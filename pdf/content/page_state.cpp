@@ -12,8 +12,10 @@ void PDFResetPageState(PDFContext* ctx) {
     t.dTextX = t.dTextY = 0;
     t.dLineX = t.dLineY = 0;
     t.nRenderMode = 0;
+    t.bSizeFlipped = 0;
     t.bTextPositioned = 0;
     t.nTextMirror = 0;
+    t.bRunEnded = 0;
 
     PDFGraphicsState& g = ctx->gstate;
     g.nSubpathCur = -1;

@@ -154,6 +154,10 @@ int ShowPrologue(PDFContext* ctx, bool* proceed) {
     if ((f.bEmbedded || (t.pTextAttrCache != nullptr && t.pTextAttrCache->nEscapement > 0)) &&
         XPDFSetQualityLevel(ctx) == 0)
         return 0;
+    // Invisible text and drawn text never share a run.
+    if (t.strPendingText.nLength > 0 && (t.bRunInvisible != 0) != (t.nRenderMode == 3) &&
+        GFPDFOutputTextObj(ctx) == 0)
+        return 0;
     if (XPDFTextOutput(ctx) == 0) return 0;
     int r = XPDFUpdateState(ctx);
     if (r == 0) return 0;
@@ -206,6 +210,8 @@ int XPDFTf(PDFContext* ctx) {
     PDFTextRunState& t = ctx->textRun;
     if (!NumberOk(Operand(ctx, 1))) return PDF_MALFORMED;
     double size = PDFParseReal(Operand(ctx, 1));
+    t.bSizeFlipped = size < 0;
+    if (size < 0) size = -size;
     t.dPrevFontSize = t.dFontSize;
     if (size != t.dFontSize && t.dFontSize != 0) t.bFontChanged = 1;
     t.dFontSize = size;
@@ -384,6 +390,10 @@ int XPDFTJ(PDFContext* ctx) {
                 PDFAdvanceText(ctx, adj);
                 t.dRunX = t.dTextX;
                 t.dRunY = t.dTextY + t.dRise * t.dTextScaleY;
+            } else if (L > 0) {
+                // Kerning within a word: the text goes on in the same run,
+                // from where the page draws it.
+                PDFAdvanceTextOnly(ctx, adj - t.dCharSpacing * t.dTextScaleX * t.dHorizScale);
             }
             while (p < end && *p != '(' && *p != '<' && *p != ']') ++p;
             continue;

@@ -18,6 +18,8 @@ struct Run {
     std::string text;  // UTF-16BE reduced to ASCII (other characters as '?')
     int32_t x, y;
     uint32_t charSet;
+    int32_t endX, endY;  // the box's second corner: where the run ends
+    bool invisible;      // queued as text not to be drawn
 };
 
 std::vector<Run> TextOf(const contenttest::Page& p) {
@@ -27,7 +29,8 @@ std::vector<Run> TextOf(const contenttest::Page& p) {
     _GFTPgfifServices* t = s.host.objServices();
     while (_GFTPobject* o = getPDFobject(s.handle)) {
         if (o->objectID == textObjID) {
-            Run r{"", o->u.text.rcBox[0], o->u.text.rcBox[1], o->u.text.nCharSet};
+            Run r{"", o->u.text.rcBox[0], o->u.text.rcBox[1], o->u.text.nCharSet, o->u.text.rcBox[2],
+                  o->u.text.rcBox[3], o->u.text.nKind == GF_TEXT_INVISIBLE};
             for (int64_t i = 0; i + 1 < o->u.text.llLength; i += 2) {
                 uint32_t u = (o->u.text.pText[i] << 8) | o->u.text.pText[i + 1];
                 r.text += u < 128 ? static_cast<char>(u) : '?';
@@ -105,9 +108,38 @@ TEST(TextOps, SpaceEndingAnArrayElement) {
 }
 
 TEST(TextOps, InvisibleTextAdvances) {
+    // Invisible text is queued as such, in a run of its own, and the text
+    // after it starts where it ends.
     auto runs = TextOf(NoFonts("BT /F1 10 Tf 100 700 Td 3 Tr (Hidden) Tj 0 Tr (Shown) Tj ET"));
-    ASSERT_EQ(Joined(runs), "Shown|");
-    EXPECT_GT(runs[0].x, 100000);
+    ASSERT_EQ(Joined(runs), "Hidden|Shown|");
+    EXPECT_TRUE(runs[0].invisible);
+    EXPECT_FALSE(runs[1].invisible);
+    EXPECT_EQ(runs[1].x, runs[0].endX);
+}
+
+// A run's box goes from its start to the end of its last character (the
+// default font's glyphs are 4 units wide at size 10); spaces after a word
+// are not part of it, and character spacing after the last character is not.
+TEST(TextOps, RunEndsAfterItsLastCharacter) {
+    struct Case {
+        const char* what;
+        const char* content;
+        const char* runs;
+        std::vector<int32_t> ends;
+    } cases[] = {
+        {"one word", "BT /F1 10 Tf 100 700 Td (AB) Tj ET", "AB|", {108000}},
+        {"words and a blank", "BT /F1 10 Tf 100 700 Td (AB  CD) Tj ET", "AB| |CD|", {108000, 116000, 124000}},
+        {"spacing", "BT /F1 10 Tf 1 Tc 100 700 Td (AB) Tj ET", "AB|", {109000}},
+        {"kerned pieces", "BT /F1 10 Tf 100 700 Td [(A) -50 (B)] TJ ET", "AB|", {108500}},
+    };
+    for (const Case& c : cases) {
+        auto runs = TextOf(NoFonts(c.content));
+        ASSERT_EQ(Joined(runs), c.runs) << c.what;
+        for (size_t i = 0; i < c.ends.size(); ++i) {
+            EXPECT_EQ(runs[i].endX, c.ends[i]) << c.what << " run " << i;
+            EXPECT_EQ(runs[i].endY, runs[i].y) << c.what << " run " << i;
+        }
+    }
 }
 
 TEST(TextOps, RiseAndPageBox) {

@@ -19,17 +19,27 @@ double PDFGapFactor(double effectiveSize) {
     return 0.5;
 }
 
+int PDFQueuePendingRun(PDFContext* ctx) {
+    PDFTextRunState& t = ctx->textRun;
+    if (t.strPendingText.nLength <= 0) return PDF_NOT_FOUND;
+    PDFTextPlace at{t.dRunX, t.dRunY, t.dRunX, t.dRunY, t.bRunInvisible ? GF_TEXT_INVISIBLE : GF_TEXT_DRAWN};
+    if (t.bRunEnded) {
+        at.endX = t.dRunEndX;
+        at.endY = t.dRunEndY;
+    }
+    if (PDFQueueText(ctx, at, reinterpret_cast<const uint8_t*>(t.strPendingText.pBase), t.strPendingText.nLength,
+                     t.nRunCharSet) == 0)
+        return 0;
+    t.strPendingText.nLength = 0;
+    t.strPendingText.pData = t.strPendingText.pBase;
+    t.bRunEnded = 0;
+    return PDF_QUEUED;
+}
+
 int GFPDFOutputTextObj(PDFContext* ctx) {
     PDFTextRunState& t = ctx->textRun;
-    int result = PDF_NOT_FOUND;
-    if (t.strPendingText.nLength > 0) {
-        if (PDFQueueText(ctx, t.dRunX, t.dRunY, reinterpret_cast<const uint8_t*>(t.strPendingText.pBase),
-                      t.strPendingText.nLength, t.nRunCharSet) == 0)
-            return 0;
-        t.strPendingText.nLength = 0;
-        t.strPendingText.pData = t.strPendingText.pBase;
-        result = PDF_QUEUED;
-    }
+    const int result = PDFQueuePendingRun(ctx);
+    if (result == 0) return 0;
     t.bFontChanged = t.bCharsetChanged = 0;
     t.dRunX = t.dTextX;
     // On an unchanged baseline the run start keeps its height (a raised or
@@ -43,7 +53,10 @@ int GFPDFOutputTextObj(PDFContext* ctx) {
 
 int GFPDFOutputSpaceTextObj(PDFContext* ctx) {
     static const uint8_t kBlank[2] = {0x00, 0x20};
-    return PDFQueueText(ctx, ctx->textRun.dLastRunX, ctx->textRun.dLastRunY, kBlank, 2, PDF_CS_UTF16);
+    const PDFTextRunState& t = ctx->textRun;
+    const PDFTextPlace at{t.dLastRunX, t.dLastRunY, t.dLastRunX, t.dLastRunY,
+                          t.nRenderMode == 3 ? GF_TEXT_INVISIBLE : GF_TEXT_DRAWN};
+    return PDFQueueText(ctx, at, kBlank, 2, PDF_CS_UTF16);
 }
 
 int XPDFTextOutput(PDFContext* ctx) {
@@ -123,7 +136,8 @@ int XPDFUpdateState(PDFContext* ctx) {
     int32_t H = docsuite::SaturateCast<int32_t>(std::fabs(s * T));
     int e2 = w > 0.55 ? e + 2 : e;
     uint32_t W = docsuite::SaturateCast<uint32_t>(0.95 * std::fabs(w * s * t.dHorizScale * T - 0.9 * T * e2));
-    int32_t esc = 10 * docsuite::SaturateCast<int32_t>(CPDFNormalizeAngle(ctx->nRotation + tm.dRotation));
+    int32_t esc = 10 * docsuite::SaturateCast<int32_t>(
+                           CPDFNormalizeAngle(ctx->nRotation + tm.dRotation + (t.bSizeFlipped ? 180 : 0)));
     bool bold = (facts & kBold) != 0, black = (facts & kBlack) != 0;
     bool italic = (facts & kItalic) != 0;
     const PDFColour& fill = ctx->gstate.clrFill;

@@ -19,6 +19,11 @@ struct PDFTextRunState {
     char szFactsFace[100];
     uint32_t nFactsBits;
     double dRunX, dRunY;             // start of the pending run; -1.0 invalidated
+    // Where the pending run's last character ends (bRunEnded 1 once one was
+    // appended), and whether the run is invisible text (render mode 3).
+    double dRunEndX, dRunEndY;
+    int32_t bRunEnded;
+    int32_t bRunInvisible;
     uint32_t nRunCharSet;
     GFtextAttPayload* pTextAttrCache;  // attributes in force; pFont may be null
     double dHorizScale, dLeading, dRise, dCharSpacing, dWordSpacing;
@@ -29,6 +34,9 @@ struct PDFTextRunState {
     int32_t bCharsetChanged;
     double dPrevCharSpacing;
     int32_t nRenderMode;
+    // A negative Tf size: the size is kept as its magnitude and the glyphs
+    // are turned by half a turn (they advance backwards, upside down).
+    int32_t bSizeFlipped;
     double dLineX, dLineY;
     double dPrevTextX, dPrevTextY;
     double dLastRunX, dLastRunY;

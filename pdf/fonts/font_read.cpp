@@ -299,7 +299,8 @@ int TestEmbedded(FontReading& rd) {
     PDFFontState& fs = rd.ctx->fonts;
     if (fs.bCJKFlag || (rd.hasMap && rd.plain && !fs.bGlyphMapFlag && !fs.bPrivateTargets)) return 1;
     fs.bKnownFamily = rd.known;
-    return CPDFDetectEmbededFont(rd.ctx, rd.fontText, &rd.descriptor.buf) == 0 ? 0 : 1;
+    if (CPDFDetectEmbededFont(rd.ctx, rd.fontText, &rd.descriptor.buf) == 0) return 0;
+    return PDFBuiltinEncoding(rd.ctx, rd.fontText, &rd.descriptor.buf) == 0 ? 0 : 1;
 }
 
 // Step 16: widths, space width and metrics completed from what is known.

@@ -70,6 +70,10 @@ int CPDFCidCMap(PDFContext* ctx, int32_t descendantObj, PDFStringBuffer* encodin
 // names) become the code-to-Unicode map, or fill the codes /ToUnicode leaves
 // out. 1 (also when nothing applies) or 0 fatal.
 int PDFEmbeddedGlyphChars(PDFContext* ctx, const PDFStringBuffer* fontText, const PDFStringBuffer* descendantText);
+// A simple font whose dictionary names no base encoding takes its embedded
+// Type 1 program's encoding, or the standard encoding when it is not
+// embedded; its /Differences apply on top. 1, or 0 on failure.
+int PDFBuiltinEncoding(PDFContext* ctx, const PDFStringBuffer* fontText, const PDFStringBuffer* descriptor);
 int CPDFDetectEmbededFont(PDFContext* ctx, const PDFStringBuffer* fontText, const PDFStringBuffer* descriptorText);
 double CPDFGetFontAspectVal(PDFContext* ctx);
 double CPDFGetCharAspectVal(PDFContext* ctx, int32_t code, uint32_t unicode, double referenceWidth);

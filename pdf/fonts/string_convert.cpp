@@ -194,7 +194,7 @@ void PDFAdvanceText(PDFContext* ctx, double a) {
 
 void PDFAdvanceTextOnly(PDFContext* ctx, double a) {
     PDFTextRunState& t = ctx->textRun;
-    double theta = ctx->gstate.tmText.dRotation * M_PI / 180.0;
+    double theta = (ctx->gstate.tmText.dRotation + (t.bSizeFlipped ? 180 : 0)) * M_PI / 180.0;
     // Unrotated text (the common case) needs no sine and cosine.
     t.dTextX += a * (theta == 0 ? 1.0 : std::cos(theta));
     t.dTextY += a * (theta == 0 ? 0.0 : std::sin(theta));
@@ -235,10 +235,15 @@ int XPDFConvertString(PDFContext* ctx, int isHex) {
     else if (kind == PDF_KIND_MAP1 || kind == PDF_KIND_MAP2) r = ConvertMappedCodes(c, kind, &advance);
     else r = ConvertSimpleCodes(c, &advance);
     if (r == 0) return 0;
-    // No spacing after the last character; with render mode 3 the appended
-    // bytes are dropped while the position still moves.
+    // No spacing after the last character. The run ends where its last
+    // character does; a run takes its visibility from its first text.
     PDFAdvanceText(ctx, advance - c.tc * c.sx * c.th);
-    if (t.nRenderMode == 3) out.pos = out.start;
+    if (out.pos > out.start) {
+        if (out.start == 0) t.bRunInvisible = t.nRenderMode == 3;
+        t.dRunEndX = t.dTextX;
+        t.dRunEndY = t.dTextY + t.dRise * t.dTextScaleY;
+        t.bRunEnded = 1;
+    }
     t.strPendingText.nLength = out.pos;
     t.strPendingText.pData = t.strPendingText.pBase;
     return 1;

@@ -3,6 +3,7 @@
 
 #include "pdf/content/interpreter.h"
 #include "pdf/content/object_queue.h"
+#include "pdf/content/operators.h"
 #include "pdf/context.h"
 #include "pdf/file/stream_decode.h"
 #include "pdf/page/page_setup.h"
@@ -30,11 +31,7 @@ int XPDFProcessContent(PDFContext* ctx) {
     memset(c.pContentObjs, 0, c.nContentCap * sizeof(int32_t));
     c.nContentIndex = 0;
     PDFTextRunState& t = ctx->textRun;
-    if (t.strPendingText.nLength > 0) {
-        if (PDFQueueText(ctx, t.dRunX, t.dRunY, reinterpret_cast<const uint8_t*>(t.strPendingText.pData),
-                         t.strPendingText.nLength, t.nRunCharSet) == 0)
-            return 0;
-        PDFStringClear(&t.strPendingText);
-    }
+    if (PDFQueuePendingRun(ctx) == 0) return 0;
+    PDFStringClear(&t.strPendingText);
     return PDF_FINISHED;
 }

@@ -12,20 +12,78 @@ static bool IsBoxNumber(const char* t) {
     return (t[0] >= '0' && t[0] <= '9') || t[0] == '-' || t[0] == '.';
 }
 
+static int32_t BoxValue(const char* token) {
+    int64_t v = PDFTokenToInt(token);
+    if (v > INT32_MAX / 1000) v = INT32_MAX / 1000;
+    if (v < -(INT32_MAX / 1000)) v = -(INT32_MAX / 1000);
+    return static_cast<int32_t>(v);
+}
+
 // Reads up to four numbers after "[" at text into box; returns how many.
-static int ReadBox(const char* text, int32_t len, int32_t box[4]) {
+// A number may be given as a reference ("612 0 R" written for a number
+// object): its object number goes to refs[i] (0 for a direct number), and
+// the caller reads the object once the array's text is no longer needed.
+static int ReadBox(const char* text, int32_t len, int32_t box[4], int32_t refs[4]) {
     const char* end = text + len;
     char token[PDF_TOKEN_BUF];
     const char* next = nullptr;
     if (CPDFGetNextToken(text, &next, token, len) != 1 || strcmp(token, "[") != 0) return PDF_NONE;
     int n = 0;
     while (n < 4 && CPDFGetNextToken(next, &next, token, static_cast<int32_t>(end - next)) == 1 && IsBoxNumber(token)) {
-        int64_t v = PDFTokenToInt(token);
-        if (v > INT32_MAX / 1000) v = INT32_MAX / 1000;
-        if (v < -(INT32_MAX / 1000)) v = -(INT32_MAX / 1000);
-        box[n++] = static_cast<int32_t>(v);
+        box[n] = BoxValue(token);
+        refs[n] = 0;
+        // "num gen R": the two tokens after a whole number decide.
+        char gen[PDF_TOKEN_BUF], r[PDF_TOKEN_BUF];
+        const char* after = next;
+        if (CPDFIsNumericString(token) && CPDFGetNextToken(after, &after, gen, static_cast<int32_t>(end - after)) == 1 &&
+            CPDFIsNumericString(gen) && CPDFGetNextToken(after, &after, r, static_cast<int32_t>(end - after)) == 1 &&
+            strcmp(r, "R") == 0) {
+            const int64_t num = PDFTokenToInt(token);
+            refs[n] = num >= 1 && num <= INT32_MAX ? static_cast<int32_t>(num) : -1;
+            next = after;
+        }
+        ++n;
     }
     return n;
+}
+
+// Replaces the numbers of box that were given as references by the numbers
+// those objects hold; a reference to anything else counts as 0. strObject
+// is overwritten.
+static int ResolveBoxRefs(PDFContext* ctx, int n, int32_t box[4], const int32_t refs[4]) {
+    PDFStringBuffer& obj = ctx->objs.strObject;
+    for (int i = 0; i < n; ++i) {
+        if (refs[i] == 0) continue;
+        box[i] = 0;
+        if (refs[i] < 0) continue;
+        const int lr = CPDFGetObjInfo(ctx, refs[i]);
+        if (lr == 0) return 0;
+        if (lr != 1) continue;
+        // The number follows the "num gen obj" header when the text keeps it.
+        char token[PDF_TOKEN_BUF];
+        const char* next = obj.pData;
+        const char* end = obj.pData + obj.nLength;
+        bool read = true;
+        for (int k = ctx->objs.bObjHasHeader ? 4 : 1; k > 0 && read; --k)
+            read = CPDFGetNextToken(next, &next, token, static_cast<int32_t>(end - next)) == 1;
+        if (read && IsBoxNumber(token)) box[i] = BoxValue(token);
+    }
+    return 1;
+}
+
+// ReadBox, then the numbers given as references read, with strObject kept.
+static int ReadBoxResolved(PDFContext* ctx, const char* text, int32_t len, int32_t box[4], int* numbersRead) {
+    int32_t refs[4] = {0, 0, 0, 0};
+    int n = ReadBox(text, len, box, refs);
+    *numbersRead = n < 0 ? 0 : n;
+    if (refs[0] == 0 && refs[1] == 0 && refs[2] == 0 && refs[3] == 0) return 1;
+    PDFStringBuffer& obj = ctx->objs.strObject;
+    PDFStringBuffer saved{};
+    if (PDFStringAssign(ctx, &saved, obj.pData, obj.nLength) == 0) return 0;
+    int result = ResolveBoxRefs(ctx, *numbersRead, box, refs);
+    if (PDFStringAssign(ctx, &obj, saved.pData, saved.nLength) == 0) result = 0;
+    CPDFStringMemFree(ctx, &saved);
+    return result;
 }
 
 static void OrderBox(int32_t b[4]) {
@@ -57,9 +115,8 @@ static int LookUpBox(PDFContext* ctx, const char* key, int32_t box[4], int* numb
             if (open == nullptr) {
                 result = strictRef ? PDF_MALFORMED : PDF_NOT_FOUND;
             } else {
-                int n = ReadBox(open, static_cast<int32_t>(obj.pData + obj.nLength - open), box);
-                *numbersRead = n < 0 ? 0 : n;
-                result = 1;
+                result = ReadBoxResolved(ctx, open, static_cast<int32_t>(obj.pData + obj.nLength - open), box,
+                                         numbersRead);
             }
         }
         if (PDFStringAssign(ctx, &obj, saved.pData, saved.nLength) == 0) result = 0;
@@ -67,9 +124,7 @@ static int LookUpBox(PDFContext* ctx, const char* key, int32_t box[4], int* numb
         return result;
     }
     if (strcmp(v.szToken, "[") != 0) return PDF_MALFORMED;
-    int n = ReadBox(v.pText, v.nLength, box);
-    *numbersRead = n < 0 ? 0 : n;
-    return 1;
+    return ReadBoxResolved(ctx, v.pText, v.nLength, box, numbersRead);
 }
 
 int XPDFGetMediaBoxInfo(PDFContext* ctx, int nodeFlag) {

@@ -185,8 +185,8 @@ TEST(TextLayout, CorpusWordsAgreeWithPdftotext) {
     }
     const double mean = sum / files.size();
     printf("page-1 words against pdftotext: mean F1 %.3f, %d of %zu files at 0.95 or more\n", mean, good, files.size());
-    EXPECT_GE(mean, 0.957);
-    EXPECT_GE(good, 146);
+    EXPECT_GE(mean, 0.966);
+    EXPECT_GE(good, 149);
 }
 
 }  // namespace

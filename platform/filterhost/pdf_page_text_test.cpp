@@ -1,0 +1,191 @@
+// Pages built in code, each showing one way producers write text that a
+// reader must still print word for word: `filterhost text` against the text
+// pdftotext prints for the same page (recorded beside each case, and checked
+// against pdftotext itself where it is installed).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "pdf/testing/pdf_builder.h"
+
+namespace {
+
+// What a command prints.
+std::string Output(const std::string& cmd) {
+    FILE* p = popen(cmd.c_str(), "r");
+    std::string out;
+    if (!p) return out;
+    std::array<char, 4096> buf;
+    size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+    pclose(p);
+    return out;
+}
+
+// The words of a text, in order.
+std::vector<std::string> Words(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
+}
+
+std::string Joined(const std::vector<std::string>& words) {
+    std::string s;
+    for (const std::string& w : words) s += (s.empty() ? "" : " ") + w;
+    return s;
+}
+
+// One page: its dictionary's extra entries, its content, and further
+// objects from number 10 on. Font /F1 is Helvetica unless fonts says otherwise.
+struct Page {
+    Page(std::string extra, std::string text, std::map<int, std::string> more = {}, std::string fontList = "/F1 5 0 R")
+        : pageExtra(std::move(extra)), content(std::move(text)), objects(std::move(more)), fonts(std::move(fontList)) {}
+    std::string pageExtra;
+    std::string content;
+    std::map<int, std::string> objects;  // bodies; a body "stream:DICT\nDATA" is a stream
+    std::string fonts;
+};
+
+std::string Build(const Page& page) {
+    pdftest::PdfBuilder b;
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    std::string extra = page.pageExtra;
+    if (extra.find("/MediaBox") == std::string::npos) extra += " /MediaBox [0 0 612 792]";
+    b.Obj(3, "<< /Type /Page /Parent 2 0 R " + extra + " /Resources << /Font << " + page.fonts +
+                 " >> >> /Contents 4 0 R >>");
+    b.Stream(4, "", page.content);
+    b.Obj(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    for (const auto& [num, body] : page.objects) {
+        if (body.rfind("stream:", 0) == 0) {
+            const size_t nl = body.find('\n');
+            b.Stream(num, body.substr(7, nl - 7), body.substr(nl + 1));
+        } else {
+            b.Obj(num, body);
+        }
+    }
+    b.ClassicXref("/Root 1 0 R");
+    return b.Bytes();
+}
+
+struct Case {
+    const char* what;
+    Page page;
+    const char* pdftotext;  // what pdftotext prints for the page
+};
+
+class PageText : public ::testing::Test {
+protected:
+    void Check(const std::vector<Case>& cases) {
+        const bool havePdftotext = system("pdftotext -v >/dev/null 2>&1") == 0;
+        const std::string dir = testing::TempDir();
+        for (const Case& c : cases) {
+            const std::string path = dir + "/page-text-" + std::to_string(getpid()) + ".pdf";
+            {
+                std::ofstream out(path, std::ios::binary);
+                out << Build(c.page);
+            }
+            const std::string ours = Joined(Words(Output(std::string(FILTERHOST_EXE) + " text '" + path + "' 2>/dev/null")));
+            EXPECT_EQ(ours, Joined(Words(c.pdftotext))) << c.what;
+            if (havePdftotext) {
+                EXPECT_EQ(Joined(Words(Output("pdftotext -q '" + path + "' -"))), Joined(Words(c.pdftotext)))
+                    << c.what << ": the recorded text is not pdftotext's";
+            }
+            std::remove(path.c_str());
+        }
+    }
+};
+
+const char* const kTwoLines = "BT /F1 12 Tf 72 700 Td (The quick brown fox) Tj 0 -20 Td (jumps over the dog.) Tj ET";
+const char* const kTwoLinesText = "The quick brown fox jumps over the dog.";
+
+// Page boxes given through references: the whole box, or its numbers.
+TEST_F(PageText, PageBoxesByReference) {
+    Check({
+        {"media box object", {"/MediaBox 10 0 R", kTwoLines, {{10, "[0 0 612 792]"}}}, kTwoLinesText},
+        {"media box numbers by reference",
+         {"/MediaBox [0 0 10 0 R 11 0 R]", kTwoLines, {{10, "612"}, {11, "792"}}},
+         kTwoLinesText},
+        {"crop box numbers by reference",
+         {"/MediaBox [0 0 612 792] /CropBox [0 0 10 0 R 11 0 R]", kTwoLines, {{10, "612"}, {11, "792"}}},
+         kTwoLinesText},
+        {"crop box object holding references",
+         {"/MediaBox [0 0 612 792] /CropBox 12 0 R", kTwoLines, {{10, "612.0"}, {11, "792"}, {12, "[0 0 10 0 R 11 0 R]"}}},
+         kTwoLinesText},
+    });
+}
+
+// Text in render mode 3 (the recognised text over a scanned page) is text
+// of the page, though it is not drawn.
+TEST_F(PageText, InvisibleText) {
+    Check({
+        {"invisible Helvetica", {"", "BT 3 Tr /F1 12 Tf 72 700 Td (Recognised text of a scan) Tj ET", {}},
+         "Recognised text of a scan"},
+        {"invisible then visible",
+         {"", "BT 3 Tr /F1 12 Tf 72 700 Td (hidden words) Tj 0 Tr 0 -20 Td (shown words) Tj ET", {}},
+         "hidden words shown words"},
+        {"invisible by saved state",
+         {"", "BT /F1 12 Tf 72 700 Td q 3 Tr (one two) Tj Q 0 -20 Td (three) Tj ET", {}},
+         "one two three"},
+    });
+}
+
+// A Type 1 program's cleartext part with its own encoding: the ligature at
+// code 12 and the math asterisk at code 3, as TeX fonts have them.
+const char* const kType1Program =
+    "%!PS-AdobeFont-1.0: CMR10 003.002\n/FontName /CMR10 def\n/PaintType 0 def\n"
+    "/FontMatrix [0.001 0 0 0.001 0 0] readonly def\n/Encoding 256 array\n"
+    "0 1 255 {1 index exch /.notdef put} for\ndup 3 /asteriskmath put\ndup 12 /fi put\ndup 97 /a put\n"
+    "dup 99 /c put\ndup 100 /d put\ndup 101 /e put\ndup 112 /p put\ndup 115 /s put\nreadonly def\n"
+    "currentdict end\ncurrentfile eexec\n";
+
+std::string EmbeddedType1(const std::string& encoding) {
+    std::string widths;
+    for (int i = 0; i < 256; ++i) widths += "500 ";
+    return "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+CMR10 /FirstChar 0 /LastChar 255 /Widths [" + widths +
+           "] /FontDescriptor 11 0 R " + encoding + " >>";
+}
+
+const char* const kType1Descriptor =
+    "<< /Type /FontDescriptor /FontName /ABCDEF+CMR10 /Flags 4 /FontBBox [0 -250 1000 750] /ItalicAngle 0 "
+    "/Ascent 750 /Descent -250 /CapHeight 683 /StemV 80 /FontFile 12 0 R >>";
+
+// A TrueType font that is not embedded and names no encoding.
+const char* const kPlainTrueType =
+    "<< /Type /Font /Subtype /TrueType /BaseFont /ArialMT /FirstChar 32 /LastChar 255 /FontDescriptor 11 0 R >>";
+const char* const kPlainDescriptor =
+    "<< /Type /FontDescriptor /FontName /ArialMT /Flags 32 /FontBBox [0 0 1000 1000] /ItalicAngle 0 "
+    "/Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 >>";
+
+// Simple fonts whose dictionary names no base encoding: an embedded Type 1
+// program's own encoding, else the standard encoding.
+TEST_F(PageText, BaseEncodingNotNamed) {
+    const std::string program = std::string("stream:/Length1 ") + std::to_string(strlen(kType1Program)) +
+                                " /Length2 0 /Length3 0\n" + kType1Program;
+    const char* const shown = "BT /F1 12 Tf 72 700 Td (spe\\014ed \\003 a) Tj ET";
+    Check({
+        {"program's encoding", {"", shown, {{10, EmbeddedType1("")}, {11, kType1Descriptor}, {12, program}}, "/F1 10 0 R"},
+         "spefied \xE2\x88\x97 a"},
+        {"differences on the program's encoding",
+         {"", shown, {{10, EmbeddedType1("/Encoding << /Differences [97 /b] >>")}, {11, kType1Descriptor}, {12, program}},
+          "/F1 10 0 R"},
+         "spefied \xE2\x88\x97 b"},
+        {"standard encoding of a font not embedded",
+         {"", "BT /F1 12 Tf 72 700 Td (s\\361r and \\371l and \\256\\257 \\047) Tj ET",
+          {{10, kPlainTrueType}, {11, kPlainDescriptor}}, "/F1 10 0 R"},
+         "s\xC3\xA6r and \xC3\xB8l and fifl \xE2\x80\x99"},
+    });
+}
+
+}  // namespace
