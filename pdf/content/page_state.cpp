@@ -14,7 +14,7 @@ void PDFResetPageState(PDFContext* ctx) {
     t.nRenderMode = 0;
     t.bSizeFlipped = 0;
     t.bTextPositioned = 0;
-    t.nTextMirror = 0;
+    PDFTextMatrixIdentity(t);
     t.bRunEnded = 0;
 
     PDFGraphicsState& g = ctx->gstate;

@@ -21,36 +21,19 @@ bool NumberOk(const char* s) {
 }
 const char* Operand(PDFContext* ctx, int i) { return ctx->content.aOperands[i]; }
 
-// The angle by which text-space offsets are turned into the space the text
-// position is kept in. A quarter turn of the transformation matrix reaches
-// the host with the matrix itself, so it is not applied to the offsets a
-// second time (a half turn is kept by the mirror rules of Td).
-double Theta(PDFContext* ctx) {
-    const double ctm = ctx->gstate.tmCTM.dRotation;
-    const bool quarter = ctm == 90 || ctm == 270;
-    return (ctx->gstate.tmText.dRotation - (quarter ? ctm : 0)) * M_PI / 180.0;
-}
-
 void SavePosition(PDFTextRunState& t) {
     t.dPrevTextX = t.dTextX;
     t.dPrevTextY = t.dTextY;
 }
 
-void Rotate(PDFContext* ctx, double tx, double ty, double* dx, double* dy) {
-    double th = Theta(ctx);
-    *dx = tx * std::cos(th) - ty * std::sin(th);
-    *dy = tx * std::sin(th) + ty * std::cos(th);
-}
-
-// The line start moves by (tx, ty) of text space and the text position
-// goes to it.
+// The line start moves by (tx, ty) of text space, mapped into user space
+// (where the text position is kept; the host applies the transformation
+// matrix) by the text matrix, and the text position goes to it.
 void NextLine(PDFContext* ctx, double tx, double ty) {
     PDFTextRunState& t = ctx->textRun;
     SavePosition(t);
-    double dx, dy;
-    Rotate(ctx, tx, ty, &dx, &dy);
-    t.dLineX += dx * t.dTextScaleX;
-    t.dLineY += dy * t.dTextScaleY;
+    t.dLineX += t.dTmA * tx + t.dTmC * ty;
+    t.dLineY += t.dTmB * tx + t.dTmD * ty;
     t.dTextX = t.dLineX;
     t.dTextY = t.dLineY;
     t.bTextPositioned = 1;
@@ -227,17 +210,7 @@ int XPDFTd(PDFContext* ctx) {
         t.dTextY = t.dLineY;
         return 1;
     }
-    SavePosition(t);
-    double dx, dy;
-    Rotate(ctx, tx, ty, &dx, &dy);
-    const TransformRecord& ctm = ctx->gstate.tmCTM;
-    if (ctm.m[0][0] < 0 || ctm.nMirror == 1) t.dLineX -= dx * t.dTextScaleX;
-    else t.dLineX += dx * t.dTextScaleX;
-    if (ctm.m[1][1] < 0 || ctm.nMirror == 2) t.dLineY -= dy * t.dTextScaleY;
-    else t.dLineY += dy * t.dTextScaleY;
-    t.dTextX = t.dLineX;
-    t.dTextY = t.dLineY;
-    t.bTextPositioned = 1;
+    NextLine(ctx, tx, ty);
     return 1;
 }
 
@@ -275,6 +248,10 @@ int XPDFTm(PDFContext* ctx) {
     GFPDFExtractTransformInfo(ctx, &ctx->gstate.tmText, &m, &ctm);
     t.dPrevTextScaleY = t.dTextScaleY;
     XPDFExtractMatrixInfo(ctx, &m, &t.dTextScaleX, &t.dTextScaleY, &t.nTextMirror);
+    t.dTmA = v[0];
+    t.dTmB = v[1];
+    t.dTmC = v[2];
+    t.dTmD = v[3];
     SavePosition(t);
     t.dLineX = t.dTextX = v[4];
     t.dLineY = t.dTextY = v[5];
@@ -290,6 +267,7 @@ int XPDFBT(PDFContext* ctx) {
     // before any positioning is not placed where the last object ended.
     t.dLineX = t.dLineY = 0;
     t.dTextX = t.dTextY = 0;
+    PDFTextMatrixIdentity(t);
     return 1;
 }
 

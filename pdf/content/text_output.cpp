@@ -107,6 +107,19 @@ int PDFSizeCorrection(double s, bool styled) {
     return styled ? n / 4 : n / 5;
 }
 
+double PDFBaselineAngle(PDFContext* ctx) {
+    // The text's advance in user space (backwards for a negative size),
+    // then through the transformation matrix.
+    const PDFTextRunState& t = ctx->textRun;
+    const double sign = t.bSizeFlipped ? -1.0 : 1.0;
+    const double ux = t.dTmA * sign, uy = t.dTmB * sign;
+    const TransformRecord& m = ctx->gstate.tmCTM;
+    const double dx = ux * m.m[0][0] + uy * m.m[1][0], dy = ux * m.m[0][1] + uy * m.m[1][1];
+    if (dx == 0 && dy == 0) return ctx->gstate.tmText.dRotation;
+    if (dy == 0) return dx > 0 ? 0 : 180;
+    return std::atan2(dy, dx) * 180.0 / M_PI;
+}
+
 int XPDFUpdateState(PDFContext* ctx) {
     PDFTextRunState& t = ctx->textRun;
     PDFFontRecord& f = ctx->fonts.curFont;
@@ -136,8 +149,7 @@ int XPDFUpdateState(PDFContext* ctx) {
     int32_t H = docsuite::SaturateCast<int32_t>(std::fabs(s * T));
     int e2 = w > 0.55 ? e + 2 : e;
     uint32_t W = docsuite::SaturateCast<uint32_t>(0.95 * std::fabs(w * s * t.dHorizScale * T - 0.9 * T * e2));
-    int32_t esc = 10 * docsuite::SaturateCast<int32_t>(
-                           CPDFNormalizeAngle(ctx->nRotation + tm.dRotation + (t.bSizeFlipped ? 180 : 0)));
+    int32_t esc = 10 * docsuite::SaturateCast<int32_t>(CPDFNormalizeAngle(ctx->nRotation + PDFBaselineAngle(ctx)));
     bool bold = (facts & kBold) != 0, black = (facts & kBlack) != 0;
     bool italic = (facts & kItalic) != 0;
     const PDFColour& fill = ctx->gstate.clrFill;
@@ -228,9 +240,6 @@ int XPDFTjValidate(PDFContext* ctx) {
     double py = x * m.m[0][1] + y * m.m[1][1] + m.m[2][1] * 1000;
     px = std::trunc(px * 0.001);
     py = std::trunc(py * 0.001);
-    uint32_t mirror = ctx->gstate.tmText.nMirror;
-    if ((t.nTextMirror & 1) && (mirror & 1)) px = -px;
-    if ((t.nTextMirror & 2) && (mirror & 2)) py = -py;
     bool something = ctx->content.strOperand.nLength > 0 || t.strPendingText.nLength > 0;
     bool zero = box[0] == 0 && box[1] == 0 && box[2] == 0 && box[3] == 0;
     double x0 = std::fmin(box[0], box[2]), x1 = std::fmax(box[0], box[2]);

@@ -7,6 +7,10 @@ struct PDFContext;
 
 // The TJ gap factor for an effective size (size x sx x Th).
 double PDFGapFactor(double effectiveSize);
+// The angle in degrees of the text's baseline on the page before its rotation:
+// the text matrix's advance (backwards for a negative size) through the
+// transformation matrix.
+double PDFBaselineAngle(PDFContext* ctx);
 // The output face chosen for a base-font name, and the size correction of
 // the attribute width.
 const char* PDFMapFaceName(const char* baseFont);

@@ -43,6 +43,9 @@ struct PDFTextRunState {
     int32_t bTextPositioned;
     double dPrevTextScaleY;
     int32_t nTextMirror;      // 1 mirrored horizontally, 2 vertically
+    // The linear part of the text matrix (identity from BT on): it maps
+    // text-space offsets and advances into user space.
+    double dTmA, dTmB, dTmC, dTmD;
 
     // The previous font (XPDFRefreshState); bPrevFilled 0 until the first font.
     int32_t bPrevFilled;
@@ -55,3 +58,11 @@ struct PDFTextRunState {
     int32_t aPrevStroke[3];
     int32_t aPrevFill[3];
 };
+
+// BT's text matrix: text space is user space, unscaled.
+inline void PDFTextMatrixIdentity(PDFTextRunState& t) {
+    t.dTmA = t.dTmD = 1;
+    t.dTmB = t.dTmC = 0;
+    t.dTextScaleX = t.dTextScaleY = 1;
+    t.nTextMirror = 0;
+}

@@ -194,10 +194,15 @@ void PDFAdvanceText(PDFContext* ctx, double a) {
 
 void PDFAdvanceTextOnly(PDFContext* ctx, double a) {
     PDFTextRunState& t = ctx->textRun;
-    double theta = (ctx->gstate.tmText.dRotation + (t.bSizeFlipped ? 180 : 0)) * M_PI / 180.0;
-    // Unrotated text (the common case) needs no sine and cosine.
-    t.dTextX += a * (theta == 0 ? 1.0 : std::cos(theta));
-    t.dTextY += a * (theta == 0 ? 0.0 : std::sin(theta));
+    // Along the text matrix's baseline, backwards for a negative size.
+    const double sign = t.bSizeFlipped ? -1.0 : 1.0;
+    if (t.dTmB == 0) {
+        t.dTextX += t.dTmA < 0 ? -a * sign : a * sign;
+        return;
+    }
+    const double norm = std::hypot(t.dTmA, t.dTmB);
+    t.dTextX += a * sign * t.dTmA / norm;
+    t.dTextY += a * sign * t.dTmB / norm;
 }
 
 int XPDFConvertString(PDFContext* ctx, int isHex) {

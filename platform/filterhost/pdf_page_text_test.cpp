@@ -32,11 +32,14 @@ std::string Output(const std::string& cmd) {
     return out;
 }
 
-// The words of a text, in order.
+// The words of a text, sorted: what is compared is the multiset of words,
+// as the word F1 against pdftotext counts them (line order may differ
+// where text is turned).
 std::vector<std::string> Words(const std::string& text) {
     std::istringstream in(text);
     std::vector<std::string> words;
     for (std::string w; in >> w;) words.push_back(w);
+    std::sort(words.begin(), words.end());
     return words;
 }
 
@@ -185,6 +188,69 @@ TEST_F(PageText, BaseEncodingNotNamed) {
          {"", "BT /F1 12 Tf 72 700 Td (s\\361r and \\371l and \\256\\257 \\047) Tj ET",
           {{10, kPlainTrueType}, {11, kPlainDescriptor}}, "/F1 10 0 R"},
          "s\xC3\xA6r and \xC3\xB8l and fifl \xE2\x80\x99"},
+    });
+}
+
+// Turned and mirrored text: a negative size, a half turn of the text or of
+// the page, landscape pages turned by the transformation matrix under
+// /Rotate, mirrors that cancel, a Type 3 font whose matrix is flipped under
+// a flipped text matrix.
+TEST_F(PageText, TurnedText) {
+    const std::string type3 =
+        "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 500 700] /FontMatrix [0.001 0 0 -0.001 0 0] "
+        "/CharProcs << /a 11 0 R /b 11 0 R /c 11 0 R >> /Encoding << /Type /Encoding /Differences [97 /a /b /c] >> "
+        "/FirstChar 97 /LastChar 99 /Widths [500 500 500] /Resources << >> >>";
+    Check({
+        {"negative size", {"", "BT /F1 -12 Tf 300 700 Td (Negative Font Size) Tj 0 20 Td (second line here) Tj ET"},
+         "Negative Font Size second line here"},
+        {"text matrix half turn",
+         {"", "BT /F1 12 Tf -1 0 0 -1 500 700 Tm (Half turned words) Tj 0 20 Td (and a second line) Tj ET"},
+         "and a second line Half turned words"},
+        {"mirror cancelled by a negative size",
+         {"", "BT /F1 -12 Tf -1 0 0 1 72 700 Tm (Mirror cancelled here) Tj ET"}, "Mirror cancelled here"},
+        {"page turned by half under /Rotate 180",
+         {"/Rotate 180",
+          "q -1 0 0 -1 612 792 cm BT /F1 12 Tf 72 700 Td (Upside down page text) Tj 0 -20 Td "
+          "(green border surrounds page.) Tj ET Q"},
+         "Upside down page text green border surrounds page."},
+        {"landscape under /Rotate 90",
+         {"/Rotate 90",
+          "q 0 1 -1 0 612 0 cm BT /F1 12 Tf 72 500 Td (Landscape words in order) Tj 0 -20 Td "
+          "(second line of the page) Tj ET Q"},
+         "Landscape words in order second line of the page"},
+        {"landscape under /Rotate 270",
+         {"/Rotate 270",
+          "q 0 -1 1 0 0 792 cm BT /F1 12 Tf 72 500 Td (Landscape words in order) Tj 0 -20 Td "
+          "(second line of the page) Tj ET Q"},
+         "Landscape words in order second line of the page"},
+        {"text matrix quarter turn",
+         {"", "BT /F1 12 Tf 0 1 -1 0 300 100 Tm (Vertical words going up) Tj 0 -20 Td (next column) Tj ET"},
+         "next column Vertical words going up"},
+        {"y-down page, flipped text matrix",
+         {"", "1 0 0 -1 0 792 cm BT /F1 12 Tf 1 0 0 -1 72 100 Tm (Flipped page words) Tj 0 -20 Td (next line) Tj ET"},
+         "Flipped page words next line"},
+        {"flipped Type 3 font under a flipped text matrix",
+         {"", "BT /F1 12 Tf 1 0 0 -1 72 700 Tm (abcab) Tj ET",
+          {{10, type3}, {11, "stream:\n500 0 0 0 400 600 d1 0 0 400 600 re f"}}, "/F1 10 0 R"},
+         "abcab"},
+    });
+}
+
+// TeX sets words in pieces: kerns inside a word, given as small TJ
+// adjustments or as Td moves between pieces, join them; a real gap parts them.
+TEST_F(PageText, PiecesOfWords) {
+    const std::string times = "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>";
+    Check({
+        {"TJ kerns", {"", "BT /F1 10 Tf 72 700 Td [(In)-20(tro)30(duc)-15(tion) -250 (re-)15(implemen)-10(tation)] TJ ET",
+                      {{10, times}}, "/F1 10 0 R"},
+         "Introduction re-implementation"},
+        {"Td between pieces",
+         {"", "BT /F1 10 Tf 72 700 Td (In) Tj 8.43 0 Td (tro) Tj 11.16 0 Td (duction) Tj 32.5 0 Td (and) Tj ET",
+          {{10, times}}, "/F1 10 0 R"},
+         "Introduction and"},
+        {"Td with a word gap",
+         {"", "BT /F1 10 Tf 72 700 Td (In) Tj 10.83 0 Td (tro) Tj ET", {{10, times}}, "/F1 10 0 R"},
+         "In tro"},
     });
 }
 
