@@ -254,4 +254,44 @@ TEST_F(PageText, PiecesOfWords) {
     });
 }
 
+// A table of CJK cells in a composite font (Identity-H codes, a ToUnicode
+// map, fixed-pitch ideographs): each row a line, each cell a word.
+TEST_F(PageText, CjkTableCells) {
+    std::string map =
+        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CIDSystemInfo << /Registry (Adobe) "
+        "/Ordering (UCS) /Supplement 0 >> def /CMapName /Adobe-Identity-UCS def /CMapType 2 def 1 "
+        "begincodespacerange <0000> <FFFF> endcodespacerange 24 beginbfchar\n";
+    const char* const targets[] = {"9805", "76EE", "8AAC", "660E", "4FA1", "683C", "308A", "3093",
+                                   "3054", "8D64", "3044", "679C", "7269", "5186", "C0AC", "ACFC",
+                                   "BE68", "AC04", "ACFC", "C77C", "CC9C", "C6D0", "D569", "ACC4"};
+    for (int i = 0; i < 24; ++i) {
+        char row[32];
+        snprintf(row, sizeof row, "<%04X> <%s>\n", i + 1, targets[i]);
+        map += row;
+    }
+    map += "endbfchar endcmap CMapName currentdict /CMap defineresource pop end end";
+    const std::string content =
+        "BT /F1 10 Tf\n1 0 0 1 72 700 Tm <00010002> Tj\n1 0 0 1 112 700 Tm <00030004> Tj\n"
+        "1 0 0 1 172 700 Tm <00050006> Tj\n1 0 0 1 72 687 Tm <000700080009> Tj\n"
+        "1 0 0 1 112 687 Tm <000A000B000C000D> Tj\n1 0 0 1 172 687 Tm <000E> Tj\n"
+        "1 0 0 1 72 674 Tm <000F0010> Tj\n1 0 0 1 112 674 Tm <0011001200100014> Tj\n"
+        "1 0 0 1 172 674 Tm <00150016> Tj\n1 0 0 1 72 661 Tm <00170018> Tj\n1 0 0 1 172 661 Tm <00050006> Tj\nET";
+    Check({
+        {"cells of a CJK table",
+         {"", content,
+          {{10, "<< /Type /Font /Subtype /Type0 /BaseFont /MSGothic /Encoding /Identity-H /DescendantFonts [11 0 R] "
+                "/ToUnicode 12 0 R >>"},
+           {11, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /MSGothic /CIDSystemInfo << /Registry (Adobe) "
+                "/Ordering (Identity) /Supplement 0 >> /DW 1000 /FontDescriptor 13 0 R >>"},
+           {12, "stream:\n" + map},
+           {13, "<< /Type /FontDescriptor /FontName /MSGothic /Flags 4 /FontBBox [0 -140 1000 860] /ItalicAngle 0 "
+                "/Ascent 860 /Descent -140 /CapHeight 700 /StemV 80 >>"}},
+          "/F1 10 0 R"},
+         "\xE9\xA0\x85\xE7\x9B\xAE \xE8\xAA\xAC\xE6\x98\x8E \xE4\xBE\xA1\xE6\xA0\xBC "
+         "\xE3\x82\x8A\xE3\x82\x93\xE3\x81\x94 \xE8\xB5\xA4\xE3\x81\x84\xE6\x9E\x9C\xE7\x89\xA9 \xE5\x86\x86 "
+         "\xEC\x82\xAC\xEA\xB3\xBC \xEB\xB9\xA8\xEA\xB0\x84\xEA\xB3\xBC\xEC\x9D\xBC \xEC\xB2\x9C\xEC\x9B\x90 "
+         "\xED\x95\xA9\xEA\xB3\x84 \xE4\xBE\xA1\xE6\xA0\xBC"},
+    });
+}
+
 }  // namespace
