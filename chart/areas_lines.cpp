@@ -64,7 +64,10 @@ int ProcessAreaSeries(GraphPlot* p, int s, int count, int position, double depth
         for (int32_t i = 0; i + 1 < K; ++i) {
             double vn = comparedValue(p, s, i + 1, stackedCompare, ax.scaleType == 2);
             if ((vi - b0 >= 0) != (vn - b0 >= 0)) {
-                double x = (i + 0.5) * P + (b0 - vi) * P / (vn - vi);
+                // Where the area crosses the base, held to the segment (a
+                // difference of huge values is no measure of it).
+                double x = (i + 0.5) * P + std::clamp((b0 - vi) / (vn - vi), 0.0, 1.0) * P;
+                if (!std::isfinite(x)) x = (i + 1) * P;
                 pieces[n - 1].endsAtCrossing = 1;
                 pieces[n - 1].endX = x;
                 pieces[n] = AreaPiece{1, 0, 1, uint32_t(i + 1), x, 0};
@@ -149,16 +152,30 @@ int ProcessLineSeries(GraphPlot* p, int s, double depthOffset) {
     } else {
         return 0;
     }
+    if (markers) markers = fitMarker(p, &marker, true);
     Graph3DPointList* q = newPoints(p, K);
     if (!q || q->nCount < uint32_t(K)) {
         freePoints(p, q);
         return 0;
     }
-    for (int32_t cat = 0; cat < K; ++cat)
-        q->pts[cat] = {(cat + 0.5) * p->categoryWidth, GetDataValue(p, s, cat, int(c->lineGrouping), nullptr),
-                       depthOffset};
     pointFormat(p, s, -1, &fmt);
-    int status = p->world->AddPolyline(p->world, &fmt, markers ? &marker : nullptr, q, ribbon);
+    // A value that is not a number or lies beyond its axis breaks the line:
+    // each run of values on the axis is a line of its own.
+    int status = 1;
+    for (int32_t cat = 0; cat < K;) {
+        uint32_t n = 0;
+        for (; cat < K && valueOnAxis(p, s, cat); ++cat)
+            q->pts[n++] = {(cat + 0.5) * p->categoryWidth, GetDataValue(p, s, cat, int(c->lineGrouping), nullptr),
+                           depthOffset};
+        for (; cat < K && !valueOnAxis(p, s, cat); ++cat) {
+        }
+        if (n == 0) continue;
+        uint32_t all = q->nCount;
+        q->nCount = n;
+        status = p->world->AddPolyline(p->world, &fmt, markers ? &marker : nullptr, q, ribbon);
+        q->nCount = all;
+        if (!status) break;
+    }
     freePoints(p, q);
     return status;
 }

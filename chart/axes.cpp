@@ -75,6 +75,14 @@ _GFTPobject* CreateTickMarkLine(GraphPlot* p, const GraphPoint* pt, int type, in
         if (type == 2) vertical ? set(x - in, y, x, y) : set(x, y - in, x, y);
         if (type == 3) vertical ? set(x + u, y, x - u, y) : set(x, y + u, x, y - u);
     }
+    // A tick reaches no further than the view: ticks run along x or y, so
+    // holding their ends to the view cuts them at its edge.
+    const GraphViewRect& v = p->chart->viewRect;
+    for (int i = 0; i < 2; ++i) {
+        int64_t right = int64_t(v.x) + std::max(v.width, 0), top = int64_t(v.y) + std::max(v.height, 0);
+        l->pts[i].x = int32_t(std::clamp<int64_t>(l->pts[i].x, v.x, right));
+        l->pts[i].y = int32_t(std::clamp<int64_t>(l->pts[i].y, v.y, top));
+    }
     _GFTPobject* o = t->GFcreateObject(t, polylineObjID);
     if (!o) {
         t->GFfreePtsList(t, l);

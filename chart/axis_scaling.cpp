@@ -10,6 +10,7 @@
 namespace {
 
 constexpr double kNoMax = -1e11;  // extremes start here before any data
+constexpr double kAxisLimit = 1e300;  // the largest magnitude of an axis bound
 constexpr double kNoMin = 1e11;
 
 bool isFinite(double v) { return std::isfinite(v); }
@@ -189,6 +190,11 @@ int SetBoundData(GraphPlot* p, int a, double max, double min) {
     // Data that are not numbers count as no data at all.
     if (!isFinite(max)) max = 0;
     if (!isFinite(min)) min = 0;
+    // Bounds beyond kAxisLimit would make the axis span, its intervals or a
+    // value's distance from the minimum overflow: the axis stops there, and
+    // values beyond it are out of its range.
+    max = std::clamp(max, -kAxisLimit, kAxisLimit);
+    min = std::clamp(min, -kAxisLimit, kAxisLimit);
     if (ax.scaleType == 1 && !both) {
         if (max <= 0 || min < 0) return 0;
         max = std::log10(max);

@@ -216,6 +216,12 @@ int CreateInterceptAxis(GraphPlot* p, const GraphFrame* f, int a, int k) {
         d = ax.reversed ? p->secondMax * p->secondScale : -p->secondMin * p->secondScale;
     }
     if (!std::isfinite(d)) d = 0;
+    // A crossing beyond the axis's ends is not on the plot: no line.
+    double length = a == 0 ? f->sizeX : a == 1 ? f->sizeY : f->sizeZ;
+    if (d < -1e-6 * length || d > length * (1 + 1e-6)) {
+        t->GFdestroyObject(t, att);
+        return 1;
+    }
     if (!ProcessGridLine(p, f, std::min(a, 2), 4, &att->u.lineAtt, d) || !AddToCoordObjList(p, att)) {
         t->GFdestroyObject(t, att);
         return 0;

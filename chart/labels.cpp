@@ -33,6 +33,38 @@ int32_t rotationFor(uint32_t labelPosition, int32_t current) {
     }
 }
 
+// Keeps a placed text box inside the view as the host draws it: turned by
+// its rotation about the centre of the box. A box moves in by as much as it
+// stands out; one larger than the view is not drawn (false).
+bool keepInView(GraphPlot* p, GFtextStartPayload& t, int w, int h) {
+    const GraphViewRect& v = p->chart->viewRect;
+    double a = t.nRotation * kPi / 1800;
+    double ex = (std::fabs(w * std::cos(a)) + std::fabs(h * std::sin(a))) / 2 + 1;
+    double ey = (std::fabs(w * std::sin(a)) + std::fabs(h * std::cos(a))) / 2 + 1;
+    double cx = (double(t.rcBox[0]) + t.rcBox[2]) / 2, cy = (double(t.rcBox[1]) + t.rcBox[3]) / 2;
+    double left = double(v.x) + ex, right = double(v.x) + v.width - ex;
+    double bottom = double(v.y) + ey, top = double(v.y) + v.height - ey;
+    if (left > right || bottom > top) return false;
+    double dx = std::trunc(std::clamp(cx, left, right) - cx), dy = std::trunc(std::clamp(cy, bottom, top) - cy);
+    if (std::clamp(cx + dx, left, right) != cx + dx) dx += cx + dx < left ? 1 : -1;
+    if (std::clamp(cy + dy, bottom, top) != cy + dy) dy += cy + dy < bottom ? 1 : -1;
+    t.rcBox[0] = sat(t.rcBox[0] + dx);
+    t.rcBox[2] = sat(t.rcBox[2] + dx);
+    t.rcBox[1] = sat(t.rcBox[1] + dy);
+    t.rcBox[3] = sat(t.rcBox[3] + dy);
+    return true;
+}
+
+// Hands a placed label or title to the plot list when it fits the view;
+// one that cannot fit is freed, and the axis goes on without it.
+int placeInView(GraphPlot* p, _GFTPobjList** list, int w, int h) {
+    if (!keepInView(p, (*list)->pObject->u.textStart, w, h)) {
+        freeList(p, list);
+        return 1;
+    }
+    return moveToPlotList(p, list) ? 1 : 0;
+}
+
 }  // namespace
 
 int64_t labelStep(const GraphAxisRecord& ax) { return int64_t(std::max(ax.labelSkip, -1)) + 1; }
@@ -130,7 +162,7 @@ int CreateLabel(GraphPlot* p, int kind, const GraphPoint* position, int axis, in
         return 0;
     }
     PositionLabel(p, list->pObject, position, side, low, high, w, h, axis, secondRow, angle);
-    return moveToPlotList(p, &list) ? 1 : 0;
+    return placeInView(p, &list, w, h);
 }
 
 int CreateAxisTitle(GraphPlot* p, int axis, const GraphPoint* m, const GraphPoint* k) {
@@ -149,7 +181,11 @@ int CreateAxisTitle(GraphPlot* p, int axis, const GraphPoint* m, const GraphPoin
         x0 = m->x - hw, y0 = k->y;
     } else if (axis == 1) {
         rotation = 900, x0 = double(k->x) - h - hw, y0 = m->y + hh;
-    } else if (p->vertCount != 0) {
+    } else if (!horizontalBars(p)) {
+        // Axis 3 stands at the right of the plot beside upright value
+        // labels (the title of a top axis 3 lies flat above its labels).
+        // Upright titles follow that layout rather than the count of axis 1
+        // series: a chart whose series are all on axis 3 has none.
         rotation = 900, x0 = double(k->x) + h - hw, y0 = m->y + hh;
     } else {
         x0 = m->x - hw, y0 = double(k->y) + h;
@@ -162,5 +198,5 @@ int CreateAxisTitle(GraphPlot* p, int axis, const GraphPoint* m, const GraphPoin
     t.rcBox[1] = sat(y0);
     t.rcBox[2] = sat(x0 + w);
     t.rcBox[3] = sat(y0 - h);
-    return moveToPlotList(p, &list) ? 1 : 0;
+    return placeInView(p, &list, w, h);
 }

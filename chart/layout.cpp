@@ -42,10 +42,13 @@ int32_t rotatedSpace(uint32_t position, int32_t w, int32_t h) {
     switch (position) {
     case 0:
     case 2: return 3 * h / 2;
-    case 3: return truncInt(h / 2 + (double(w) + h) * kHalfRoot2);
+    // Turned labels hang from the axis: their box is moved down by the half
+    // of its turned width (below the usual 3h/2 of a label row), and the
+    // title hangs below that, so the room reaches at least that deep.
+    case 3: return std::max(truncInt(h / 2 + (double(w) + h) * kHalfRoot2), truncInt(3 * h / 2 + w * kHalfRoot2));
     case 4:
     case 5:
-    case 6: return sum(w, h / 2);
+    case 6: return sum(w, 3 * int64_t(h) / 2);
     default: return 0;
     }
 }
@@ -59,11 +62,41 @@ void titleSize(GraphPlot* p, int axis, int* w, int* h) {
 
 bool hasTitle(const GraphPlot* p, int axis) { return p->chart->axes[axis].title != nullptr; }
 
+// The largest of the value labels an axis draws (Parts of the scale already
+// set): the label that stands for the axis's widest value may be narrower
+// than a bound's label ("-2000" against "8421"), and the room must hold the
+// labels as they are drawn.
+constexpr int64_t kMeasuredLabels = 256;
+
+void drawnValueLabels(GraphPlot* p, int axis, int* w, int* h) {
+    bool second = axis == 3 || (axis == 0 && p->xyChart);
+    double major = second ? p->secondMajor : p->primaryMajor;
+    double span = (second ? p->secondMax - p->secondMin : p->primaryMax - p->primaryMin) / major;
+    if (!(major > 0) || !std::isfinite(span) || span < 0) return;
+    int64_t last = std::min<int64_t>(nearestInt(span), kMeasuredLabels);
+    int64_t step = std::max<int64_t>(1, labelStep(p->chart->axes[axis]));
+    for (int64_t j = 0; j <= last; j += step) {
+        char text[128];
+        GetFormatValue(p, axis, text, int(j));
+        _GFTPobjList* list = newLabelList(p, axis, text);
+        int lw = 0, lh = 0;
+        GetTextBoxSize(p, list, &lw, &lh);
+        freeList(p, &list);
+        *w = std::max(*w, lw);
+        *h = std::max(*h, lh);
+    }
+}
+
 void labelSize(GraphPlot* p, int axis, int kind, int* w, int* h) {
     _GFTPobjList* list = CreateLabelTextList(p, axis, kind, 0);
     GetTextBoxSize(p, list, w, h);
     freeList(p, &list);
+    drawnValueLabels(p, kind == 3 ? 3 : axis, w, h);
 }
+
+// Room beside the plot for the half of the first or last category label
+// that stands out past its category slot (labels are centred on the slot).
+int32_t overhang(int32_t w, double slot) { return std::max(0, truncInt((w - slot) / 2)) + 5; }
 
 // The text of the widest value label of an axis (kinds 0 and 3).
 void widestValueText(GraphPlot* p, int axis, int kind, char* buffer) {
@@ -246,6 +279,7 @@ int SetPlotSize(GraphPlot* p, const GraphViewRect* view) {
             store(&p->categoryLabelSize, w, h);
         }
         R = sum(std::max(p->primaryLabelSize.width, p->secondLabelSize.width) / 2, 5);
+        L = std::max(L, R);  // the first value label is centred on the left edge
     } else {
         if (hasTitle(p, 1)) titleSize(p, 1, &w, &h), L = sum(3 * int64_t(h) / 2, 5);
         if (c->axes[1].labelPosition != 1) {
@@ -254,7 +288,10 @@ int SetPlotSize(GraphPlot* p, const GraphViewRect* view) {
             store(&p->primaryLabelSize, w, h);
         }
         if (p->secondCount && !p->xyChart) {
-            if (hasTitle(p, 3)) titleSize(p, 3, &w, &h), R = sum(h, 5);
+            // The title stands upright beyond the labels, as the axis 1 title
+            // does: it takes 3h/2 like that one (h alone leaves its outer
+            // half outside the view).
+            if (hasTitle(p, 3)) titleSize(p, 3, &w, &h), R = sum(3 * int64_t(h) / 2, 5);
             if (c->axes[3].labelPosition != 1) {
                 labelSize(p, 3, 3, &w, &h);
                 R = sum(R, sum(w, h / 2));
@@ -269,8 +306,25 @@ int SetPlotSize(GraphPlot* p, const GraphViewRect* view) {
         }
         if (hasTitle(p, 0)) titleSize(p, 0, &w, &h), B = sum(3 * int64_t(h) / 2, 5);
         uint32_t pos = c->axes[0].labelPosition;
-        if (pos != 1) {
+        if (pos != 1 && p->xyChart) {
+            // The X axis of an XY chart carries values, centred on their
+            // ticks: the first and last stand half outside the plot.
+            labelSize(p, 0, 0, &w, &h);
+            B = sum(B, 3 * int64_t(h) / 2);
+            L = std::max(L, overhang(w, 0));
+            R = std::max(R, overhang(w, 0));
+            store(&p->categoryLabelSize, w, h);
+        } else if (pos != 1) {
             GetMaxTextSize(p, 0, 1, &w, &h);
+            if (pos == 0 || pos == 2) {
+                // The end labels are centred on the end slots.
+                for (int i = 0; i < 3; ++i) {
+                    double room = std::max(0.0, double(view->width) - L - R);
+                    double slot = p->categoryLength != 0 ? p->categoryWidth * room / p->categoryLength : 0;
+                    L = std::max(L, overhang(w, slot));
+                    R = std::max(R, overhang(w, slot));
+                }
+            }
             if (pos == 0) {
                 double room = double(view->width) - L - R;
                 int32_t slot = p->categoryLength != 0 ? truncInt(p->categoryWidth * room / p->categoryLength) : 0;
@@ -284,12 +338,22 @@ int SetPlotSize(GraphPlot* p, const GraphViewRect* view) {
             store(&p->categoryLabelSize, w, h);
         }
     }
+    // A view too small for its margins gets an empty plot area inside it,
+    // the room it has shared between the margins in their proportions.
+    auto share = [](int32_t size, int32_t* lo, int32_t* hi) {
+        int64_t room = std::max<int32_t>(size, 0), total = int64_t(*lo) + *hi;
+        if (total <= room) return;
+        *lo = int32_t(total > 0 ? room * *lo / total : 0);
+        *hi = int32_t(room - *lo);
+    };
+    share(view->width, &L, &R);
+    share(view->height, &B, &T);
     p->plotRect.square = view->square;
     p->plotRect.reserved = 0;
     p->plotRect.x = sum(view->x, L);
     p->plotRect.y = sum(view->y, B);
-    p->plotRect.width = sum(view->width, -(int64_t(L) + R));
-    p->plotRect.height = sum(view->height, -(int64_t(T) + B));
+    p->plotRect.width = std::max(0, sum(view->width, -(int64_t(L) + R)));
+    p->plotRect.height = std::max(0, sum(view->height, -(int64_t(T) + B)));
     return 1;
 }
 
@@ -299,12 +363,22 @@ int rqgDefineView(GraphPlot* p, const GraphViewRect* view) {
     freeDataCache(p);  // the values are read afresh for this layout
     SetPlotFlags(p);
     SetNonDataAxisValue(p);
+    // The value scales do not depend on the plot area; set first, they give
+    // the labels that the margins must hold.
+    SetDataAxisValue(p);
     SetPlotSize(p, view);
     if (p->xyChart) {
         p->categoryLength = p->plotRect.width;
         p->categoryWidth = c->categoryCount > 0 ? p->categoryLength / c->categoryCount : 0;
     }
-    if (view->square == 1) p->plotRect.width = p->plotRect.height;
+    // A square plot area keeps inside the view: a tall one is made as high
+    // as it is wide instead.
+    if (view->square == 1) {
+        if (p->plotRect.height > p->plotRect.width)
+            p->plotRect.height = p->plotRect.width;
+        else
+            p->plotRect.width = p->plotRect.height;
+    }
     SetDataAxisValue(p);
     p->rotation = GetRotation(p);
     p->elevation = GetElevation(p);

@@ -132,6 +132,16 @@ PLOTSMITH_API void freeStackedChartData(GraphPlot* plot);
 // A series' value at a category: 0 when missing, outside its values or not finite.
 double seriesValue(const GraphChartRecord* chart, int series, int category);
 void freeDataCache(GraphPlot* plot);
+// The value of a point on its own axis lies inside the axis range: a finite
+// number, on a logarithmic axis a positive one. Points outside are left out
+// of lines and scatter series (the gap a missing value makes).
+bool valueOnAxis(GraphPlot* plot, int series, int category);
+// The room (plot units) from a plot point to the nearest edge of the view;
+// 0 for a point outside it.
+double roomInView(const GraphPlot* plot, int32_t x, int32_t y);
+// A marker format no larger than the room the plot leaves around a point at
+// its edge (markers are centred on their points); false when none fits.
+bool fitMarker(const GraphPlot* plot, GraphMarkerFormat* marker, bool categoryCentred);
 
 // ---- bars.cpp ---------------------------------------------------------------
 PLOTSMITH_API int rqgProcessPlot(GraphPlot* plot);

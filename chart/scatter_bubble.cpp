@@ -43,14 +43,15 @@ int ProcessScatterChart(GraphPlot* p) {
         int32_t ys = p->ySeries[i - 1];
         uint32_t n = 0;
         for (int32_t k = 0; k < K; ++k) {
-            if (missing(c, xs, k) || missing(c, ys, k)) continue;
+            if (missing(c, xs, k) || missing(c, ys, k) || !valueOnAxis(p, xs, k) || !valueOnAxis(p, ys, k)) continue;
             q->pts[n++] = {GetScatterDataValue(p, 0, xs, k), GetScatterDataValue(p, 1, ys, k), double(i - 1)};
         }
         if (n == 0) continue;
         q->nCount = n;
         if (p->host->GetMarkerFormat) p->host->GetMarkerFormat(p->host, p->chart, ys, 0, &marker);
+        bool markers = fitMarker(p, &marker, false);
         pointFormat(p, ys, 0, &fmt);
-        status = p->world->AddPolyline(p->world, &fmt, &marker, q, 0.0);
+        status = p->world->AddPolyline(p->world, &fmt, markers ? &marker : nullptr, q, 0.0);
         q->nCount = uint32_t(K);
     }
     freePoints(p, q);
@@ -88,7 +89,10 @@ int ProcessBubbleChart(GraphPlot* p) {
             return 0;
         }
         circle->u.circle.ptCenter = {centre[0], centre[1]};
-        circle->u.circle.nRadius = docsuite::SaturateCast<int32_t>(seriesValue(c, B, i) * sizeScale);
+        // A bubble keeps inside the view: its radius is at most the room
+        // around its centre (none for a centre outside it).
+        double radius = std::min(seriesValue(c, B, i) * sizeScale, roomInView(p, centre[0], centre[1]));
+        circle->u.circle.nRadius = docsuite::SaturateCast<int32_t>(std::max(radius, 0.0));
         result = AddToCoordObjList(p, circle);
         if (!result) {
             t->GFdestroyObject(t, circle);
@@ -102,12 +106,22 @@ int ProcessNewBubbleChart(GraphPlot* p) {
     const GraphChartRecord* c = p->chart;
     int32_t K = std::max(c->categoryCount, 0);
     if (K == 0) return 1;
-    int32_t radius = docsuite::SaturateCast<int32_t>(p->primaryScale * 40 + 0.5);
+    // Forty value units of the primary scale, but no more than 40% of a
+    // category's width: on a scale of a few units the former alone makes one
+    // bubble cover the plot many times over.
+    double wide = std::min(p->primaryScale * 40 + 0.5, 0.4 * p->categoryWidth);
     double min1 = p->primaryMin, max1 = p->primaryMax, s1 = p->primaryScale;
+    // World units per plot unit along the value axis (x and y share a scale
+    // in the flat layouts).
+    double perPlot = p->plotRect.height > 0 ? p->valueLength / p->plotRect.height : 0;
     GraphPointFormat fmt;
     int status = 1;
     for (int32_t cat = 0; cat < K; ++cat) {
         for (int32_t s = 0; s < c->seriesCount; ++s) {
+            // A value that is not a number is left out, as a missing one;
+            // values beyond the axis stand at its ends.
+            const GraphSeriesRecord& r = c->series[s];
+            if (r.values && cat < r.valueCount && !std::isfinite(r.values[cat])) continue;
             if (!pointFormat(p, s, cat, &fmt)) return 0;
             double v = seriesValue(c, s, cat);
             double y = v > max1 ? (max1 - min1) * s1 : v >= min1 ? (v - min1) * s1 : 0;
@@ -117,6 +131,11 @@ int ProcessNewBubbleChart(GraphPlot* p) {
                 return 0;
             }
             q->pts[0] = {(cat + 0.5) * p->categoryWidth, y, 0};
+            // The bubble keeps inside the view around its projected centre.
+            int32_t centre[2] = {0, 0};
+            const double at[3] = {q->pts[0].x, q->pts[0].y, q->pts[0].z};
+            double room = p->world->ProjectPoint(p->world, at, centre) ? roomInView(p, centre[0], centre[1]) : 0;
+            int32_t radius = docsuite::SaturateCast<int32_t>(std::max(0.0, std::min(wide, room * perPlot)));
             status = p->world->AddBubble(p->world, &fmt, q, radius);
             freePoints(p, q);
             if (!status) return 0;

@@ -166,6 +166,47 @@ double seriesValue(const GraphChartRecord* c, int s, int cat) {
     return std::isfinite(v) ? v : 0;
 }
 
+bool valueOnAxis(GraphPlot* p, int s, int cat) {
+    const GraphChartRecord* c = p->chart;
+    if (!c || s < 0 || s >= c->seriesCount || !c->series) return false;
+    const GraphSeriesRecord& r = c->series[s];
+    if (!r.values || cat < 0 || cat >= r.valueCount) return true;  // a missing value reads as 0
+    double v = r.values[cat];
+    if (!std::isfinite(v)) return false;
+    int a = int(r.valueAxis);
+    if (r.kind == 4) a = 0;  // X values of an XY chart
+    if (a < 0 || a > 3) return false;
+    const GraphAxisRecord& ax = c->axes[a];
+    if (ax.scaleType == 2) return true;  // percent of the category: always 0..100
+    if (ax.scaleType == 1) {
+        if (!(v > 0)) return false;
+        v = std::log10(v);
+    }
+    // Stacked values are held to the axis bounds, which come from their sums.
+    bool stacked = (r.kind == 0 && c->lineGrouping != 0) || (r.kind == 1 && c->areaGrouping != 0);
+    if (stacked) return true;
+    Scale sc = scaleOf(p, p->xyChart ? a != 0 : (a == 0 || a == 1));
+    double slack = (sc.max - sc.min) * 1e-9;
+    return v >= sc.min - slack && v <= sc.max + slack;
+}
+
+double roomInView(const GraphPlot* p, int32_t x, int32_t y) {
+    const GraphViewRect& v = p->chart->viewRect;
+    double r = std::min({double(x) - v.x, double(v.x) + v.width - x, double(y) - v.y, double(v.y) + v.height - y});
+    return std::max(r, 0.0);
+}
+
+bool fitMarker(const GraphPlot* p, GraphMarkerFormat* m, bool categoryCentred) {
+    const GraphViewRect& r = p->plotRect;
+    const GraphViewRect& v = p->chart->viewRect;
+    double slot = categoryCentred && p->categoryLength > 0 ? p->categoryWidth / p->categoryLength * r.width / 2 : 0;
+    double room = std::min({double(r.x) - v.x + slot, double(v.x) + v.width - (double(r.x) + r.width) + slot,
+                            double(r.y) - v.y, double(v.y) + v.height - (double(r.y) + r.height)});
+    if (!(room >= 1)) return false;
+    m->nSize = uint32_t(std::min(double(m->nSize), 2 * std::floor(room)));
+    return true;
+}
+
 void freeDataCache(GraphPlot* p) {
     delete p->dataCache;
     p->dataCache = nullptr;

@@ -279,8 +279,26 @@ TEST(Bubbles, NewBubblesThroughTheWorld) {
     EXPECT_EQ(bubbles(p.get()), 1);
     std::vector<std::string> calls = p.calls("AddBubble");
     ASSERT_EQ(calls.size(), 4u);
-    for (const std::string& l : calls) EXPECT_EQ(field(l, "radius"), 92);
+    // 40 value units (92 world units) would be wider than a category: the
+    // radius stops at 40% of the category width of 100, and below the room
+    // the view leaves around the bubble.
+    for (const std::string& l : calls) {
+        EXPECT_LE(field(l, "radius"), 40);
+        EXPECT_GT(field(l, "radius"), 0);
+    }
     EXPECT_NE(calls[2].find(",0,0)"), std::string::npos) << calls[2];  // below the minimum: y = 0
+    // A small scale keeps its 40 value units; values that are not numbers
+    // are left out.
+    Plot small(engine(), "type 10\nseries 0 1 - 5 nan\nseries 0 1 - inf 8", false);
+    small.define();
+    small.get()->primaryScale = 0.5;
+    EXPECT_EQ(bubbles(small.get()), 1);
+    calls = small.calls("AddBubble");
+    ASSERT_EQ(calls.size(), 2u);
+    for (const std::string& l : calls) {
+        EXPECT_LE(field(l, "radius"), 20);
+        EXPECT_GT(field(l, "radius"), 0);
+    }
 }
 
 TEST(Stock, TicksBarsAndLines) {

@@ -77,6 +77,7 @@ int runChartCommand(gfhost::Host& host, const ChartOptions& o) {
             return fail(err);
         }
         gfhost::ObjectTransformer transform(host.objServices());
+        transform.setRotatedFrames(true);  // axis titles and rotated labels
         _GFTPgfifServices* t = host.objServices();
         std::vector<_GFTPobject*> mapped;
         auto sink = [&](_GFTPobject* obj) {

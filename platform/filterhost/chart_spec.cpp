@@ -17,6 +17,7 @@ namespace {
 constexpr int32_t kLabelHeight = 160;  // 8 points in twips
 constexpr int32_t kTitleHeight = 200;
 constexpr uint32_t kMarkerSize = 80;
+constexpr uint32_t kLineWidth = 30;  // a line series, 1.5 points in twips
 constexpr int kMaxObjects = 50000000;  // a drain that never ends is cut here
 
 // Series fill colours (red, green, blue).
@@ -196,15 +197,21 @@ struct ChartRecords::Impl {
 
 namespace {
 
-int getPointFormat(GraphHost*, GraphChartRecord*, int series, int, GraphPointFormat* out) {
+int getPointFormat(GraphHost*, GraphChartRecord* chart, int series, int, GraphPointFormat* out) {
     if (!out) return 0;
     *out = GraphPointFormat{};
+    const _GFTPcolor colour = kPalette[size_t(std::max(series, 0)) % (sizeof kPalette / sizeof kPalette[0])];
+    // Lines (line series and the Y series of XY charts) are drawn with their
+    // edge: in the series colour and wide enough to see. Solids get a fill in
+    // the series colour and a thin black edge.
+    uint32_t kind = chart && chart->series && series >= 0 && series < chart->seriesCount ? chart->series[series].kind : 2;
+    bool line = kind == 0 || kind == 5;
     out->fill.nEdgeStyle = 1;
-    out->fill.nEdgeWidth = 1;
-    out->fill.edgeColor = kBlack;
+    out->fill.nEdgeWidth = line ? kLineWidth : 1;
+    out->fill.edgeColor = line ? colour : kBlack;
     out->fill.bEdge = 1;
     out->fill.nFillKind = 1;
-    out->fill.fillColor = kPalette[size_t(std::max(series, 0)) % (sizeof kPalette / sizeof kPalette[0])];
+    out->fill.fillColor = colour;
     return 1;
 }
 

@@ -31,6 +31,13 @@ public:
 
     const TransformRecord& current() const { return m_; }
 
+    // With rotated frames on, a text start's rotation (tenths of a degree,
+    // counter-clockwise) turns its frame about the centre of its box: the
+    // lines are laid out as usual, then each line's start is turned and the
+    // text is drawn at that escapement. Off (the default), text is drawn
+    // unrotated.
+    void setRotatedFrames(bool on) { rotatedFrames_ = on; }
+
 private:
     // The frame being laid out.
     struct Frame {
@@ -40,7 +47,10 @@ private:
         int32_t height = 240;  // character height in reader units
         int32_t x = 0, baseline = 0;
         bool lineStarted = false;
+        int32_t rotation = 0;  // tenths of a degree; 0 when drawn unrotated
     };
+    // A point of the frame turned by its rotation about the centre of its box.
+    void turn(int32_t* x, int32_t* y) const;
     bool textRun(const uint8_t* text, int64_t bytes, uint32_t charSet, std::vector<_GFTPobject*>* out);
     bool charAttributes(const GFtextCharAttPayload& a, std::vector<_GFTPobject*>* out);
     void newLine();
@@ -48,6 +58,7 @@ private:
     _GFTPgfifServices* t_;
     TransformRecord m_;
     Frame frame_;
+    bool rotatedFrames_ = false;
 };
 
 // Text in the given set (51 UTF-16 little-endian, 53 UTF-8, others single-byte

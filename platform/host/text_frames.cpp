@@ -4,8 +4,10 @@
 // character height; a run continues the line, a line break or paragraph end
 // starts the next one.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
+#include "common/saturate.h"
 #include "platform/host/host_state.h"
 #include "platform/host/object_transform.h"
 
@@ -59,6 +61,15 @@ int32_t saturate(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, I
 
 }  // namespace
 
+void ObjectTransformer::turn(int32_t* x, int32_t* y) const {
+    if (frame_.rotation == 0) return;
+    double a = frame_.rotation * 3.14159265358979323846 / 1800;
+    double cx = (double(frame_.left) + frame_.right) / 2, cy = (double(frame_.top) + frame_.bottom) / 2;
+    double dx = *x - cx, dy = *y - cy;
+    *x = docsuite::SaturateCast<int32_t>(std::round(cx + dx * std::cos(a) - dy * std::sin(a)));
+    *y = docsuite::SaturateCast<int32_t>(std::round(cy + dx * std::sin(a) + dy * std::cos(a)));
+}
+
 void ObjectTransformer::newLine() {
     frame_.baseline = saturate(int64_t(frame_.baseline) - lineStep(frame_.height));
     frame_.x = saturate(int64_t(frame_.left) + frame_.indent);
@@ -92,6 +103,7 @@ bool ObjectTransformer::charAttributes(const GFtextCharAttPayload& a, std::vecto
     p.color = a.color;
     p.color.reserved = 0;
     p.nHeight = frame_.height;
+    p.nEscapement = frame_.rotation;
     p.pFont = font;
     out->push_back(apply(o));
     return out->back() != nullptr;
@@ -124,6 +136,8 @@ bool ObjectTransformer::textRun(const uint8_t* text, int64_t bytes, uint32_t set
         p.rcBox[1] = frame_.baseline;
         p.rcBox[2] = std::max(frame_.right, frame_.x);
         p.rcBox[3] = saturate(int64_t(frame_.baseline) - lineStep(frame_.height));
+        turn(&p.rcBox[0], &p.rcBox[1]);
+        turn(&p.rcBox[2], &p.rcBox[3]);
         frame_.lineStarted = true;
     } else {
         o->u.appendText.pText = block;
@@ -148,6 +162,7 @@ bool ObjectTransformer::process(_GFTPobject* o, std::vector<_GFTPobject*>* out) 
         frame_.bottom = std::min(b[1], b[3]);
         frame_.x = frame_.left;
         frame_.baseline = saturate(int64_t(frame_.top) - frame_.height);
+        if (rotatedFrames_) frame_.rotation = u.textStart.nRotation % 3600;
         break;
     }
     case textParaAttObjID:
