@@ -286,6 +286,30 @@ int ProcessBarXYSeries(GraphPlot* p, int s, int c, int n, int k, double depthOff
     return boxShape(p, &fmt, horizontal, ch->barShape == 1, notLast, L, W, low, len, Z, D);
 }
 
+double dispatchedDepth(const GraphPlot* p) {
+    const GraphChartRecord* ch = p->chart;
+    double S = p->depthStep, depth = 0;
+    if (p->areaCount > 0) {
+        if (ch->areaGrouping == 1 || ch->areaGrouping == 2) {
+            bool primary = false, second = false;
+            for (int32_t i = 0; i < p->areaCount; ++i) {
+                uint32_t a = ch->series[p->areaSeries[i]].valueAxis;
+                primary = primary || a == 0 || a == 1;
+                second = second || a == 3;
+            }
+            depth = primary && second ? 2 * S : S;
+        } else {
+            depth = p->areaCount * S;
+        }
+    }
+    if (p->barCount > 0) {
+        bool rows = ch->chartType == 4 && p->seriesInDepth && ch->barGrouping == 0 && !ch->clustered3D;
+        depth += rows ? p->barCount * S : S;
+    }
+    if (p->lineCount > 0) depth += p->seriesInDepth ? p->lineCount * S : S;  // a line's ribbon is S deep
+    return depth;
+}
+
 int rqgProcessPlot(GraphPlot* p) {
     const GraphChartRecord* ch = p->chart;
     if (ch->seriesCount <= 0 || !ch->series || ch->chartType == 2 || ch->chartType == 6) return 1;

@@ -363,6 +363,9 @@ int rqgDefineView(GraphPlot* p, const GraphViewRect* view) {
     freeDataCache(p);  // the values are read afresh for this layout
     SetPlotFlags(p);
     SetNonDataAxisValue(p);
+    // The world is as deep as the rows the series are drawn in: shapes
+    // behind its depth would be projected beyond the plot area.
+    if (c->chartType == 3 || c->chartType == 4) p->depthLength = std::max(p->depthLength, dispatchedDepth(p));
     // The value scales do not depend on the plot area; set first, they give
     // the labels that the margins must hold.
     SetDataAxisValue(p);

@@ -153,6 +153,9 @@ PLOTSMITH_API int ProcessBarPyramid(GraphPlot* plot, GraphPointFormat* format, i
 PLOTSMITH_API int ProcessBarCone(GraphPlot* plot, GraphPointFormat* format, int horizontal, int stacked, int series,
                                  int category, double x0, double y0, double z0, double dx, double dy, double dz);
 PLOTSMITH_API int GetNumOfCategoryStep(GraphPlot* plot);
+// The depth of the rows the dispatcher draws the series in: areas, then bars,
+// then lines, each group behind the one before (3-D charts).
+double dispatchedDepth(const GraphPlot* plot);
 // The box of a stacked bar along the category direction and in depth (the
 // stack of axis-3 series beside the other); false when the widths leave no
 // room (a denominator of zero or less).

@@ -72,6 +72,11 @@ int ProcessBubbleChart(GraphPlot* p) {
     int result = 1;
     GraphPointFormat fmt;
     for (int32_t i = 0; i < K; ++i) {
+        // A bubble whose place or size is missing, not a number or beyond
+        // its axis is left out.
+        if (missing(c, X, i) || missing(c, Y, i) || !valueOnAxis(p, X, i) || !valueOnAxis(p, Y, i) ||
+            !(seriesValue(c, B, i) > 0))
+            continue;
         if (!pointFormat(p, Y, i, &fmt)) return 0;
         _GFTPobject* fill = t->GFcreateObject(t, filledAreaAttObjID);
         if (!fill) return 0;

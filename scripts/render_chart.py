@@ -5,9 +5,9 @@ project's sample chart, and the fuzz seeds.
 
 For each chart:
 - filterhost prints the view and the plot area (in the EMF's logical units,
-  y growing upward); the EMF's polygons and polylines must all lie inside
-  the view: no shape is drawn outside it. (Text is placed by the host's text
-  layout, unrotated, and is not checked.)
+  y growing upward); the EMF's polygons and polylines, and its text as the
+  host's metric sizes it, must all lie inside the view: nothing is drawn
+  outside it.
 - LibreOffice renders the EMF (scripts/compare_render.py's runner). It places
   the picture on a page of its own, so the rendering is related to the EMF by
   the box around its ink: the extent of the drawing records maps onto the
@@ -58,7 +58,15 @@ EXTRA = {
     "mixed": "series 1 1 A 5 -5 8 3\nseries 2 1 B 2 6 4 7\nseries 0 1 T 3 4 5 6\n",
     "pyramids": "group bar 1\nbars 0 100 4 0\nseries 2 1 A 2 4\nseries 2 1 B 3 1\nseries 2 1 C 5 5\n",
     "cylinders": "type 4\nbars 0 100 1 0\nseries 2 1 A 2 4 3\nseries 2 1 B 3 1 2\n",
+    "titled": "category North\ncategory South\ncategory East\ncategory West\nseries 2 1 A 10 -4 22 7\n"
+              "series 2 1 B 14 9 17 3\nseries 2 1 C 5 6 7 8\naxis 1 title Tons\naxis 0 title Region\n",
+    "line-ink": "series 0 1 A 5 -5 8 3 9 1\nseries 0 1 B 2 6 4 7 0 3\n",
+    "bubbles10-bars": "type 10\nseries 2 1 A 3 1 4\nseries 2 1 B 1 5 9\n",
+    "hostile": "series 0 1 A 5 nan 8 inf 3 -inf\nseries 2 1 B 1e308 -1e308 4 2 6 1\n",
+    "tiny": "view 0 0 10 10\nseries 2 1 A 1 2\naxis 1 title A long value axis title\naxis 0 title Another one\n",
 }
+# Charts that need not have ink in their plot area (nothing fits).
+NO_INK = {"tiny"}
 
 
 def charts():
@@ -100,6 +108,37 @@ def drawing_points(emf, text=True):
     return pts
 
 
+def text_points(emf):
+    """The corners of each text record as drawn, estimated with the host's
+    text metric (0.6 of the height a character, ascent 0.9, descent 0.2),
+    turned by the font's escapement about the reference point (y down)."""
+    import math
+    pts, o, cur, fonts, font = [], 0, (0, 0), {}, (200, 0)
+    while o + 8 <= len(emf):
+        t, size = struct.unpack_from("<II", emf, o)
+        if size < 8:
+            break
+        if t == 27 and size >= 16:
+            cur = struct.unpack_from("<ii", emf, o + 8)
+        elif t == 82 and size >= 24:  # create font: index, height, width, escapement
+            idx, h, _, esc = struct.unpack_from("<Iiii", emf, o + 8)
+            fonts[idx] = (abs(h), esc)
+        elif t == 37 and size >= 12:
+            font = fonts.get(struct.unpack_from("<I", emf, o + 8)[0], font)
+        elif t in (84, 108) and size >= 44:
+            n = struct.unpack_from("<I", emf, o + (44 if t == 84 else 16))[0]
+            h, esc = font
+            w = n * h * 0.6
+            a = esc / 10 * math.pi / 180
+            ux, uy, vx, vy = math.cos(a), -math.sin(a), math.sin(a), math.cos(a)
+            for d in (0, w):
+                for e in (-0.9 * h, 0.2 * h):
+                    pts.append((cur[0] + ux * d + vx * e, cur[1] + uy * d + vy * e))
+            cur = (cur[0] + ux * w, cur[1] + uy * w)
+        o += size
+    return pts
+
+
 def check(name, spec, work, filterhost, lo_pngs):
     """Returns (problems, json) for one chart; rendering is checked later."""
     path = os.path.join(work, name + ".chart")
@@ -117,8 +156,7 @@ def check(name, spec, work, filterhost, lo_pngs):
         data = f.read()
     l, b, rgt, t = info["view"]
     width, height = rgt - l, t - b
-    # Text is laid out by the host (unrotated); the shapes are the engine's.
-    for x, y in drawing_points(data, text=False):
+    for x, y in drawing_points(data, text=False) + text_points(data):
         if not (l - EDGE_TOLERANCE <= x <= rgt + EDGE_TOLERANCE and -EDGE_TOLERANCE <= y <= height + EDGE_TOLERANCE):
             problems.append("drawn outside the view at (%d, %d)" % (x, y))
             break
@@ -180,7 +218,7 @@ def main(argv):
                 problems.append("LibreOffice did not render it")
             else:
                 share = plot_ink(png, emf, info)
-                if share < MIN_PLOT_INK:
+                if share < MIN_PLOT_INK and name not in NO_INK:
                     problems.append("no ink in the plot area (%.4f)" % share)
         failed += bool(problems)
         print("%-28s %s %s" % (name, "ok  " if not problems else "FAIL",

@@ -51,7 +51,10 @@ Obj describe(const _GFTPobject* o) {
         for (int i = 0; i < 4; ++i) d.box[i] = o->u.textStart.rcBox[i];
         d.rotation = o->u.textStart.nRotation;
     }
-    if (o->objectID == circleObjID) d.radius = o->u.circle.nRadius;
+    if (o->objectID == circleObjID) {
+        d.radius = o->u.circle.nRadius;
+        d.centre = o->u.circle.ptCenter;
+    }
     if (o->objectID == textStringObjID && o->u.textString.pText) {
         // A run with a byte count holds that many bytes; without one it is zero-terminated.
         const char* p = reinterpret_cast<const char*>(o->u.textString.pText);

@@ -40,6 +40,7 @@ struct Obj {
     int32_t box[4] = {};             // text starts
     int32_t rotation = 0;
     int32_t radius = 0;              // circles
+    _GFTPpoint centre{};             // circles
     std::string text;                // text strings
 };
 
