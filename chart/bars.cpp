@@ -145,6 +145,7 @@ bool recordStack(GraphPlot* p, int c, bool horizontal, double depthOffset, doubl
 // The bars of 3-D charts, drawn by the dispatcher.
 void bar3D(GraphPlot* p, int s, int c, int n, int k, double depthOffset) {
     const GraphChartRecord* ch = p->chart;
+    if (ch->barGrouping == 0 && notFinite(ch, s, c)) return;  // left out, as for flat bars
     GraphPointFormat fmt;
     pointFormat(p, s, c, &fmt);
     double g = ch->gapWidth / 100.0, o = ch->overlap / 100.0;
@@ -267,6 +268,9 @@ int ProcessBarXYSeries(GraphPlot* p, int s, int c, int n, int k, double depthOff
     } else {
         return 0;
     }
+    // A bar of its own whose value is not a number is left out; in a stack
+    // it adds nothing.
+    if (grouping == 0 && notFinite(ch, s, c)) return 1;
     double base = 0;
     double value = GetDataValue(p, s, c, int(grouping), &base);
     double low = std::min(value, base), len = std::fabs(value - base);

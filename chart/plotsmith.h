@@ -136,6 +136,9 @@ void freeDataCache(GraphPlot* plot);
 // number, on a logarithmic axis a positive one. Points outside are left out
 // of lines and scatter series (the gap a missing value makes).
 bool valueOnAxis(GraphPlot* plot, int series, int category);
+// The series holds a value at the category that is not a finite number
+// (infinite or not a number): its point is left out.
+bool notFinite(const GraphChartRecord* chart, int series, int category);
 // The room (plot units) from a plot point to the nearest edge of the view;
 // 0 for a point outside it.
 double roomInView(const GraphPlot* plot, int32_t x, int32_t y);

@@ -111,10 +111,10 @@ int ProcessNewBubbleChart(GraphPlot* p) {
     const GraphChartRecord* c = p->chart;
     int32_t K = std::max(c->categoryCount, 0);
     if (K == 0) return 1;
-    // Forty value units of the primary scale, but no more than 40% of a
+    // Forty value units of the primary scale, but no more than a quarter of a
     // category's width: on a scale of a few units the former alone makes one
     // bubble cover the plot many times over.
-    double wide = std::min(p->primaryScale * 40 + 0.5, 0.4 * p->categoryWidth);
+    double wide = std::min(p->primaryScale * 40 + 0.5, 0.25 * p->categoryWidth);
     double min1 = p->primaryMin, max1 = p->primaryMax, s1 = p->primaryScale;
     // World units per plot unit along the value axis (x and y share a scale
     // in the flat layouts).
@@ -125,8 +125,7 @@ int ProcessNewBubbleChart(GraphPlot* p) {
         for (int32_t s = 0; s < c->seriesCount; ++s) {
             // A value that is not a number is left out, as a missing one;
             // values beyond the axis stand at its ends.
-            const GraphSeriesRecord& r = c->series[s];
-            if (r.values && cat < r.valueCount && !std::isfinite(r.values[cat])) continue;
+            if (notFinite(c, s, cat)) continue;
             if (!pointFormat(p, s, cat, &fmt)) return 0;
             double v = seriesValue(c, s, cat);
             double y = v > max1 ? (max1 - min1) * s1 : v >= min1 ? (v - min1) * s1 : 0;

@@ -166,6 +166,12 @@ double seriesValue(const GraphChartRecord* c, int s, int cat) {
     return std::isfinite(v) ? v : 0;
 }
 
+bool notFinite(const GraphChartRecord* c, int s, int cat) {
+    if (!c || s < 0 || s >= c->seriesCount || !c->series) return false;
+    const GraphSeriesRecord& r = c->series[s];
+    return r.values && cat >= 0 && cat < r.valueCount && !std::isfinite(r.values[cat]);
+}
+
 bool valueOnAxis(GraphPlot* p, int s, int cat) {
     const GraphChartRecord* c = p->chart;
     if (!c || s < 0 || s >= c->seriesCount || !c->series) return false;

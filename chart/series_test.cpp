@@ -280,14 +280,14 @@ TEST(Bubbles, NewBubblesThroughTheWorld) {
     std::vector<std::string> calls = p.calls("AddBubble");
     ASSERT_EQ(calls.size(), 4u);
     // 40 value units (92 world units) would be wider than a category: the
-    // radius stops at 40% of the category width of 100, and below the room
-    // the view leaves around the bubble.
+    // radius stops at a quarter of the category width (200 for two series),
+    // and below the room the view leaves around the bubble.
     for (const std::string& l : calls) {
-        EXPECT_LE(field(l, "radius"), 40);
+        EXPECT_LE(field(l, "radius"), 50);
         EXPECT_GT(field(l, "radius"), 0);
     }
     EXPECT_NE(calls[2].find(",0,0)"), std::string::npos) << calls[2];  // below the minimum: y = 0
-    // A small scale keeps its 40 value units; values that are not numbers
+    // A small scale keeps its 40 value units (20); values that are not numbers
     // are left out.
     Plot small(engine(), "type 10\nseries 0 1 - 5 nan\nseries 0 1 - inf 8", false);
     small.define();

@@ -204,7 +204,8 @@ int getPointFormat(GraphHost*, GraphChartRecord* chart, int series, int, GraphPo
     // Lines (line series and the Y series of XY charts) are drawn with their
     // edge: in the series colour and wide enough to see. Solids get a fill in
     // the series colour and a thin black edge.
-    uint32_t kind = chart && chart->series && series >= 0 && series < chart->seriesCount ? chart->series[series].kind : 2;
+    bool known = chart && chart->series && series >= 0 && series < chart->seriesCount;
+    uint32_t kind = known ? chart->series[series].kind : 2;
     bool line = kind == 0 || kind == 5;
     out->fill.nEdgeStyle = 1;
     out->fill.nEdgeWidth = line ? kLineWidth : 1;

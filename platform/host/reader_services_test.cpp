@@ -330,4 +330,48 @@ TEST(HostTransform, TextFramesBecomeTextObjects) {
     EXPECT_TRUE(f.clean());
 }
 
+// A frame turned by a quarter turn: with rotated frames on, its line starts
+// turn about the centre of its box and the text takes the escapement; off,
+// the rotation is not looked at.
+TEST(HostTransform, RotatedFramesTurnAboutTheirCentre) {
+    Fixture f;
+    _GFTPgfifServices* t = f.t;
+    for (bool on : {true, false}) {
+        gfhost::ObjectTransformer tr(t);
+        tr.setRotatedFrames(on);
+        std::vector<_GFTPobject*> out;
+        _GFTPobject* start = t->GFcreateObject(t, textStartObjID);
+        int32_t box[4] = {1000, 2240, 1480, 2000};  // 480 x 240, centre (1240, 2120)
+        memcpy(start->u.textStart.rcBox, box, sizeof box);
+        start->u.textStart.nRotation = 900;
+        ASSERT_TRUE(tr.process(start, &out));
+        _GFTPobject* ca = t->GFcreateObject(t, textCharAttObjID);
+        ca->u.textCharAtt.lfHeight = 200;
+        ASSERT_TRUE(tr.process(ca, &out));
+        _GFTPobject* r = t->GFcreateObject(t, textStringObjID);
+        r->u.textString.pText = static_cast<uint8_t*>(t->GFmalloc(t, 4));
+        memcpy(r->u.textString.pText, "Tons", 4);
+        r->u.textString.llBytes = r->u.textString.llChars = 4;
+        r->u.textString.nCharSet = 53;
+        ASSERT_TRUE(tr.process(r, &out));
+        ASSERT_TRUE(tr.process(t->GFcreateObject(t, textEndObjID), &out));
+        ASSERT_EQ(out.size(), 2u);
+        ASSERT_EQ(out[1]->objectID, uint32_t(textObjID));
+        const int32_t* b = out[1]->u.text.rcBox;
+        if (on) {
+            EXPECT_EQ(out[0]->u.textAtt.nEscapement, 900);
+            // The start (1000, 2040) lies 240 left of and 80 below the centre;
+            // turned, it lies 80 right of and 240 below it.
+            EXPECT_EQ(b[0], 1320);
+            EXPECT_EQ(b[1], 1880);
+        } else {
+            EXPECT_EQ(out[0]->u.textAtt.nEscapement, 0);
+            EXPECT_EQ(b[0], 1000);
+            EXPECT_EQ(b[1], 2040);
+        }
+        for (_GFTPobject* o : out) t->GFdestroyObject(t, o);
+    }
+    EXPECT_TRUE(f.clean());
+}
+
 }  // namespace
