@@ -37,7 +37,6 @@ const std::map<std::string, std::string> kKnownShort = {
     {"pdfium-multiple_form_types.pdf", "most of the page's text lives in form fields without appearance text"},
     {"pdfjs-multimedia_annotations.pdf", "part of the text lives in annotations without appearance streams"},
     {"reportlab-acroform.pdf", "form-field values without appearance streams"},
-    {"pdfjs-multiple-filters-length-zero.pdf", "the content stream's /Length 0 makes it empty for the reader"},
     {"pdfjs-issue7665.pdf", "the security handler refuses an /Encrypt dictionary whose values are indirect"},
 };
 

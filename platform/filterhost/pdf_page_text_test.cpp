@@ -229,6 +229,20 @@ TEST_F(PageText, TurnedText) {
         {"y-down page, flipped text matrix",
          {"", "1 0 0 -1 0 792 cm BT /F1 12 Tf 1 0 0 -1 72 100 Tm (Flipped page words) Tj 0 -20 Td (next line) Tj ET"},
          "Flipped page words next line"},
+        {"field appearance turned for /Rotate 90",
+         {"/Rotate 90 /Annots [13 0 R]", "BT /F1 12 Tf 72 700 Td (Body text line) Tj ET",
+          {{12, "stream:/Type /XObject /Subtype /Form /BBox [0 0 200 20] /Matrix [0 1 -1 0 0 0] "
+                "/Resources << /Font << /F1 5 0 R >> >>\nBT /F1 12 Tf 2 5 Td (Field value text) Tj ET"},
+           {13, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (f1) /V (Field value text) /Rect [100 100 120 300] "
+                "/AP << /N 12 0 R >> /MK << /R 90 >> /F 4 >>"}}},
+         "Body text line Field value text"},
+        {"field appearance turned for /Rotate 180",
+         {"/Rotate 180 /Annots [13 0 R]", "BT /F1 12 Tf 72 700 Td (Body text line) Tj ET",
+          {{12, "stream:/Type /XObject /Subtype /Form /BBox [0 0 200 20] /Matrix [-1 0 0 -1 0 0] "
+                "/Resources << /Font << /F1 5 0 R >> >>\nBT /F1 12 Tf 2 5 Td (Field value text) Tj ET"},
+           {13, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (f1) /V (Field value text) /Rect [100 100 300 120] "
+                "/AP << /N 12 0 R >> /MK << /R 180 >> /F 4 >>"}}},
+         "Body text line Field value text"},
         {"flipped Type 3 font under a flipped text matrix",
          {"", "BT /F1 12 Tf 1 0 0 -1 72 700 Tm (abcab) Tj ET",
           {{10, type3}, {11, "stream:\n500 0 0 0 400 600 d1 0 0 400 600 re f"}}, "/F1 10 0 R"},

@@ -189,4 +189,26 @@ TEST(TextLayout, CorpusWordsAgreeWithPdftotext) {
     EXPECT_GE(good, 149);
 }
 
+// Corpus files that show a kind of text readers get wrong easily, each held
+// to its own floor of the word F1 against pdftotext.
+TEST(TextLayout, CorpusFilesOfTextKinds) {
+    const std::string root = docsuite::CorpusPdfDir();
+    if (ReadFile(root + "tex-dvipdfmx-korean-6p.pdf.p1.txt").empty()) GTEST_SKIP() << "no corpus at " << root;
+    struct Case {
+        const char* file;
+        const char* kind;
+        double floor;
+    } cases[] = {
+        {"pdfjs-multiple-filters-length-zero.pdf", "a scanner's invisible text layer", 0.99},
+        {"tex-dvipdfmx-korean-6p.pdf", "Korean TeX page: hangul set in pieces", 0.96},
+        {"tex-pdfetex-jpeg-textannot-42p.pdf", "TeX words set in kerned pieces", 0.99},
+        {"tex-pdftex-type1-type3-7p.pdf", "embedded Type 1 fonts with their own encodings", 0.96},
+        {"gs10-pdf17-17p.pdf", "words placed piece by piece", 0.88},
+    };
+    for (const Case& c : cases) {
+        const double f1 = WordF1(PageOne(root + c.file, ""), ReadFile(root + c.file + std::string(".p1.txt")));
+        EXPECT_GE(f1, c.floor) << c.file << " (" << c.kind << ")";
+    }
+}
+
 }  // namespace
