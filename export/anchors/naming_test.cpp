@@ -72,6 +72,12 @@ TEST(ExportNaming, TakenNamesArePassedOverAndSmallBuffersRefused) {
     writeText(dir + "/pic01.png", "x");
     EXPECT_EQ(named(d, ctx, 1), "pic02.png");
     EXPECT_EQ(named(d, ctx, 1), "pic03.png");
+    // The database file is not passed over when it exists.
+    writeText(dir + "/file.db", "x");
+    EXPECT_EQ(named(d, ctx, 13), "file.db");
+    // Bookmark names are never checked against files.
+    writeText(dir + "/bmk0", "x");
+    EXPECT_EQ(named(d, ctx, 3), "bmk0");
     // A name that does not fit is refused, not cut.
     char small[6] = {};
     EXPECT_EQ(d.anchor(ctx, 1, small, sizeof small), 0u);

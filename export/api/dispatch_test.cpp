@@ -147,7 +147,14 @@ TEST(ExportDispatch, CommandsReachTheEntryPoints) {
     EXPECT_EQ(d.dispatch(ctx, 2, nullptr), 0);
 }
 
-// The exporter's callback: the character-set map of id 3, the client
+std::vector<uint32_t> progressSeen;
+
+uint32_t recordContinue(void*, uint32_t percent) {
+    progressSeen.push_back(percent);
+    return 1;
+}
+
+// The exporter's callback: the progress of id 2, the character-set map of id 3, the client
 // pointers of ids 4 and 6, the produced-file list of id 5.
 TEST(ExportCallback, CharacterSetsClientPointersAndFiles) {
     Driver& d = driver();
@@ -178,6 +185,23 @@ TEST(ExportCallback, CharacterSetsClientPointersAndFiles) {
     ASSERT_EQ(n, 1u);
     EXPECT_EQ(list[0], made);
     for (int32_t id : {0, 7, -1}) EXPECT_EQ(rqxCallBack(ctx, id, 0, 25), 0) << id;
+    // Id 2: a block's progress in percent of its share, reported once it grows.
+    progressSeen.clear();
+    ExportCallbacks cb{};
+    cb.fpContinue = recordContinue;
+    ctxOf(ctx)->pCallbacks = &cb;
+    ctxOf(ctx)->nProgress = 0;
+    ctxOf(ctx)->nBlockShare = 20;
+    ctxOf(ctx)->nBlockDone = 0;
+    EXPECT_EQ(rqxCallBack(ctx, 2, 0, 50), 1);
+    EXPECT_EQ(ctxOf(ctx)->nProgress, 10u);
+    EXPECT_EQ(rqxCallBack(ctx, 2, 0, 40), 1);
+    EXPECT_EQ(progressSeen, (std::vector<uint32_t>{10}));
+    ctxOf(ctx)->nProgress = 95;
+    EXPECT_EQ(rqxCallBack(ctx, 2, 0, 100), 1);
+    EXPECT_EQ(ctxOf(ctx)->nProgress, 99u);
+    EXPECT_EQ(progressSeen, (std::vector<uint32_t>{10, 99}));
+    ctxOf(ctx)->pCallbacks = nullptr;
     EXPECT_EQ(rqxCallBack(nullptr, 3, 0, 25), 0);
     d.shutdown(ctx);
 }
