@@ -289,7 +289,9 @@ TEST_F(PageText, CjkTableCells) {
         "1 0 0 1 172 700 Tm <00050006> Tj\n1 0 0 1 72 687 Tm <000700080009> Tj\n"
         "1 0 0 1 112 687 Tm <000A000B000C000D> Tj\n1 0 0 1 172 687 Tm <000E> Tj\n"
         "1 0 0 1 72 674 Tm <000F0010> Tj\n1 0 0 1 112 674 Tm <0011001200100014> Tj\n"
-        "1 0 0 1 172 674 Tm <00150016> Tj\n1 0 0 1 72 661 Tm <00170018> Tj\n1 0 0 1 172 661 Tm <00050006> Tj\nET";
+        "1 0 0 1 172 674 Tm <00150016> Tj\n1 0 0 1 72 661 Tm <00170018> Tj\n1 0 0 1 172 661 Tm <00050006> Tj\n"
+        // A one-character cell close before the next one.
+        "1 0 0 1 72 648 Tm <000E> Tj\n1 0 0 1 85 648 Tm <00050006> Tj\nET";
     Check({
         {"cells of a CJK table",
          {"", content,
@@ -304,7 +306,7 @@ TEST_F(PageText, CjkTableCells) {
          "\xE9\xA0\x85\xE7\x9B\xAE \xE8\xAA\xAC\xE6\x98\x8E \xE4\xBE\xA1\xE6\xA0\xBC "
          "\xE3\x82\x8A\xE3\x82\x93\xE3\x81\x94 \xE8\xB5\xA4\xE3\x81\x84\xE6\x9E\x9C\xE7\x89\xA9 \xE5\x86\x86 "
          "\xEC\x82\xAC\xEA\xB3\xBC \xEB\xB9\xA8\xEA\xB0\x84\xEA\xB3\xBC\xEC\x9D\xBC \xEC\xB2\x9C\xEC\x9B\x90 "
-         "\xED\x95\xA9\xEA\xB3\x84 \xE4\xBE\xA1\xE6\xA0\xBC"},
+         "\xED\x95\xA9\xEA\xB3\x84 \xE4\xBE\xA1\xE6\xA0\xBC \xE5\x86\x86 \xE4\xBE\xA1\xE6\xA0\xBC"},
     });
 }
 

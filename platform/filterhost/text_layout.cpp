@@ -171,11 +171,13 @@ struct Placed {
 // Ideographs and syllables set one by one keep one pitch within a word,
 // often other than an em (condensed or letter-spaced): the smallest step
 // from one such character to the next on the line, when it is near an em,
-// is the advance of each, so that only a wider step is a word gap.
+// is the advance of each, so that only a wider step is a word gap. Only
+// steps between single characters tell the pitch: a step from one character
+// to a longer run may be the gap between two cells of a table.
 void fitWidePitch(std::vector<Placed>& runs) {
     double pitch = 0;
     for (size_t i = 0; i + 1 < runs.size(); ++i) {
-        if (runs[i].wide != 1 || runs[i + 1].wide == 0) continue;
+        if (runs[i].wide != 1 || runs[i + 1].wide != 1) continue;
         const double step = runs[i + 1].along - runs[i].along, em = runs[i].height;
         if (step >= 0.7 * em && step <= 1.5 * em && (pitch == 0 || step < pitch)) pitch = step;
     }
