@@ -250,6 +250,32 @@ TEST_F(PageText, TurnedText) {
     });
 }
 
+// Text mirrored on the page (glyphs turned over by a negative x scale)
+// keeps its letters in the order they were written, as mutool prints it;
+// pdftotext prints them in the order of their places on the page, backwards.
+TEST_F(PageText, MirroredTextKeepsItsOrder) {
+    struct Mirrored {
+        const char* what;
+        const char* content;
+        const char* text;
+    } cases[] = {
+        {"text matrix mirrored", "BT /F1 12 Tf -1 0 0 1 300 700 Tm (Negative Font Size) Tj ET", "Negative Font Size"},
+        {"negative size on a y-down page", "1 0 0 -1 0 792 cm BT /F1 -12 Tf 300 100 Td (Flipped page words) Tj ET",
+         "Flipped page words"},
+    };
+    const std::string path = testing::TempDir() + "/page-mirrored-" + std::to_string(getpid()) + ".pdf";
+    for (const Mirrored& c : cases) {
+        {
+            std::ofstream out(path, std::ios::binary);
+            out << Build(Page("", c.content));
+        }
+        EXPECT_EQ(Joined(Words(Output(std::string(FILTERHOST_EXE) + " text '" + path + "' 2>/dev/null"))),
+                  Joined(Words(c.text)))
+            << c.what;
+    }
+    std::remove(path.c_str());
+}
+
 // TeX sets words in pieces: kerns inside a word, given as small TJ
 // adjustments or as Td moves between pieces, join them; a real gap parts them.
 TEST_F(PageText, PiecesOfWords) {
