@@ -24,6 +24,8 @@ constexpr int kStandardColumn = 0;
 // StandardEncoding, which *standard reports).
 std::string ProgramEncoding(const char* data, int32_t length, bool* standard) {
     *standard = false;
+    // Only the clear text before the encrypted part is read.
+    if (const char* eexec = PDFStrStrText("eexec", 0, data, length)) length = static_cast<int32_t>(eexec - data);
     const char* at = PDFStrStrText("/Encoding", 0, data, length);
     if (at == nullptr) return "";
     const char* end = data + length;
