@@ -148,6 +148,8 @@ int HTMLOutputList(TAG_HTMLCnv* ctx, int all) {
         std::string el;
         bool listElementWritten = false;
         bool isLi = false;
+        // The list and its blockquote start inside the pending cell.
+        if (ctx->pszTableTag && !ctx->bTableTagWritten && !openPendingCell(ctx)) return 0;
         if (ctx->nState & HS_LIST_PENDING) {
             ctx->nState &= ~HS_LIST_PENDING;
             if (ctx->bBlockquoteIndent && !(ctx->nModes & HM_BLOCKQUOTE) && !htmAnyStyleSheet(ctx)) {
@@ -216,9 +218,6 @@ int HTMLOutputList(TAG_HTMLCnv* ctx, int all) {
             if (!decl.empty()) el += " style=\"" + decl + "\"";
             el += ">";
         }
-        if (ctx->pszTableTag && !ctx->bTableTagWritten) {
-            if (!openPendingCell(ctx)) return 0;
-        }
         if (!htmWrite(ctx, el)) return 0;
         again = listElementWritten && all;
     } while (again);
@@ -258,10 +257,28 @@ int HTMLListOff(TAG_HTMLCnv* ctx) {
     return 1;
 }
 
+uint8_t htmTableLevel(const TAG_HTMLCnv* ctx) {
+    if (!ctx->bInTable) return 0;
+    const int32_t level = ctx->nTableDepth + 2;
+    return uint8_t(level < 1 ? 1 : level > 255 ? 255 : level);
+}
+
+// The first list level that a chunk end closes and the next chunk opens
+// again: the levels started inside the current table (or cell); the levels
+// around the table stay open across it.
+int htmFirstChunkList(const TAG_HTMLCnv* ctx) {
+    int i = ctx->nListTop + 1;
+    while (i > 0 && ctx->pListStack[i - 1].nTableLevel == htmTableLevel(ctx)) --i;
+    return i;
+}
+
 int htmReopenLists(TAG_HTMLCnv* ctx) {
     if (!ctx->pListStack) return 1;
     std::string out;
-    for (int i = 0; i <= ctx->nListTop; ++i) {
+    // A level still pending wrote nothing (and the chunk end closed
+    // nothing of it): its first content opens it.
+    const int written = ctx->nListTop + 1 - ((ctx->nState & HS_LIST_PENDING) ? 1 : 0);
+    for (int i = htmFirstChunkList(ctx); i < written; ++i) {
         const HtmListLevel& l = ctx->pListStack[i];
         out += std::string("\n<") + listElement(l);
         if (!(l.nKind & 0x80)) {
@@ -271,15 +288,15 @@ int htmReopenLists(TAG_HTMLCnv* ctx) {
             out += bulletType(l.nNumber, i);
         }
         out += ">";
-        ctx->nState |= HS_LIST_OPEN;
     }
+    if (ctx->nListTop >= 0) ctx->nState |= HS_LIST_OPEN;
     return htmWrite(ctx, out);
 }
 
 int htmCloseLists(TAG_HTMLCnv* ctx) {
     if (!ctx->pListStack || ctx->nListTop < 0) return 1;
     int open = ctx->nListTop + 1 - ((ctx->nState & HS_LIST_PENDING) ? 1 : 0);
-    for (int i = open - 1; i >= 0; --i) {
+    for (int i = open - 1; i >= htmFirstChunkList(ctx); --i) {
         if (ctx->bExternalCSS && ctx->nSubChunk == 0 && !HTM_TerminateSpans(ctx)) return 0;
         if (!htmWrite(ctx, std::string("\n</") + listElement(ctx->pListStack[i]) + ">")) return 0;
         if (ctx->bExternalCSS && ctx->nSubChunk == 0 && ctx->nLastClass != -1 && !HTM_TerminateCSSClass(ctx)) return 0;

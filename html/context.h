@@ -55,7 +55,8 @@ struct HtmListLevel {
     int32_t nNumber;
     uint8_t nKind;   // bit 7 set: low bits 0 ol, 1 ul, 2 dl; clear: numbered ol
     uint8_t nStyle;  // 0 "1", 1 "a", 2 "A", 3 "i", 4 "I"
-    uint8_t aSpare[2];
+    uint8_t nTableLevel;  // tables open around the list when it started (at most 255)
+    uint8_t nSpare;
 };
 static_assert(sizeof(HtmListLevel) == 8);
 
@@ -172,7 +173,10 @@ struct HtmCharStyleCopy {
     uint32_t nFlags;
 };
 
+class MkNesting;
+
 struct TAG_HTMLCnv {
+    MkNesting* pNesting;  // keeps the written elements nested (common/markup/nesting.h)
     void* pHost;
     CnvStreamState* pStreamState;
     tag_TPZAPIServices* pServices;

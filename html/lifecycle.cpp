@@ -1,7 +1,10 @@
 // Opening, chunk bracketing and closing of a conversion.
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <string>
 
+#include "common/markup/nesting.h"
 #include "html/operations.h"
 #include "html/writer.h"
 
@@ -54,6 +57,7 @@ void freeContext(TAG_HTMLCnv* ctx) {
     htmFree(ctx, ctx->pszRevDelLabel);
     htmFree(ctx, ctx->pTabText);
     destroy_pic_hash_table(ctx);
+    delete ctx->pNesting;
     tag_TPZAPIServices* s = ctx->pServices;
     s->fpFree(&s->pHeapCtx, ctx);
 }
@@ -71,6 +75,11 @@ TAG_HTMLCnv* htmInitCnv(void* host, CnvCallback callback, void*, CnvStreamState*
     ctx->pServices = services;
     ctx->pOptions = options;
     ctx->nFlags = flags;
+    ctx->pNesting = new (std::nothrow) MkNesting(true);
+    if (!ctx->pNesting) {
+        freeContext(ctx);
+        return nullptr;
+    }
     ctx->bBlockquoteIndent = (flags & CNV_FLAG_NO_BLOCKQUOTE) ? 0 : 1;
     ctx->nTableDepth = -1;
     ctx->nCurrentClass = ctx->nLastClass = -1;
@@ -265,7 +274,11 @@ int htmDoneChunk(TAG_HTMLCnv* ctx) {
     }
     if (ctx->bInTabTable && HTM_EndTabsTable(ctx) != 0) return 0;
     if ((ctx->nState & HS_RTL_DIV) && !htmWriteStr(ctx, "</div>\n")) return 0;
-    ctx->nState &= (HS_CELL_PENDING | HS_CELL_COLOUR | HS_RTL_RUN | HS_RTL_PARA | HS_RTL_TABLE | HS_RTL_DOC);
+    // A list level still pending stays pending (the next chunk re-opens
+    // only the levels written), and so does a table tag not yet written
+    // (its first cell opens in a later chunk).
+    ctx->nState &= (HS_CELL_PENDING | HS_CELL_COLOUR | HS_RTL_RUN | HS_RTL_PARA | HS_RTL_TABLE | HS_RTL_DOC |
+                    (ctx->nListTop >= 0 ? HS_LIST_PENDING : 0) | HS_TABLE_TAG);
     if ((ctx->nModes & HM_COLOUR_SET) || ctx->nTextColour != 0)
         ctx->nModes = HM_COLOUR_SET | HM_RENEW;
     else if (!(ctx->nModes & CNV_ATTR_HIDDEN))
@@ -320,6 +333,9 @@ int htmDoneCnv(TAG_HTMLCnv* ctx, int32_t writeTrailer) {
             }
         }
         if (!htmWriteStr(ctx, "\n</body>\n</html>")) ok = 0;
+        std::string rest;
+        if (ctx->pNesting) ctx->pNesting->finish(&rest);
+        if (!rest.empty() && !ctx->fpCallback(ctx->pHost, cbWrite, rest.data(), rest.size())) ok = 0;
     }
     freeContext(ctx);
     return ok;

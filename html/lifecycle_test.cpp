@@ -88,7 +88,7 @@ TEST(Lifecycle, OpenListIsReopenedAtEachChunkWithItsNextNumber) {
     c->pListStack = static_cast<HtmListLevel*>(htmAlloc(c, 5 * sizeof(HtmListLevel)));
     c->nListCap = 5;
     c->nListTop = 0;
-    c->pListStack[0] = HtmListLevel{4, 0, 3, {0, 0}};
+    c->pListStack[0] = HtmListLevel{4, 0, 3, 0, 0};
     c->nState |= HS_LIST_OPEN;
     ASSERT_EQ(htmDoneChunk(c), 1);
     EXPECT_EQ(f.take(), "\n</ol>");

@@ -39,6 +39,10 @@ int HTMLListOff(TAG_HTMLCnv* ctx);
 int HTM_GeneratePositionDiv(TAG_HTMLCnv* ctx, int withFont);
 int HTM_WriteDelayedAnchor(TAG_HTMLCnv* ctx);
 int htmReopenLists(TAG_HTMLCnv* ctx);
+// Tables open around the current position (0 outside, 1 in a table, 2 in a
+// table in a cell, ...), and the first list level started at that level.
+uint8_t htmTableLevel(const TAG_HTMLCnv* ctx);
+int htmFirstChunkList(const TAG_HTMLCnv* ctx);
 int htmCloseLists(TAG_HTMLCnv* ctx);
 int htmOpenPendingCell(TAG_HTMLCnv* ctx);
 

@@ -39,7 +39,9 @@ int HTMLDoCell(TAG_HTMLCnv* ctx, int32_t keepOpen, int32_t emptyCell, int32_t op
         if (!htmCloseUserStyle(ctx)) return 0;
         if (!HTMLClearModes(ctx, 1)) return 0;
         ctx->nModes |= HM_RENEW;
-        if (ctx->nSubChunk == 0 && ctx->bExternalCSS && !HTM_TerminateSpansAndClass(ctx)) return 0;
+        if (ctx->nSubChunk == 0 && ctx->bExternalCSS &&
+            (!HTM_TerminateSpansAndClass(ctx) || (ctx->bPosDivOpen && !HTM_TerminateAlignmentDiv(ctx))))
+            return 0;
         if (ctx->bParaOpen) {
             ctx->bParaOpen = 0;
             if (ctx->bInlineCSS && !htmWriteStr(ctx, "</p>\n")) return 0;

@@ -33,6 +33,26 @@ TEST(Tables, MergedCellSwallowsTheNextCells) {
     EXPECT_EQ(f.take().rfind("</td>\n", 0), 0u);
 }
 
+TEST(Tables, CellEndClosesTheStyleSheetBlockDiv) {
+    for (int32_t spans : {0, 1}) {
+        Fixture f;
+        TAG_HTMLCnv* c = tableOf(f, 2, {});
+        c->bExternalCSS = 1;
+        c->bPosDivOpen = 1;
+        c->nSpansOpen = spans;
+        c->bCellOpen = 1;
+        ASSERT_EQ(HTMLDoCell(c, 0, 0, 0), 1);
+        const std::string out = f.take();
+        EXPECT_NE(out.find("</div>\n"), std::string::npos) << spans << ": " << out;
+        EXPECT_LT(out.find("</div>\n"), out.find("</td>")) << out;
+        EXPECT_EQ(c->bPosDivOpen, 0u);
+        // Closed once: a second cell end writes no further div end.
+        c->bCellOpen = 1;
+        ASSERT_EQ(HTMLDoCell(c, 0, 0, 0), 1);
+        EXPECT_EQ(f.take().find("</div>"), std::string::npos);
+    }
+}
+
 TEST(Tables, CellTextColourFollowsTheBackground) {
     struct Case {
         uint32_t bg, text;

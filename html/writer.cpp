@@ -5,6 +5,7 @@
 
 #include "common/markup/markup_escape.h"
 #include "common/markup/markup_text.h"
+#include "common/markup/nesting.h"
 
 void* htmAlloc(TAG_HTMLCnv* ctx, int64_t size) {
     tag_TPZAPIServices* s = ctx->pServices;
@@ -34,7 +35,11 @@ char* htm_strdup(TAG_HTMLCnv* ctx, const char* text) { return text ? htmDupBytes
 int htmWrite(TAG_HTMLCnv* ctx, const char* bytes, size_t n) {
     if (n == 0) return 1;
     if (n > 0xFFFFFFFFu) return 0;
-    return ctx->fpCallback(ctx->pHost, cbWrite, const_cast<char*>(bytes), n) ? 1 : 0;
+    if (!ctx->pNesting) return ctx->fpCallback(ctx->pHost, cbWrite, const_cast<char*>(bytes), n) ? 1 : 0;
+    std::string out;
+    ctx->pNesting->feed(bytes, n, &out);
+    if (out.empty()) return 1;
+    return ctx->fpCallback(ctx->pHost, cbWrite, out.data(), out.size()) ? 1 : 0;
 }
 
 int htmWriteStr(TAG_HTMLCnv* ctx, const char* text) { return htmWrite(ctx, text, strlen(text)); }

@@ -117,7 +117,10 @@ struct XmlSavedState {
     XmlParaState para;
 };
 
+class MkNesting;
+
 struct TAG_Tagloom {
+    MkNesting* pNesting;  // keeps the written elements nested (common/markup/nesting.h)
     void* pHost;
     CnvStreamState* pStreamState;
     tag_TPZAPIServices* pServices;

@@ -1,7 +1,10 @@
 // The converter interface: opening and closing a context, starting and
 // ending chunks with their zone elements, page ends.
 #include <cstring>
+#include <new>
+#include <string>
 
+#include "common/markup/nesting.h"
 #include "xml/operations.h"
 #include "xml/writer.h"
 
@@ -97,6 +100,11 @@ TAG_Tagloom* xmlInitCnv(void* host, CnvCallback callback, void*, CnvStreamState*
     ctx->pServices = services;
     ctx->pOptions = options;
     ctx->nFlags = flags;
+    ctx->pNesting = new (std::nothrow) MkNesting(false);
+    if (!ctx->pNesting) {
+        xmlFree(ctx, ctx);
+        return nullptr;
+    }
     // Hidden text is masked with 'X' unless the options name another
     // character: a NUL byte would make the output unreadable as XML.
     ctx->cHiddenChar = 'X';
@@ -127,6 +135,12 @@ TAG_Tagloom* xmlInitCnv(void* host, CnvCallback callback, void*, CnvStreamState*
 
 int xmlDoneCnv(TAG_Tagloom* ctx, int) {
     if (!ctx) return 1;
+    // The elements still open end the output.
+    int ok = 1;
+    std::string rest;
+    ctx->pNesting->finish(&rest);
+    if (!rest.empty() && !ctx->fpCallback(ctx->pHost, cbWrite, rest.data(), rest.size())) ok = 0;
+    delete ctx->pNesting;
     xmlFree(ctx, ctx->pText);
     xmlFree(ctx, ctx->pListStack);
     freeParaStyles(ctx);
@@ -146,7 +160,7 @@ int xmlDoneCnv(TAG_Tagloom* ctx, int) {
     for (int32_t i = 0; i < ctx->nRevMarkCap && ctx->pRevMarks; ++i) xmlFree(ctx, ctx->pRevMarks[i].pszDate);
     xmlFree(ctx, ctx->pRevMarks);
     xmlFree(ctx, ctx);
-    return 1;
+    return ok;
 }
 
 int xmlInitChunk(TAG_Tagloom* ctx, uint32_t attributes, int32_t font, int32_t size, int32_t align, int32_t continuing,

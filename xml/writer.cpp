@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include "common/markup/markup_escape.h"
+#include "common/markup/nesting.h"
 
 void* xmlAlloc(TAG_Tagloom* ctx, int64_t size) {
     tag_TPZAPIServices* s = ctx->pServices;
@@ -39,7 +40,11 @@ bool xmlGrow(TAG_Tagloom* ctx, void** array, int32_t* cap, int32_t step, size_t 
 int xmlWrite(TAG_Tagloom* ctx, const char* bytes, size_t n) {
     if (n == 0) return 1;
     if (n > 0xFFFFFFFFu) return 0;
-    return ctx->fpCallback(ctx->pHost, cbWrite, const_cast<char*>(bytes), n) ? 1 : 0;
+    if (!ctx->pNesting) return ctx->fpCallback(ctx->pHost, cbWrite, const_cast<char*>(bytes), n) ? 1 : 0;
+    std::string out;
+    ctx->pNesting->feed(bytes, n, &out);
+    if (out.empty()) return 1;
+    return ctx->fpCallback(ctx->pHost, cbWrite, out.data(), out.size()) ? 1 : 0;
 }
 
 bool xmlHostText(TAG_Tagloom* ctx, const char* text, size_t n, uint32_t charset, int convert, std::string* out) {

@@ -286,7 +286,14 @@ int HTM_TerminateSpansAndClass(TAG_HTMLCnv* ctx) {
     return 1;
 }
 
-int HTM_TerminateAlignmentDiv(TAG_HTMLCnv*) { return 1; }
+// The one block the style-sheet engine keeps open across runs is a
+// positioned block's div; a cell end closes it, spans open or not.
+int HTM_TerminateAlignmentDiv(TAG_HTMLCnv* ctx) {
+    if (!ctx->bPosDivOpen) return 1;
+    if (!htmWriteStr(ctx, "</div>\n")) return 0;
+    ctx->bPosDivOpen = 0;
+    return 1;
+}
 
 void HTM_FreeStyleFileObjects(TAG_HTMLCnv* ctx) {
     if (_GFTPIOobj* io = ctx->pCssStream) {

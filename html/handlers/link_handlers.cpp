@@ -142,7 +142,12 @@ HTM_DEFINE_HANDLER(HTML_HotSpot) {
     const uint32_t ref = cnvU32(t + 6);
     if (kind == 2) return ParseBookMark(ctx, ref, adv);
     if (kind == 0 || kind == 4) {
-        if (!ctx->bInLink) return adv;
+        // A link that ended before any content wrote nothing: its anchor
+        // goes, rather than open around the next content.
+        if (!ctx->bInLink) {
+            htmFreeField(ctx, ctx->pszPendingAnchor);
+            return adv;
+        }
         ctx->bInLink = 0;
         if (!HTMLClearModes(ctx, 0)) return CNV_TOKEN_FAILED;
         std::string close;

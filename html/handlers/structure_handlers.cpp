@@ -56,7 +56,7 @@ HTM_DEFINE_HANDLER(HTML_Listing) {
         }
         HtmListLevel& l = ctx->pListStack[++ctx->nListTop];
         uint8_t v = t[6];
-        l = v ? HtmListLevel{-1, uint8_t(v | 0x80), 0, {0, 0}} : HtmListLevel{1, 0, 0, {0, 0}};
+        l = v ? HtmListLevel{-1, uint8_t(v | 0x80), 0, htmTableLevel(ctx), 0} : HtmListLevel{1, 0, 0, htmTableLevel(ctx), 0};
         ctx->nState |= HS_LIST_PENDING | HS_LIST_OPEN;
         return adv;
     }

@@ -80,7 +80,12 @@ HTM_DEFINE_HANDLER(HTML_Text) {
     char* copy = htmDupBytes(ctx, in.pcString, size_t(in.nLength));
     if (!copy) return CNV_TOKEN_FAILED;
     in.pcString = copy;
-    int ok = xmlConvertText(ctx->pServices, ctx->pOptions, &in, &out, ctx->nTextCharSet, (ctx->nState & HS_ZONE) ? 1 : 0);
+    // Zone text is always converted; body text when its declared character
+    // set is not the output's, so that no run reaches the page in another.
+    const uint32_t outSet = ctx->pServices->nOutCharSet;
+    const bool foreign = ctx->nTextCharSet && ctx->nTextCharSet != 101 && outSet && ctx->nTextCharSet != outSet;
+    int ok = xmlConvertText(ctx->pServices, ctx->pOptions, &in, &out, ctx->nTextCharSet,
+                            (ctx->nState & HS_ZONE) || foreign ? 1 : 0);
     htmFree(ctx, copy);
     if (!ok) return CNV_TOKEN_FAILED;
     int64_t len = out.nLength;

@@ -1,5 +1,6 @@
 // A converter context on the stand-in host whose output the test reads.
 #pragma once
+#include "common/markup/nesting.h"
 #include <map>
 #include <string>
 #include <vector>
@@ -60,6 +61,12 @@ public:
     }
     TAG_HTMLCnv* open(bool head = false, bool withOptions = true, uint32_t flags = 0) {
         ctx = htmInitCnv(&rec, Recorder::callback, nullptr, &state, g, head ? 1 : 0, withOptions ? &options : nullptr, flags);
+        // The operations are checked by what they write themselves, without
+        // the nesting stage that mends whole outputs.
+        if (ctx) {
+            delete ctx->pNesting;
+            ctx->pNesting = nullptr;
+        }
         return ctx;
     }
     TAG_HTMLCnv* openChunk(uint32_t attributes = 0, int32_t align = 0) {

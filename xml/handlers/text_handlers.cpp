@@ -62,7 +62,11 @@ XML_DEFINE_HANDLER(xmlText) {
     if (to > from) {
         std::string copy(text + from, size_t(to - from));
         tag_RQ_I18NSTR in{copy.data(), int32_t(copy.size()), 0}, out{};
-        if (!xmlConvertText(ctx->pServices, ctx->pOptions, &in, &out, ctx->nTextCharSet, ctx->nZone ? 1 : 0))
+        // Zone text is always converted; body text when its declared
+        // character set is not the output's.
+        const uint32_t outSet = ctx->pServices->nOutCharSet;
+        const bool foreign = ctx->nTextCharSet && ctx->nTextCharSet != 101 && outSet && ctx->nTextCharSet != outSet;
+        if (!xmlConvertText(ctx->pServices, ctx->pOptions, &in, &out, ctx->nTextCharSet, ctx->nZone || foreign ? 1 : 0))
             return CNV_TOKEN_FAILED;
         conv.assign(out.pcString, size_t(out.nLength));
         xmlFree(ctx, out.pcString);

@@ -1,0 +1,26 @@
+// Documents in the token orders that ordinary documents have: the smallest
+// documents of the faults once seen, and a few hundred random documents of
+// valid structure (seeded: MARKUP_RANDOM_SEED picks another set), through
+// the converter in every style-sheet mode, the attribute mode and every
+// output encoding; each output reads clean and keeps each text run once.
+#include <cstdio>
+
+#include "html/testing/token_orders.h"
+
+namespace {
+
+using namespace markuptest;
+
+TEST(TokenOrders, FaultFixturesReadCleanInEveryMode) {
+    Tally t = expectClean("xml", fixtureDocs(), "fixtures", false);
+    EXPECT_EQ(t.clean, t.total);
+}
+
+TEST(TokenOrders, RandomDocumentsReadCleanInEveryMode) {
+    const uint64_t seed = randomSeed();
+    Tally t = expectClean("xml", randomDocs(seed, randomCount()), "random", true);
+    printf("xml seed %llu: %d of %d conversions read clean\n", static_cast<unsigned long long>(seed), t.clean, t.total);
+    EXPECT_EQ(t.clean, t.total);
+}
+
+}  // namespace
