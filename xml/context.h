@@ -119,6 +119,16 @@ struct XmlSavedState {
 
 class MkNesting;
 
+// What a table nested in a cell keeps of the table around it, to go on
+// with that cell when the nested table ends.
+struct XmlTableLevel {
+    uint32_t bHostTableDef, bRowOpen, bTableInDiv, bPrevCellHasContent, nState, nMergeCount;
+    int32_t nCols, nCol, nListBase, nRowCells, nCurrentCell;
+    int32_t anColWidth[XML_COLS];
+    char* pszTableTag;
+};
+constexpr int XML_TABLE_STACK = 20;  // deeper tables end the table around them
+
 struct TAG_Tagloom {
     MkNesting* pNesting;  // keeps the written elements nested (common/markup/nesting.h)
     void* pHost;
@@ -160,6 +170,8 @@ struct TAG_Tagloom {
     int32_t nPicCounter;
     int32_t nCols, nCol;
     int32_t anColWidth[XML_COLS];
+    XmlTableLevel aTableStack[XML_TABLE_STACK];
+    int32_t nTableDepth;  // entries of aTableStack in use
     uint32_t nCellColour;
     uint32_t bInLink;
     uint32_t bPageEnded;

@@ -148,6 +148,7 @@ int xmlDoneCnv(TAG_Tagloom* ctx, int) {
     xmlFreeNotes(ctx);
     freeSavedStyle(ctx);
     xmlFree(ctx, ctx->pszTableTag);
+    for (int32_t i = 0; i < ctx->nTableDepth; ++i) xmlFree(ctx, ctx->aTableStack[i].pszTableTag);
     xmlFree(ctx, ctx->pszPendingAnchor);
     xmlFree(ctx, ctx->pszPendingListStart);
     xmlFree(ctx, ctx->pszPendingZone);

@@ -19,6 +19,69 @@ const char* fillCell(const TAG_Tagloom* ctx) {
     return ctx->pOptions && !ctx->pOptions->bFillEmptyCells ? "<td></td>\n" : "<td>&#160;</td>\n";
 }
 
+constexpr uint32_t kTableStateBits = XS_MERGE_PENDING | XS_CELL_PENDING | XS_CELL_COLOUR | XS_NEW_ROW;
+
+// A row definition in a cell of an open table starts a table in that cell:
+// the cell opens (when pending) and the table around is kept.
+int pushTable(TAG_Tagloom* ctx) {
+    CnvStreamState* st = ctx->pStreamState;
+    if (ctx->nState & XS_CELL_PENDING) {
+        if (ctx->pszTableTag && !ctx->bTableTagWritten) {
+            XML_TRY(xmlWritePendingZone(ctx, XZ_TABLE));
+            XML_TRY(xmlWriteTableTag(ctx));
+        }
+        const int32_t merge = (ctx->nState & XS_MERGE_PENDING) ? int32_t(ctx->nMergeCount) : 0;
+        XML_TRY(xmlDoCell(ctx, merge, ctx->bCellHasContent ? 0 : 1, 1));
+        ctx->nState &= ~(XS_MERGE_PENDING | XS_CELL_PENDING);
+        ctx->bCellOpen = 1;
+    }
+    XmlTableLevel& l = ctx->aTableStack[ctx->nTableDepth++];
+    l.bHostTableDef = ctx->bHostTableDef;
+    l.bRowOpen = ctx->bRowOpen;
+    l.bTableInDiv = ctx->bTableInDiv;
+    l.bPrevCellHasContent = ctx->bPrevCellHasContent;
+    l.nState = ctx->nState & kTableStateBits;
+    l.nMergeCount = ctx->nMergeCount;
+    l.nCols = ctx->nCols;
+    l.nCol = ctx->nCol;
+    l.nListBase = ctx->nListBase;
+    l.nRowCells = st->nRowCells;
+    l.nCurrentCell = st->nCurrentCell;
+    memcpy(l.anColWidth, ctx->anColWidth, sizeof l.anColWidth);
+    l.pszTableTag = ctx->pszTableTag;
+    ctx->pszTableTag = nullptr;
+    ctx->bTableTagWritten = 0;
+    ctx->bTableInDiv = 0;
+    ctx->nState &= ~kTableStateBits;
+    // The nested table's cells are its own.
+    ctx->bCellOpen = ctx->bCellHasContent = ctx->bPrevCellHasContent = 0;
+    return 1;
+}
+
+// After a nested table: its cell of the table around goes on, holding it.
+void popTable(TAG_Tagloom* ctx) {
+    CnvStreamState* st = ctx->pStreamState;
+    const XmlTableLevel& l = ctx->aTableStack[--ctx->nTableDepth];
+    xmlFreeField(ctx, ctx->pszTableTag);
+    ctx->pszTableTag = l.pszTableTag;
+    ctx->bTableTagWritten = 1;
+    ctx->bHostTableDef = l.bHostTableDef;
+    ctx->bRowOpen = l.bRowOpen;
+    ctx->bTableInDiv = l.bTableInDiv;
+    ctx->bPrevCellHasContent = l.bPrevCellHasContent;
+    ctx->nState = (ctx->nState & ~kTableStateBits) | l.nState;
+    ctx->nMergeCount = l.nMergeCount;
+    ctx->nCols = l.nCols;
+    ctx->nCol = l.nCol;
+    ctx->nListBase = l.nListBase;
+    st->nRowCells = l.nRowCells;
+    st->nCurrentCell = l.nCurrentCell;
+    memcpy(ctx->anColWidth, l.anColWidth, sizeof ctx->anColWidth);
+    ctx->bInTable = 1;
+    ctx->bCellOpen = 1;
+    ctx->bCellHasContent = 1;
+}
+
 // A cell count of 0: the table ends.
 uint32_t endTable(TAG_Tagloom* ctx, uint32_t adv) {
     CnvStreamState* st = ctx->pStreamState;
@@ -60,6 +123,7 @@ uint32_t endTable(TAG_Tagloom* ctx, uint32_t adv) {
     xmlFreeField(ctx, ctx->pszTableTag);
     ctx->bTableTagWritten = 0;
     ctx->bContentHit = 0;
+    if (ctx->nTableDepth > 0) popTable(ctx);
     return adv;
 }
 
@@ -97,9 +161,11 @@ XML_DEFINE_HANDLER(xmlDefineTable) {
     // 2. The end of the table.
     if (n == 0) return ctx->bInTable ? endTable(ctx, adv) : adv;
     // 3. A row definition while a table is open ends that table.
+    const bool nested = ctx->bInTable && ctx->nTableDepth < XML_TABLE_STACK;
+    if (nested) XML_TRY(pushTable(ctx));
     ctx->nCols = int32_t(n > INT32_MAX ? INT32_MAX : n);
     ctx->nCol = 0;
-    if (ctx->bInTable) {
+    if (ctx->bInTable && !nested) {
         if (ctx->nState & XS_CELL_PENDING) {
             const int32_t merge = (ctx->nState & XS_MERGE_PENDING) ? int32_t(ctx->nMergeCount) : 0;
             if (ctx->pszTableTag && !ctx->bTableTagWritten) XML_TRY(xmlWriteTableTag(ctx));
