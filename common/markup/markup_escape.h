@@ -17,7 +17,9 @@ int xmlConvertText(tag_TPZAPIServices* services, const tag_RQXSAOpenStreamOption
                    tag_RQ_I18NSTR* out, tagRQCharSet charset, int convert);
 
 // UTF-8 text: drops invalid control characters and writes the five markup
-// characters as references. out receives a new heap block, NUL-terminated.
+// characters as references; bytes that form no UTF-8 are read as
+// windows-1252 and written as UTF-8. out receives a new heap block,
+// NUL-terminated.
 int xmlUTF8toXML(tag_TPZAPIServices* services, const tag_RQ_I18NSTR* in, tag_RQ_I18NSTR* out);
 
 // UTF-7 text: markup characters, written directly or inside base64 runs, come

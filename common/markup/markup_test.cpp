@@ -56,6 +56,14 @@ TEST_F(Markup, Utf8Escaping) {
         {std::string("x\x01y\x0Bz\x1F", 6), "xyz"},
         {"", ""},
         {"caf\xC3\xA9 <", "caf\xC3\xA9 &#60;"},
+        {"\xE2\x82\xAC \xF0\x9F\x98\x80", "\xE2\x82\xAC \xF0\x9F\x98\x80"},
+        // 8-bit text under a UTF-8 label: its bytes are read as windows-1252.
+        {"caf\xE9 cr\xE8me <", "caf\xC3\xA9 cr\xC3\xA8me &#60;"},
+        {"\x80\x81\x9F", "\xE2\x82\xAC\xEF\xBF\xBD\xC5\xB8"},
+        // Overlong forms, surrogates and cut sequences are no UTF-8 either.
+        {"\xC0\xAF", "\xC3\x80\xC2\xAF"},
+        {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"},
+        {"ab\xE2\x82", "ab\xC3\xA2\xE2\x80\x9A"},
     };
     for (const Case& c : cases) EXPECT_EQ(utf8(c.in), c.out) << c.in;
 }

@@ -62,18 +62,90 @@ void finish(char* block, char* w, tag_RQ_I18NSTR* out) {
     out->nLength = int32_t(w - block);
 }
 
+// The length of the well-formed UTF-8 sequence at p[i] (no overlong forms,
+// surrogates or values past 0x10FFFF), 0 when the byte starts none.
+int32_t sequenceAt(const uint8_t* p, int32_t i, int32_t n) {
+    const uint8_t c = p[i];
+    if (c < 0x80) return 1;
+    int32_t len;
+    uint8_t lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+        len = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        len = 3;
+        if (c == 0xE0) lo = 0xA0;
+        if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4;
+        if (c == 0xF0) lo = 0x90;
+        if (c == 0xF4) hi = 0x8F;
+    } else {
+        return 0;
+    }
+    if (n - i < len || p[i + 1] < lo || p[i + 1] > hi) return 0;
+    for (int32_t k = 2; k < len; ++k)
+        if (p[i + k] < 0x80 || p[i + k] > 0xBF) return 0;
+    return len;
+}
+
+// A byte that is no part of UTF-8 text, read as windows-1252 (the 8-bit set
+// of text that declares none), as UTF-8; its five unassigned bytes become
+// U+FFFD.
+int putLegacyByte(char* w, uint8_t c) {
+    static const uint16_t k80[32] = {0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+                                     0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+                                     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
+    const uint32_t u = c < 0xA0 ? k80[c - 0x80] : c;
+    if (u < 0x800) {
+        w[0] = char(0xC0 | u >> 6);
+        w[1] = char(0x80 | (u & 0x3F));
+        return 2;
+    }
+    w[0] = char(0xE0 | u >> 12);
+    w[1] = char(0x80 | ((u >> 6) & 0x3F));
+    w[2] = char(0x80 | (u & 0x3F));
+    return 3;
+}
+
 }  // namespace
 
 int xmlUTF8toXML(tag_TPZAPIServices* services, const tag_RQ_I18NSTR* in, tag_RQ_I18NSTR* out) {
     const int32_t n = in->pcString ? in->nLength : 0;
     const auto* p = reinterpret_cast<const uint8_t*>(in->pcString);
-    // Measure first so that the block is allocated once.
+    // Measure first so that the block is allocated once. Bytes that do not
+    // form UTF-8 (8-bit text under a UTF-8 label) are taken as windows-1252
+    // and written as UTF-8, so that the output stays what it declares.
     int64_t need = 0;
-    for (int32_t i = 0; i < n; ++i) need += kByteOutput[p[i]].width;
+    bool legacy = false;
+    for (int32_t i = 0; i < n;) {
+        if (p[i] < 0x80) {
+            need += kByteOutput[p[i++]].width;
+        } else if (int32_t len = sequenceAt(p, i, n)) {
+            need += len;
+            i += len;
+        } else {
+            need += p[i++] < 0xA0 ? 3 : 2;
+            legacy = true;
+        }
+    }
     char* block = outputBlock(services, need);
     if (!block) return 0;
     char* w = block;
-    for (int32_t i = 0; i < n; ++i) w = putByte(w, p[i]);
+    if (!legacy) {
+        for (int32_t i = 0; i < n; ++i) w = putByte(w, p[i]);
+    } else {
+        for (int32_t i = 0; i < n;) {
+            if (p[i] < 0x80) {
+                w = putByte(w, p[i++]);
+            } else if (int32_t len = sequenceAt(p, i, n)) {
+                memcpy(w, p + i, size_t(len));
+                w += len;
+                i += len;
+            } else {
+                w += putLegacyByte(w, p[i++]);
+            }
+        }
+    }
     finish(block, w, out);
     return 1;
 }

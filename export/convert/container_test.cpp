@@ -218,6 +218,36 @@ TEST(ExportContainers, TnefBodyEndingInNul) {
         << readText(out + "/winmail.htm").substr(0, 400);
 }
 
+// Message bodies in an 8-bit character set, exported as XML: the text
+// reaches the output in its declared encoding, so the output parses.
+TEST(ExportXml, EightBitMailBodiesAreWellFormed) {
+    mailtest::TnefBuilder t;
+    t.messageProps(mailtest::PropertyBlock().str8(0x001A001E, "IPM.Note").str8(0x0037001E, "Caf\xE9"));
+    t.body("Un caf\xE9 cr\xE8me \x80 5.\r\n");
+    const mailtest::Bytes& tnef = t.bytes();
+    struct Case {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"latin1.eml", "From: a@b.example\r\nSubject: Caf\xE9\r\nMIME-Version: 1.0\r\n"
+                       "Content-Type: text/plain; charset=\"iso-8859-1\"\r\nContent-Transfer-Encoding: 8bit\r\n\r\n"
+                       "Un caf\xE9 cr\xE8me.\r\n"},
+        {"winmail.dat", std::string(tnef.begin(), tnef.end())},
+    };
+    for (const Case& c : cases) {
+        std::string dir = tempDir("eightbit");
+        writeText(dir + "/" + c.name, c.bytes);
+        std::string out = tempDir("eightbit-out");
+        int status = 0;
+        std::string json = run("--xml --frame --no-pid '" + dir + "/" + c.name + "' '" + out + "'", &status);
+        ASSERT_NE(json.find("\"result\":1"), std::string::npos) << c.name << ": " << json;
+        const std::string stem = std::string(c.name).substr(0, std::string(c.name).find('.'));
+        std::string xml = readText(out + "/" + stem + ".xml");
+        EXPECT_EQ(system(("xmllint --noout '" + out + "/" + stem + ".xml'").c_str()), 0) << xml;
+        EXPECT_NE(xml.find("Un caf\xC3\xA9 cr\xC3\xA8me"), std::string::npos) << xml;
+    }
+}
+
 // RTF documents the word-processing exporter reads as text: code pages,
 // Unicode characters with their fallbacks, hidden destinations, binary runs,
 // escaped braces, bytes after the document's end, unbalanced and deep groups.
