@@ -13,6 +13,9 @@ namespace gfhost {
 class ObjectTransformer {
 public:
     explicit ObjectTransformer(_GFTPgfifServices* t);
+    ~ObjectTransformer();
+    ObjectTransformer(const ObjectTransformer&) = delete;
+    ObjectTransformer& operator=(const ObjectTransformer&) = delete;
 
     // Takes one object from the reader. A matrix object becomes the matrix in
     // force; any other object is mapped by it. Returns the object to hand on:
@@ -25,17 +28,19 @@ public:
     // Takes one object from the reader and appends what the target is to see
     // to out, mapped: most objects pass through apply(); the objects of a text
     // frame (text start, attributes, runs, bullets, tabs, breaks and text end)
-    // are consumed and come out as text attributes and text objects laid out
-    // line by line from the frame's top left. False when out of memory.
+    // are consumed and come out, when the frame ends (or the next object that
+    // is not part of it comes), as text attributes and text objects laid out
+    // line by line: placed in the frame's box by its alignment code
+    // (horizontal x 3 + vertical, each 0 to 2: left, centre, right; top,
+    // middle, bottom) and turned about the box's centre by its rotation
+    // (tenths of a degree, anticlockwise), the text attributes carrying the
+    // rotation as their escapement. False when out of memory.
     bool process(_GFTPobject* object, std::vector<_GFTPobject*>* out);
 
     const TransformRecord& current() const { return m_; }
 
-    // With rotated frames on, a text start's rotation (tenths of a degree,
-    // counter-clockwise) turns its frame about the centre of its box: the
-    // lines are laid out as usual, then each line's start is turned and the
-    // text is drawn at that escapement. Off (the default), text is drawn
-    // unrotated.
+    // Frames turn by their rotation (the default); off, every frame is drawn
+    // unrotated, its rotation not looked at.
     void setRotatedFrames(bool on) { rotatedFrames_ = on; }
 
 private:
@@ -47,18 +52,35 @@ private:
         int32_t height = 240;  // character height in reader units
         int32_t x = 0, baseline = 0;
         bool lineStarted = false;
-        int32_t rotation = 0;  // tenths of a degree; 0 when drawn unrotated
+        int32_t rotation = 0;  // tenths of a degree
+        uint32_t align = 0;    // horizontal x 3 + vertical
     };
-    // A point of the frame turned by its rotation about the centre of its box.
-    void turn(int32_t* x, int32_t* y) const;
-    bool textRun(const uint8_t* text, int64_t bytes, uint32_t charSet, std::vector<_GFTPobject*>* out);
-    bool charAttributes(const GFtextCharAttPayload& a, std::vector<_GFTPobject*>* out);
+    // One laid-out line: where its first run starts, where its text ends by
+    // the host's fixed metric (0.6 of the character height a character), its
+    // baseline and its step down.
+    struct Line {
+        int64_t start = 0, end = 0;
+        int32_t baseline = 0;
+        int64_t step = 0;
+    };
+    // An object of the frame waiting for the frame's end: its line (for text
+    // objects; -1 for attributes).
+    struct Held {
+        _GFTPobject* object;
+        int64_t line;
+    };
+    bool textRun(const uint8_t* text, int64_t bytes, uint32_t charSet);
+    bool charAttributes(const GFtextCharAttPayload& a);
     void newLine();
+    // Places, turns and maps the held objects and appends them to out.
+    bool flush(std::vector<_GFTPobject*>* out);
 
     _GFTPgfifServices* t_;
     TransformRecord m_;
     Frame frame_;
-    bool rotatedFrames_ = false;
+    std::vector<Line> lines_;
+    std::vector<Held> held_;
+    bool rotatedFrames_ = true;
 };
 
 // Text in the given set (51 UTF-16 little-endian, 53 UTF-8, others single-byte

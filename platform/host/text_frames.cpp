@@ -2,12 +2,14 @@
 // attributes and text objects that any target draws. Lines start at the
 // frame's top left plus the paragraph's indent and step down by 1.2 times the
 // character height; a run continues the line, a line break or paragraph end
-// starts the next one.
+// starts the next one. When the frame ends, its lines move to their places
+// by the frame's alignment (each line's width measured with the host's fixed
+// metric, the block's height from its lines) and turn about the box's centre
+// by the frame's rotation.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "common/saturate.h"
 #include "platform/host/host_state.h"
 #include "platform/host/object_transform.h"
 
@@ -59,15 +61,15 @@ int64_t lineStep(int32_t height) { return std::max<int64_t>(1, int64_t(height) *
 
 int32_t saturate(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
+// A run's width by the host's fixed metric: 0.6 of the height a character.
+int64_t runWidth(size_t units, int32_t height) {
+    return int64_t(std::min<size_t>(units, size_t(1) << 24)) * height * 3 / 5;
+}
+
 }  // namespace
 
-void ObjectTransformer::turn(int32_t* x, int32_t* y) const {
-    if (frame_.rotation == 0) return;
-    double a = frame_.rotation * 3.14159265358979323846 / 1800;
-    double cx = (double(frame_.left) + frame_.right) / 2, cy = (double(frame_.top) + frame_.bottom) / 2;
-    double dx = *x - cx, dy = *y - cy;
-    *x = docsuite::SaturateCast<int32_t>(std::round(cx + dx * std::cos(a) - dy * std::sin(a)));
-    *y = docsuite::SaturateCast<int32_t>(std::round(cy + dx * std::sin(a) + dy * std::cos(a)));
+ObjectTransformer::~ObjectTransformer() {
+    for (const Held& h : held_) t_->GFdestroyObject(t_, h.object);
 }
 
 void ObjectTransformer::newLine() {
@@ -76,7 +78,7 @@ void ObjectTransformer::newLine() {
     frame_.lineStarted = false;
 }
 
-bool ObjectTransformer::charAttributes(const GFtextCharAttPayload& a, std::vector<_GFTPobject*>* out) {
+bool ObjectTransformer::charAttributes(const GFtextCharAttPayload& a) {
     int32_t h = a.lfHeight == INT32_MIN ? INT32_MAX : std::abs(a.lfHeight);
     if (h > 0) {
         // A new size moves the first baseline of a frame that has no text yet.
@@ -103,13 +105,12 @@ bool ObjectTransformer::charAttributes(const GFtextCharAttPayload& a, std::vecto
     p.color = a.color;
     p.color.reserved = 0;
     p.nHeight = frame_.height;
-    p.nEscapement = frame_.rotation;
     p.pFont = font;
-    out->push_back(apply(o));
-    return out->back() != nullptr;
+    held_.push_back({o, -1});
+    return true;
 }
 
-bool ObjectTransformer::textRun(const uint8_t* text, int64_t bytes, uint32_t set, std::vector<_GFTPobject*>* out) {
+bool ObjectTransformer::textRun(const uint8_t* text, int64_t bytes, uint32_t set) {
     if (!text || bytes <= 0) return true;
     std::u16string units = toUtf16(text, size_t(bytes), set);
     if (units.empty()) return true;
@@ -136,15 +137,86 @@ bool ObjectTransformer::textRun(const uint8_t* text, int64_t bytes, uint32_t set
         p.rcBox[1] = frame_.baseline;
         p.rcBox[2] = std::max(frame_.right, frame_.x);
         p.rcBox[3] = saturate(int64_t(frame_.baseline) - lineStep(frame_.height));
-        turn(&p.rcBox[0], &p.rcBox[1]);
-        turn(&p.rcBox[2], &p.rcBox[3]);
         frame_.lineStarted = true;
+        lines_.push_back({frame_.x, frame_.x, frame_.baseline, lineStep(frame_.height)});
     } else {
         o->u.appendText.pText = block;
         o->u.appendText.llLength = int64_t(n);
     }
-    out->push_back(apply(o));
-    return out->back() != nullptr;
+    if (!lines_.empty()) {
+        Line& l = lines_.back();
+        l.end += runWidth(units.size(), frame_.height);
+        l.step = std::max(l.step, lineStep(frame_.height));
+    }
+    held_.push_back({o, int64_t(lines_.size()) - 1});
+    return true;
+}
+
+bool ObjectTransformer::flush(std::vector<_GFTPobject*>* out) {
+    if (held_.empty()) {
+        lines_.clear();
+        return true;
+    }
+    // Codes above 8 are taken as top left.
+    const uint32_t code = frame_.align <= 8 ? frame_.align : 0;
+    const uint32_t horizontal = code / 3, vertical = code % 3;
+    const double left = frame_.left, right = frame_.right, top = frame_.top, bottom = frame_.bottom;
+    double dy = 0;
+    if (vertical != 0 && !lines_.empty()) {
+        // The block runs from the box's top to its last line's descent.
+        const Line& last = lines_.back();
+        const double height = top - (double(last.baseline) - double(last.step) / 6);
+        dy = -((top - bottom) - height) * (vertical == 1 ? 0.5 : 1.0);
+    }
+    auto shiftOf = [&](int64_t line) {
+        if (line < 0 || size_t(line) >= lines_.size() || horizontal == 0) return 0.0;
+        const Line& l = lines_[size_t(line)];
+        if (horizontal == 1) return (left + right) / 2 - (double(l.start) + double(l.end)) / 2;
+        return right - double(l.end);
+    };
+    const double turn = double(frame_.rotation % 3600) * M_PI / 1800;
+    const double c = std::cos(turn), s = std::sin(turn);
+    const double cx = (left + right) / 2, cy = (top + bottom) / 2;
+    auto turned = [&](double x, double y, int32_t* ox, int32_t* oy) {
+        *ox = clampRound(cx + (x - cx) * c - (y - cy) * s);
+        *oy = clampRound(cy + (x - cx) * s + (y - cy) * c);
+    };
+    const int32_t escapement = ((frame_.rotation % 3600) + 3600) % 3600;
+    bool ok = true;
+    for (const Held& h : held_) {
+        _GFTPobject* o = h.object;
+        if (o->objectID == textAttObjID) {
+            o->u.textAtt.nEscapement = escapement;
+        } else if (o->objectID == textObjID) {
+            int32_t* b = o->u.text.rcBox;
+            const double dx = shiftOf(h.line);
+            if (escapement == 0) {
+                b[0] = clampRound(b[0] + dx);
+                b[2] = clampRound(b[2] + dx);
+                b[1] = clampRound(b[1] + dy);
+                b[3] = clampRound(b[3] + dy);
+            } else {
+                const Line& l = lines_[size_t(h.line)];
+                const double x0 = b[0] + dx, y0 = b[1] + dy;
+                const double x1 = double(l.end) + dx, y1 = double(b[3]) + dy;
+                turned(x0, y0, &b[0], &b[1]);
+                turned(x1, y1, &b[2], &b[3]);
+            }
+        }
+        _GFTPobject* r = ok ? apply(o) : nullptr;
+        if (!ok) {
+            t_->GFdestroyObject(t_, o);
+            continue;
+        }
+        if (!r) {
+            ok = false;
+            continue;
+        }
+        out->push_back(r);
+    }
+    held_.clear();
+    lines_.clear();
+    return ok;
 }
 
 bool ObjectTransformer::process(_GFTPobject* o, std::vector<_GFTPobject*>* out) {
@@ -153,6 +225,8 @@ bool ObjectTransformer::process(_GFTPobject* o, std::vector<_GFTPobject*>* out) 
     bool ok = true;
     switch (o->objectID) {
     case textStartObjID: {
+        // A frame left open ends where the next begins.
+        if (!flush(out)) ok = false;
         const int32_t* b = u.textStart.rcBox;
         frame_ = Frame{};
         frame_.open = true;
@@ -162,39 +236,46 @@ bool ObjectTransformer::process(_GFTPobject* o, std::vector<_GFTPobject*>* out) 
         frame_.bottom = std::min(b[1], b[3]);
         frame_.x = frame_.left;
         frame_.baseline = saturate(int64_t(frame_.top) - frame_.height);
-        if (rotatedFrames_) frame_.rotation = u.textStart.nRotation % 3600;
+        frame_.rotation = rotatedFrames_ ? u.textStart.nRotation : 0;
+        frame_.align = u.textStart.nAlign;
         break;
     }
     case textParaAttObjID:
         frame_.indent = std::max(0, u.textParaAtt.nIndentLeft);
         if (!frame_.lineStarted) frame_.x = saturate(int64_t(frame_.left) + frame_.indent);
         break;
-    case textCharAttObjID: ok = charAttributes(u.textCharAtt, out); break;
+    case textCharAttObjID: ok = charAttributes(u.textCharAtt); break;
     case textStringObjID: {
         // A run without a byte count is a zero-terminated text (the chart
         // engine's labels).
         int64_t bytes = u.textString.llBytes;
         if (bytes <= 0 && u.textString.pText) bytes = int64_t(strlen(reinterpret_cast<const char*>(u.textString.pText)));
-        ok = textRun(u.textString.pText, bytes, u.textString.nCharSet, out);
+        ok = textRun(u.textString.pText, bytes, u.textString.nCharSet);
         break;
     }
     case bulletObjID:
-        ok = textRun(u.bullet.pText, u.bullet.llBytes, u.bullet.nCharSet, out);
-        if (ok) ok = textRun(reinterpret_cast<const uint8_t*>(" "), 1, RQCS_UTF8, out);
+        ok = textRun(u.bullet.pText, u.bullet.llBytes, u.bullet.nCharSet);
+        if (ok) ok = textRun(reinterpret_cast<const uint8_t*>(" "), 1, RQCS_UTF8);
         break;
-    case tabObjID: ok = textRun(reinterpret_cast<const uint8_t*>("    "), 4, RQCS_UTF8, out); break;
+    case tabObjID: ok = textRun(reinterpret_cast<const uint8_t*>("    "), 4, RQCS_UTF8); break;
     case lineBreakObjID:
     case textParaObjID: newLine(); break;
-    case textEndObjID: frame_ = Frame{}; break;
+    case textEndObjID:
+        if (!flush(out)) ok = false;
+        frame_ = Frame{};
+        break;
     default: {
+        // An object outside the frame's kinds ends what the frame holds so far.
+        if (!flush(out)) ok = false;
         _GFTPobject* r = apply(o);
         if (!r) return false;
         out->push_back(r);
-        return true;
+        return ok;
     }
     }
     t_->GFdestroyObject(t_, o);
-    if (!ok && !out->empty() && !out->back()) out->pop_back();
+    // Text outside any frame is laid out as it comes.
+    if (ok && !frame_.open && !flush(out)) ok = false;
     return ok;
 }
 

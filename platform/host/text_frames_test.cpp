@@ -1,0 +1,165 @@
+// The host's text-frame layout: lines placed in the frame's box by its
+// alignment code, turned about the box's centre by its rotation, and the
+// frame's objects held until it ends.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "platform/host/host.h"
+#include "platform/host/object_transform.h"
+
+namespace {
+
+struct Frames {
+    gfhost::Host host{gfhost::HostOptions{}};
+    _GFTPgfifServices* t = host.objServices();
+    int64_t blocks = host.liveBlocks();
+    int64_t objects = host.liveObjects();
+    gfhost::ObjectTransformer tr{t};
+    std::vector<_GFTPobject*> out;
+
+    bool clean() const { return host.liveBlocks() == blocks && host.liveObjects() == objects; }
+    void feed(_GFTPobject* o) { ASSERT_TRUE(tr.process(o, &out)); }
+    void start(const int32_t box[4], int32_t rotation, uint32_t align) {
+        _GFTPobject* s = t->GFcreateObject(t, textStartObjID);
+        memcpy(s->u.textStart.rcBox, box, 4 * sizeof(int32_t));
+        s->u.textStart.nRotation = rotation;
+        s->u.textStart.nAlign = align;
+        feed(s);
+    }
+    void height(int32_t h) {
+        _GFTPobject* a = t->GFcreateObject(t, textCharAttObjID);
+        a->u.textCharAtt.lfHeight = -h;
+        strcpy(a->u.textCharAtt.lfFaceName, "Arial");
+        feed(a);
+    }
+    void run(const char* s) {
+        _GFTPobject* r = t->GFcreateObject(t, textStringObjID);
+        const size_t n = strlen(s);
+        r->u.textString.pText = static_cast<uint8_t*>(t->GFmalloc(t, int64_t(n)));
+        memcpy(r->u.textString.pText, s, n);
+        r->u.textString.llBytes = r->u.textString.llChars = int64_t(n);
+        r->u.textString.nCharSet = 53;
+        feed(r);
+    }
+    void simple(uint32_t id) { feed(t->GFcreateObject(t, id)); }
+    // The positions of the text objects (each line's first run).
+    std::vector<_GFTPpoint> lineStarts() const {
+        std::vector<_GFTPpoint> v;
+        for (const _GFTPobject* o : out)
+            if (o->objectID == textObjID) v.push_back({o->u.text.rcBox[0], o->u.text.rcBox[1]});
+        return v;
+    }
+    ~Frames() {
+        for (_GFTPobject* o : out) t->GFdestroyObject(t, o);
+    }
+};
+
+// A 4000-unit square box, character height 200 (0.6 x 200 = 120 units a
+// character, lines 240 apart): "abcd" is 480 wide, "ab" 240; the block of
+// two lines is 480 high (the top to the last baseline's descent of 40).
+constexpr int32_t kBox[4] = {1000, 5000, 5000, 1000};
+
+void TwoLines(Frames& f, int32_t rotation, uint32_t align) {
+    f.start(kBox, rotation, align);
+    f.height(200);
+    f.run("abcd");
+    f.simple(lineBreakObjID);
+    f.run("ab");
+    f.simple(textEndObjID);
+}
+
+TEST(HostTextFrames, AlignmentCodesPlaceEachLineInTheBox) {
+    const int32_t firstX[3] = {1000, 3000 - 240, 5000 - 480}, secondX[3] = {1000, 3000 - 120, 5000 - 240};
+    const int32_t firstBaseline[3] = {4800, 4800 - 1760, 4800 - 3520};
+    for (uint32_t code = 0; code < 9; ++code) {
+        SCOPED_TRACE(code);
+        Frames f;
+        TwoLines(f, 0, code);
+        const uint32_t h = code / 3, v = code % 3;
+        const auto starts = f.lineStarts();
+        ASSERT_EQ(starts.size(), 2u);
+        EXPECT_EQ(starts[0].x, firstX[h]);
+        EXPECT_EQ(starts[1].x, secondX[h]);
+        EXPECT_EQ(starts[0].y, firstBaseline[v]);
+        EXPECT_EQ(starts[1].y, firstBaseline[v] - 240);
+        for (const _GFTPobject* o : f.out) {
+            if (o->objectID == textAttObjID) {
+                EXPECT_EQ(o->u.textAtt.nEscapement, 0);
+            }
+        }
+    }
+}
+
+// Turned frames: every line start is the unturned one turned about the
+// box's centre, and the text attributes carry the turn as escapement.
+TEST(HostTextFrames, RotationTurnsLinesAboutTheBoxCentre) {
+    const struct {
+        int32_t rotation, escapement;
+    } cases[] = {{0, 0}, {900, 900}, {-300, 3300}, {1800, 1800}};
+    for (const auto& c : cases) {
+        for (uint32_t code : {0u, 4u, 8u}) {
+            SCOPED_TRACE(c.rotation);
+            SCOPED_TRACE(code);
+            Frames level, turned;
+            TwoLines(level, 0, code);
+            TwoLines(turned, c.rotation, code);
+            const auto a = level.lineStarts(), b = turned.lineStarts();
+            ASSERT_EQ(a.size(), 2u);
+            ASSERT_EQ(b.size(), 2u);
+            const double r = c.rotation * M_PI / 1800, cx = 3000, cy = 3000;
+            for (size_t i = 0; i < 2; ++i) {
+                const double x = cx + (a[i].x - cx) * std::cos(r) - (a[i].y - cy) * std::sin(r);
+                const double y = cy + (a[i].x - cx) * std::sin(r) + (a[i].y - cy) * std::cos(r);
+                EXPECT_NEAR(b[i].x, x, 1) << "line " << i;
+                EXPECT_NEAR(b[i].y, y, 1) << "line " << i;
+            }
+            size_t attributes = 0;
+            for (const _GFTPobject* o : turned.out) {
+                if (o->objectID == textAttObjID) {
+                    ++attributes;
+                    EXPECT_EQ(o->u.textAtt.nEscapement, c.escapement);
+                }
+            }
+            EXPECT_EQ(attributes, 1u);
+        }
+    }
+}
+
+// The frame's objects wait for its end; an object of another kind ends
+// what the frame holds so far, in order; objects still held when the
+// transformer goes are freed.
+TEST(HostTextFrames, FramesAreHeldUntilTheyEnd) {
+    {
+        Frames f;
+        f.start(kBox, 0, 4);
+        f.height(200);
+        f.run("abcd");
+        EXPECT_TRUE(f.out.empty()) << "held until the frame ends";
+        f.simple(rectangleObjID);
+        std::vector<uint32_t> ids;
+        for (const _GFTPobject* o : f.out) ids.push_back(o->objectID);
+        EXPECT_EQ(ids, (std::vector<uint32_t>{textAttObjID, textObjID, rectangleObjID}));
+    }
+    gfhost::Host host{gfhost::HostOptions{}};
+    _GFTPgfifServices* t = host.objServices();
+    const int64_t blocks = host.liveBlocks(), objects = host.liveObjects();
+    {
+        gfhost::ObjectTransformer tr{t};
+        std::vector<_GFTPobject*> out;
+        _GFTPobject* s = t->GFcreateObject(t, textStartObjID);
+        memcpy(s->u.textStart.rcBox, kBox, sizeof kBox);
+        ASSERT_TRUE(tr.process(s, &out));
+        _GFTPobject* a = t->GFcreateObject(t, textCharAttObjID);
+        a->u.textCharAtt.lfHeight = -200;
+        ASSERT_TRUE(tr.process(a, &out));
+        EXPECT_TRUE(out.empty());
+        EXPECT_GT(host.liveObjects(), objects);
+    }
+    EXPECT_EQ(host.liveObjects(), objects);
+    EXPECT_EQ(host.liveBlocks(), blocks);
+}
+
+}  // namespace
