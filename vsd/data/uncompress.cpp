@@ -1,5 +1,6 @@
 #include "vsd/data/uncompress.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -21,10 +22,31 @@ struct AutoSink {
     size_t count = 0;
     bool full() const { return count >= mem.cap; }
     void put(uint8_t b) {
-        mem.bytes.push_back(b);
+        mem.mputc(b);
         ++count;
     }
 };
+
+// One copy item: count bytes from ring position source on, each written to
+// the ring at write (both modulo the ring) and handed to put.
+template <typename Put>
+void CopyRun(uint8_t* ring, uint32_t source, uint32_t& write, uint32_t count, Put put) {
+    for (uint32_t j = 0; j < count; ++j) {
+        const uint8_t b = ring[(source + j) % kRingSize];
+        ring[write % kRingSize] = b;
+        ++write;
+        put(b);
+    }
+}
+
+void CopySequence(char* ring, int source, int& write, int count, auto put) {
+    if (!ring || count <= 0) return;
+    uint32_t w = uint32_t(write);
+    // The positions wrap in 32 bits, which the ring's size divides, so a
+    // negative position is the ring position it stands for.
+    CopyRun(reinterpret_cast<uint8_t*>(ring), uint32_t(source), w, uint32_t(count), put);
+    write = int(w);
+}
 
 // The LZ77 decoder. wanted = 0 decodes to the end of the input; otherwise it
 // stops after the first group of eight items at whose end the count reached
@@ -54,12 +76,9 @@ size_t Decode(CMemPos& in, Sink& sink, size_t wanted) {
                 i += 2;
                 uint32_t pos = ((((b2 & 0xF0) << 4) | b1) + 18) % kRingSize;
                 uint32_t len = (b2 & 0x0F) + 3;
-                for (uint32_t j = 0; j < len; ++j) {
-                    uint8_t b = ring[(pos + j) % kRingSize];
-                    ring[c % kRingSize] = b;
-                    sink.put(b);
-                    ++c;
-                }
+                uint32_t w = uint32_t(c % kRingSize);
+                CopyRun(ring, pos, w, len, [&](uint8_t b) { sink.put(b); });
+                c += len;
             }
             if (i >= size) break;
         }
@@ -89,12 +108,36 @@ uint32_t UncompressObjSize(CMemPos& in) {
 }
 
 std::vector<uint8_t> CopyUncompressed(const uint8_t* bytes, size_t size) {
-    if (uint64_t(size) + kWorkSpare >= kWorkLimit) throw 0;
+    if (uint64_t(size) >= kWorkLimit - kWorkSpare) throw 0;
     try {
         return std::vector<uint8_t>(bytes, bytes + size);
     } catch (const std::bad_alloc&) {
         throw 0;
     }
+}
+
+uint32_t CAutoMem::mputc(uint8_t byte) {
+    if (uint64_t(bytes.size()) + 1 >= kWorkLimit - kWorkSpare) throw uint32_t(bytes.size());
+    try {
+        bytes.push_back(byte);
+    } catch (const std::bad_alloc&) {
+        throw uint32_t(bytes.size());
+    }
+    return uint32_t(bytes.size());
+}
+
+void* ResizeMemory(void* block, unsigned long size) {
+    if (uint64_t(size) >= kWorkLimit - kWorkSpare) return nullptr;
+    return std::realloc(block, size_t(size) + kWorkSpare);
+}
+
+void copySequence(char* ring, int source, int& write, uint8_t* out, int count) {
+    if (!out) return;
+    CopySequence(ring, source, write, count, [&out](uint8_t b) { *out++ = b; });
+}
+
+void copySequenceTo(char* ring, int source, int& write, CAutoMem& out, int count) {
+    CopySequence(ring, source, write, count, [&out](uint8_t b) { out.mputc(b); });
 }
 
 int UncompressObject(const uint8_t* stored, unsigned int length, unsigned short format, std::vector<uint8_t>* out,

@@ -20,6 +20,10 @@ struct CMemPos {
 struct CAutoMem {
     std::vector<uint8_t> bytes;
     size_t cap = SIZE_MAX;
+    // Appends the byte and gives the new used count; a buffer that cannot
+    // grow (its size plus the 64 spare bytes would reach 2^31, or memory is
+    // short) throws the used count as an unsigned int.
+    uint32_t mputc(uint8_t byte);
 };
 
 // Work buffers carry 64 spare bytes; sizes whose value plus these reaches
@@ -50,5 +54,18 @@ int UncompressObject(const uint8_t* stored, unsigned int length, unsigned short 
 
 // A copy of the bytes; throws int 0 when the size is out of range or memory is short.
 std::vector<uint8_t> CopyUncompressed(const uint8_t* bytes, size_t size);
+
+// The block (from the standard allocator, or null) resized to size + 64
+// bytes; null when size + 64 reaches 2^31 or memory is short, the block
+// then unchanged and still the caller's.
+void* ResizeMemory(void* block, unsigned long size);
+
+// Copy items: count bytes read one at a time from the 4096-byte ring at the
+// source position (modulo the ring) and written to the ring at the write
+// position, which advances, and to the output, so that a copy overlapping
+// what it writes repeats it. The plain form writes count bytes at out; the
+// buffer form appends them (and throws as mputc does).
+void copySequence(char* ring, int source, int& write, uint8_t* out, int count);
+void copySequenceTo(char* ring, int source, int& write, CAutoMem& out, int count);
 
 }  // namespace plancraft

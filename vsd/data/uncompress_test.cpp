@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <random>
+#include <string>
 
 #include "vsd/testing/stream_builder.h"
 
@@ -112,6 +115,72 @@ TEST(UncompressObject, RoundTripsTheEncoder) {
         Bytes z = testing::Lz77Encode(plain);
         EXPECT_EQ(DecodeAll(z), plain) << size;
     }
+}
+
+}  // namespace
+}  // namespace plancraft
+
+namespace plancraft {
+namespace {
+
+// Copy items on their own: byte by byte through the ring, so a copy that
+// overlaps what it writes repeats it; positions wrap at the ring's size,
+// negative ones too; the plain and the buffer forms give the same bytes.
+TEST(CopySequence, RingCopiesRepeatOverlapsAndWrap) {
+    const struct {
+        const char* what;
+        int source, write, count;
+        std::string seed;  // written to the ring from position `seedAt`
+        int seedAt;
+        std::string bytes;
+        int writeAfter;
+    } cases[] = {
+        {"an overlapping copy repeats its source", 0, 1, 5, "a", 0, "aaaaa", 6},
+        {"a plain copy", 0, 10, 3, "xyz", 0, "xyz", 13},
+        {"across the ring's end", 4094, 4090, 4, "pqrs", 4094, "pqrs", 4094},
+        {"a negative source is its ring position", -2, 100, 2, "mn", 4094, "mn", 102},
+        {"a write position past the ring wraps", 0, 4096 + 7, 2, "uv", 0, "uv", 4096 + 9},
+        {"a count of 0 copies nothing", 0, 5, 0, "a", 0, "", 5},
+        {"a negative count copies nothing", 0, 5, -3, "a", 0, "", 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        char ring[4096] = {};
+        for (size_t i = 0; i < c.seed.size(); ++i) ring[(size_t(c.seedAt) + i) % 4096] = c.seed[i];
+        char ring2[4096];
+        std::memcpy(ring2, ring, sizeof ring);
+        std::vector<uint8_t> plain(c.bytes.size() + 1, 0xEE);
+        int write = c.write;
+        copySequence(ring, c.source, write, plain.data(), c.count);
+        EXPECT_EQ(write, c.writeAfter);
+        EXPECT_EQ(std::string(plain.begin(), plain.begin() + long(c.bytes.size())), c.bytes);
+        EXPECT_EQ(plain.back(), 0xEE) << "nothing past the count";
+        for (size_t i = 0; i < c.bytes.size(); ++i) EXPECT_EQ(ring[(size_t(c.write) + i) % 4096], c.bytes[i]);
+        CAutoMem mem;
+        int write2 = c.write;
+        copySequenceTo(ring2, c.source, write2, mem, c.count);
+        EXPECT_EQ(write2, c.writeAfter);
+        EXPECT_EQ(std::string(mem.bytes.begin(), mem.bytes.end()), c.bytes);
+        EXPECT_EQ(std::memcmp(ring, ring2, sizeof ring), 0);
+    }
+}
+
+TEST(WorkBuffers, ResizeMemoryAndMputc) {
+    void* block = ResizeMemory(nullptr, 100);
+    ASSERT_NE(block, nullptr);
+    std::memset(block, 7, 164);  // the size plus the 64 spare bytes
+    void* bigger = ResizeMemory(block, 1000);
+    ASSERT_NE(bigger, nullptr);
+    EXPECT_EQ(static_cast<uint8_t*>(bigger)[163], 7) << "the contents move with the block";
+    EXPECT_EQ(ResizeMemory(bigger, (1ul << 31) - 64), nullptr) << "size + 64 reaching 2^31 is refused";
+    EXPECT_EQ(ResizeMemory(bigger, ~0ul), nullptr);
+    EXPECT_EQ(static_cast<uint8_t*>(bigger)[0], 7) << "a refused block stays the caller's";
+    std::free(bigger);
+
+    CAutoMem mem;
+    for (uint32_t i = 1; i <= 300; ++i) EXPECT_EQ(mem.mputc(uint8_t(i)), i);
+    ASSERT_EQ(mem.bytes.size(), 300u);
+    EXPECT_EQ(mem.bytes[299], uint8_t(300));
 }
 
 }  // namespace

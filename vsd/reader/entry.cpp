@@ -325,7 +325,13 @@ extern "C" void* startSrcVSD(_GFTPIOobj* io, _GFTPprofile* profile) {
             zapi->nLastError = word;
             return nullptr;
         }
-        if (profile->nRequest == 1 && gfif->GFvectorizeAvailable && gfif->GFvectorize) return gfif->GFvectorize(gfif, g);
+        if (profile->nRequest == 1 && gfif->GFvectorizeAvailable && gfif->GFvectorize) {
+            // The host's vectoriser takes the context over; when it refuses,
+            // the context, the OLE document and the library are released here.
+            void* v = gfif->GFvectorize(gfif, g);
+            if (!v) ReleaseContext(g);
+            return v;
+        }
         return g;
     } catch (...) {
         return fail(kVsdInternal);

@@ -253,6 +253,67 @@ TEST(VsdPlugin, RefusalsCarryTheirErrorWords) {
     }
 }
 
+// Stand-ins for the host's vectoriser and its library slots.
+void* g_vectorized = nullptr;
+int g_vectorizedToken = 0;
+void* Vectorize(_GFTPgfifServices*, void* context) {
+    g_vectorized = context;
+    return &g_vectorizedToken;
+}
+void* VectorizeFails(_GFTPgfifServices*, void* context) {
+    g_vectorized = context;
+    return nullptr;
+}
+int (*g_load)(const char*, void**) = nullptr;
+void (*g_free)(void*) = nullptr;
+int g_libraries = 0;
+int CountingLoad(const char* name, void** handle) {
+    const int r = g_load(name, handle);
+    if (r) ++g_libraries;
+    return r;
+}
+void CountingFree(void* handle) {
+    --g_libraries;
+    g_free(handle);
+}
+
+// Asked for vectorised output, the start returns what the host's vectoriser
+// makes of the context; when the vectoriser refuses, the context, its OLE
+// document and the OLE library are released and the start gives 0.
+TEST(VsdPlugin, VectoriserTakesTheContextOrEndsIt) {
+    for (bool fails : {false, true}) {
+        SCOPED_TRACE(fails);
+        PluginSession s;
+        _GFTPgfifServices* t = s.host.objServices();
+        tag_TPZAPIServices* z = s.host.genServices();
+        t->GFvectorizeAvailable = reinterpret_cast<GFslot>(&Vectorize);
+        t->GFvectorize = fails ? VectorizeFails : Vectorize;
+        g_load = z->fpLoadLibrary, g_free = z->fpFreeLibrary, g_libraries = 0;
+        z->fpLoadLibrary = CountingLoad, z->fpFreeLibrary = CountingFree;
+        g_vectorized = nullptr;
+        const int64_t blocks = s.host.liveBlocks();
+        s.bytes = WrapStream(BuildDocument(OnePage({Rect(1, 2, 3)})));
+        s.stream = s.host.memoryStream(s.bytes.data(), s.bytes.size());
+        auto start = docsuite::testing::PluginStart(s.host, "plancraft", "startSrcVSD");
+        ASSERT_NE(start, nullptr);
+        s.profile = s.host.makeProfile(1);
+        void* handle = start(s.stream, &s.profile);
+        ASSERT_NE(g_vectorized, nullptr) << "the vectoriser sees the context";
+        if (fails) {
+            EXPECT_EQ(handle, nullptr);
+            EXPECT_EQ(g_libraries, 0) << "the OLE library is released";
+            EXPECT_EQ(s.host.liveBlocks(), blocks) << "the context and the document are released";
+        } else {
+            EXPECT_EQ(handle, &g_vectorizedToken);
+            EXPECT_EQ(g_libraries, 1);
+            // The vectoriser's context is the reader's: it is shut down as the reader's.
+            s.handle = static_cast<SourceHandle*>(g_vectorized);
+            EXPECT_EQ(s.handle->nSignature, 4556u);
+        }
+        z->fpLoadLibrary = g_load, z->fpFreeLibrary = g_free;
+    }
+}
+
 TEST(VsdPlugin, GroupsThatListThemselvesEnd) {
     ShapeSpec g;
     g.id = 7;
