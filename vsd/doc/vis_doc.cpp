@@ -37,14 +37,14 @@ namespace {
 // Cells of 9 bytes, a unit byte and an f64, cell k's value at 1 + 9k.
 bool ReadPosSize(DataView d, bool flips, tagPOSSIZE* out) {
     if (!d.has(0, 63) || (flips && !d.has(0, 65))) return false;
-    auto cell = [&](int k) { return *d.f64(1 + 9 * size_t(k)); };
+    auto cell = [&](int k) { return d.f64(1 + 9 * size_t(k)).value_or(0); };
     out->x = cell(0) - cell(4);
     out->y = cell(1) - cell(5);
     out->width = cell(2);
     out->height = cell(3);
     out->angle = cell(6);
-    out->flipX = flips ? *d.u8(63) : 0;
-    out->flipY = flips ? *d.u8(64) : 0;
+    out->flipX = flips ? d.u8(63).value_or(0) : 0;
+    out->flipY = flips ? d.u8(64).value_or(0) : 0;
     return true;
 }
 

@@ -184,7 +184,7 @@ uint32_t _GetMasterID(const CVisList* doc, int32_t index) {
     for (uint64_t i = 0; i < pointers; ++i) {
         const uint64_t at = first + i * step;
         if (!d.has(at, step)) break;
-        const uint32_t type = stream ? *d.u32(at) : *d.u16(at);
+        const uint32_t type = stream ? d.u32(at).value_or(0) : d.u16(at).value_or(0);
         if (type == kTypeMasterShape && seen++ == index) return uint32_t(i);
     }
     return kNotFound;

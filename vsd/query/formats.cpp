@@ -46,7 +46,7 @@ CVisObj* GetLocalFormat(const CVisList* doc, const CVisObj* shape, uint32_t pare
     DataView d = parent->ListData();
     auto O = d.u32(0);
     if (!O || *O > d.size() || !d.has(*O, 4)) return nullptr;
-    if (index >= *d.u32(*O)) return nullptr;
+    if (index >= d.u32(*O).value_or(0)) return nullptr;
     auto id = d.u32(uint64_t(*O) + 8 + 4ull * index);
     if (!id) return nullptr;
     return Child(doc, parent, recordType, *id & 0xFFFF);

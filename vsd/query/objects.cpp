@@ -66,7 +66,7 @@ uint32_t GetNameID2(const CVisList* doc, uint32_t objectId, const CVisObj* owner
     if (N < 1 || 4 + 13 * N > d.size()) return kNotFound;
     for (uint64_t i = 0; i < N; ++i) {
         const uint64_t at = 4 + 13 * i;
-        if (*d.u32(at + 8) == objectId) return *d.u32(at);
+        if (d.u32(at + 8).value_or(0) == objectId) return d.u32(at).value_or(0);
     }
     return kNotFound;
 }
@@ -119,7 +119,7 @@ uint16_t GetNameID(const CVisList* doc, uint16_t objectId, const CVisObj* owner)
     for (uint64_t i = 0; i < count; ++i) {
         const uint64_t at = first + 4 * i;
         if (!d.has(at, 4)) break;
-        if (*d.u16(at + 2) == objectId) return *d.u16(at);
+        if (d.u16(at + 2).value_or(0) == objectId) return d.u16(at).value_or(0);
     }
     return 0xFFFF;
 }
@@ -199,8 +199,8 @@ int _GetVisDocDateTime(const CVisList* doc, int which, VISUNIT* out) {
     if (!out) return 1;
     DataView d = ViewOf(doc->document);
     if (!d.has(at, 9)) return 0;
-    out->unit = *d.u8(at);
-    out->value = *d.f64(at + 1);
+    out->unit = d.u8(at).value_or(0);
+    out->value = d.f64(at + 1).value_or(0);
     return 1;
 }
 

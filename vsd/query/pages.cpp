@@ -71,10 +71,10 @@ uint32_t cPagesCommon(const CVisList* doc, uint32_t background) {
     for (uint64_t i = 0; i < N; ++i) {
         const uint64_t at = first + i * step;
         if (!d.has(at, step)) break;
-        uint32_t type = stream ? *d.u32(at) : *d.u16(at);
+        uint32_t type = stream ? d.u32(at).value_or(0) : d.u16(at).value_or(0);
         if (type != kTypePage) continue;
         ++pages;
-        if ((*d.u8(at + formatAt) & 1) == 0) ++backgrounds;
+        if ((d.u8(at + formatAt).value_or(0) & 1) == 0) ++backgrounds;
     }
     return background ? backgrounds : pages;
 }
@@ -108,7 +108,7 @@ uint32_t _GetPageID(const CVisList* doc, int32_t index) {
         std::vector<uint32_t> listed;
         bool valid = count >= 1 && count <= order.size() && d.has(at, 4 * count);
         for (uint64_t k = 0; valid && k < count; ++k) {
-            const uint32_t id = *d.u32(at + 4 * k);
+            const uint32_t id = d.u32(at + 4 * k).value_or(0);
             valid = std::find(order.begin(), order.end(), id) != order.end() &&
                     std::find(listed.begin(), listed.end(), id) == listed.end();
             listed.push_back(id);
@@ -237,19 +237,19 @@ uint64_t _GetHeaderFooter(const CVisList* doc, int32_t which, ePosType pos, uint
 int _GetHeaderFooterFont(const CVisList* doc, VISHEADERFOOTER* out) {
     DataView d = HeaderFooterRecord(doc, 205);
     if (!d.data() || uint32_t(doc->version()) < kVersion11 || d.size() < 328 || !out) return 0;
-    out->headerMargin = *d.f64(123);
-    out->footerMargin = *d.f64(132);
+    out->headerMargin = d.f64(123).value_or(0);
+    out->footerMargin = d.f64(132).value_or(0);
     // The font is stored as a LOGFONT of UTF-16 face name: five i32, eight
     // style bytes, 32 units of face name.
     VISFONT& f = out->font;
     int64_t* ints[] = {&f.height, &f.width, &f.escapement, &f.orientation, &f.weight};
-    for (int i = 0; i < 5; ++i) *ints[i] = int32_t(*d.u32(140 + 4 * size_t(i)));
+    for (int i = 0; i < 5; ++i) *ints[i] = int32_t(d.u32(140 + 4 * size_t(i)).value_or(0));
     uint8_t* bytes[] = {&f.italic, &f.underline, &f.strikeOut, &f.charSet,
                         &f.outPrecision, &f.clipPrecision, &f.quality, &f.pitchAndFamily};
-    for (int i = 0; i < 8; ++i) *bytes[i] = *d.u8(160 + size_t(i));
-    for (int i = 0; i < 32; ++i) f.faceName[i] = *d.u16(168 + 2 * size_t(i));
+    for (int i = 0; i < 8; ++i) *bytes[i] = d.u8(160 + size_t(i)).value_or(0);
+    for (int i = 0; i < 32; ++i) f.faceName[i] = d.u16(168 + 2 * size_t(i)).value_or(0);
     f.faceName[31] = 0;
-    out->colour = *d.u32(316);
+    out->colour = d.u32(316).value_or(0);
     return 1;
 }
 

@@ -22,8 +22,8 @@ struct PropTable {
     explicit PropTable(DataView view) : d(view) {
         S = uint32_t(d.size());
         if (S < 4) return;
-        X = *d.u16(S - 2);
-        N = *d.u16(S - 4);
+        X = d.u16(S - 2).value_or(0);
+        N = d.u16(S - 4).value_or(0);
         if (RoundUp4(X) + 4ull * N > S - 4ull) return;
         uint32_t prev = 0;
         for (uint32_t i = 0; i < N; ++i) {
@@ -34,8 +34,8 @@ struct PropTable {
         valid = true;
     }
     uint64_t entryPos(uint32_t i) const { return uint64_t(S) - 4 - 4ull * (i + 1); }
-    uint16_t idOf(uint32_t i) const { return *d.u16(entryPos(i)); }
-    uint16_t offsetOf(uint32_t i) const { return *d.u16(entryPos(i) + 2); }
+    uint16_t idOf(uint32_t i) const { return d.u16(entryPos(i)).value_or(0); }
+    uint16_t offsetOf(uint32_t i) const { return d.u16(entryPos(i) + 2).value_or(0); }
     uint32_t endOf(uint32_t i) const { return i + 1 < N ? offsetOf(i + 1) : X; }
 };
 
@@ -166,7 +166,7 @@ uint32_t GetListIDsCount(const CVisObj* obj) {
     DataView d = obj->ListData();
     auto O = d.u32(0), S = d.u32(4);
     if (!O || !S || !d.has(*O, 4)) return 0;
-    int32_t C = int32_t(*d.u32(*O));
+    int32_t C = int32_t(d.u32(*O).value_or(0));
     if (C < 0 || 4ull * uint32_t(C) > *S) return 0;
     uint64_t room = d.size() >= uint64_t(*O) + 8 ? (d.size() - uint64_t(*O) - 8) / 4 : 0;
     return uint32_t(std::min<uint64_t>(uint32_t(C), room));
@@ -177,7 +177,7 @@ uint32_t GetObjIDFromOrderList(const CVisObj* obj, int index) {
     DataView d = obj->ListData();
     auto O = d.u32(0), S = d.u32(4);
     if (!O || !S || !d.has(*O, 4)) return 0xFFFFFFFF;
-    int32_t C = int32_t(*d.u32(*O));
+    int32_t C = int32_t(d.u32(*O).value_or(0));
     if (C < 0 || index >= C || 4ull * uint32_t(C) > *S) return 0xFFFFFFFF;
     return d.u32(uint64_t(*O) + 8 + 4ull * uint32_t(index)).value_or(0xFFFFFFFF);
 }

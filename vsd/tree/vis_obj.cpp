@@ -143,9 +143,9 @@ uint32_t CVisObj::GetCellFormula(uint32_t off, uint8_t cell, uint8_t kindWanted,
     DataView d = ObjData();
     uint64_t p = off;
     while (d.has(p, 5)) {
-        uint16_t sz = *d.u16(p);
-        if (*d.u8(p + 3) == cell && *d.u8(p + 2) == kindWanted) {
-            if (valueType) *valueType = *d.u8(p + 4);
+        uint16_t sz = d.u16(p).value_or(0);
+        if (d.u8(p + 3).value_or(0) == cell && d.u8(p + 2).value_or(0) == kindWanted) {
+            if (valueType) *valueType = d.u8(p + 4).value_or(0);
             if (value) *value = d.at(p + 5);
             uint64_t v = sz > 5 ? sz - 5u : 0;
             return uint32_t(std::min<uint64_t>(v, d.size() - p - 5));
@@ -233,9 +233,9 @@ uint32_t CVis6Obj::cChildren() const {
     if (HasVis3Obj() || !(format & 0x10)) return 0;
     if (length < 26 || dataSize < 26) return 0;
     DataView d(data, dataSize);
-    uint32_t O = *d.u32(0);
+    uint32_t O = d.u32(0).value_or(0);
     if (O == 0 || O > dataSize - 26) return 0;
-    uint32_t N = *d.u32(O);
+    uint32_t N = d.u32(O).value_or(0);
     uint64_t room = (uint64_t(dataSize) - O - 8) / kPointerSize6;
     return uint32_t(std::min<uint64_t>(N, room));
 }
@@ -313,9 +313,9 @@ uint32_t FindCellFormula7(DataView d, uint32_t off, uint8_t cell, uint8_t kindWa
                           const uint8_t** value) {
     uint64_t p = off;
     while (d.has(p, 7)) {
-        uint32_t sz = *d.u32(p);
-        if (*d.u8(p + 5) == cell && *d.u8(p + 4) == kindWanted) {
-            if (valueType) *valueType = *d.u8(p + 6);
+        uint32_t sz = d.u32(p).value_or(0);
+        if (d.u8(p + 5).value_or(0) == cell && d.u8(p + 4).value_or(0) == kindWanted) {
+            if (valueType) *valueType = d.u8(p + 6).value_or(0);
             if (value) *value = d.at(p + 7);
             uint64_t v = sz > 7 ? sz - 7u : 0;
             return uint32_t(std::min<uint64_t>(v, d.size() - p - 7));
