@@ -3,7 +3,6 @@
 #include <cstring>
 #include <functional>
 
-#include "vsd/tree/type_table.h"
 
 namespace plancraft::testing {
 
@@ -296,14 +295,33 @@ Node PlainObject(uint32_t type, Bytes data) {
     return n;
 }
 
+namespace {
+
+// Versions 3 to 5 keep a pointer list's child count at a fixed offset of
+// the object's data, by object type: the trailer 34, the Document 130, the
+// Masters Collection and a Foreign Object 30, a Master Shape 54, the Pages
+// Collection and objects 3F and 44 10.
+uint32_t CountOffset5(uint32_t type) {
+    switch (type) {
+        case 0: return 34;
+        case 20: return 130;
+        case 29:
+        case 78: return 30;
+        case 30: return 54;
+        case 39:
+        case 63:
+        case 68: return 10;
+        default: return 0;
+    }
+}
+
+}  // namespace
+
 Node PointerListObject(uint32_t type, std::vector<Node> children, uint32_t version) {
     Node n;
     n.type = type;
     n.pointerList = true;
-    if (version <= kBuildVersion5) {
-        const plancraft::ObjectTypeRow* row = plancraft::FindObjectType(type);
-        n.prefix = Bytes(row ? row->countOffset5 : 0, 0);
-    }
+    if (version <= kBuildVersion5) n.prefix = Bytes(CountOffset5(type), 0);
     n.children = std::move(children);
     return n;
 }
