@@ -4,15 +4,22 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "platform/cellarfile/compound_file.h"
 #include "platform/testing/corpus_path.h"
+#include "vsd/doc/vis_doc_ex.h"
+#include "vsd/query/formats.h"
+#include "vsd/tree/type_table.h"
 #include "vsd/testing/plugin_session.h"
 #include "vsd/testing/stream_builder.h"
 
@@ -224,6 +231,43 @@ TEST(VsdPlugin, HeaderAndFooterFields) {
         << "a doubled ampersand becomes one, which the page pass then reads as a code";
 }
 
+// The file, page-name, date and time fields. Opened from memory the stream
+// has no file name: &f and &e are empty and their two characters go (the
+// text 4 bytes shorter); opened from a file they are its name without the
+// last extension and the extension with its dot.
+TEST(VsdPlugin, HeaderAndFooterFileNameDateAndTimeFields) {
+    DocumentSpec d = OnePage({Rect(1, 1, 1)});
+    d.headerFooter = std::vector<std::u16string>{u"[&f][&e]", u"[&n]", u"[&d][&D][&t]", u"", u"", u""};
+    const std::vector<uint8_t> file = WrapStream(BuildDocument(d));
+    char dir[] = "/tmp/vsd-fields-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string path = std::string(dir) + "/plan.final.vsd";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    }
+    for (bool fromFile : {false, true}) {
+        SCOPED_TRACE(fromFile);
+        PluginSession s;
+        ASSERT_TRUE(fromFile ? s.OpenFile(path) : s.OpenBytes(file));
+        std::vector<std::u16string> runs;
+        for (const auto& o : s.Drain())
+            if (o.id == textStringObjID) runs.push_back(o.text);
+        const std::u16string names = fromFile ? u"[plan.final][.vsd]" : u"[][]";
+        EXPECT_NE(std::find(runs.begin(), runs.end(), names), runs.end());
+        EXPECT_NE(std::find(runs.begin(), runs.end(), u"[P]"), runs.end()) << "the page's name";
+        bool dated = false;
+        for (const std::u16string& r : runs) {
+            if (r.size() < 2 || r.rfind(u"[", 0) != 0 || r.find(u"][") == std::u16string::npos) continue;
+            if (r == names) continue;
+            dated = r.find(u'&') == std::u16string::npos && r.find(u"[]") == std::u16string::npos;
+        }
+        EXPECT_TRUE(dated) << "each date and time field has a value";
+    }
+    std::remove(path.c_str());
+    rmdir(dir);
+}
+
 TEST(VsdPlugin, RefusalsCarryTheirErrorWords) {
     struct Case {
         const char* what;
@@ -348,6 +392,27 @@ std::vector<CorpusFile> CorpusFiles() {
     return out;
 }
 
+// The foreign objects of a drawing that hold an embedded OLE object (image
+// kind 2), read from its document stream with the model.
+int EmbeddedOleObjects(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    cellarfile::CompoundFile cf;
+    std::vector<uint8_t> stream;
+    if (cf.parse(std::move(bytes)) != cellarfile::CompoundStatus::Ok) return 0;
+    const int64_t e = cf.findRootStream("VisioDocument");
+    if (e < 0 || !cf.readStream(uint32_t(e), &stream)) return 0;
+    CVisDocEx doc;
+    if (!doc.Load(stream.data(), uint32_t(stream.size()))) return 0;
+    int n = 0;
+    for (uint32_t i = 0; i < doc.cObjects(); ++i) {
+        const CVisObj* o = doc.GetObject(i, nullptr);
+        VISIMAGEINFO info{};
+        if (o && o->type == kTypeForeign && _GetShapeImageInfo(doc.list(), o, &info) && info.kind == 2) ++n;
+    }
+    return n;
+}
+
 TEST(VsdPlugin, CorpusFilesAgainstTheirFacts) {
     auto files = CorpusFiles();
     if (files.empty()) GTEST_SKIP() << "no corpus";
@@ -386,8 +451,13 @@ TEST(VsdPlugin, CorpusFilesAgainstTheirFacts) {
         }
         const auto ids = PluginSession::Ids(s.Drain());
         EXPECT_EQ(ids.back(), uint32_t(theEndObjID));
+        // vsd2raw draws embedded OLE objects as graphic objects too, where
+        // the reader draws their outlines: each may account for one.
         const int textures = int(std::count(ids.begin(), ids.end(), textureObjID));
-        EXPECT_EQ(textures, f.facts["vsd2raw_calls"].value("drawGraphicObject", 0));
+        const int graphics = f.facts["vsd2raw_calls"].value("drawGraphicObject", 0);
+        const int ole = EmbeddedOleObjects(f.path);
+        EXPECT_LE(textures, graphics);
+        EXPECT_GE(textures + ole, graphics) << ole << " embedded OLE objects";
     }
 }
 

@@ -1,0 +1,193 @@
+// The shape conversion's tables and what they put into the drawing objects:
+// edge styles by line pattern, fill kinds by fill pattern, the host's
+// line-end codes, the gradient records; through the plug-in the default
+// line, flipped points and elliptical arcs.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "vsd/reader/shape_convert.h"
+#include "vsd/testing/plugin_session.h"
+#include "vsd/testing/stream_builder.h"
+
+namespace plancraft {
+namespace {
+
+using namespace plancraft::testing;
+
+TEST(VsdShapeTables, EdgeStylesByLinePattern) {
+    // Patterns 1 to 23; 0 and anything past 23 give 0.
+    const uint32_t styles[24] = {0, 1, 2, 3, 4, 5, 6, 4, 5, 2, 3, 4, 5, 6, 4, 5, 2, 3, 4, 5, 6, 4, 5, 2};
+    for (uint32_t p = 0; p < 24; ++p) {
+        uint32_t stored = 99;
+        EXPECT_EQ(GetLineType(p, &stored), styles[p]) << p;
+        EXPECT_EQ(stored, styles[p]) << p;
+    }
+    for (uint32_t p : {24u, 25u, 1000u, 0xFFFFFFFFu}) {
+        uint32_t stored = 99;
+        EXPECT_EQ(GetLineType(p, &stored), 0u) << p;
+        EXPECT_EQ(stored, 99u) << "nothing stored outside the table";
+    }
+}
+
+TEST(VsdShapeTables, FillKindsByFillPattern) {
+    const uint32_t kinds[11] = {0, 1, 9, 11, 12, 10, 7, 8, 25, 25, 25};
+    for (uint32_t p = 0; p <= 10; ++p) EXPECT_EQ(GetFillStyle(p), kinds[p]) << p;
+    for (uint32_t p = 11; p <= 24; ++p) EXPECT_EQ(GetFillStyle(p), 6u) << p;
+    for (uint32_t p = 25; p <= 40; ++p) EXPECT_TRUE(IsGradientPattern(p)) << p;
+    for (uint32_t p = 0; p <= 24; ++p) EXPECT_FALSE(IsGradientPattern(p)) << p;
+    EXPECT_TRUE(IsGradientPattern(41));
+    EXPECT_TRUE(IsGradientPattern(0xFFFFFFFF)) << "a negative pattern";
+    EXPECT_EQ(createGFTPcolor(0xAB123456), 0x123456u);
+}
+
+TEST(VsdShapeTables, LineEndCodes) {
+    const uint32_t codes[46] = {0,     0x801, 0x405, 0x801, 0x405, 0x403, 0x405, 0x801, 0x403, 0x808, 0x010, 0x00F,
+                                0x801, 0x405, 0xC05, 0xC05, 0xC05, 0xC03, 0xC03, 0xC03, 0x810, 0xC0F, 0xC0E, 0x809,
+                                0x808, 0x808, 0x808, 0x802, 0x802, 0x802, 0x000, 0x810, 0x810, 0x810, 0x810, 0x010,
+                                0x010, 0x010, 0x010, 0x405, 0xC05, 0x810, 0x010, 0x801, 0x801, 0x801};
+    for (uint32_t k = 0; k < 46; ++k) EXPECT_EQ(GetLineEndType(k), codes[k]) << k;
+    EXPECT_EQ(GetLineEndType(46), 0u);
+    EXPECT_EQ(GetLineEndType(0xFFFFFFFF), 0u);
+}
+
+TEST(VsdShapeTables, GradientRecordsByPattern) {
+    const uint32_t A = 0x00112233, B = 0x00445566;
+    struct Stop {
+        uint32_t colour;
+        int32_t position;
+    };
+    const struct {
+        uint32_t pattern, kind;
+        std::vector<Stop> stops;
+        int32_t p1, p2, angle;
+    } cases[] = {
+        {25, 1, {{A, 20}, {B, 120}}, 0, 0, 90},     {26, 1, {{A, 0}, {B, 50}, {A, 100}}, 0, 0, 90},
+        {27, 1, {{B, 50}, {A, 100}}, 0, 0, 90},     {28, 1, {{A, 20}, {B, 120}}, 0, 0, 0},
+        {29, 1, {{A, 0}, {B, 50}, {A, 100}}, 0, 0, 0}, {30, 1, {{B, 50}, {A, 100}}, 0, 0, 0},
+        {31, 3, {{A, 20}, {B, 120}}, 0, 100, 0},    {36, 2, {{A, 20}, {B, 120}}, 0, 100, 0},
+        {32, 3, {{A, 20}, {B, 120}}, 100, 100, 0},  {37, 2, {{A, 20}, {B, 120}}, 100, 100, 0},
+        {33, 3, {{A, 20}, {B, 120}}, 0, 0, 0},      {38, 2, {{A, 20}, {B, 120}}, 0, 0, 0},
+        {34, 3, {{A, 20}, {B, 120}}, 100, 0, 0},    {39, 2, {{A, 20}, {B, 120}}, 100, 0, 0},
+        {35, 3, {{A, 20}, {B, 120}}, 50, 50, 0},    {40, 2, {{A, 20}, {B, 120}}, 50, 50, 0},
+        {41, 0, {{A, 20}, {B, 120}}, 0, 0, 0},  // outside the table: the defaults
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        const _GFTPgradient g = SetGradientFill(c.pattern, A, B);
+        EXPECT_EQ(g.nKind, c.kind);
+        ASSERT_EQ(g.nStops, int32_t(c.stops.size()));
+        for (size_t i = 0; i < c.stops.size(); ++i) {
+            const _GFTPcolor& col = g.aColors[i];
+            EXPECT_EQ(uint32_t(col.r | col.g << 8 | col.b << 16), c.stops[i].colour) << "stop " << i;
+            EXPECT_EQ(g.aPositions[i], c.stops[i].position) << "stop " << i;
+        }
+        EXPECT_EQ(g.nFocusX, c.p1);
+        EXPECT_EQ(g.nFocusY, c.p2);
+        EXPECT_EQ(g.nAspectW, 1);
+        EXPECT_EQ(g.nAspectH, 1);
+        EXPECT_EQ(g.nAngle, c.angle);
+        EXPECT_EQ(g.nBands, 1000);
+    }
+}
+
+DocumentSpec OnePageOf(std::vector<ShapeSpec> shapes) {
+    DocumentSpec d;
+    PageSpec p;
+    p.name = u"P";
+    p.shapes = std::move(shapes);
+    d.pages = {p};
+    return d;
+}
+
+constexpr double kDpi = 8500 / 9.5;  // a portrait page with its half-inch margins
+double Inches(int32_t v) { return v / kDpi - 0.5; }
+
+// A shape without a line format draws a solid black line 0.015 inches wide.
+TEST(VsdShapeTables, DefaultLineIsSolidBlackAndThin) {
+    ShapeSpec s;
+    s.pinX = 2, s.pinY = 2;
+    s.geometry = {{{138, {0, 0}}, {139, {1, 0}}}};
+    PluginSession session;
+    ASSERT_TRUE(session.OpenStream(BuildDocument(OnePageOf({s}))));
+    bool seen = false;
+    for (const DrawnObject& o : session.Drain()) {
+        if (o.id != polylineAttObjID) continue;
+        seen = true;
+        _GFTPobject line;
+        std::memcpy(&line, o.payload.data(), sizeof line);
+        EXPECT_EQ(line.u.lineAtt.nStyle, 1u);
+        EXPECT_EQ(line.u.lineAtt.nWidth, uint32_t(0.015 * kDpi));
+        EXPECT_EQ(line.u.lineAtt.color.r | line.u.lineAtt.color.g | line.u.lineAtt.color.b, 0);
+    }
+    EXPECT_TRUE(seen);
+}
+
+// Flips mirror LineTo points inside the shape's box; arcs keep theirs.
+TEST(VsdShapeTables, FlipsMirrorLinePointsInTheBox) {
+    const struct {
+        uint8_t flipX, flipY;
+        double x0, y0, x1, y1;  // the line's ends in page inches
+    } cases[] = {{0, 0, 1, 1, 1.5, 1.25}, {1, 0, 3, 1, 2.5, 1.25}, {0, 1, 1, 2, 1.5, 1.75}, {1, 1, 3, 2, 2.5, 1.75}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.flipX) * 2 + c.flipY);
+        ShapeSpec s;
+        s.pinX = 2, s.pinY = 1.5, s.width = 2, s.height = 1, s.locPinX = 1, s.locPinY = 0.5;
+        s.flipX = c.flipX, s.flipY = c.flipY;
+        s.geometry = {{{138, {0, 0}}, {139, {0.5, 0.25}}}};
+        PluginSession session;
+        ASSERT_TRUE(session.OpenStream(BuildDocument(OnePageOf({s}))));
+        std::vector<_GFTPpoint> pts;
+        for (const DrawnObject& o : session.Drain())
+            if (o.id == polylineObjID) pts = o.points;
+        ASSERT_EQ(pts.size(), 2u);
+        EXPECT_NEAR(Inches(pts[0].x), c.x0, 0.005);
+        EXPECT_NEAR(Inches(pts[0].y), c.y0, 0.005);
+        EXPECT_NEAR(Inches(pts[1].x), c.x1, 0.005);
+        EXPECT_NEAR(Inches(pts[1].y), c.y1, 0.005);
+    }
+}
+
+// An elliptical arc lies on the ellipse inscribed in the shape's box: its
+// centre and axis ends from the box, its ends from the rows; closed in a
+// closed section.
+TEST(VsdShapeTables, EllipticalArcsOnTheBoxEllipse) {
+    for (bool closed : {false, true}) {
+        SCOPED_TRACE(closed);
+        ShapeSpec s;
+        s.pinX = 3, s.pinY = 3, s.width = 2, s.height = 1, s.locPinX = 1, s.locPinY = 0.5;
+        std::vector<RowSpec> rows = {{138, {0, 0.5}}, {144, {1, 1, 0, 0, 0, 0}}};
+        if (closed) rows.push_back({144, {0, 0.5, 0, 0, 0, 0}});
+        s.geometry = {rows};
+        PluginSession session;
+        ASSERT_TRUE(session.OpenStream(BuildDocument(OnePageOf({s}))));
+        std::vector<GFellArcPayload> arcs;
+        for (const DrawnObject& o : session.Drain()) {
+            _GFTPobject obj;
+            std::memcpy(&obj, o.payload.data(), sizeof obj);
+            if (o.id == ellArcObjID && !closed) arcs.push_back(obj.u.ellArc);
+            if (o.id == ellArcCloseObjID && closed) {
+                EXPECT_EQ(obj.u.ellArcClose.bChord, 1u);
+                arcs.push_back({obj.u.ellArcClose.ptCenter, obj.u.ellArcClose.ptAxis1, obj.u.ellArcClose.ptAxis2,
+                                obj.u.ellArcClose.ptStart, obj.u.ellArcClose.ptEnd});
+            }
+        }
+        ASSERT_EQ(arcs.size(), closed ? 2u : 1u);
+        const GFellArcPayload& a = arcs[0];
+        EXPECT_NEAR(Inches(a.ptCenter.x), 3, 0.005);
+        EXPECT_NEAR(Inches(a.ptCenter.y), 3, 0.005);
+        EXPECT_NEAR(Inches(a.ptAxis1.x), 4, 0.005);
+        EXPECT_NEAR(Inches(a.ptAxis1.y), 3, 0.005);
+        EXPECT_NEAR(Inches(a.ptAxis2.x), 3, 0.005);
+        EXPECT_NEAR(Inches(a.ptAxis2.y), 3.5, 0.005);
+        EXPECT_NEAR(Inches(a.ptStart.x), 2, 0.005);
+        EXPECT_NEAR(Inches(a.ptStart.y), 3, 0.005);
+        EXPECT_NEAR(Inches(a.ptEnd.x), 3, 0.005);
+        EXPECT_NEAR(Inches(a.ptEnd.y), 3.5, 0.005);
+    }
+}
+
+}  // namespace
+}  // namespace plancraft
