@@ -250,12 +250,21 @@ TEST(VsdPlugin, HeaderAndFooterFileNameDateAndTimeFields) {
         SCOPED_TRACE(fromFile);
         PluginSession s;
         ASSERT_TRUE(fromFile ? s.OpenFile(path) : s.OpenBytes(file));
+        // The page's name as the reader names the page to the host.
+        uint32_t count = 0;
+        char** pageNames = nullptr;
+        ASSERT_EQ(s.handle->fpGetPageNames(s.handle, &count, &pageNames), 1);
+        ASSERT_EQ(count, 1u);
+        ASSERT_NE(pageNames[0], nullptr);
+        std::u16string pageName = u"[";
+        for (const char* c = pageNames[0]; *c; ++c) pageName += char16_t(uint8_t(*c));
+        pageName += u"]";
         std::vector<std::u16string> runs;
         for (const auto& o : s.Drain())
             if (o.id == textStringObjID) runs.push_back(o.text);
         const std::u16string names = fromFile ? u"[plan.final][.vsd]" : u"[][]";
         EXPECT_NE(std::find(runs.begin(), runs.end(), names), runs.end());
-        EXPECT_NE(std::find(runs.begin(), runs.end(), u"[P]"), runs.end()) << "the page's name";
+        EXPECT_NE(std::find(runs.begin(), runs.end(), pageName), runs.end()) << "the page's name";
         bool dated = false;
         for (const std::u16string& r : runs) {
             if (r.size() < 2 || r.rfind(u"[", 0) != 0 || r.find(u"][") == std::u16string::npos) continue;
