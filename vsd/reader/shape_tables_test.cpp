@@ -191,3 +191,66 @@ TEST(VsdShapeTables, EllipticalArcsOnTheBoxEllipse) {
 
 }  // namespace
 }  // namespace plancraft
+
+namespace plancraft {
+namespace {
+
+using namespace plancraft::testing;
+
+// A shadow's matrix: the shape's box moved to the origin, scaled by the
+// shadow's scale, then moved to the box's corner plus the shadow's offset
+// less half the growth (at scale 1 the shadow is the shape moved by the
+// offset); an obliqueness above 0 is stored in degrees.
+TEST(VsdShapeTables, ShadowMatrixValues) {
+    const struct {
+        double ox, oy, angle, scale;
+    } cases[] = {{0.1, -0.1, 0, 1}, {0.2, 0.3, 0.5, 1}, {-0.25, 0.5, -0.3, 1}, {0.2, 0.3, 0, 2}, {0.1, 0.1, 0.5, 0.5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scale);
+        ShapeSpec s;
+        s.pinX = 2, s.pinY = 2, s.width = 2, s.height = 1, s.locPinX = 1, s.locPinY = 0.5;
+        s.geometry = {{{138, {0, 0}}, {139, {2, 0}}, {139, {2, 1}}, {139, {0, 0}}}};
+        Bytes fill(60, 0);
+        fill[1] = 0xFF;
+        fill[10] = 1;  // solid
+        for (auto [at, v] : {std::pair<size_t, double>{24, c.ox}, {33, c.oy}, {42, c.angle}, {50, c.scale}}) {
+            Bytes b;
+            PutF64(b, v);
+            std::copy(b.begin(), b.end(), fill.begin() + long(at));
+        }
+        s.sheetIds = {0};
+        s.sheetExtra = {MakeChunk(134, 9, 1, fill, 0)};
+        PluginSession session;
+        ASSERT_TRUE(session.OpenStream(BuildDocument(OnePageOf({s}))));
+        std::vector<DrawnObject> objs = session.Drain();
+        ASSERT_GE(objs.size(), 4u);
+        ASSERT_EQ(objs[2].id, uint32_t(matrixAttObjID));
+        _GFTPobject m;
+        std::memcpy(&m, objs[2].payload.data(), sizeof m);
+        const double x = 1, y = 1.5, w = 2, h = 1;
+        auto T = [](double v) { return double(int32_t(v * kDpi)); };
+        _GFTPgfifServices* t = session.host.objServices();
+        _GFTPpoint corner{int32_t(T(x)), int32_t(T(y))};
+        t->GFtransformPoint(&corner, &m.u.matrix);
+        if (c.scale == 1) {
+            // Where the host puts the corner under other scales is its
+            // matrix arithmetic's; at scale 1 it is the offset box's corner.
+            EXPECT_NEAR(corner.x, T(x + c.ox) - T(w * (c.scale - 1) * 0.5), 1);
+            EXPECT_NEAR(corner.y, T(y + c.oy) - T((c.scale - 1) * h * 0.5), 1);
+        }
+        _GFTPpoint along{int32_t(T(x)) + 1000, int32_t(T(y)) + 1000};
+        t->GFtransformPoint(&along, &m.u.matrix);
+        EXPECT_NEAR(along.x - corner.x, 1000 * c.scale, 1);
+        EXPECT_NEAR(along.y - corner.y, 1000 * c.scale, 1);
+        double skew = 0;
+        std::memcpy(&skew, objs[2].payload.data() + 136, sizeof skew);
+        EXPECT_NEAR(skew, c.angle > 0 ? c.angle * 180 / 3.14159265359 : 0.0, 1e-9);
+        // The shadow's fill, the copied geometry, then the identity matrix.
+        EXPECT_EQ(objs[3].id, uint32_t(filledAreaAttObjID));
+        EXPECT_EQ(objs[4].id, uint32_t(polygonObjID));
+        EXPECT_EQ(objs[5].id, uint32_t(matrixAttObjID));
+    }
+}
+
+}  // namespace
+}  // namespace plancraft
