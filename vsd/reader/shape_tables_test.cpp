@@ -254,3 +254,55 @@ TEST(VsdShapeTables, ShadowMatrixValues) {
 
 }  // namespace
 }  // namespace plancraft
+
+namespace plancraft {
+namespace {
+
+using namespace plancraft::testing;
+
+// A foreign object whose image record has the given kind, with picture bytes.
+ShapeSpec Picture(uint32_t id, double x, uint16_t kind) {
+    ShapeSpec s;
+    s.id = id;
+    s.type = 78;
+    s.pinX = x, s.pinY = 2, s.width = 1, s.height = 0.5, s.locPinX = 0.5, s.locPinY = 0.25;
+    Bytes info(64, 0);
+    for (int i = 0; i < 4; ++i) {
+        Bytes b;
+        PutF64(b, i < 2 ? 0.0 : (i == 2 ? 1.0 : 0.5));
+        std::copy(b.begin(), b.end(), info.begin() + 1 + 9 * i);
+    }
+    info[36] = uint8_t(kind);
+    s.sheetIds = {0};
+    s.sheetExtra = {MakeChunk(152, 9, 1, info, 0)};
+    s.extra = {MakeChunk(kind == 2 ? 13 : 12, 20, 1, Bytes{'P', 'N', 'G', uint8_t(id)}, 0)};
+    return s;
+}
+
+// Pictures are numbered in document order, in the texture and in its
+// picture fill alike; an embedded OLE object is no picture: it is drawn as
+// the unfilled outline of its box and takes no number.
+TEST(VsdShapeTables, PicturesAreNumberedAndOleObjectsOutlined) {
+    PluginSession session;
+    ASSERT_TRUE(session.OpenStream(BuildDocument(OnePageOf({Picture(1, 1, 1), Picture(2, 3, 2), Picture(3, 5, 1)}))));
+    std::vector<uint64_t> textureNumbers;
+    std::vector<int32_t> fillNumbers;
+    size_t rectangles = 0;
+    for (const DrawnObject& o : session.Drain()) {
+        _GFTPobject obj;
+        std::memcpy(&obj, o.payload.data(), sizeof obj);
+        if (o.id == textureObjID) {
+            uint64_t n = 0;
+            std::memcpy(&n, o.payload.data() + 32, sizeof n);
+            textureNumbers.push_back(n);
+        }
+        if (o.id == filledAreaAttObjID && obj.u.fillAtt.nFillKind == 4) fillNumbers.push_back(obj.u.fillAtt.nPatternValue);
+        if (o.id == rectangleObjID) ++rectangles;
+    }
+    EXPECT_EQ(textureNumbers, (std::vector<uint64_t>{1, 2}));
+    EXPECT_EQ(fillNumbers, (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(rectangles, 2u) << "the page's rectangle and the OLE object's outline";
+}
+
+}  // namespace
+}  // namespace plancraft
