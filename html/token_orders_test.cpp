@@ -19,7 +19,8 @@ TEST(TokenOrders, FaultFixturesReadCleanInEveryMode) {
 TEST(TokenOrders, RandomDocumentsReadCleanInEveryMode) {
     const uint64_t seed = randomSeed();
     Tally t = expectClean("html", randomDocs(seed, randomCount()), "random", true);
-    printf("html seed %llu: %d of %d conversions read clean\n", static_cast<unsigned long long>(seed), t.clean, t.total);
+    printf("html seed %llu: %d of %d conversions parse without an error, %d of them also keep each text run once\n",
+           static_cast<unsigned long long>(seed), t.parsed, t.total, t.clean);
     EXPECT_EQ(t.clean, t.total);
 }
 

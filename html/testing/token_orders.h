@@ -117,6 +117,7 @@ struct Output {
 struct Verdict {
     std::string problems;  // empty when the output reads clean and keeps each run once
     std::string text;
+    bool parsed = false;  // the consumer read it without an error
 };
 
 inline size_t occurrences(const std::string& hay, const std::string& needle) {
@@ -151,6 +152,7 @@ inline std::vector<Verdict> checkAll(const std::string& kind, const std::vector<
         Verdict& x = v[i];
         x.problems = line.substr(a + 1, b - a - 1);
         x.text = line.substr(b + 1);
+        x.parsed = x.problems.empty();
         for (const std::string& run : outs[i].runs)
             if (size_t n = occurrences(x.text, run); n != 1)
                 x.problems += (x.problems.empty() ? "" : " | ") + ("\"" + run + "\" " + std::to_string(n) + " times");
@@ -276,16 +278,18 @@ inline const std::vector<TokenOrderCase>& faultFixtures() {
         {"list with an empty first item", "list bullet\nbreak\ntext ta.\nbreak\n/list\ntext tb.\n"},
         {"empty first item in a cell", "table 1440 1440\nlist number\nbreak\ntext ta.\n/list\ncell\ntext tb.\n/table\n"},
         {"table nested in a cell", "table 2880 2880\ntext ta.\ntable 1440 1440\ntext tb.\ncell\ntext tc.\n/table\ntext td.\ncell\ntext te.\n/table\ntext tf.\n"},
-        {"nested table with a merge", "table 2880 2880\ntable 1440 1440 1440\nmerge 1\ntext ta.\ncell\ncell\ntext tb.\n/table\ntext tc.\ncell\ntext td.\n/table\n"},
+        {"merge after a nested table", "table 2880 2880 2880\ntext ta.\ntable 1440 1440\ntext tb.\n/table\nmerge 1\ntext tc.\ncell\ncell\ntext td.\n/table\n"},
+        {"zone around a table", "zone A\ntable 1440\ntext ta.\n/table\n/zone\ntext tb.\n"},
         {"modes left on across cells", "table 1440 1440\non bold\non underline\ntext ta.\ncell\non sub\ntext tb.\n/table\ntext tc.\n"},
         {"modes left on across items and tables", "list bullet\non bold\ntext ta.\nbreak\non underline\ntext tb.\n/list\ntable 1440\ntext tc.\n/table\ntext td.\n"},
     };
     return c;
 }
 
-// Counts of one run over documents: outputs that read clean, of all.
+// Counts of one run over documents: outputs that read clean and keep each
+// run once, outputs the consumer reads without an error, all outputs.
 struct Tally {
-    int clean = 0, total = 0;
+    int clean = 0, parsed = 0, total = 0;
 };
 
 inline std::string scratchFolder(const std::string& kind, const std::string& name) {
@@ -307,6 +311,7 @@ inline Tally expectClean(const std::string& kind, const std::vector<std::pair<st
     int reported = 0;
     for (size_t i = 0; i < v.size(); ++i) {
         ++t.total;
+        if (v[i].parsed) ++t.parsed;
         if (v[i].problems.empty()) {
             ++t.clean;
             continue;

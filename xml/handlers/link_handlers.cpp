@@ -223,6 +223,16 @@ XML_DEFINE_HANDLER(xmlZone) {
         std::string name(reinterpret_cast<const char*>(t + 10), n < 63 ? n : 63);
         name = name.c_str();
         if (!name.empty() && name[0] == '_') return adv;
+        // A paragraph zone that has ended while its paragraph goes on ends
+        // that paragraph here: the next zone does not open inside it.
+        if ((ctx->nState & XS_ZONE_ENDED) && xmlInnermostZone(ctx) == XZ_PARA && ctx->bParaOpen) {
+            XML_TRY(xmlResetModesThenFont(ctx));
+            XML_TRY(xmlCloseZoneOf(ctx, XZ_RUN));
+            XML_TRY(xmlEndParagraph(ctx));
+            while ((ctx->nState & XS_ZONE_ENDED) && xmlInnermostZone(ctx) == XZ_PARA) XML_TRY(xmlWriteZoneEnd(ctx, 1));
+            if (ctx->nZoneDepth == 0) ctx->bParaZoneSeen = 0;
+            ctx->nModes |= XM_PARA_PENDING;
+        }
         if (ctx->pszPendingZone) {
             uint8_t kind = zoneKindNow(ctx);
             if (ctx->bParaOpen) {
@@ -256,7 +266,10 @@ XML_DEFINE_HANDLER(xmlZone) {
         if (inner == XZ_RUN) {
             XML_TRY(xmlWriteZoneEnd(ctx, 1));
             XML_TRY(xmlResetModesThenFont(ctx));
-        } else if (inner == XZ_PARA && !ctx->bParaOpen && !ctx->bListItemOpen) {
+        } else if ((inner == XZ_PARA && !ctx->bParaOpen && !ctx->bListItemOpen) ||
+                   (inner == XZ_LIST && ctx->nListsOpen <= 0 && !(ctx->nState & XS_LEVEL_PENDING)) ||
+                   (inner == XZ_TABLE && !ctx->bInTable)) {
+            // The zone's paragraph, list or table has ended already.
             XML_TRY(xmlResetModesThenFont(ctx));
             XML_TRY(xmlWriteZoneEnd(ctx, 1));
         }
