@@ -128,6 +128,7 @@ int ProcessAreaSeries(GraphPlot* p, int s, int count, int position, double depth
             q->pts[ti] = {x, top, z};
             q->pts[bi] = {x, base, z};
         }
+        holdToWorld(p, q, D);
         status = p->world->AddPrism(p->world, &fmt, &fmt, q, flagA, flagB, D);
         freePoints(p, q);
     }
@@ -172,6 +173,7 @@ int ProcessLineSeries(GraphPlot* p, int s, double depthOffset) {
         if (n == 0) continue;
         uint32_t all = q->nCount;
         q->nCount = n;
+        holdToWorld(p, q, ribbon);
         status = p->world->AddPolyline(p->world, &fmt, markers ? &marker : nullptr, q, ribbon);
         q->nCount = all;
         if (!status) break;

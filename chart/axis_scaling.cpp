@@ -187,6 +187,8 @@ int SetBoundData(GraphPlot* p, int a, double max, double min) {
     const GraphChartRecord* c = p->chart;
     const GraphAxisRecord& ax = c->axes[a];
     bool S = ax.userMaxSet != 0, U = ax.userMinSet != 0, both = S && U;
+    // Bounds given the wrong way round span the same range.
+    if (both && max < min) std::swap(max, min);
     // Data that are not numbers count as no data at all.
     if (!isFinite(max)) max = 0;
     if (!isFinite(min)) min = 0;

@@ -68,6 +68,7 @@ int boxShape(GraphPlot* p, GraphPointFormat* fmt, bool horizontal, bool cylinder
         return 0;
     }
     frontFace(face, horizontal, L, W, low, len, Z);
+    holdToWorld(p, face, D);
     int r = cylinder ? p->world->AddCylinder(p->world, fmt, fmt, face, horizontal, notLast, D)
                      : p->world->AddPrism(p->world, fmt, fmt, face, 0, 0, D);
     freePoints(p, face);
@@ -118,6 +119,7 @@ int pyramidOrCone(GraphPlot* p, bool cone, GraphPointFormat* fmt, int horizontal
         if (drawn) p->stackLevels[c] = u;
     }
     int r = 1;
+    holdToWorld(p, q, 0);
     if (drawn) r = cone ? p->world->AddCone(p->world, fmt, q, horizontal) : p->world->AddPyramid(p->world, fmt, q);
     freePoints(p, q);
     return r;
@@ -188,6 +190,7 @@ void bar3D(GraphPlot* p, int s, int c, int n, int k, double depthOffset) {
         Graph3DPointList* q = newPoints(p, 5);
         if (!q) return;
         wholePyramid(q, false, L, low, Z, W, len, D);
+        holdToWorld(p, q, 0);
         if (ch->barShape == 4)
             p->world->AddPyramid(p->world, &fmt, q);
         else

@@ -169,6 +169,11 @@ bool pointFormat(GraphPlot* plot, int series, int category, GraphPointFormat* ou
 // A world point list of n points; null when the world cannot make one.
 Graph3DPointList* newPoints(GraphPlot* plot, int32_t n);
 void freePoints(GraphPlot* plot, Graph3DPointList* list);
+// Holds a series shape's points inside the world's extents (the part of a
+// 3-D shape swept through depth included), so that what the world projects
+// stays on the plot area: series whose direction the layout does not follow
+// (areas or columns beside horizontal bars) or values past an axis end.
+void holdToWorld(const GraphPlot* plot, Graph3DPointList* list, double depth);
 
 // ---- areas_lines.cpp --------------------------------------------------------
 PLOTSMITH_API int ProcessAreaSeries(GraphPlot* plot, int series, int count, int position, double depthOffset);

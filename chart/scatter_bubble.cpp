@@ -51,6 +51,7 @@ int ProcessScatterChart(GraphPlot* p) {
         if (p->host->GetMarkerFormat) p->host->GetMarkerFormat(p->host, p->chart, ys, 0, &marker);
         bool markers = fitMarker(p, &marker, false);
         pointFormat(p, ys, 0, &fmt);
+        holdToWorld(p, q, 0);
         status = p->world->AddPolyline(p->world, &fmt, markers ? &marker : nullptr, q, 0.0);
         q->nCount = uint32_t(K);
     }
@@ -135,6 +136,7 @@ int ProcessNewBubbleChart(GraphPlot* p) {
                 return 0;
             }
             q->pts[0] = {(cat + 0.5) * p->categoryWidth, y, 0};
+            holdToWorld(p, q, 0);
             // The bubble keeps inside the view around its projected centre.
             int32_t centre[2] = {0, 0};
             const double at[3] = {q->pts[0].x, q->pts[0].y, q->pts[0].z};

@@ -26,6 +26,7 @@ void tick(GraphPlot* p, int s, int c, double x0, double x1, double y) {
     GraphPointFormat fmt;
     pointFormat(p, s, c, &fmt);
     tickEdge(&fmt);
+    holdToWorld(p, q, 0);
     p->world->AddPolyline(p->world, &fmt, nullptr, q, 0.0);
     freePoints(p, q);
 }
@@ -64,6 +65,7 @@ int ProcessStockChart(GraphPlot* p) {
             double x = (cat + 0.5) * P;
             q->pts[0] = {x, GetDataValue(p, low, cat, 0, nullptr), 0};
             q->pts[1] = {x, GetDataValue(p, high, cat, 0, nullptr), 0};
+            holdToWorld(p, q, 0);
             p->world->AddPolyline(p->world, &fmt, nullptr, q, 0.0);
             freePoints(p, q);
         }
@@ -92,6 +94,7 @@ int ProcessStockChart(GraphPlot* p) {
         q->pts[3] = {x1, openY, 2};
         pointFormat(p, openY > closeY ? close : open, cat, &fmt);
         fmt.fill.bEdge = 1;
+        holdToWorld(p, q, 0);
         p->world->AddPrism(p->world, &fmt, &fmt, q, 0, 0, 0.0);
         freePoints(p, q);
     }

@@ -201,12 +201,13 @@ int getPointFormat(GraphHost*, GraphChartRecord* chart, int series, int, GraphPo
     if (!out) return 0;
     *out = GraphPointFormat{};
     const _GFTPcolor colour = kPalette[size_t(std::max(series, 0)) % (sizeof kPalette / sizeof kPalette[0])];
-    // Lines (line series and the Y series of XY charts) are drawn with their
-    // edge: in the series colour and wide enough to see. Solids get a fill in
-    // the series colour and a thin black edge.
+    // Lines (line series, the Y series of XY charts, and the high-low lines
+    // and open and close ticks of stock charts) are drawn with their edge: in
+    // the series colour and wide enough to see. Solids get a fill in the
+    // series colour and a thin black edge.
     bool known = chart && chart->series && series >= 0 && series < chart->seriesCount;
     uint32_t kind = known ? chart->series[series].kind : 2;
-    bool line = kind == 0 || kind == 5;
+    bool line = kind == 0 || kind == 5 || (kind >= 8 && kind <= 11);
     out->fill.nEdgeStyle = 1;
     out->fill.nEdgeWidth = line ? kLineWidth : 1;
     out->fill.edgeColor = line ? colour : kBlack;
