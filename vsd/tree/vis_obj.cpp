@@ -300,7 +300,9 @@ const uint8_t* CVis6Obj::GetChildStruct(int index, uint32_t* size) {
         return h;
     }
     if (uint32_t(index) >= cChildren()) return nullptr;
-    uint64_t at = uint64_t(*DataView(data, dataSize).u32(0)) + 8 + uint64_t(index) * kPointerSize6;
+    auto O = DataView(data, dataSize).u32(0);
+    if (!O) return nullptr;
+    uint64_t at = uint64_t(*O) + 8 + uint64_t(index) * kPointerSize6;
     if (size) *size = kPointerSize6;
     return DataView(data, dataSize).at(at, kPointerSize6);
 }
