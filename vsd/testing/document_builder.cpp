@@ -310,6 +310,33 @@ Bytes BuildDocument(const DocumentSpec& spec) {
         document.children.push_back(hf);
     }
 
+    if (!spec.users.empty()) {
+        // The document sheet's stream: the sheet, its user list and one
+        // record per user, its name and initials as text cells from offset 38.
+        std::vector<uint32_t> ids;
+        for (size_t i = 0; i < spec.users.size(); ++i) ids.push_back(uint32_t(i + 1));
+        ChunkSpec sheet;
+        sheet.type = 79;
+        sheet.id = 1;
+        sheet.level = 1;
+        sheet.list = 1;
+        sheet.data = Bytes(12, 0);
+        std::vector<ChunkSpec> chunks = {sheet, ListChunk(116, 2, 2, ids)};
+        for (size_t i = 0; i < spec.users.size(); ++i) {
+            Bytes d(38, 0);
+            Patch32(d, 0, 0xFFFFFFFD);
+            Patch32(d, 4, 0xFFFFFFFD);
+            Patch32(d, 12, uint32_t(i));
+            for (const Bytes& cell : {CellFormula(2, 0, 0x69, CellTextValue(spec.users[i].first)),
+                                      CellFormula(2, 1, 0x69, CellTextValue(spec.users[i].second))})
+                d.insert(d.end(), cell.begin(), cell.end());
+            chunks.push_back(MakeChunk(197, uint32_t(i + 1), 3, d, 0));
+        }
+        Node sheets = ChunkStreamObject(49, chunks);
+        sheets.compress = z;
+        document.children.push_back(sheets);
+    }
+
     Node nameList = PointerList(50, z);
     for (const auto& s : names.list) {
         Node n;

@@ -152,6 +152,9 @@ struct DocumentSpec {
     bool compress = true;
     // A Header/Footer font record (328 bytes) when set.
     bool headerFooterFont = false;
+    // The document's users {name, initials}, user i with the identifier i,
+    // in the document sheet's user list.
+    std::vector<std::pair<std::u16string, std::u16string>> users;
 };
 Bytes BuildDocument(const DocumentSpec& spec);
 // One page ("Big") of `shapes` unit squares with ids from 1, laid out over
