@@ -1,6 +1,7 @@
 // Widths and metrics of the current font: the width of a code, composite
 // fonts' /DW and /W, the bounding-box rule and the width ratios against
 // Times-Roman used to substitute a face.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -122,12 +123,15 @@ int CPDFAssignDescendantWidth(PDFContext* ctx, int direct, const PDFStringBuffer
                 f.pCidWidths = g;
                 f.nCidWidthCap = static_cast<int32_t>(cap);
             }
-            f.pCidWidths[f.nCidWidthCount++] = PDFCidWidth{static_cast<int32_t>(cid), static_cast<int32_t>(w)};
+            int64_t w32 = std::clamp<int64_t>(w, INT32_MIN, INT32_MAX);
+            f.pCidWidths[f.nCidWidthCount++] = PDFCidWidth{static_cast<int32_t>(cid), static_cast<int32_t>(w32)};
             if (cid < lowest) lowest = cid;
             if (cid > highest) highest = cid;
         }
         if (w > 0) {
-            sum += w;
+            // A width too large for 64 bits reads as the largest value; the
+            // sum saturates there rather than wrap.
+            sum = w > INT64_MAX - sum ? INT64_MAX : sum + w;
             ++count;
             if (narrowest == 0 || w < narrowest) narrowest = static_cast<double>(w);
         }
@@ -147,7 +151,9 @@ int CPDFAssignDescendantWidth(PDFContext* ctx, int direct, const PDFStringBuffer
         int64_t c = PDFTokenToInt(token);
         if (CPDFGetNextToken(next, &next, token, static_cast<int32_t>(end - next)) != 1) break;
         if (token[0] == '[') {
-            for (int64_t cid = c;; ++cid) {
+            // The CID stops counting past the largest one: a first CID at the
+            // 64-bit limit must not overflow while its widths are skipped.
+            for (int64_t cid = c;; cid += cid <= kMaxCid ? 1 : 0) {
                 if (CPDFGetNextToken(next, &next, token, static_cast<int32_t>(end - next)) != 1) return PDF_MALFORMED;
                 if (token[0] == ']') break;
                 if (!CPDFIsNumericString(token) || token[0] == 0) return PDF_MALFORMED;

@@ -201,6 +201,38 @@ TEST(Widths, DescendantWidthsAndDefaults) {
     }
 }
 
+// Widths and CIDs too large for 64 bits read as the largest value: the sum of
+// the widths saturates, a stored CID width keeps to 32 bits, and a first CID
+// at the limit does not overflow while its widths are skipped.
+TEST(Widths, HugeWidthsSaturate) {
+    const std::string huge = "99999999999999999999";
+    const struct {
+        std::string w;
+        bool closed;
+        int result;  // a list that never closes is malformed
+    } cases[] = {
+        {"<< /W [0 [" + huge + " " + huge + " " + huge + "] ] >>", true, 1},
+        {"<< /W [0 [" + huge + " " + huge + " " + huge, false, -4},
+        {"<< /W [0 9 " + huge + " 10 [" + huge, false, -4},
+        {"<< /W [0 [" + huge + " " + huge + "] 5 6 " + huge, false, -4},
+        {"<< /W [" + huge + " [1 2 3] 0 [" + huge + " " + huge + "] ] >>", true, 1},
+    };
+    for (const auto& c : cases) {
+        pdftest::ContextFixture f;
+        ASSERT_EQ(PDFFontStateInit(f.ctx), 1);
+        PDFFontState& fs = f.ctx->fonts;
+        fs.nFirstChar = fs.nLastChar = -1;
+        fs.curFont.nDefaultWidth = 1000;
+        fs.curFont.dAvgWidth = 0;
+        std::string d = c.w;
+        PDFStringBuffer b{d.data(), d.data(), static_cast<int32_t>(d.size()), static_cast<int32_t>(d.size())};
+        ASSERT_EQ(CPDFAssignDescendantWidth(f.ctx, 0, &b), c.result) << c.w;
+        if (!c.closed) continue;
+        EXPECT_GT(fs.curFont.dAvgWidth, 1e18) << c.w;
+        EXPECT_EQ(CPDFGetWidth(f.ctx, 0, 0), INT32_MAX) << c.w;
+    }
+}
+
 TEST(Widths, BoundingBoxRule) {
     pdftest::ContextFixture f;
     PDFFontRecord& r = f.ctx->fonts.curFont;
