@@ -106,7 +106,9 @@ int32_t putEMFobject(void* handle, _GFTPobject* object) {
     try {
         uint32_t id = object->objectID;
         if (!t->hdr.pIOobj) {
-            result = 2;  // the document is finished: nothing more is written
+            // The document is finished (or its stream failed to close):
+            // nothing more is written.
+            result = t->bStreamFailed ? 0 : 2;
         } else if (id >= 1 && id <= GFEN_MAX_OBJECT_ID) {
             t->pCurObject = object;
             result = t->pDispatch[id](t, object);

@@ -55,9 +55,11 @@ void buildHeader(EMFtTarget* t, uint8_t* h, uint32_t bytes) {
     putAt(h, 84, uint32_t(truncToI32(p->dOutHeight * 25.4)));
 }
 
-void closeStream(EMFtTarget* t) {
+// Closes the target's stream; false when closing fails (the last buffered
+// bytes did not reach the file).
+bool closeStream(EMFtTarget* t) {
     _GFTPIOobj* s = t->hdr.pIOobj;
-    if (s && s->qnCloseFunc) s->qnCloseFunc(s);
+    return !(s && s->qnCloseFunc) || s->qnCloseFunc(s) != 0;
 }
 }  // namespace
 
@@ -139,13 +141,23 @@ int32_t EMFtEndEMFfile(EMFtTarget* t) {
 }
 
 int32_t EMFtTheEnd(EMFtTarget* t, _GFTPobject* o) {
-    if (!EMFtEndEMFfile(t)) return 0;
+    // The next page's stream is taken off the object before anything can
+    // fail: the object's destruction must never release a stream the host
+    // handed to the writer, whether or not the writer got as far as using it.
     _GFTPIOobj* next = o->objectID == nxtPageObjID ? o->u.nextPage.pNextStream : nullptr;
+    if (next) o->u.nextPage.pNextStream = nullptr;
+    if (!EMFtEndEMFfile(t)) {
+        t->bStreamFailed = 1;  // the file is broken: nothing more goes into it
+        return 0;
+    }
     if (next) {
         EMFtTermGDIhandles(t);
-        closeStream(t);
+        if (!closeStream(t)) {
+            t->hdr.pIOobj = nullptr;
+            t->bStreamFailed = 1;
+            return 0;
+        }
         t->hdr.pIOobj = next;
-        o->u.nextPage.pNextStream = nullptr;
         t->pDispatch = afpEMFtDispatch.data();
         if (next->qnOpenFunc && next->qnOpenFunc(next) == 0) {
             t->bStreamFailed = 1;  // nothing more can be written to this document
@@ -153,7 +165,8 @@ int32_t EMFtTheEnd(EMFtTarget* t, _GFTPobject* o) {
         }
         return EMFtStartEMFfile(t, t->hdr.pProfile);
     }
-    closeStream(t);
+    bool closed = closeStream(t);
     t->hdr.pIOobj = nullptr;
-    return 2;
+    if (!closed) t->bStreamFailed = 1;
+    return closed ? 2 : 0;
 }

@@ -97,6 +97,43 @@ TEST(FileFraming, NextPageWithStreamStartsTheNextFile) {
     EXPECT_EQ(s.host.liveObjects(), 0);
 }
 
+// The next page's stream is handed to the writer on a next-page object; when
+// writing fails the stream stays the host's, never released with the object,
+// and every later object fails too.
+TEST(FileFraming, FailingWritesFromTheSecondPageLeaveTheStreamsToTheHost) {
+    const struct {
+        const char* what;
+        int secondWrites;  // writes the second page's stream takes before it fails
+        int firstCloseOk;  // 0: closing the first file loses its last bytes
+    } cases[] = {
+        {"second stream fails at once", 0, 1},
+        {"second stream fails after its first write", 1, 1},
+        {"closing the first file fails", -1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestHost host;
+        _GFTPprofile p = host.profile();
+        _GFTPIOobj* first = host.output();
+        if (!c.firstCloseOk) first->qnCloseFunc = [](_GFTPIOobj*) { return 0; };
+        _GFTPIOobj* second = host.output(c.secondWrites);
+        _GFTPIOobj* third = host.output();
+        void* h = startTrgEMF(first, &p, nullptr);
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(putEMFobject(h, host.polyline(0, {{0, 0}, {100, 100}})), 1);
+        int r = putEMFobject(h, host.nextPage(second));
+        for (int i = 0; r == 1 && i < 200; ++i) r = putEMFobject(h, host.polyline(0, {{0, 0}, {100, 100 + i}}));
+        if (r == 1) r = putEMFobject(h, host.nextPage(third));
+        EXPECT_EQ(r, 0);
+        EXPECT_EQ(putEMFobject(h, host.polyline(0, {{0, 0}, {1, 1}})), 0) << "a later object after the failure";
+        EXPECT_EQ(putEMFobject(h, host.nextPage(nullptr)), 0);
+        shutDownEMFtrg(h);
+        EXPECT_EQ(host.streamsDestroyed(), 0);
+        EXPECT_EQ(host.liveObjects(), 0);
+        EXPECT_EQ(host.liveBlocks(), 0);
+    }
+}
+
 TEST(FileFraming, AfterTheEndEveryObjectIsDestroyedWithResultTwo) {
     Session s;
     s.finish();

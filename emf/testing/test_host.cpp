@@ -212,6 +212,11 @@ void TestHost::destroyObject(_GFTPobject* o) {
     case colorTblAttObjID: release(u.colorTable.pColors); break;
     case escapeObjID: release(u.escape.pData); break;
     case clipAreaObjID: destroyObject(u.clip.pShape); break;
+    case nxtPageObjID:
+        // A host's object services release the stream a next-page object
+        // still carries; the tests count them instead.
+        if (u.nextPage.pNextStream) streamsDestroyed_++;
+        break;
     case regionObjID:
         if (u.region.pScans) {
             for (uint32_t i = 0; i < u.region.pScans->nScans; ++i) release(u.region.pScans->pScans[i].pX);

@@ -40,6 +40,9 @@ public:
     int64_t liveBlocks() const { return int64_t(blocks_.size()); }
     int64_t liveObjects() const { return liveObjects_; }
     int64_t destroyed() const { return destroyed_; }
+    // Next-page objects destroyed while still carrying a stream (a host
+    // would release that stream with the object).
+    int64_t streamsDestroyed() const { return streamsDestroyed_; }
 
     // Drawing objects (created through the table, so that the writer destroys them).
     _GFTPobject* create(uint32_t id);
@@ -71,6 +74,7 @@ private:
     int64_t refuseAfter_ = -1;
     int64_t liveObjects_ = 0;
     int64_t destroyed_ = 0;
+    int64_t streamsDestroyed_ = 0;
     std::vector<std::unique_ptr<MemStream>> streams_;
 };
 

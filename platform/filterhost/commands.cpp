@@ -309,7 +309,8 @@ int runConvert(gfhost::Host& host, const CommandOptions& o) {
         return o.outDir + name;
     };
     // The writer closes each page's stream; the stream objects stay the host's
-    // and are released once the writer is shut down.
+    // (a next-page object only lends its stream to the writer) and are
+    // released once the writer is shut down.
     std::vector<_GFTPIOobj*> outputs{host.fileStream(pagePath(1), "wb")};
     std::string err;
     int status = 0;
@@ -334,11 +335,15 @@ int runConvert(gfhost::Host& host, const CommandOptions& o) {
                 obj->u.nextPage.pNextStream = outputs.back();
             }
             int r = target.put(obj);
-            if (pageEnd && tty) fprintf(stderr, "page %d of %d written\n", page, pages);
             if (r == 0) {
-                fail(o, "the EMF writer failed on page " + std::to_string(page));
+                // The first failure ends the conversion: a full disk or a
+                // removed folder fails every later page too.
+                fail(o, "the EMF writer failed on page " + std::to_string(page) + " of " + std::to_string(pages) +
+                            " (writing into " + o.outDir + "); conversion stopped");
                 status = 1;
+                return true;
             }
+            if (pageEnd && tty) fprintf(stderr, "page %d of %d written\n", page, pages);
             if (pageEnd) ++page;
             return r == 2 || last;
         };

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <cstdio>
 #include <fstream>
@@ -103,6 +105,27 @@ TEST(Filterhost, ConvertWritesOneEmfPerPage) {
         EXPECT_EQ(head[0], 1) << "EMR_HEADER first";
     }
     EXPECT_FALSE(std::ifstream(out + "/page-0004.emf"));
+}
+
+// Writing fails from the second page on (its file is the full device): the
+// conversion stops there with one message and status 1, the first page's
+// file complete.
+TEST(Filterhost, ConvertStopsAtTheFirstWriteFailure) {
+    if (std::system("test -w /dev/full") != 0) GTEST_SKIP() << "no /dev/full";
+    std::string out = testing::TempDir() + "/fh-convert-full";
+    ASSERT_EQ(std::system(("rm -rf '" + out + "' && mkdir -p '" + out + "' && ln -s /dev/full '" + out +
+                           "/page-0002.emf'").c_str()),
+              0);
+    CmdResult r = run("convert " + std::string(DOCSUITE_SOURCE_DIR) + "/samples/sample.pdf " + out);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+    EXPECT_NE(r.out.find("the EMF writer failed on page 2 of 3"), std::string::npos) << r.out;
+    std::ifstream first(out + "/page-0001.emf", std::ios::binary);
+    ASSERT_TRUE(first);
+    char head[4] = {};
+    first.read(head, 4);
+    EXPECT_EQ(head[0], 1) << "the first page's file is whole";
+    EXPECT_FALSE(std::ifstream(out + "/page-0003.emf")) << "nothing after the failure";
 }
 
 }  // namespace
