@@ -68,6 +68,7 @@ void ForEachCorpusFile(Wanted wanted, Check check) {
         if (::testing::Test::HasFatalFailure()) return;
         ++checked;
     }
+    DOCSUITE_SKIP_WITHOUT_CORPUS();
     if (checked == 0) GTEST_SKIP() << "no corpus at " << CorpusDwgDir();
 }
 
@@ -402,6 +403,7 @@ TEST(Corpus, VersionsOutOfRangeAreRefused) {
         EXPECT_EQ(s.error(), c.error) << c.file;
         ++checked;
     }
+    DOCSUITE_SKIP_WITHOUT_CORPUS();
     if (checked == 0) GTEST_SKIP() << "no corpus";
 }
 

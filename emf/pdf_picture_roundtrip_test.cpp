@@ -8,6 +8,7 @@
 
 #include "emf/testing/emf_walker.h"
 #include "emf/testing/filterhost_run.h"
+#include "platform/testing/corpus_path.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ struct PictureCase {
 class PdfPictureRoundTrip : public testing::TestWithParam<PictureCase> {};
 
 TEST_P(PdfPictureRoundTrip, PageOneHasTheImageAsABitmap) {
+    DOCSUITE_SKIP_WITHOUT_CORPUS();
     const std::string missing = emftest::endToEndMissing();
     if (!missing.empty()) GTEST_SKIP() << missing << "; the PDF-to-EMF picture check needs it";
     const PictureCase& c = GetParam();

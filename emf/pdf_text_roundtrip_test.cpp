@@ -10,6 +10,7 @@
 
 #include "emf/testing/emf_walker.h"
 #include "emf/testing/filterhost_run.h"
+#include "platform/testing/corpus_path.h"
 
 namespace {
 
@@ -75,6 +76,7 @@ std::string show(const std::u32string& s) {
 class PdfTextRoundTrip : public testing::TestWithParam<const char*> {};
 
 TEST_P(PdfTextRoundTrip, EmfTextRecordsCarryThePageText) {
+    DOCSUITE_SKIP_WITHOUT_CORPUS();
     const std::string missing = emftest::endToEndMissing();
     if (!missing.empty()) GTEST_SKIP() << missing << "; the PDF-to-EMF text check needs it";
     const std::string pdf = emftest::corpusPdf(GetParam());

@@ -19,6 +19,7 @@ using pdftest::ReadText;
 
 TEST(Corpus, EveryFileOpensAsTheReferenceSays) {
     std::vector<std::string> files = CorpusFiles();
+    DOCSUITE_SKIP_WITHOUT_CORPUS();
     if (files.empty()) GTEST_SKIP() << "no corpus at " << CorpusDir();
     gfhost::HostOptions options = pdftest::TestHostOptions();
     gfhost::Host host(options);

@@ -30,7 +30,8 @@ elif [ -d ../../shared/corpus/pdf ]; then
 elif [ -d ../../../shared/corpus/pdf ]; then
   corpus=$(cd ../../../shared/corpus/pdf && pwd)
 else
-  echo "compare-render: no corpus (set DOCSUITE_CORPUS or put shared/corpus beside the source tree)" >&2
+  echo "compare-render: shared corpus not found: \$DOCSUITE_CORPUS is unset and there is no shared/corpus/pdf" \
+       "beside $(pwd) or its two parent folders; set DOCSUITE_CORPUS to the corpus folder" >&2
   exit 1
 fi
 # Corpus pages that hold paths only (no text, no images) and draw something

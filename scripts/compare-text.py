@@ -25,7 +25,8 @@ def corpus_root(src):
         if os.path.isdir(os.path.join(up, "shared", "corpus")):
             return os.path.join(up, "shared", "corpus")
         up = os.path.join(up, "..")
-    sys.exit("no corpus: set DOCSUITE_CORPUS")
+    sys.exit("compare-text: shared corpus not found: $DOCSUITE_CORPUS is unset and there is no shared/corpus "
+             f"beside {os.path.abspath(src)} or its two parent folders; set DOCSUITE_CORPUS to the corpus folder")
 
 
 def f1(got, want):

@@ -102,6 +102,7 @@ std::string signedContentHead(const std::string& facts) {
 // be read (error 4) and leaves nothing.
 TEST(ExportContainers, CorpusMessagesLeaveOnlyTheirOutput) {
     const std::string root = docsuite::CorpusRoot();
+    DOCSUITE_SKIP_WITHOUT_CORPUS();
     if (root.empty()) GTEST_SKIP() << "no corpus";
     int mail = 0, blobs = 0;
     std::vector<std::string> outputs, dirs;
@@ -154,6 +155,7 @@ TEST(ExportContainers, CorpusMessagesLeaveOnlyTheirOutput) {
 // Python's email package read from the same files.
 TEST(ExportContainers, BodiesThatAreNoPlainText) {
     const std::string root = docsuite::CorpusRoot();
+    DOCSUITE_SKIP_WITHOUT_CORPUS();
     if (root.empty()) GTEST_SKIP() << "no corpus";
     struct Case {
         const char* file;
@@ -332,6 +334,7 @@ TEST(ExportContainers, HtmlDocumentsAsText) {
 
 TEST(ExportContainers, WithoutTheExtractionInterface) {
     const std::string root = docsuite::CorpusRoot();
+    DOCSUITE_SKIP_WITHOUT_CORPUS();
     if (root.empty()) GTEST_SKIP() << "no corpus";
     setenv("SIFT_FAIL", "1", 1);
     std::string dir = tempDir("nosift");

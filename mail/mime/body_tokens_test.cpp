@@ -116,6 +116,7 @@ TEST(MimeBody, TextsOfEnclosedMessages) {
 // that message, opened in turn; its body holds each digest message's text.
 TEST(MimeBody, CorpusDigest) {
     std::string root = docsuite::CorpusRoot();
+    DOCSUITE_SKIP_WITHOUT_CORPUS();
     if (root.empty()) GTEST_SKIP() << "no corpus";
     std::ifstream f(root + "/mime/mimekit-messages-multipart-digest.txt", std::ios::binary);
     ASSERT_TRUE(f) << "no digest file";

@@ -162,6 +162,7 @@ Bytes readFile(const std::string& path) {
 TEST(Unwrap, CorpusAgreesWithOpenssl) {
     std::string dir = docsuite::CorpusRoot() + "/mime/";
     DIR* d = opendir(dir.c_str());
+    DOCSUITE_SKIP_WITHOUT_CORPUS();
     if (!d) GTEST_SKIP() << "no corpus";
     int checked = 0;
     while (dirent* e = readdir(d)) {

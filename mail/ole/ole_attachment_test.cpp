@@ -201,6 +201,7 @@ TEST(OleAttachment, CorpusObjectsGiveTheirDocuments) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         std::ifstream f(dir + c.file, std::ios::binary);
+        DOCSUITE_SKIP_WITHOUT_CORPUS();
         if (!f) GTEST_SKIP() << "no corpus";
         Bytes file((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
         MailSession s(file);

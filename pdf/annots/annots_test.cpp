@@ -194,6 +194,7 @@ TEST(Annotations, GraphicsStateIsRestoredAfterEachAnnotation) {
 std::string Corpus(const std::string& name) { return docsuite::CorpusPdfDir() + name; }
 
 TEST(Annotations, CorpusFilesWithAnnotationsAndForms) {
+    DOCSUITE_SKIP_WITHOUT_CORPUS();
     const char* files[] = {"mupdf-annots.pdf",         "incremental-annots-gropdf-2p.pdf", "libreoffice-acroform-en.pdf",
                            "reportlab-acroform.pdf",   "pdfium-text_form.pdf",             "pdfium-multiple_form_types.pdf",
                            "pdfjs-rotated_freetexts.pdf", "pdfjs-firefox_stamp.pdf",      "pdfjs-bug886717.pdf",

@@ -225,6 +225,7 @@ const KnownFailure* Known(const std::string& name) {
 
 TEST(CorpusContent, EveryPageInterpretsAndBalances) {
     std::vector<std::string> files = pdftest::CorpusFiles();
+    DOCSUITE_SKIP_WITHOUT_CORPUS();
     if (files.empty()) GTEST_SKIP() << "no corpus at " << pdftest::CorpusDir();
     gfhost::Host loader(pdftest::TestHostOptions());
     pdftest::PluginEntries plugin;

@@ -113,6 +113,7 @@ std::vector<uint32_t> PageOneText(const Reader& r, gfhost::Host& host, const std
 TEST(CorpusText, PageOneMatchesReferences) {
     std::string root = docsuite::CorpusPdfDir();
     DIR* dir = opendir(root.c_str());
+    DOCSUITE_SKIP_WITHOUT_CORPUS();
     if (dir == nullptr) GTEST_SKIP() << "no corpus at " << root;
     std::vector<std::string> refs;
     while (dirent* e = readdir(dir)) {

@@ -133,6 +133,7 @@ struct CorpusCase {
 class CorpusPictures : public ::testing::TestWithParam<CorpusCase> {};
 
 TEST_P(CorpusPictures, MatchPdfimages) {
+    DOCSUITE_SKIP_WITHOUT_CORPUS();
     const CorpusCase c = GetParam();
     const std::string pdf = Corpus(c.file);
     ASSERT_TRUE(tiffcheck::haveTiffinfo()) << "libtiff-tools is installed by scripts/setup.sh";

@@ -67,6 +67,7 @@ const DamageCase kRefused[] = {
 };
 
 TEST(HandlerDamage, DamagedDictionariesAreRefused) {
+  DOCSUITE_SKIP_WITHOUT_CORPUS();
   for (const auto& c : kRefused) {
     EncryptFixture f = Load(c.file);
     c.edit(f);
@@ -85,6 +86,7 @@ TEST(HandlerDamage, NullDictionaryIsRefused) {
 }
 
 TEST(HandlerDamage, TolerableVariantsStillOpen) {
+  DOCSUITE_SKIP_WITHOUT_CORPUS();
   const DamageCase cases[] = {
       {"revision 2 ignores /Length", "enc-r2-rc4-40-emptypw.pdf", [](EncryptFixture& f) { f.SetNumber("Length", 41); }},
       {"revision 2 without /Length", "enc-r2-rc4-40-emptypw.pdf", [](EncryptFixture& f) { f.Remove("Length"); }},
@@ -115,6 +117,7 @@ TEST(HandlerDamage, TolerableVariantsStillOpen) {
 }
 
 TEST(HandlerDamage, IdentityFiltersNeedNoPassword) {
+  DOCSUITE_SKIP_WITHOUT_CORPUS();
   EncryptFixture f = Load("enc-r4-aes128-userpw.pdf");
   f.SetName("StmF", "Identity");
   f.SetName("StrF", "Identity");
@@ -130,6 +133,7 @@ TEST(HandlerDamage, IdentityFiltersNeedNoPassword) {
 }
 
 TEST(HandlerDamage, EmbeddedFileAuthEventNeedsNoPassword) {
+  DOCSUITE_SKIP_WITHOUT_CORPUS();
   EncryptFixture f = Load("enc-r4-aes128-userpw.pdf");
   f.Entry("CF")->entries[0].second.entries[0].second.name = "EFOpen";  // /AuthEvent of /StdCF
   f.Build();
@@ -143,6 +147,7 @@ TEST(HandlerDamage, EmbeddedFileAuthEventNeedsNoPassword) {
 class AesData : public ::testing::Test {
  protected:
   void SetUp() override {
+    DOCSUITE_SKIP_WITHOUT_CORPUS();
     EncryptFixture f = Load("enc-r6-aes256-emptypw.pdf");
     ASSERT_EQ(CPDFInitEncryptInfo(&sec_, &f.dict, nullptr), 1);
   }
@@ -242,6 +247,7 @@ TEST_F(AesData, StreamsThatAreNotDecrypted) {
 }
 
 TEST(HandlerMetadata, UnencryptedMetadataIsLeftAlone) {
+  DOCSUITE_SKIP_WITHOUT_CORPUS();
   // With /EncryptMetadata false the revision-4 key changes, so the real file's
   // password no longer checks; the flag itself is tested on a revision-6 file,
   // whose key does not depend on it.
@@ -262,6 +268,7 @@ TEST(HandlerMetadata, UnencryptedMetadataIsLeftAlone) {
 }
 
 TEST(HandlerMetadata, RevisionFourKeyDependsOnTheFlag) {
+  DOCSUITE_SKIP_WITHOUT_CORPUS();
   EncryptFixture f = Load("enc-r4-aes128-emptypw.pdf");
   Value v;
   v.kind = Value::kBool;
@@ -273,6 +280,7 @@ TEST(HandlerMetadata, RevisionFourKeyDependsOnTheFlag) {
 }
 
 TEST(HandlerStrings, IdentityStringFilterLeavesStringsButDecryptsStreams) {
+  DOCSUITE_SKIP_WITHOUT_CORPUS();
   EncryptFixture f = Load("enc-r4-rc4-128-emptypw.pdf");
   f.SetName("StrF", "Identity");
   f.Build();

@@ -48,6 +48,7 @@ const CorpusCase kCases[] = {
 class CorpusFile : public ::testing::TestWithParam<CorpusCase> {
  protected:
   void SetUp() override {
+    DOCSUITE_SKIP_WITHOUT_CORPUS();
     scan_ = std::make_unique<PdfScan>(sectest::ReadAll(sectest::CorpusDir() + GetParam().file));
     ASSERT_TRUE(scan_->Ok()) << GetParam().file;
     ASSERT_TRUE(fixture_.Load(*scan_));
@@ -164,6 +165,7 @@ std::string CaseName(const ::testing::TestParamInfo<CorpusCase>& info) {
 INSTANTIATE_TEST_SUITE_P(Encrypted, CorpusFile, ::testing::ValuesIn(kCases), CaseName);
 
 TEST(CorpusPasswords, Utf8PasswordsAreTriedInTheRevisionsForm) {
+  DOCSUITE_SKIP_WITHOUT_CORPUS();
   // A host hands passwords over as UTF-8: revision 6 hashes the SASLprep form
   // ("S\u00aaSL\u00adprep" prepares to "SaSLprep"), revision 3 the
   // PDFDocEncoding form ("h\u00f4tel" is h F4 t e l).
@@ -237,6 +239,7 @@ struct Derivation {
 };
 
 TEST(CorpusPasswords, OwnerPasswordOpensEveryRevision) {
+  DOCSUITE_SKIP_WITHOUT_CORPUS();
   for (const auto& c : kCases) {
     if (c.owner == nullptr) continue;
     Derivation d(c.file, c.user);
@@ -257,6 +260,7 @@ TEST(CorpusPasswords, OwnerPasswordOpensEveryRevision) {
 }
 
 TEST(CorpusPasswords, Rc4RevisionsUseTheFirst32Bytes) {
+  DOCSUITE_SKIP_WITHOUT_CORPUS();
   Derivation d("enc-r3-rc4-128-userpw.pdf", "user");
   ASSERT_EQ(d.sec.bDecrypt, 1);
   // "user" completed with the padding string is the padded password itself;
@@ -273,6 +277,7 @@ TEST(CorpusPasswords, Rc4RevisionsUseTheFirst32Bytes) {
 }
 
 TEST(CorpusPasswords, Aes256RevisionsUseTheWholeCandidateUpTo127Bytes) {
+  DOCSUITE_SKIP_WITHOUT_CORPUS();
   for (const char* file : {"enc-r5-aes256-userpw.pdf", "enc-r6-aes256-userpw.pdf"}) {
     Derivation d(file, "user");
     ASSERT_EQ(d.sec.bDecrypt, 1) << file;

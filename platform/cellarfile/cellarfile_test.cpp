@@ -226,6 +226,7 @@ TEST_F(Cellarfile, DamagedFilesAreRefusedOrReadSafely) {
 TEST_F(Cellarfile, CorpusDiagramsHoldTheirListedStreams) {
     std::string dir = docsuite::CorpusRoot() + "/vsd/";
     DIR* d = opendir(dir.c_str());
+    DOCSUITE_SKIP_WITHOUT_CORPUS();
     if (!d) GTEST_SKIP() << "no corpus";
     int files = 0;
     while (dirent* e = readdir(d)) {

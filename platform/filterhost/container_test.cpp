@@ -299,6 +299,7 @@ namespace {
 // to openssl's bytes; encrypted content refused with 8.
 TEST(MailCommand, MimeCorpusAsTheReferenceSays) {
     std::string dir = docsuite::CorpusRoot() + "/mime/";
+    DOCSUITE_SKIP_WITHOUT_CORPUS();
     if (!fs::is_directory(dir)) GTEST_SKIP() << "no corpus";
     int files = 0;
     for (const auto& e : fs::directory_iterator(dir)) {

@@ -194,6 +194,7 @@ TEST(Filterhost, InfoNamesTheReader) {
 
 TEST(Filterhost, DwgInfoSummaryAndText) {
     std::string file = docsuite::CorpusRoot() + "/dwg/libredwg-2000-Text.dwg";
+    DOCSUITE_SKIP_WITHOUT_CORPUS();
     if (docsuite::CorpusRoot().empty()) GTEST_SKIP() << "no corpus";
     CmdResult info = run("info " + file);
     EXPECT_NE(info.out.find("\nreader: draftmoor\n"), std::string::npos) << info.out;

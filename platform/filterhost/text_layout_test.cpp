@@ -163,6 +163,7 @@ std::string PageOne(const std::string& file, const std::string& password) {
 TEST(TextLayout, CorpusWordsAgreeWithPdftotext) {
     const std::string root = docsuite::CorpusPdfDir();
     DIR* dir = opendir(root.c_str());
+    DOCSUITE_SKIP_WITHOUT_CORPUS();
     if (dir == nullptr) GTEST_SKIP() << "no corpus at " << root;
     std::vector<std::string> files;
     while (dirent* e = readdir(dir)) {

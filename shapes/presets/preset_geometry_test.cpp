@@ -145,6 +145,7 @@ sptest::PresetCatalogue PresetGeometry::catalogue_;
 bool PresetGeometry::loaded_ = false;
 
 TEST_F(PresetGeometry, PolygonsMatchThePresetVertices) {
+    DOCSUITE_SKIP_WITHOUT_CORPUS();
     if (!loaded_) GTEST_SKIP() << "no corpus";
     constexpr double kTolerance = 8 + 2;  // the inset of an outline of kind 0, plus 2
     for (const Row& row : kRows) {

@@ -94,6 +94,7 @@ std::string Latin1ToUtf8(const uint8_t* p, size_t bytes) {
 
 TEST(VsdCorpus, FilesLoadWithTheirPages) {
     auto files = Files();
+    DOCSUITE_SKIP_WITHOUT_CORPUS();
     if (files.empty()) GTEST_SKIP() << "no corpus";
     int checked = 0;
     for (const auto& f : files) {

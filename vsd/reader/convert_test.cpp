@@ -30,6 +30,7 @@ TEST(VsdFilterhost, ConvertsEveryPageToAValidEmf) {
     if (!missing.empty()) GTEST_SKIP() << missing;
     const std::string dir = docsuite::CorpusRoot() + "/vsd/";
     DIR* d = opendir(dir.c_str());
+    DOCSUITE_SKIP_WITHOUT_CORPUS();
     if (!d) GTEST_SKIP() << "no corpus";
     int converted = 0;
     while (dirent* e = readdir(d)) {

@@ -101,6 +101,7 @@ std::vector<std::string> Lines(const std::string& text) {
 TEST(VsdPeers, DocumentStreamEqualsGsfCat) {
     if (!Installed("gsf")) GTEST_SKIP() << "gsf (libgsf-bin) is not installed";
     auto files = Version11();
+    DOCSUITE_SKIP_WITHOUT_CORPUS();
     if (files.empty()) GTEST_SKIP() << "no corpus";
     for (const auto& f : files) {
         SCOPED_TRACE(f.path);
@@ -160,6 +161,7 @@ TEST(VsdPeers, TextAgreesWithVsd2text) {
     const std::string missing = emftest::endToEndMissing();
     if (!missing.empty()) GTEST_SKIP() << missing;
     auto files = Version11();
+    DOCSUITE_SKIP_WITHOUT_CORPUS();
     if (files.empty()) GTEST_SKIP() << "no corpus";
     size_t lines = 0, fieldLines = 0;
     for (const auto& f : files) {
@@ -350,6 +352,7 @@ TEST(VsdPeers, PathEndPointsAgreeWithVsd2raw) {
     const std::string missing = emftest::endToEndMissing();
     if (!missing.empty()) GTEST_SKIP() << missing;
     auto files = Version11();
+    DOCSUITE_SKIP_WITHOUT_CORPUS();
     if (files.empty()) GTEST_SKIP() << "no corpus";
     size_t total = 0, matched = 0;
     for (const auto& f : files) {

@@ -424,6 +424,7 @@ int EmbeddedOleObjects(const std::string& path) {
 
 TEST(VsdPlugin, CorpusFilesAgainstTheirFacts) {
     auto files = CorpusFiles();
+    DOCSUITE_SKIP_WITHOUT_CORPUS();
     if (files.empty()) GTEST_SKIP() << "no corpus";
     for (const auto& f : files) {
         SCOPED_TRACE(f.path);
