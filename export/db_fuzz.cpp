@@ -56,6 +56,14 @@ void* context() {
     static bool made = [] {
         uint32_t err = 0;
         gContext = rqxInit(nullptr, gfhost::executableDir().c_str(), nullptr, &err, 0x2008);
+        if (gContext == nullptr) {
+            // Without the services library beside the target every input
+            // would test nothing: stop at once and say why.
+            fprintf(stderr, "outfitter fuzz target: the export driver cannot start in %s (error %u): "
+                            "libhubcore.so must lie beside the target\n",
+                    gfhost::executableDir().c_str(), err);
+            abort();
+        }
         atexit([] { rqxShutdown(gContext); });
         return true;
     }();

@@ -12,6 +12,17 @@
 
 namespace gfhost {
 
+namespace {
+// In fuzzing trees a library stays mapped once loaded: libFuzzer keeps the
+// coverage counters of instrumented libraries and writes to them after an
+// unload.
+#ifdef DOCSUITE_KEEP_LIBRARIES
+constexpr int kOpenFlags = RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE;
+#else
+constexpr int kOpenFlags = RTLD_NOW | RTLD_LOCAL;
+#endif
+}  // namespace
+
 std::string& pluginDirectory() {
     static std::string dir;
     return dir;
@@ -22,7 +33,7 @@ Library::~Library() {
 }
 
 bool Library::open(const std::string& path, std::string* error) {
-    handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    handle_ = dlopen(path.c_str(), kOpenFlags);
     if (!handle_ && error) {
         const char* e = dlerror();
         *error = e ? e : "cannot load library";
@@ -58,7 +69,7 @@ int loadLibrary(const char* name, void** handle) {
                                       dir + "/lib" + lower + ".so"};
     for (const std::string& c : candidates) {
         if (!exists(c)) continue;
-        void* h = dlopen(c.c_str(), RTLD_NOW | RTLD_LOCAL);
+        void* h = dlopen(c.c_str(), kOpenFlags);
         if (h) {
             *handle = h;
             return 1;
