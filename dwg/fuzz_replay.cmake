@@ -26,6 +26,8 @@ if(DRAFTMOOR_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     target_compile_options(${t} PRIVATE -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined)
   endforeach()
   set_target_properties(draftmoor PROPERTIES EXCLUDE_FROM_ALL ON)
+  # The seed writer links the instrumented file stage.
+  target_link_options(draftmoor_fuzz_seeds PRIVATE -fsanitize=fuzzer-no-link,address,undefined)
   add_executable(draftmoor_fuzz ${CMAKE_CURRENT_SOURCE_DIR}/entry_fuzz.cpp)
   target_compile_options(draftmoor_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_options(draftmoor_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
