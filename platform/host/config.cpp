@@ -78,9 +78,16 @@ void timeToFileTime(int64_t t, uint64_t* ft) {
     *ft = v < 0 ? 0 : uint64_t(v) * 10000000ULL;
 }
 
+// One entry per option id: setting an option again replaces its value, so a
+// reader that asks for the same option on every page keeps the list at one.
 int setHostOption(tag_TPZAPIServices* g, const HostOption* o) {
     Host::State* s = stateOf(g);
     if (!s || !o) return -1;
+    for (HostOption& kept : s->hostOptions)
+        if (kept.nOptionID == o->nOptionID) {
+            kept = *o;
+            return 0;
+        }
     s->hostOptions.push_back(*o);
     return 0;
 }

@@ -72,6 +72,7 @@ std::vector<std::string> Host::loggedMessages() const { return state_->log; }
 int64_t Host::liveBlocks() const { return heapLiveBlocks(); }
 int64_t Host::liveObjects() const { return liveObjectCount(); }
 std::vector<std::string> Host::textureCallbacksSeen() const { return state_->textureCallbacks; }
+std::vector<HostOption> Host::hostOptions() const { return state_->hostOptions; }
 
 std::string executableDir() {
     char buf[PATH_MAX];

@@ -74,6 +74,7 @@ public:
     int64_t liveBlocks() const;   // heap blocks not yet freed
     int64_t liveObjects() const;  // drawing objects not yet destroyed
     std::vector<std::string> textureCallbacksSeen() const;
+    std::vector<HostOption> hostOptions() const;  // as fpSetHostOption left them
 
     struct State;
 private:

@@ -59,6 +59,32 @@ TEST(HostConfig, MissingKeyGivesDefaultAndZero) {
     EXPECT_STREQ(buf, "");
 }
 
+// A reader sets its options again on every page: the host keeps one entry per
+// option id, holding the last value set.
+TEST(HostConfig, OptionSetAgainReplacesItsValue) {
+    Host host(HostOptions{});
+    tag_TPZAPIServices* g = host.genServices();
+    struct Set {
+        int32_t id;
+        uint32_t value;
+    };
+    const Set sets[] = {{-513, 100}, {3, 7}, {-513, 200}, {-513, 200}, {3, 9}};
+    for (int round = 0; round < 1000; ++round)
+        for (const Set& s : sets) {
+            HostOption o{};
+            o.nOptionID = s.id;
+            o.nOne = 1;
+            o.nValue = s.value;
+            ASSERT_EQ(g->fpSetHostOption(g, &o), 0);
+        }
+    std::vector<HostOption> kept = host.hostOptions();
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0].nOptionID, -513);
+    EXPECT_EQ(kept[0].nValue, 200u);
+    EXPECT_EQ(kept[1].nOptionID, 3);
+    EXPECT_EQ(kept[1].nValue, 9u);
+}
+
 TEST(HostHeap, NegativeAndHugeSizesAreRefused) {
     Host host(HostOptions{});
     tag_TPZAPIServices* g = host.genServices();
