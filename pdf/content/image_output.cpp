@@ -22,7 +22,7 @@ _GFTPIOobj* MakePictureStream(PDFContext* ctx, int32_t index, char** nameOut) {
     _GFTPgfifServices* t = ctx->pObjServices;
     _GFTPIOobj* io = t->GFcreateIOobject(ctx->pGenServices, 0, "ab+");
     if (io == nullptr) return nullptr;
-    auto* name = static_cast<char*>(PDFCalloc(ctx, PDF_PICTURE_NAME_COUNT, PDF_PICTURE_NAME_SIZE));
+    auto* name = static_cast<char*>(PDFCalloc(ctx, 1, PDF_PICTURE_NAME_SIZE));
     if (name == nullptr) {
         if (io->qnReleaseFunc) io->qnReleaseFunc(io);
         return nullptr;

@@ -11,9 +11,10 @@ struct PDFContext;
 
 // Room for this many entries at first, and the step by which the array grows.
 constexpr int32_t PDF_IMAGE_ENTRY_STEP = 5;
-// Bytes of a picture stream's name buffer.
-constexpr int32_t PDF_PICTURE_NAME_COUNT = 100;
-constexpr int32_t PDF_PICTURE_NAME_SIZE = 128;
+// Bytes of a picture stream's name buffer: "Picture" and any 32-bit index.
+// Every painted image keeps its name for the rest of the document, so the
+// buffer holds the name and no more.
+constexpr int32_t PDF_PICTURE_NAME_SIZE = 32;
 
 // One painted image.
 struct PDFImageEntry {
