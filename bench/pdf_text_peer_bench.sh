@@ -5,8 +5,13 @@
 #   round, and the ratio of the totals (goal: at most 0.5);
 # - memory: peak resident size of `filterhost text`, `filterhost dump` and
 #   mutool on generated text documents of 1,000, 10,000 and 100,000 pages
-#   (goal: ten times the pages within three times the memory).
-# Usage: bench/pdf_text_peer_bench.sh [build-dir]   (Debian's mupdf-tools and time)
+#   (goal: ten times the pages within three times the memory);
+# - memory on documents whose pages share their objects: 1,000 and 10,000
+#   pages joined with qpdf from copies of two corpus files (goal: ten times
+#   the pages within 2.5 times the memory, as mutool does);
+# - speed on a large pdfTeX file with object streams, joined with qpdf from
+#   corpus TeX files (goal: at most 0.5 of mutool's CPU time).
+# Usage: bench/pdf_text_peer_bench.sh [build-dir]   (Debian's mupdf-tools, qpdf and time)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-bench}
@@ -16,6 +21,7 @@ fi
 ninja -C "$build" filterhost leafwright rastermill cbmap >/dev/null
 command -v mutool >/dev/null || { echo "mutool is missing: apt-get install mupdf-tools" >&2; exit 1; }
 [ -x /usr/bin/time ] || { echo "GNU time is missing: apt-get install time" >&2; exit 1; }
+command -v qpdf >/dev/null || { echo "qpdf is missing: apt-get install qpdf" >&2; exit 1; }
 corpus=${DOCSUITE_CORPUS:-}
 if [ -z "$corpus" ]; then
   for d in . .. ../.. ../../..; do
@@ -91,4 +97,49 @@ for pages in (1000, 10000, 100000):
     os.remove(path)
 for a, b in ((1000, 10000), (10000, 100000)):
     print(f"{b}/{a} pages: text x{peaks[b][0] / peaks[a][0]:.2f}, dump x{peaks[b][1] / peaks[a][1]:.2f} (goal: at most 3)")
+
+def join(out, sources, streams=False):
+    cmd = ["qpdf", "--empty"] + (["--object-streams=generate"] if streams else []) + ["--pages"] + sources + ["--", out]
+    subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+# The pages of one copy of a source file share its fonts and resources, so
+# the reader's memory must not grow by what each page used.
+print("\npeak memory (MB) on documents whose pages share their objects")
+print(f"{'document':<28} {'pages':>6} {'text MB':>8} {'mutool MB':>10}")
+for name in ("gropdf-links-8p.pdf", "gs10-pdf17-17p.pdf"):
+    source = os.path.join(corpus, name)
+    pages = int(subprocess.run(["qpdf", "--show-npages", source], capture_output=True, text=True).stdout)
+    small = os.path.join(work, "shared-1k.pdf")
+    large = os.path.join(work, "shared-10k.pdf")
+    join(small, [source] * -(-1000 // pages))
+    join(large, [small] * 10)
+    figures = []
+    for path in (small, large):
+        n = int(subprocess.run(["qpdf", "--show-npages", path], capture_output=True, text=True).stdout)
+        _, text = run([fh, "text", path])
+        _, mu = run(["mutool", "draw", "-q", "-F", "txt", "-o", "/dev/null", path])
+        figures.append((text, mu))
+        print(f"{name:<28} {n:>6} {text / 1024:>8.1f} {mu / 1024:>10.1f}")
+    print(f"{name:<28} x10 pages: text x{figures[1][0] / figures[0][0]:.2f}, mutool x{figures[1][1] / figures[0][1]:.2f}"
+          " (goal: at most 2.5)")
+    os.remove(small)
+    os.remove(large)
+
+# A large pdfTeX document with object streams: three copies of the largest
+# TeX file with other TeX output between them, compressed into object streams.
+tex = [os.path.join(corpus, n) for n in ("tex-pdftex-objstm-311p.pdf", "tex-pdfetex-jpeg-textannot-42p.pdf",
+                                         "tex-pdftex-objstm-311p.pdf", "tex-luatex-cid-63p.pdf",
+                                         "tex-pdftex-type1-type3-7p.pdf", "tex-pdftex-objstm-311p.pdf")]
+big = os.path.join(work, "tex-objstm-large.pdf")
+join(big, tex, streams=True)
+a_runs, b_runs = [], []
+for _ in range(rounds):
+    a_runs.append(cpu([fh, "text", big]))
+    b_runs.append(cpu(["mutool", "draw", "-q", "-F", "txt", "-o", "/dev/null", big]))
+n = int(subprocess.run(["qpdf", "--show-npages", big], capture_output=True, text=True).stdout)
+a, b = min(a_runs), min(b_runs)
+paired = sorted(x / y for x, y in zip(a_runs, b_runs))
+print(f"\nspeed on a {n}-page pdfTeX file with object streams (CPU ms, best of {rounds} interleaved rounds)")
+print(f"filterhost {a * 1000:.1f}, mutool {b * 1000:.1f}, ratio {a / b:.3f}; median of the rounds' ratios"
+      f" {paired[rounds // 2]:.3f} (goal: at most 0.5)")
 PY
