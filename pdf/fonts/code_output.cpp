@@ -34,6 +34,8 @@ static uint32_t PutUnit(uint8_t* out, int32_t* position, uint32_t unit) {
 }
 
 uint32_t CPDFReAssignUnicode(PDFContext*, uint8_t* out, int32_t* position, uint32_t c) {
+    // Printable ASCII, most characters of most pages, passes as it stands.
+    if (c >= 0x20 && c < 0x7F) return PutUnit(out, position, c);
     if (c == 0x0D) return PutUnit(out, position, c);
     if (c <= 0x08 || c == 0x0A || (c >= 0x0C && c <= 0x1F) || (c >= 0x7F && c <= 0x9F) || c == 0x034F ||
         c == 0x2060 || (c >= 0x200B && c <= 0x200F) || (c >= 0x206A && c <= 0x206F) || c == 0xFEFF ||

@@ -363,9 +363,19 @@ int CPDFCmpUnicodeMap2(const void* a, const void* b) {
 
 const PDFUniMapEntry* PDFFindUniMap(const PDFFontRecord* font, uint32_t code) {
     if (font->pUniMap == nullptr || font->nUniMapCount <= 0) return nullptr;
-    PDFUniMapEntry key{code, 0, 0, 0};
-    return static_cast<const PDFUniMapEntry*>(
-        std::bsearch(&key, font->pUniMap, font->nUniMapCount, sizeof(PDFUniMapEntry), CPDFCmpUnicodeMap));
+    // A halving search over the sorted codes, run once per shown character:
+    // the comparison is inline, and where several entries carry one code the
+    // probe order (the middle of [lo, hi) first) picks the same entry each time.
+    const PDFUniMapEntry* map = font->pUniMap;
+    size_t lo = 0, hi = static_cast<size_t>(font->nUniMapCount);
+    while (lo < hi) {
+        size_t mid = (lo + hi) / 2;
+        uint32_t at = map[mid].nCode;
+        if (code < at) hi = mid;
+        else if (code > at) lo = mid + 1;
+        else return &map[mid];
+    }
+    return nullptr;
 }
 
 int CPDFIdenticalMap(PDFContext*, const char* text, int32_t length) {
