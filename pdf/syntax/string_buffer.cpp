@@ -67,7 +67,7 @@ int CPDFStringCpy(PDFContext* ctx, PDFStringBuffer* dst, const PDFStringBuffer* 
     return 1;
 }
 
-int PDFStringReserve(PDFContext* ctx, PDFStringBuffer* buf, int64_t needed) {
+int PDFStringGrowTo(PDFContext* ctx, PDFStringBuffer* buf, int64_t needed) {
     if (needed > INT32_MAX - 4096) {
         CPDFStringMemFree(ctx, buf);
         return 0;

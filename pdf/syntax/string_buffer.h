@@ -21,8 +21,13 @@ int CPDFStringMemFree(PDFContext* ctx, PDFStringBuffer* buf);
 int CPDFStringCpy(PDFContext* ctx, PDFStringBuffer* dst, const PDFStringBuffer* src);
 
 // Helpers of our own on top of the four operations above.
-// Makes room for `needed` bytes from pBase (contents kept); 1 or 0.
-int PDFStringReserve(PDFContext* ctx, PDFStringBuffer* buf, int64_t needed);
+// Makes room for `needed` bytes from pBase (contents kept); 1 or 0. A block
+// that holds them already, the common case of every writer, is checked inline.
+int PDFStringGrowTo(PDFContext* ctx, PDFStringBuffer* buf, int64_t needed);
+inline int PDFStringReserve(PDFContext* ctx, PDFStringBuffer* buf, int64_t needed) {
+    if (needed <= buf->nCapacity && buf->pBase != nullptr && needed <= INT32_MAX - 4096) return 1;
+    return PDFStringGrowTo(ctx, buf, needed);
+}
 // Replaces the data with `len` bytes (len may be 0); keeps room for a NUL
 // after them and writes it. 1 or 0.
 int PDFStringAssign(PDFContext* ctx, PDFStringBuffer* buf, const char* data, int64_t len);
