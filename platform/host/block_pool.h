@@ -4,11 +4,29 @@
 // address is a live block reads only the pool's own memory, and the blocks
 // handed out one after another sit next to each other.
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 namespace gfhost {
+
+// The lock of a pool: its holders run a few dozen instructions, and a
+// document makes and drops its objects by the hundred thousand from one
+// thread, so taking it is one atomic exchange, not a call into the thread
+// library. A waiter yields its time slice until the holder is done.
+class PoolLock {
+public:
+    void lock() {
+        while (held_.exchange(true, std::memory_order_acquire))
+            while (held_.load(std::memory_order_relaxed)) std::this_thread::yield();
+    }
+    void unlock() { held_.store(false, std::memory_order_release); }
+
+private:
+    std::atomic<bool> held_{false};
+};
 
 class BlockPool {
 public:

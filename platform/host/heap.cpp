@@ -66,7 +66,7 @@ BlockHeader* headerOf(void* block, HeapKind kind, Storage* storage) {
 // the ten thousand: they come from slabs of their own, packed in the order
 // they are made, and never pass through malloc's bins. The pool lives as long
 // as the process (blocks may be freed from static destructors).
-std::mutex g_objectsLock;
+PoolLock g_objectsLock;
 BlockPool& objectPool() {
     static BlockPool* pool = new BlockPool(sizeof(BlockHeader) + sizeof(_GFTPobject));
     return *pool;
@@ -192,7 +192,7 @@ void* heapCalloc(int64_t count, int64_t size, HeapKind kind) {
 void* heapObjectBlock() {
     void* p;
     {
-        std::lock_guard<std::mutex> lock(g_objectsLock);
+        std::lock_guard<PoolLock> lock(g_objectsLock);
         p = objectPool().allocate();
     }
     if (!p) return nullptr;
@@ -237,7 +237,7 @@ void heapFree(void* block, HeapKind kind) {
     if (storage == Storage::Mapped) {
         unmapLarge(h);
     } else if (storage == Storage::Pooled) {
-        std::lock_guard<std::mutex> lock(g_objectsLock);
+        std::lock_guard<PoolLock> lock(g_objectsLock);
         objectPool().release(h);
     } else {
         free(h);

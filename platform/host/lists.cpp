@@ -34,7 +34,7 @@ static_assert(offsetof(HostNode, pub) == 0);
 // table entry per node, and keeps the nodes of one list next to each other.
 // The pool lives as long as the process: lists may be freed from static
 // destructors.
-std::mutex g_nodesLock;
+PoolLock g_nodesLock;
 BlockPool& nodePool() {
     static BlockPool* pool = new BlockPool(sizeof(HostNode));
     return *pool;
@@ -44,14 +44,14 @@ HostNode* nodeOf(_GFTPobjList* n) { return reinterpret_cast<HostNode*>(n); }
 
 // The node whose pNext field is this link, or null for a head pointer.
 HostNode* nodeAtLink(_GFTPobjList** link) {
-    std::lock_guard<std::mutex> g(g_nodesLock);
+    std::lock_guard<PoolLock> g(g_nodesLock);
     return nodePool().isLive(link) ? reinterpret_cast<HostNode*>(link) : nullptr;
 }
 
 HostNode* newNode(_GFTPobject* o) {
     void* block;
     {
-        std::lock_guard<std::mutex> g(g_nodesLock);
+        std::lock_guard<PoolLock> g(g_nodesLock);
         block = nodePool().allocate();
     }
     if (!block) return nullptr;
@@ -63,7 +63,7 @@ HostNode* newNode(_GFTPobject* o) {
 
 void freeNode(HostNode* n) {
     {
-        std::lock_guard<std::mutex> g(g_nodesLock);
+        std::lock_guard<PoolLock> g(g_nodesLock);
         nodePool().release(n);
     }
     heapCountPooled(-1);
