@@ -2,18 +2,29 @@
 
 #include <cstring>
 
+namespace {
+
+// The bytes that change a literal string's depth or escape the next byte;
+// runs of all other bytes are passed over by one table test each.
+struct LiteralSpecials {
+    bool is[256] = {};
+    constexpr LiteralSpecials() { is[uint8_t('\\')] = is[uint8_t('(')] = is[uint8_t(')')] = true; }
+};
+constexpr LiteralSpecials kLiteralSpecials;
+
+}  // namespace
+
 const char* PDFLiteralStringEnd(const char* from, const char* end) {
     int depth = 1;
-    bool escaped = false;
     for (const char* p = from; p < end; ++p) {
+        while (!kLiteralSpecials.is[static_cast<uint8_t>(*p)])
+            if (++p == end) return nullptr;
         const char c = *p;
-        if (escaped) {
-            escaped = false;
-        } else if (c == '\\') {
-            escaped = true;
+        if (c == '\\') {
+            if (++p == end) return nullptr;  // the escaped byte counts for nothing
         } else if (c == '(') {
             ++depth;
-        } else if (c == ')' && --depth == 0) {
+        } else if (--depth == 0) {
             return p + 1;
         }
     }

@@ -76,6 +76,10 @@ TEST(Brackets, LiteralStringEnd) {
     } const cases[] = {
         {"abc) x", 4}, {") x", 1}, {"a(b)c) x", 6}, {"a\\)b) x", 5}, {"a\\\\) x", 4},
         {"a\\\\\\)b) x", 7}, {"a(b) x", -1}, {"", -1}, {"\\", -1},
+        // An escaped "(" does not nest; a backslash as the last byte escapes nothing.
+        {"a\\(b) x", 5}, {"ab\\", -1}, {"(a)(b)) x", 7},
+        // Any other byte, NUL and high bytes too, is content.
+        {std::string("\0\xff\n)", 4), 4}, {std::string("\0\0", 2), -1},
     };
     for (const Case& c : cases) {
         const char* p = c.content.data();
