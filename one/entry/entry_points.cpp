@@ -1,5 +1,6 @@
 // The exported entry points: the reader protocol and the container-reader
 // interface. No exception leaves them.
+#include <cstdint>
 #include <new>
 
 #include "common/container_reader.h"
@@ -55,10 +56,18 @@ JOTBINDER_EXPORT void* startSrcONE(_GFTPIOobj* io, _GFTPprofile* profile) {
 
 JOTBINDER_EXPORT _GFTPobject* getObjectONE(void* handle) {
     if (handle == nullptr) return nullptr;
-    ONECtx* ctx = ctxOf(handle);
-    if (_GFTPobject* o = ctx->GetObject()) return o;
-    ctx->GotoPage(ctx->GetCurrPage() + 1);
-    return ctx->GetObject();
+    try {
+        ONECtx* ctx = ctxOf(handle);
+        if (_GFTPobject* o = ctx->GetObject()) return o;
+        // Past the end the page index steps on with every call; at the
+        // largest page number it stays there.
+        const int32_t page = ctx->GetCurrPage();
+        if (page == INT32_MAX) return nullptr;
+        ctx->GotoPage(page + 1);
+        return ctx->GetObject();
+    } catch (...) {
+        return nullptr;
+    }
 }
 
 JOTBINDER_EXPORT int gotoPageONE(void* handle, int32_t page) {

@@ -170,6 +170,30 @@ TEST_F(OneReader, GotoPageAndTheOperationsThatOfferNothing) {
     EXPECT_EQ(reinterpret_cast<Summary>(plugin_.symbol("getSummaryInfoExONE"))(handle_, nullptr, 0), 0);
 }
 
+// Any page number is accepted; far outside the document every call gives no
+// object, and the page index neither wraps nor leaves the document unusable.
+TEST_F(OneReader, ExtremePageNumbersGiveNoObjectAndDoNotWrap) {
+    std::vector<PageSpec> pages(2);
+    for (int i = 0; i < 2; ++i) {
+        OutlineSpec o;
+        o.paragraphs = {std::u16string(1, char16_t(u'A' + i))};
+        pages[size_t(i)].outlines = {o};
+    }
+    ASSERT_NE(start(NotebookFixture(pages)), nullptr);
+    auto* header = static_cast<SourceHandle*>(handle_);
+    const int32_t rows[] = {INT32_MAX, INT32_MAX - 1, 3, INT32_MIN, INT32_MIN + 1};
+    for (int32_t page : rows) {
+        SCOPED_TRACE(page);
+        EXPECT_EQ(header->fpGotoPage(handle_, page), 1);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(header->fpGetObject(handle_), nullptr);
+    }
+    // Page 2 is still whole after all of that, and the document ends after it.
+    EXPECT_EQ(header->fpGotoPage(handle_, 2), 1);
+    auto drawn = plugin_.drain(handle_);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(runs(drawn[0]), std::vector<std::string>{"B"});
+}
+
 TEST_F(OneReader, TableOfContentsListsEntriesDepthFirst) {
     ASSERT_NE(start(TocFixture({TocEntry{u"A", {TocEntry{u"A1", {}}}}, TocEntry{u"B", {}}})), nullptr);
     EXPECT_EQ(profile_.nPages, 1);
@@ -232,6 +256,43 @@ TEST_F(OneReader, RevisionsDependingOnThemselvesGiveNoPage) {
         auto drawn = plugin_.drain(handle_);
         ASSERT_EQ(drawn.size(), 1u);
         EXPECT_TRUE(drawn[0].empty());
+    }
+}
+
+// How revisions resolve: a dependent revision is merged into its parent
+// wherever the parent is listed; one whose parent is missing is never used;
+// of independent revisions sharing their metadata GUID only the last stays.
+TEST_F(OneReader, RevisionsResolveIntoTheSurvivingPages) {
+    struct Case {
+        const char* name;
+        std::vector<TocRevision> revisions;
+        std::vector<std::vector<std::string>> pages;
+    };
+    // rid, parent, metadata GUID, entry declared at n, root, the n the root lists.
+    const TocRevision dependentFirst{2, 3, 0, u"merged", 5, false, {}};
+    const TocRevision parent{3, 0, 0, u"", 1, true, {5}};
+    const TocRevision orphan{2, 9, 0, u"orphan", 1, true, {1}};
+    const TocRevision kept{3, 0, 0, u"kept", 1, true, {1}};
+    const TocRevision first{1, 0, 7, u"first", 1, true, {1}};
+    const TocRevision second{2, 0, 7, u"second", 1, true, {1}};
+    const TocRevision other{2, 0, 8, u"second", 1, true, {1}};
+    const Case cases[] = {
+        // The parent alone lists an entry that only the dependent declares.
+        {"parent alone", {parent}, {{}}},
+        {"dependent listed before its parent", {dependentFirst, parent}, {{"merged"}}},
+        {"dependent after its parent", {parent, dependentFirst}, {{"merged"}}},
+        {"parent missing", {orphan, kept}, {{"kept"}}},
+        {"same metadata GUID", {first, second}, {{"second"}}},
+        {"different metadata GUIDs", {first, other}, {{"first"}, {"second"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(start(TocRevisionsFixture(c.revisions)), nullptr);
+        EXPECT_EQ(error_, kOk);
+        EXPECT_EQ(profile_.nPages, int32_t(c.pages.size()));
+        auto drawn = plugin_.drain(handle_);
+        ASSERT_EQ(drawn.size(), c.pages.size());
+        for (size_t i = 0; i < drawn.size(); ++i) EXPECT_EQ(runs(drawn[i]), c.pages[i]) << "page " << i + 1;
     }
 }
 

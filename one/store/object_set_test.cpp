@@ -36,6 +36,41 @@ std::unique_ptr<COneObject> makeObject(uint32_t jci, const PropSet& props, const
 
 constexpr uint32_t kWanted = PropId(0x100, 9);
 
+// The object takes the source's property set over: the source no longer
+// holds it, the object reads it, and it is freed once (with the object).
+TEST(OneObject, TakesThePropertySetOverFromItsSource) {
+    static gfhost::Host host(gfhost::HostOptions{});
+    PropSet p;
+    p.U32(PropId(0x1D7A, 5), 77);
+    Bytes file = ObjectChunk(p);
+    RecordingContext context(&file, host.genServices());
+    CObjSpaceObjPropSet source(&context);
+    CFileChunkReference r;
+    r.SetValues(0, file.size());
+    ASSERT_EQ(source.InitByRef(r), kOk);
+    const CPropertySet* set = source.GetPropertySet();
+    ASSERT_NE(set, nullptr);
+    {
+        COneObject o;
+        o.Init(3, &source, nullptr);
+        EXPECT_EQ(source.GetPropertySet(), nullptr);
+        EXPECT_EQ(o.GetU32(PropId(0x1D7A, 5)), 77u);
+        ASSERT_NE(o.GetPropertyID(), nullptr);
+        EXPECT_EQ(o.GetPropertyID(), &set->IDs());
+        // A second object from the emptied source has no properties.
+        COneObject second;
+        second.Init(3, &source, nullptr);
+        EXPECT_EQ(second.GetPropertyID(), nullptr);
+    }
+    // Handing over directly: the caller owns what SetNULL returns.
+    ASSERT_EQ(source.InitByRef(r), kOk);
+    const CPropertySet* again = source.GetPropertySet();
+    std::unique_ptr<CPropertySet> owned = source.SetNULL();
+    EXPECT_EQ(owned.get(), again);
+    EXPECT_EQ(source.GetPropertySet(), nullptr);
+    EXPECT_EQ(source.SetNULL(), nullptr);
+}
+
 TEST(OneObject, ReferenceRangesCountInPropertyOrder) {
     PropSet p;
     p.Add(PropId(1, 8)).U32(PropId(2, 9), 3).U32(kWanted, 2);

@@ -37,9 +37,8 @@ public:
     explicit CObjSpaceObjPropSet(CFileNodeContext* context) : context_(context) {}
     uint32_t InitByRef(const CFileChunkReference& reference);
     CPropertySet* GetPropertySet() const { return propertySet_.get(); }
-    // Hands the property set to its new owner.
-    std::unique_ptr<CPropertySet> TakePropertySet() { return std::move(propertySet_); }
-    void SetNULL() { propertySet_.release(); }
+    // Forgets the property set, handing it to the caller, its new owner.
+    std::unique_ptr<CPropertySet> SetNULL() { return std::move(propertySet_); }
     const CompactIDList& GetOIDsCompactID() const { return oids_.IDs(); }
     const CompactIDList& GetOSIDsCompactID() const { return osids_.IDs(); }
     const CompactIDList& GetContextCompactID() const { return contextIds_.IDs(); }

@@ -25,7 +25,7 @@ COneObject::~COneObject() { CPropertySet::DeletePropertySet(properties_); }
 void COneObject::Init(uint32_t jci, CObjSpaceObjPropSet* source, const IndexMap* indexMap) {
     jci_ = jci;
     if (source == nullptr || source->GetPropertySet() == nullptr) return;
-    properties_ = source->TakePropertySet();
+    properties_ = source->SetNULL();
     objectRefs_ = source->GetOIDsCompactID();
     objectSpaceRefs_ = source->GetOSIDsCompactID();
     contextRefs_ = source->GetContextCompactID();

@@ -13,6 +13,9 @@ namespace {
 constexpr uint32_t kSpaceKind = 0x5A;
 constexpr uint32_t kRevisionKind = 0x6B;
 constexpr uint32_t kFileKind = 0x7C;
+constexpr uint32_t kMetadataKind = 0x8D;
+// The class of a revision's metadata object (only its GUID property is read).
+constexpr uint32_t kJciRevisionMetadata = 0x44;
 
 Bytes utf16(const std::u16string& s) {
     Bytes b;
@@ -260,6 +263,34 @@ Bytes TocSelfDependentFixture(bool mutual) {
             r.Guid(0, FixtureGuid(kRevisionKind, uint32_t(i + 1), 0).guid);
             uint8_t entry = tocNode(r, u"entry", {});
             r.Root(tocNode(r, u"root", {{entry, 0}}), 1);
+            revisions.push_back(r.Nodes());
+        }
+        return revisions;
+    });
+}
+
+Bytes TocRevisionsFixture(const std::vector<TocRevision>& specs) {
+    return tocOf([&specs](StoreWriter& w) {
+        std::vector<std::vector<Node>> revisions;
+        for (const TocRevision& spec : specs) {
+            const ExtendedGUID parent = spec.dependsOn ? FixtureGuid(kRevisionKind, spec.dependsOn, 1) : ExtendedGUID{};
+            RevisionBuilder r(w, FixtureGuid(kRevisionKind, spec.rid, 1), parent);
+            r.Guid(0, FixtureGuid(kRevisionKind, 0, 0).guid);
+            if (!spec.entry.empty()) {
+                while (r.Next() < spec.entryN) r.Reserve();
+                tocNode(r, spec.entry, {});
+            }
+            if (spec.sameAs != 0) {
+                PropSet m;
+                const ExtendedGUID g = FixtureGuid(kMetadataKind, spec.sameAs);
+                m.Text(kPropRevisionGuid, Bytes(g.guid, g.guid + 16));
+                r.Root(r.Object(kJciRevisionMetadata, m), 2);
+            }
+            if (spec.root) {
+                std::vector<CompactRef> kids;
+                for (uint8_t n : spec.rootLists) kids.push_back({n, 0});
+                r.Root(tocNode(r, u"root", kids), 1);
+            }
             revisions.push_back(r.Nodes());
         }
         return revisions;

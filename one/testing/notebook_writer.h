@@ -51,6 +51,20 @@ Bytes TocFanOutFixture(uint32_t depth);
 // revisions that depend on each other).
 Bytes TocSelfDependentFixture(bool mutual);
 
+// One revision of a single-space table of contents, for the revision
+// resolver. Every revision maps its GUID index 0 to one shared GUID, so an
+// n names the same object in all of them.
+struct TocRevision {
+    uint32_t rid = 1;        // revision number
+    uint32_t dependsOn = 0;  // the parent's revision number; 0: independent
+    uint32_t sameAs = 0;     // GUID number of a metadata root; 0: none
+    std::u16string entry;    // an entry declared at n = entryN; empty: none
+    uint8_t entryN = 1;
+    bool root = true;               // a content root (a container named "root")
+    std::vector<uint8_t> rootLists;  // the n of the entries the root lists
+};
+Bytes TocRevisionsFixture(const std::vector<TocRevision>& revisions);
+
 // A GUID for fixtures: kind and number spread over its bytes.
 ExtendedGUID FixtureGuid(uint8_t kind, uint32_t number, uint32_t n = 0);
 
