@@ -2,6 +2,7 @@
 // reads: fixed slots numbered after the OLE property identifiers, followed by
 // appended elements that carry their property's name.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 extern "C" {
@@ -19,6 +20,15 @@ struct tag_RQSummaryInfoEx {
 };
 
 }  // extern "C"
+
+// The records cross plug-in boundaries: their layout is fixed.
+static_assert(sizeof(RQSumInfoElemEx) == 24);
+static_assert(offsetof(RQSumInfoElemEx, bSet) == 0);
+static_assert(offsetof(RQSumInfoElemEx, nType) == 4);
+static_assert(offsetof(RQSumInfoElemEx, uValue) == 8);
+static_assert(offsetof(RQSumInfoElemEx, pcType) == 16);
+static_assert(sizeof(tag_RQSummaryInfoEx) == 16);
+static_assert(offsetof(tag_RQSummaryInfoEx, pElems) == 8);
 
 enum RQSumInfoType : uint32_t {
     RQSUM_STRING8 = 1,    // 8-bit string block

@@ -47,6 +47,24 @@ TEST(R21Container, TextFromStringStreamsAcrossPages) {
     }
 }
 
+// A record's first string is its text even when it is empty: the tag that
+// follows an empty attribute value shows only when more text is asked for.
+TEST(R21Container, OnlyTheFirstStringOfARecordIsItsText) {
+    R2007Drawing d;
+    d.texts = {"plain"};
+    d.attributes = {{"", "TAG"}, {"value", "TAG2"}};
+    const struct {
+        uint32_t flags;
+        const char* text;
+    } rows[] = {{0, "plain|value|"}, {0x10, "plain|TAG|value|TAG2|"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.flags);
+        PluginSession s(row.flags);
+        ASSERT_TRUE(s.OpenBytes(d.build())) << s.error();
+        EXPECT_EQ(Utf16Text(s.Drain()), row.text);
+    }
+}
+
 TEST(R21Container, SummaryFromTheHeaderSection) {
     setenv("TZ", "UTC", 1);
     tzset();

@@ -237,6 +237,33 @@ TEST(GraphicsPages, EntitiesThroughTheWindowTest) {
     EXPECT_EQ(p.polylines[2].size(), 3u);
 }
 
+// A class takes a built-in type when its name matches with the first letter
+// exact and the rest in any case: "Lwpolyline" draws as an LWPOLYLINE,
+// "lwpolyline" keeps its class number and draws nothing.
+TEST(GraphicsPages, ClassNamesMatchWithTheFirstLetterExact) {
+    auto polyline = [](uint16_t type, double x) {
+        return EntitySpec{type, [x](BitWriter& b) {
+                              b.BS(0);
+                              b.BL(2);
+                              b.RD(x);
+                              b.RD(10);
+                              b.BB(3); b.RD(x + 5);
+                              b.BB(3); b.RD(20);
+                          }, {}};
+    };
+    LayoutDrawing d = Drawing();
+    d.layouts = {Model()};
+    d.writer.classNames = {"LAYOUT", "lwpolyline", "Lwpolyline", "LwPolyLine"};
+    d.modelEntities = {polyline(501, 10), polyline(502, 20), polyline(503, 30)};
+    PluginSession s;
+    ASSERT_TRUE(s.OpenBytes(d.build(), true)) << s.error();
+    std::vector<Page> pages = DrainPages(s);
+    ASSERT_EQ(pages.size(), 1u);
+    ASSERT_EQ(pages[0].polylines.size(), 2u);
+    EXPECT_EQ(pages[0].polylines[0][0].x, PageX(20));
+    EXPECT_EQ(pages[0].polylines[1][0].x, PageX(30));
+}
+
 TEST(GraphicsPages, PolylinePointsFromItsVertexObjects) {
     for (const char* tag : {"AC1015", "AC1018"}) {
         SCOPED_TRACE(tag);

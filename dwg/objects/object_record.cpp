@@ -125,12 +125,15 @@ int dwgStringStream(GFTPDWGsGlobal* g, uint64_t handleStreamBit, uint64_t dataSt
             ErrorLog("dwgObject(): dwgStringStream() failed");
             return s;
         }
+        // Only the record's first string counts as its text, even when it is
+        // empty (an attribute without a value); the rest (tags, prompts) only
+        // on request.
         bool wanted = first_string || (g->pGen->nPGFlags & kMoreTextFlag) != 0;
+        first_string = false;
         if (text != nullptr && len > 0 && wanted) {
             s = dwgSaveText(g->pGen, g->pObj, &g->pMainObjList, &text, len, g->obj.nType == kTypeMtext,
                             kUtf16CharSet);
         }
-        if (text != nullptr && len > 0) first_string = false;
         dwgFree(g, text);
         if (s != kOk) return s;
     }

@@ -76,9 +76,11 @@ Bytes classesData() {
     return b.data();
 }
 
-Bytes textRecord(uint64_t handle, const std::string& text) {
+// A TEXT (type 1) or ATTRIB (type 2) record; its strings (the value, then an
+// attribute's tag) are in the string stream.
+Bytes textRecord(uint64_t handle, uint16_t type, const std::vector<std::string>& strings) {
     BitWriter b;
-    b.BS(1);
+    b.BS(type);
     const uint64_t sizeAt = b.bitCount();
     b.RL(0);
     b.H(0, handle);
@@ -94,15 +96,20 @@ Bytes textRecord(uint64_t handle, const std::string& text) {
     b.RC(0);     // shadow
     b.BS(0);
     b.RC(29);
-    b.RC(0x3F);  // text data flags: everything implied
+    b.RC(0xFF);  // text data flags: everything implied, alignments 0
     b.RD(1);
     b.RD(1);
     b.B(true);
     b.B(true);
     b.RD(2.5);
-    // The string stream: the text, its size in bits, the flag.
+    if (type == 2) {
+        b.BS(0);      // field length
+        b.RC(0);      // flags
+        b.B(false);   // lock position
+    }
+    // The string stream: the strings, their size in bits, the flag.
     const uint64_t stringsAt = b.bitCount();
-    TU(b, text);
+    for (const std::string& text : strings) TU(b, text);
     b.RS(uint16_t(b.bitCount() - stringsAt));
     b.B(true);
     b.patchRL(sizeAt, uint32_t(b.bitCount()));
@@ -149,11 +156,13 @@ std::vector<uint8_t> R2007Drawing::build() const {
     Bytes objects;
     std::vector<std::pair<uint64_t, int64_t>> entries;
     uint64_t handle = 0x20;
-    for (const std::string& t : texts) {
+    auto add = [&](uint16_t type, const std::vector<std::string>& strings) {
         entries.push_back({handle, int64_t(objects.size())});
-        Bytes r = textRecord(handle++, t);
+        Bytes r = textRecord(handle++, type, strings);
         objects.insert(objects.end(), r.begin(), r.end());
-    }
+    };
+    for (const std::string& t : texts) add(1, {t});
+    for (const Attribute& a : attributes) add(2, {a.value, a.tag});
     R2000Writer mapWriter;
     struct Section {
         std::string name;

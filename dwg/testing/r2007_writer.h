@@ -1,8 +1,8 @@
-// R2007 drawings for the container's tests: TEXT entities whose strings are
-// in their records' string streams, the header section (up to the dates),
-// an empty classes section and the object map, in Reed-Solomon coded pages
-// with their CRC-64s, the page map, the sections map and the coded file
-// header.
+// R2007 drawings for the container's tests: TEXT and ATTRIB entities whose
+// strings are in their records' string streams, the header section (up to
+// the dates), an empty classes section and the object map, in Reed-Solomon
+// coded pages with their CRC-64s, the page map, the sections map and the
+// coded file header.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -12,6 +12,10 @@ namespace dwgtest {
 
 struct R2007Drawing {
     std::vector<std::string> texts;
+    struct Attribute {
+        std::string value, tag;
+    };
+    std::vector<Attribute> attributes;  // ATTRIB entities, after the texts
     uint32_t createDay = 2451545, createMs = 43200000;
     uint32_t objectsPageSize = 0x7400;  // decompressed bytes per objects page
     // Damage: bytes of every codeword of the first objects page changed (up
