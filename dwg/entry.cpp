@@ -123,10 +123,7 @@ int startDocument(GFTPDWGsGlobal* g, _GFTPprofile* profile) {
     return kOk;
 }
 
-}  // namespace
-
-
-_GFTPobject* getObjectDWG(void* context) {
+_GFTPobject* readObject(void* context) {
     GFTPDWGsGlobal* g = ctxOf(context);
     if (!servicesPresent(g)) return nullptr;
     for (;;) {
@@ -141,7 +138,7 @@ _GFTPobject* getObjectDWG(void* context) {
     }
 }
 
-int gotoPageDWG(void* context, int32_t page) {
+int gotoPage(void* context, int32_t page) {
     GFTPDWGsGlobal* g = ctxOf(context);
     if (g == nullptr || g->header.pProfile == nullptr || g->pGen == nullptr) return 0;
     _GFTPprofile* p = g->header.pProfile;
@@ -178,7 +175,7 @@ int gotoPageDWG(void* context, int32_t page) {
     return 1;
 }
 
-int getSummaryInfoExDWG(void* context, tag_RQSummaryInfoEx* record, int32_t release) {
+int summaryInfo(void* context, tag_RQSummaryInfoEx* record, int32_t release) {
     GFTPDWGsGlobal* g = ctxOf(context);
     if (g == nullptr || g->pGen == nullptr) return 0;
     if (release != 0) return 1;
@@ -195,7 +192,7 @@ int getSummaryInfoExDWG(void* context, tag_RQSummaryInfoEx* record, int32_t rele
     return 0;
 }
 
-int getPageNamesDWG(void* context, uint32_t* count, char*** names) {
+int pageNames(void* context, uint32_t* count, char*** names) {
     GFTPDWGsGlobal* g = ctxOf(context);
     if (g == nullptr || count == nullptr || names == nullptr || g->header.pProfile == nullptr || g->pGen == nullptr)
         return 0;
@@ -212,7 +209,7 @@ int getPageNamesDWG(void* context, uint32_t* count, char*** names) {
     return 1;
 }
 
-void shutDownDWG(void* context) {
+void shutDown(void* context) {
     GFTPDWGsGlobal* g = ctxOf(context);
     if (g == nullptr || g->header.pProfile == nullptr || g->pGen == nullptr || g->pObj == nullptr) return;
     tag_TPZAPIServices* gen = g->pGen;
@@ -241,6 +238,41 @@ void shutDownDWG(void* context) {
     t->GFfree(t, g);
 }
 
+}  // namespace
+
+// The operations reached through the handle. No exception leaves them: a
+// failed allocation fails the operation with error 2.
+template <class R, class F>
+R guarded(void* context, R failed, F&& operation) noexcept {
+    try {
+        return operation();
+    } catch (...) {
+        GFTPDWGsGlobal* g = ctxOf(context);
+        if (g != nullptr && g->pGen != nullptr) setError(g, kNoMemory);
+        ErrorLog("draftmoor: allocation failed");
+        return failed;
+    }
+}
+
+_GFTPobject* getObjectDWG(void* context) {
+    return guarded<_GFTPobject*>(context, nullptr, [&] { return readObject(context); });
+}
+int gotoPageDWG(void* context, int32_t page) {
+    return guarded(context, 0, [&] { return gotoPage(context, page); });
+}
+int getSummaryInfoExDWG(void* context, tag_RQSummaryInfoEx* record, int32_t release) {
+    return guarded(context, 0, [&] { return summaryInfo(context, record, release); });
+}
+int getPageNamesDWG(void* context, uint32_t* count, char*** names) {
+    return guarded(context, 0, [&] { return pageNames(context, count, names); });
+}
+void shutDownDWG(void* context) {
+    guarded(context, 0, [&] {
+        shutDown(context);
+        return 0;
+    });
+}
+
 }  // namespace draftmoor
 
 using namespace draftmoor;
@@ -251,8 +283,9 @@ extern "C" DWG_EXPORT void* startSrcDWG(_GFTPIOobj* io, _GFTPprofile* profile) {
     _GFTPgfifServices* t = profile->pObjServices;
     tag_TPZAPIServices* gen = profile->pGenServices;
     gen->nLastError = 0;
+    GFTPDWGsGlobal* g = nullptr;
     try {
-        auto* g = static_cast<GFTPDWGsGlobal*>(t->GFcalloc(t, 1, sizeof(GFTPDWGsGlobal)));
+        g = static_cast<GFTPDWGsGlobal*>(t->GFcalloc(t, 1, sizeof(GFTPDWGsGlobal)));
         if (g == nullptr) {
             gen->nLastError = kNoMemory;
             return nullptr;
@@ -290,6 +323,8 @@ extern "C" DWG_EXPORT void* startSrcDWG(_GFTPIOobj* io, _GFTPprofile* profile) {
         }
         return g;
     } catch (...) {
+        // What the start had built goes with the context.
+        if (g != nullptr && g->pGen != nullptr) shutDownDWG(g);
         gen->nLastError = kNoMemory;
         return nullptr;
     }

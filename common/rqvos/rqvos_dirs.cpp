@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include "common/rqvos/rqvos.h"
 
@@ -37,13 +36,22 @@ int rqvos_mkdir(const char* path, mode_t mode) {
         errno = ENAMETOOLONG;
         return -1;
     }
-    std::string copy(path, len);
+    // A plain block, so that no allocation failure can throw out of here.
+    char* copy = static_cast<char*>(malloc(len + 1));
+    if (copy == nullptr) {
+        errno = ENOMEM;
+        return -1;
+    }
+    memcpy(copy, path, len + 1);
     size_t from = 0;
     if (len >= 2 && copy[0] == '/' && copy[1] == '/') {
         // A network name: the host part itself is never created.
-        size_t slash = len > 3 ? copy.find('/', 3) : std::string::npos;
-        if (slash == std::string::npos) return -1;
-        from = slash + 1;
+        const char* slash = len > 3 ? strchr(copy + 3, '/') : nullptr;
+        if (slash == nullptr) {
+            free(copy);
+            return -1;
+        }
+        from = size_t(slash - copy) + 1;
     } else if (copy[0] == '/') {
         from = 1;
     }
@@ -55,10 +63,11 @@ int rqvos_mkdir(const char* path, mode_t mode) {
     for (size_t i = from; i < len; ++i) {
         if (copy[i] != '/') continue;
         copy[i] = 0;
-        attempt(copy.c_str());
+        attempt(copy);
         copy[i] = '/';
     }
-    attempt(copy.c_str());
+    attempt(copy);
+    free(copy);
     return result;
 }
 
