@@ -4,6 +4,7 @@
 
 #include "export/anchors/callback.h"
 #include "export/context/export_api.h"
+#include "export/context/unguarded.h"
 
 namespace outfitter {
 
@@ -21,7 +22,7 @@ bool nameDatabase(ExportContext* c) {
         ok = c->pCallbacks->fpAnchorName(c->pUserData, id, name, sizeof name, nullptr, 0);
         name[sizeof name - 1] = 0;
     } else {
-        ok = rqxGetAnchor(c, kIdDatabase, name, sizeof name);
+        ok = rqxGetAnchorUnguarded(c, kIdDatabase, name, sizeof name);
     }
     return ok && rqxAuxOutputCallBack(c, kIdDatabase, name, db);
 }

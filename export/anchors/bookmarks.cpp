@@ -8,6 +8,7 @@
 #include "export/anchors/callback.h"
 #include "export/anchors/indexes.h"
 #include "export/context/export_api.h"
+#include "export/context/unguarded.h"
 
 namespace outfitter {
 
@@ -66,7 +67,7 @@ uint32_t rqxGetBookmark(void* context, char* buffer, uint32_t size, uint32_t boo
         c->nInitFlags &= ~kInitDatabase;
         uint32_t ok = c->pCallbacks && c->pCallbacks->fpAnchorName
                           ? c->pCallbacks->fpAnchorName(c->pUserData, 3, name, sizeof name, nullptr, 0)
-                          : rqxGetAnchor(c, 3, name, sizeof name);
+                          : rqxGetAnchorUnguarded(c, 3, name, sizeof name);
         c->nInitFlags = saved;
         if (!ok) return 0;
         name[sizeof name - 1] = 0;

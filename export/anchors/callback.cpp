@@ -1,5 +1,6 @@
 // rqxCallBack: what the exporters ask of the driver while they write.
 #include "export/anchors/callback.h"
+#include "export/context/unguarded.h"
 #include "export/anchors/split.h"
 #include "export/context/file_list.h"
 
@@ -35,7 +36,9 @@ intptr_t progress(ExportContext* c, intptr_t b) {
 
 }  // namespace
 
-intptr_t rqxCallBack(void* context, int32_t id, intptr_t, intptr_t b) {
+namespace {
+
+intptr_t callBack(void* context, int32_t id, intptr_t b) {
     auto* c = static_cast<ExportContext*>(context);
     if (!c) return 0;
     switch (id) {
@@ -47,6 +50,13 @@ intptr_t rqxCallBack(void* context, int32_t id, intptr_t, intptr_t b) {
     case 6: return reinterpret_cast<intptr_t>(c->pClientData2);
     default: return 0;
     }
+}
+
+}  // namespace
+
+// The exporter's callback: nothing thrown gets out to the exporter.
+intptr_t rqxCallBack(void* context, int32_t id, intptr_t, intptr_t b) {
+    return Guarded(intptr_t(0), [&] { return callBack(context, id, b); });
 }
 
 }  // namespace outfitter

@@ -7,6 +7,7 @@
 #include "export/anchors/callback.h"
 #include "export/anchors/indexes.h"
 #include "export/context/export_api.h"
+#include "export/context/unguarded.h"
 #include "export/context/file_list.h"
 
 namespace outfitter {
@@ -85,16 +86,17 @@ uint32_t rqxContinueCallBack(ExportContext* c, uint32_t percent) {
     return answer;
 }
 
-uint32_t rqxAnchorCallBack(void* context, uint32_t id, char* buffer, uint32_t size, const char* title,
-                           uint32_t titleLen) {
+namespace {
+
+uint32_t anchorName(void* context, uint32_t id, char* buffer, uint32_t size, const char* title, uint32_t titleLen) {
     auto* c = static_cast<ExportContext*>(context);
     if (!c) return 0;
     if (c->pCallbacks && c->pCallbacks->fpAnchorName)
         return c->pCallbacks->fpAnchorName(c->pUserData, clientAnchorId(c, id), buffer, size, title, titleLen);
-    return rqxGetAnchor(c, id, buffer, size);
+    return rqxGetAnchorUnguarded(c, id, buffer, size);
 }
 
-uint32_t rqxAuxOutputCallBack(void* context, uint32_t id, const char* name, OutputStream* stream) {
+uint32_t auxOutput(void* context, uint32_t id, const char* name, OutputStream* stream) {
     auto* c = static_cast<ExportContext*>(context);
     if (!c || !name || !stream) return 0;
     if (c->pCallbacks && c->pCallbacks->fpAuxOutput) return c->pCallbacks->fpAuxOutput(c->pUserData, id, name, stream);
@@ -131,6 +133,18 @@ uint32_t rqxAuxOutputCallBack(void* context, uint32_t id, const char* name, Outp
     return uint32_t(r);
 }
 
+}  // namespace
+
+// The callbacks the converters call: nothing thrown gets out to them.
+uint32_t rqxAnchorCallBack(void* context, uint32_t id, char* buffer, uint32_t size, const char* title,
+                           uint32_t titleLen) {
+    return Guarded(0u, [&] { return anchorName(context, id, buffer, size, title, titleLen); });
+}
+
+uint32_t rqxAuxOutputCallBack(void* context, uint32_t id, const char* name, OutputStream* stream) {
+    return Guarded(0u, [&] { return auxOutput(context, id, name, stream); });
+}
+
 uint32_t rqxGetText(ExportContext* c, TextRequest* rq) {
     char buf[4096] = {};
     uint32_t ok;
@@ -139,7 +153,7 @@ uint32_t rqxGetText(ExportContext* c, TextRequest* rq) {
                                          rq->nTitleLen);
         buf[sizeof buf - 1] = 0;
     } else {
-        ok = rqxGetAnchor(c, rq->nId, buf, sizeof buf);
+        ok = rqxGetAnchorUnguarded(c, rq->nId, buf, sizeof buf);
     }
     if (!ok) return 0;
     bool makesFile = rq->nId == 8 || rq->nId == 13 || rq->nId == 15 || (rq->nId == 2 && pagesToFiles(c));
@@ -155,7 +169,7 @@ uint32_t rqxGetText(ExportContext* c, TextRequest* rq) {
 
 using namespace outfitter;
 
-extern "C" uint32_t rqxGetAnchor(void* context, uint32_t id, char* buffer, uint32_t size) {
+extern "C" uint32_t rqxGetAnchorUnguarded(void* context, uint32_t id, char* buffer, uint32_t size) {
     auto* c = static_cast<ExportContext*>(context);
     if (!c) return 0;
     char num[32];

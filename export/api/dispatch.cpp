@@ -7,7 +7,7 @@ using namespace outfitter;
 
 extern "C" {
 
-int rqxGetInterface(void** table) {
+int rqxGetInterfaceUnguarded(void** table) {
     if (!table) return 0;
     void* const ops[13] = {
         reinterpret_cast<void*>(rqxInit),
@@ -83,7 +83,7 @@ struct MappingArgs {
 
 }  // namespace
 
-int64_t rqxExport(void* context, int32_t command, void* args) {
+int64_t rqxExportUnguarded(void* context, int32_t command, void* args) {
     auto* c = static_cast<ExportContext*>(context);
     switch (command) {
     case 1: {

@@ -57,7 +57,7 @@ using namespace outfitter;
 
 extern "C" {
 
-void* rqxInit(void* clientA, const char* directory, void* clientB, uint32_t* error, uint32_t flags) {
+void* rqxInitUnguarded(void* clientA, const char* directory, void* clientB, uint32_t* error, uint32_t flags) {
     uint32_t scratch = 0;
     uint32_t* err = error ? error : &scratch;
     *err = kErrNone;
@@ -122,7 +122,7 @@ void* rqxInit(void* clientA, const char* directory, void* clientB, uint32_t* err
     return c;
 }
 
-void rqxShutdown(void* context) {
+void rqxShutdownUnguarded(void* context) {
     auto* c = static_cast<ExportContext*>(context);
     if (!c) return;
     resetContext(c);

@@ -12,28 +12,28 @@ extern "C" {
 
 uint32_t rqxGetLanguage(void) { return 0; }
 
-int rqxFileToInputStreamCreate(void* context, const char* path, void* record) {
+int rqxFileToInputStreamCreateUnguarded(void* context, const char* path, void* record) {
     auto* c = static_cast<ExportContext*>(context);
     if (!c || !c->pServices || !c->pServices->fpFileToInputStreamCreate) return 0;
     return c->pServices->fpFileToInputStreamCreate(c->pServices, path, record);
 }
-int rqxFileToInputStreamFree(void* context, void* record) {
+int rqxFileToInputStreamFreeUnguarded(void* context, void* record) {
     auto* c = static_cast<ExportContext*>(context);
     if (!c || !c->pServices || !c->pServices->fpFileToInputStreamFree) return 0;
     return c->pServices->fpFileToInputStreamFree(c->pServices, record);
 }
-int rqxFileToOutputStreamCreate(void* context, const char* path, OutputStream* stream) {
+int rqxFileToOutputStreamCreateUnguarded(void* context, const char* path, OutputStream* stream) {
     auto* c = static_cast<ExportContext*>(context);
     if (!c || !c->pServices || !c->pServices->fpFileToOutputStreamCreate) return 0;
     return c->pServices->fpFileToOutputStreamCreate(c->pServices, path, stream);
 }
-int rqxFileToOutputStreamFree(void* context, OutputStream* stream) {
+int rqxFileToOutputStreamFreeUnguarded(void* context, OutputStream* stream) {
     auto* c = static_cast<ExportContext*>(context);
     if (!c || !c->pServices || !c->pServices->fpFileToOutputStreamFree) return 0;
     return c->pServices->fpFileToOutputStreamFree(c->pServices, stream);
 }
 
-uint32_t rqxGetSummaryInfoEx(void* context, _GFTPIOobj* input, tag_RQSummaryInfoEx* summary, uint32_t free) {
+uint32_t rqxGetSummaryInfoExUnguarded(void* context, _GFTPIOobj* input, tag_RQSummaryInfoEx* summary, uint32_t free) {
     auto* c = static_cast<ExportContext*>(context);
     if (!c || !c->pServices || !summary || !c->pServices->fpGetSummaryInfo) return 0;
     tag_TPZAPIServices* g = c->pServices;
@@ -51,7 +51,7 @@ uint32_t rqxGetSummaryInfoEx(void* context, _GFTPIOobj* input, tag_RQSummaryInfo
 }
 
 
-uint32_t rqxSetStyleSheet(void* context, const char* path, const char* link) {
+uint32_t rqxSetStyleSheetUnguarded(void* context, const char* path, const char* link) {
     auto* c = static_cast<ExportContext*>(context);
     if (!c) return 0;
     xFreeText(c, &c->pszStyleSheetPath);
@@ -69,7 +69,7 @@ uint32_t rqxSetStyleSheet(void* context, const char* path, const char* link) {
     return 1;
 }
 
-uint32_t rqxValidateTemplate(void* context, void* a1, void* a2, void* a3, void* a4, void* a5, void* a6) {
+uint32_t rqxValidateTemplateUnguarded(void* context, void* a1, void* a2, void* a3, void* a4, void* a5, void* a6) {
     auto* c = static_cast<ExportContext*>(context);
     if (!c || !c->pServices) return 0;
     tag_TPZAPIServices* g = c->pServices;

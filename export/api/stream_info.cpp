@@ -11,7 +11,7 @@ using namespace outfitter;
 
 extern "C" {
 
-uint32_t rqxGetStreamInfo(void* context, _GFTPIOobj* input, StreamInfo* info) {
+uint32_t rqxGetStreamInfoUnguarded(void* context, _GFTPIOobj* input, StreamInfo* info) {
     auto* c = static_cast<ExportContext*>(context);
     if (!c || !input || !info) return 0;
     memset(info, 0, sizeof *info);

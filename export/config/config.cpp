@@ -143,7 +143,7 @@ int64_t setRevisionMarks(ExportContext* c, uint32_t value, const RevisionMarkRec
 
 using namespace outfitter;
 
-extern "C" int64_t rqxExportConfig(void* context, uint32_t item, uint32_t value, void* data) {
+extern "C" int64_t rqxExportConfigUnguarded(void* context, uint32_t item, uint32_t value, void* data) {
     auto* c = static_cast<ExportContext*>(context);
     if (!c || !c->pServices) return kErrInternal;
     tag_TPZAPIServices* g = c->pServices;

@@ -86,7 +86,7 @@ void FreeRQXInfo(tag_TPZAPIServices* g, RQXInfo** array, int32_t count) {
     g->fpFree(&g->pHeapCtx, array);
 }
 
-char* SaveConfigString(tag_TPZAPIServices* g, const char* text) {
+char* SaveConfigStringUnguarded(tag_TPZAPIServices* g, const char* text) {
     if (!g || !text || !*text) return nullptr;
     size_t n = strlen(text);
     auto* p = static_cast<char*>(g->fpMalloc(&g->pHeapCtx, int64_t(n + 1)));
@@ -94,7 +94,7 @@ char* SaveConfigString(tag_TPZAPIServices* g, const char* text) {
     return p;
 }
 
-uint32_t SetRQXConfigDefaults(void* context) {
+uint32_t SetRQXConfigDefaultsUnguarded(void* context) {
     auto* c = static_cast<ExportContext*>(context);
     if (!c) return 0;
     tag_TPZAPIServices* g = c->pServices;

@@ -55,7 +55,7 @@ void freeStyleMapping(ExportContext* c) {
 
 using namespace outfitter;
 
-extern "C" uint32_t rqxSetStyleMapping(void* context, StyleMapping* entries, uint32_t count, uint32_t copy) {
+extern "C" uint32_t rqxSetStyleMappingUnguarded(void* context, StyleMapping* entries, uint32_t count, uint32_t copy) {
     auto* c = static_cast<ExportContext*>(context);
     if (!c) return 0;
     freeStyleMapping(c);

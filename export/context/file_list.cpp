@@ -27,7 +27,7 @@ char* rqxFileRefList(ExportContext* c, const char* name) {
 
 using namespace outfitter;
 
-extern "C" char** rqxGetConvertFileList(void* context, uint32_t* count) {
+extern "C" char** rqxGetConvertFileListUnguarded(void* context, uint32_t* count) {
     auto* c = static_cast<ExportContext*>(context);
     uint32_t scratch = 0;
     uint32_t* n = count ? count : &scratch;

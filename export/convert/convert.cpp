@@ -238,9 +238,9 @@ uint32_t convert(Conversion& v, void* user, _GFTPIOobj* input, OutputStream* out
 
 using namespace outfitter;
 
-extern "C" uint32_t rqxConvertStream(void* context, void* user, _GFTPIOobj* input, OutputStream* output,
-                                     TemplateSet* templates, ExportOptions* options, void** styles,
-                                     ExportCallbacks* callbacks, uint32_t mode, uint32_t* error) {
+extern "C" uint32_t rqxConvertStreamUnguarded(void* context, void* user, _GFTPIOobj* input, OutputStream* output,
+                                              TemplateSet* templates, ExportOptions* options, void** styles,
+                                              ExportCallbacks* callbacks, uint32_t mode, uint32_t* error) {
     uint32_t scratch = 0;
     uint32_t* err = error ? error : &scratch;
     *err = 0;
