@@ -108,14 +108,23 @@ void* startSrcSP(_GFTPIOobj* io, _GFTPprofile* profile) {
 }
 
 
+// The objects were all made at start: handing them out and releasing them
+// allocate nothing, and nothing thrown would get out if they did.
 _GFTPobject* getObjectSP(_TPSPContext* context) {
     if (!context || context->nSignature != GF_SIGNATURE_SHAPES || !context->pFactory) return nullptr;
-    return context->pFactory->getObject();
+    try {
+        return context->pFactory->getObject();
+    } catch (...) {
+        return nullptr;
+    }
 }
 
 void shutDownSP(_TPSPContext* context) {
     if (!context) return;
-    shapeforge::release(context);
+    try {
+        shapeforge::release(context);
+    } catch (...) {
+    }
 }
 
 }  // extern "C"

@@ -99,10 +99,10 @@ uint32_t COneContext::ResolveDependency() {
         if (pi == SIZE_MAX) continue;
         CObjectSet* parent = revisions_[pi].get();
         s->SetSatus(OBJSTATUS_MERGED);
-        for (auto& [key, object] : s->GetTintMap()) {
-            COneObject* o = object.release();
-            if (!parent->AddObject(key, o)) delete o;
-        }
+        // An object the parent refuses (or that cannot be moved) stays with
+        // S and goes with its map.
+        for (auto& [key, object] : s->GetTintMap())
+            if (parent->AddObject(key, object.get())) object.release();
         s->DeleteMap();
         // S's rids now lead to its parent.
         holders[ridKey(s->GetRid())].erase(si);

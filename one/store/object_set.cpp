@@ -26,9 +26,11 @@ void CObjectSet::GetObjectSpace(uint8_t guid[16], uint32_t* n) const {
 }
 
 int CObjectSet::AddObject(uint32_t value, COneObject* object) {
-    auto it = objects_.find(value);
-    if (it == objects_.end()) {
-        objects_.emplace(value, std::unique_ptr<COneObject>(object));
+    // The entry is made first and takes the object after: when making it
+    // throws, the object is still the caller's.
+    auto [it, made] = objects_.try_emplace(value);
+    if (made) {
+        it->second.reset(object);
         return 1;
     }
     COneObject* stored = it->second.get();

@@ -50,7 +50,8 @@ public:
     int AddObject(uint32_t value, COneObject* object);
     ObjectMap& GetTintMap() { return objects_; }
     const ObjectMap& GetTintMap() const { return objects_; }
-    // Forgets every entry; the objects were moved to another set.
+    // Drops every entry, with the objects still held (the ones moved to
+    // another set are no longer held).
     void DeleteMap() { objects_.clear(); }
     const COneObject* Find(uint32_t value) const;
     const uint8_t* GetData(const CCompatID& id, uint32_t propertyID) const;
