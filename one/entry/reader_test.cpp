@@ -211,7 +211,7 @@ TEST_F(OneReader, StartFailuresSetTheErrorWord) {
     EXPECT_EQ(start(other), nullptr);
     EXPECT_EQ(error_, kMalformed);
     Bytes zeroRoot(300, 0);
-    std::copy(kGuidSectionFile, kGuidSectionFile + 16, zeroRoot.begin());
+    std::copy(kSectionFileType, kSectionFileType + 16, zeroRoot.begin());
     EXPECT_EQ(start(zeroRoot), nullptr);
     EXPECT_EQ(error_, kUnsupported);
     EXPECT_EQ(start(Bytes(100, 0)), nullptr);

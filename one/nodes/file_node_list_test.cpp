@@ -26,8 +26,8 @@ protected:
     }
     // A section whose root list holds the given nodes of one revision.
     Bytes section(std::vector<Node> nodes, StoreWriter w = StoreWriter()) {
-        nodes.insert(nodes.begin(), RevisionStart(MakeGuid(1), ExtendedGUID{}));
-        w.Finish(w.WriteList(nodes), kGuidSectionFile);
+        nodes.insert(nodes.begin(), RevisionStart(MakeGuid(1), FileGuid{}));
+        w.Finish(w.WriteList(nodes), kSectionFileType);
         return w.bytes();
     }
     void TearDown() override {
@@ -46,7 +46,7 @@ TEST_F(OneNodeList, SectionFixtureDeclaresEveryObject) {
     for (auto& r : context_->Revisions()) total += r->GetTintMap().size();
     EXPECT_EQ(total, 50u);
     EXPECT_EQ(context_->declaredByJci[0x0E], 50);
-    EXPECT_EQ(context_->Revisions()[1]->GetRidDependent(), MakeGuid(0, 1, 0x22));
+    EXPECT_EQ(context_->Revisions()[1]->GetRidDependent(), AsGuid<ExtendedGUID>(MakeGuid(0, 1, 0x22)));
 }
 
 TEST_F(OneNodeList, FragmentShapes) {
@@ -55,13 +55,13 @@ TEST_F(OneNodeList, FragmentShapes) {
     // A fragment whose first node has id 0 still gives its next reference.
     Ref second = w.WriteFragment({Node{0x004, Bytes(20, 0)}}, empty, true);
     Ref first = w.WriteFragment({Node{0, {}}}, second, false);
-    w.Finish(first, kGuidSectionFile);
+    w.Finish(first, kSectionFileType);
     EXPECT_EQ(read(w.bytes()), kOk);
 
     // A terminator ends the fragment: the malformed node behind it is not read.
     StoreWriter t;
     Ref r = t.WriteFragment({Terminator(), Node{0x025, {1}}}, empty, true);
-    t.Finish(r, kGuidSectionFile);
+    t.Finish(r, kSectionFileType);
     EXPECT_EQ(read(t.bytes()), kOk);
 
     // A 36-byte fragment holds no node; 35 bytes is malformed.
@@ -69,11 +69,11 @@ TEST_F(OneNodeList, FragmentShapes) {
     Bytes frag(36, 0);
     for (int i = 0; i < 8; ++i) frag[16 + i] = 0xFF;
     Ref f = s.Append(frag);
-    s.Finish(f, kGuidSectionFile);
+    s.Finish(f, kSectionFileType);
     EXPECT_EQ(read(s.bytes()), kOk);
     StoreWriter s35;
     Ref f35 = s35.Append(Bytes(35, 0));
-    s35.Finish(f35, kGuidSectionFile);
+    s35.Finish(f35, kSectionFileType);
     EXPECT_EQ(read(s35.bytes()), kMalformed);
 }
 
@@ -109,7 +109,7 @@ TEST_F(OneNodeList, NodeBodiesTooShortAndRefusedNotebooks) {
         PutU32(f, uint32_t(c.node.id) | (uint32_t(4 + c.node.body.size()) << 10));
         f.insert(f.end(), c.node.body.begin(), c.node.body.end());
         Ref r = w.Append(f);
-        w.Finish(r, kGuidSectionFile);
+        w.Finish(r, kSectionFileType);
         EXPECT_EQ(read(w.bytes()), c.status);
     }
     StoreWriter z;
@@ -117,7 +117,7 @@ TEST_F(OneNodeList, NodeBodiesTooShortAndRefusedNotebooks) {
     PutU32(f, 0x004);  // FileNodeID 4, Size 0
     f.resize(48, 0);
     Ref r = z.Append(f);
-    z.Finish(r, kGuidSectionFile);
+    z.Finish(r, kSectionFileType);
     EXPECT_EQ(read(z.bytes()), kMalformed);
 }
 
@@ -218,7 +218,7 @@ TEST_F(OneNodeList, LoopsAndFanOutEndInBoundedTime) {
 TEST_F(OneNodeList, ReferencesPastTheFileAreRefusedBeforeAnyBuffer) {
     StoreWriter w;
     // A root list of 4 GiB - 1 bytes: refused without sizing a buffer by it.
-    w.Finish(Ref{1024, 0xFFFFFFFF}, kGuidSectionFile);
+    w.Finish(Ref{1024, 0xFFFFFFFF}, kSectionFileType);
     EXPECT_EQ(read(w.bytes()), kMalformed);
     // An object chunk past the end: refused; one cut short by the end is read.
     StoreWriter c;

@@ -6,6 +6,7 @@
 #include "one/store/chunk_reference.h"
 #include "one/store/compact_id.h"
 #include "one/store/file_header.h"
+#include "one/testing/store_writer.h"
 #include "one/util/status.h"
 
 namespace {
@@ -22,7 +23,7 @@ std::vector<uint8_t> header(const uint8_t type[16], uint64_t stp, uint32_t cb) {
 
 TEST(OneHeader, DocumentTypesAndRootReference) {
     CFileHeader h;
-    auto s = header(kGuidSectionFile, 1024, 512);
+    auto s = header(jotbinder::testing::kSectionFileType, 1024, 512);
     ASSERT_EQ(h.Init(s.data(), s.size()), kOk);
     EXPECT_EQ(h.GetDocType(), DOCTYPE_SECTION);
     ASSERT_NE(h.GetReference(REF_ROOT_FILE_NODE_LIST), nullptr);
@@ -30,7 +31,7 @@ TEST(OneHeader, DocumentTypesAndRootReference) {
     EXPECT_EQ(h.GetReference(REF_ROOT_FILE_NODE_LIST)->GetCb(), 512u);
     EXPECT_EQ(h.GetReference(E_REF(1)), nullptr);
 
-    auto t = header(kGuidTocFile, 1024, 512);
+    auto t = header(jotbinder::testing::kTocFileType, 1024, 512);
     ASSERT_EQ(h.Init(t.data(), t.size()), kOk);
     EXPECT_EQ(h.GetDocType(), DOCTYPE_TOC);
 
@@ -42,10 +43,10 @@ TEST(OneHeader, DocumentTypesAndRootReference) {
 
 TEST(OneHeader, ZeroRootAndShortHeader) {
     CFileHeader h;
-    auto z = header(kGuidSectionFile, 0, 0);
+    auto z = header(jotbinder::testing::kSectionFileType, 0, 0);
     EXPECT_EQ(h.Init(z.data(), z.size()), kUnsupported);
     EXPECT_EQ(h.GetReference(REF_ROOT_FILE_NODE_LIST), nullptr);
-    auto s = header(kGuidSectionFile, 1024, 512);
+    auto s = header(jotbinder::testing::kSectionFileType, 1024, 512);
     EXPECT_EQ(h.Init(s.data(), 199), kMalformed);
 }
 

@@ -165,7 +165,7 @@ TEST(OneObjectSet, IndexMapRootsStatusAndRids) {
     ExtendedGUID dependent;
     dependent.n = 1;
     {
-        CObjectSet set(host.genServices(), 3, MakeGuid(1), dependent);
+        CObjectSet set(host.genServices(), 3, AsGuid<ExtendedGUID>(MakeGuid(1)), dependent);
         set.AddIndexMap(5, 1);
         set.AddIndexMap(5, 2);
         EXPECT_EQ(set.GetIndex(5), 1u);
@@ -186,10 +186,10 @@ TEST(OneObjectSet, IndexMapRootsStatusAndRids) {
         set.SetSatus(3);
         set.SetSatus(0);
         EXPECT_EQ(set.GetStatus(), 3u);
-        EXPECT_TRUE(set.IsParent(MakeGuid(1)));
-        EXPECT_FALSE(set.IsParent(MakeGuid(2)));
-        set.AddRid(MakeGuid(2));
-        EXPECT_TRUE(set.IsParent(MakeGuid(2)));
+        EXPECT_TRUE(set.IsParent(AsGuid<ExtendedGUID>(MakeGuid(1))));
+        EXPECT_FALSE(set.IsParent(AsGuid<ExtendedGUID>(MakeGuid(2))));
+        set.AddRid(AsGuid<ExtendedGUID>(MakeGuid(2)));
+        EXPECT_TRUE(set.IsParent(AsGuid<ExtendedGUID>(MakeGuid(2))));
         EXPECT_EQ(set.GetRevisionNum(), 3);
     }
     EXPECT_EQ(host.liveBlocks(), 0);

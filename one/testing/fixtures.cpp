@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "one/store/file_header.h"
 
 namespace jotbinder::testing {
 
@@ -19,7 +18,7 @@ Ref objectSpace(StoreWriter& w, const std::vector<Node>& revisionNodes, size_t p
 }
 
 Bytes finish(StoreWriter& w, Ref root) {
-    w.Finish(root, kGuidSectionFile);
+    w.Finish(root, kSectionFileType);
     return w.bytes();
 }
 
@@ -32,14 +31,14 @@ Bytes SectionFixture(uint32_t objects, uint32_t revisions, size_t perFragment) {
     uint32_t perRevision = (objects + revisions - 1) / revisions;
     uint32_t made = 0;
     for (uint32_t r = 0; r < revisions; ++r) {
-        ExtendedGUID rid = MakeGuid(uint8_t(r), r + 1, 0x22);
-        nodes.push_back(RevisionStart(rid, r == 0 ? ExtendedGUID{} : MakeGuid(uint8_t(r - 1), r, 0x22)));
+        FileGuid rid = MakeGuid(uint8_t(r), r + 1, 0x22);
+        nodes.push_back(RevisionStart(rid, r == 0 ? FileGuid{} : MakeGuid(uint8_t(r - 1), r, 0x22)));
         // Compact IDs: n the low byte of the object's number, the index the
         // rest, each index naming its own GUID, so every value differs.
         uint32_t last = std::min(objects, made + perRevision);
         nodes.push_back(Node{0x022, {0}});
         for (uint32_t k = made / 256; made < last && k <= (last - 1) / 256; ++k) {
-            ExtendedGUID g = MakeGuid(uint8_t(k), 0, 0x33);
+            FileGuid g = MakeGuid(uint8_t(k), 0, 0x33);
             g.guid[1] = uint8_t(k >> 8);
             g.guid[2] = uint8_t(k >> 16);
             nodes.push_back(GlobalIdEntry(k, g.guid));
@@ -101,7 +100,7 @@ Bytes DeepPropertySetFixture(uint32_t depth) {
     PutU32(chunk, 0x80000000u);  // no object references, no further streams
     chunk.insert(chunk.end(), set.begin(), set.end());
     Ref c = w.Append(chunk);
-    std::vector<Node> nodes = {RevisionStart(MakeGuid(1), ExtendedGUID{}), Declaration(c, 1, 0, 0x0E)};
+    std::vector<Node> nodes = {RevisionStart(MakeGuid(1), FileGuid{}), Declaration(c, 1, 0, 0x0E)};
     Ref space = objectSpace(w, nodes, 100);
     return finish(w, w.WriteList({RefNode(0x008, space, 20)}));
 }

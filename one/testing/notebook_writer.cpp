@@ -2,13 +2,41 @@
 
 #include <cstring>
 
-#include "one/page/schema.h"
-#include "one/store/file_header.h"
-#include "one/util/util.h"
 
 namespace jotbinder::testing {
 
 namespace {
+
+// Classes (the class index of a declaration) and properties (full IDs, the
+// type in bits 26 to 30) of the notebook format that the fixtures write.
+constexpr uint32_t kJciTocContainer = 1;
+constexpr uint32_t kJciSection = 7;
+constexpr uint32_t kJciPageSeries = 8;
+constexpr uint32_t kJciPage = 11;
+constexpr uint32_t kJciOutline = 12;
+constexpr uint32_t kJciOutlineElement = 13;
+constexpr uint32_t kJciRichText = 14;
+constexpr uint32_t kJciTable = 34;
+constexpr uint32_t kJciTableRow = 35;
+constexpr uint32_t kJciTableCell = 36;
+constexpr uint32_t kJciTitle = 44;
+constexpr uint32_t kJciEmbeddedFile = 53;
+constexpr uint32_t kJciPageManifest = 55;
+constexpr uint32_t kPropElementChildren = 0x24001C20;
+constexpr uint32_t kPropContentChildren = 0x24001C1F;
+constexpr uint32_t kPropPageSeriesSpaces = 0x2C001D63;
+constexpr uint32_t kPropRevisionGuid = 0x1C001C30;
+constexpr uint32_t kPropTocChildren = 0x24001CF6;
+constexpr uint32_t kPropTocName = 0x1C001D6B;
+constexpr uint32_t kPropEmbeddedFileData = 0x20001D9B;
+constexpr uint32_t kPropEmbeddedFileName = 0x1C001D9C;
+constexpr uint32_t kPropPageWidth = 0x14001C01;
+constexpr uint32_t kPropPageHeight = 0x14001C02;
+constexpr uint32_t kPropOffsetX = 0x14001C14;
+constexpr uint32_t kPropOffsetY = 0x14001C15;
+constexpr uint32_t kPropLayoutWidth = 0x14001C1B;
+constexpr uint32_t kPropLayoutHeight = 0x14001C1C;
+constexpr uint32_t kPropTextUtf16 = 0x1C001C22;
 
 constexpr uint32_t kSpaceKind = 0x5A;
 constexpr uint32_t kRevisionKind = 0x6B;
@@ -28,8 +56,8 @@ PropSet& children(PropSet& p, uint32_t id, size_t n) { return p.U32(id, uint32_t
 
 }  // namespace
 
-ExtendedGUID FixtureGuid(uint8_t kind, uint32_t number, uint32_t n) {
-    ExtendedGUID g;
+FileGuid FixtureGuid(uint8_t kind, uint32_t number, uint32_t n) {
+    FileGuid g;
     std::memset(g.guid, 0x42, 16);
     g.guid[0] = kind;
     g.guid[1] = uint8_t(number);
@@ -39,7 +67,7 @@ ExtendedGUID FixtureGuid(uint8_t kind, uint32_t number, uint32_t n) {
     return g;
 }
 
-RevisionBuilder::RevisionBuilder(StoreWriter& w, const ExtendedGUID& rid, const ExtendedGUID& dependent)
+RevisionBuilder::RevisionBuilder(StoreWriter& w, const FileGuid& rid, const FileGuid& dependent)
     : w_(w), rid_(rid), dependent_(dependent) {}
 
 uint8_t RevisionBuilder::Object(uint32_t jci, const PropSet& props, const std::vector<CompactRef>& oids,
@@ -60,7 +88,7 @@ std::vector<Node> RevisionBuilder::Nodes() const {
     return nodes;
 }
 
-Ref ObjectSpaceList(StoreWriter& w, const ExtendedGUID& gosid, const std::vector<std::vector<Node>>& revisions) {
+Ref ObjectSpaceList(StoreWriter& w, const FileGuid& gosid, const std::vector<std::vector<Node>>& revisions) {
     std::vector<Node> rev = {Node{0x014, Bytes(20, 0)}};
     for (const auto& r : revisions) rev.insert(rev.end(), r.begin(), r.end());
     Ref revList = w.WriteList(rev, 64);
@@ -120,8 +148,8 @@ Bytes NotebookFixture(const std::vector<PageSpec>& pages) {
     // One object space per page.
     for (size_t i = 0; i < pages.size(); ++i) {
         const PageSpec& page = pages[i];
-        ExtendedGUID space = FixtureGuid(kSpaceKind, uint32_t(i + 1));
-        ExtendedGUID rid = FixtureGuid(kRevisionKind, uint32_t(i + 1), 1);
+        FileGuid space = FixtureGuid(kSpaceKind, uint32_t(i + 1));
+        FileGuid rid = FixtureGuid(kRevisionKind, uint32_t(i + 1), 1);
         RevisionBuilder r(w, rid);
         r.Guid(0, FixtureGuid(kRevisionKind, uint32_t(i + 1), 0).guid);
         std::vector<CompactRef> pageChildren;
@@ -136,7 +164,7 @@ Bytes NotebookFixture(const std::vector<PageSpec>& pages) {
         for (const auto& o : page.outlines) pageChildren.push_back({outline(r, o, true), 0});
         for (size_t f = 0; f < page.files.size(); ++f) {
             const EmbeddedFileSpec& file = page.files[f];
-            ExtendedGUID g = FixtureGuid(kFileKind, uint32_t(i * 100 + f));
+            FileGuid g = FixtureGuid(kFileKind, uint32_t(i * 100 + f));
             Bytes chunk;
             PutGuid(chunk, g.guid);
             PutU64(chunk, file.declaredLength == UINT64_MAX ? file.data.size() : file.declaredLength);
@@ -146,7 +174,7 @@ Bytes NotebookFixture(const std::vector<PageSpec>& pages) {
             if (file.chunkPosition != UINT64_MAX) data.stp = file.chunkPosition;
             fileData.push_back(FileDataObjectRef(data, g.guid));
             uint8_t declaring = r.Reserve();
-            std::string text = "<ifndf>" + Util::convertGuidToString(g.guid);
+            std::string text = "<ifndf>" + GuidText(g.guid);
             r.AddNode(FileDataDeclaration(declaring, 0, std::u16string(text.begin(), text.end()), u".bin"));
             PropSet ep;
             ep.Add(kPropEmbeddedFileData).Text(kPropEmbeddedFileName, utf16(file.name));
@@ -179,7 +207,7 @@ Bytes NotebookFixture(const std::vector<PageSpec>& pages) {
     s.Root(sectionNode, 1);
     root.insert(root.begin(), RefNode(0x008, ObjectSpaceList(w, FixtureGuid(kSpaceKind, 0), {s.Nodes()}), 20));
     if (!fileData.empty()) root.push_back(RefNode(0x090, w.WriteList(fileData)));
-    w.Finish(w.WriteList(root), kGuidSectionFile);
+    w.Finish(w.WriteList(root), kSectionFileType);
     return w.bytes();
 }
 
@@ -201,7 +229,7 @@ Bytes TocFixture(const std::vector<TocEntry>& entries) {
     TocEntry root{u"root", entries};
     r.Root(tocEntry(r, root), 1);
     Ref space = ObjectSpaceList(w, FixtureGuid(kSpaceKind, 0), {r.Nodes()});
-    w.Finish(w.WriteList({RefNode(0x008, space, 20)}), kGuidTocFile);
+    w.Finish(w.WriteList({RefNode(0x008, space, 20)}), kTocFileType);
     return w.bytes();
 }
 
@@ -213,7 +241,7 @@ Bytes tocOf(F&& fill) {
     StoreWriter w;
     std::vector<std::vector<Node>> revisions = fill(w);
     Ref space = ObjectSpaceList(w, FixtureGuid(kSpaceKind, 0), revisions);
-    w.Finish(w.WriteList({RefNode(0x008, space, 20)}), kGuidTocFile);
+    w.Finish(w.WriteList({RefNode(0x008, space, 20)}), kTocFileType);
     return w.bytes();
 }
 
@@ -255,10 +283,10 @@ Bytes TocFanOutFixture(uint32_t depth) {
 
 Bytes TocSelfDependentFixture(bool mutual) {
     return tocOf([mutual](StoreWriter& w) {
-        ExtendedGUID a = FixtureGuid(kRevisionKind, 1, 1), b = FixtureGuid(kRevisionKind, 2, 1);
+        FileGuid a = FixtureGuid(kRevisionKind, 1, 1), b = FixtureGuid(kRevisionKind, 2, 1);
         std::vector<std::vector<Node>> revisions;
         for (int i = 0; i < (mutual ? 2 : 1); ++i) {
-            const ExtendedGUID& rid = i == 0 ? a : b;
+            const FileGuid& rid = i == 0 ? a : b;
             RevisionBuilder r(w, rid, mutual ? (i == 0 ? b : a) : a);
             r.Guid(0, FixtureGuid(kRevisionKind, uint32_t(i + 1), 0).guid);
             uint8_t entry = tocNode(r, u"entry", {});
@@ -273,7 +301,7 @@ Bytes TocRevisionsFixture(const std::vector<TocRevision>& specs) {
     return tocOf([&specs](StoreWriter& w) {
         std::vector<std::vector<Node>> revisions;
         for (const TocRevision& spec : specs) {
-            const ExtendedGUID parent = spec.dependsOn ? FixtureGuid(kRevisionKind, spec.dependsOn, 1) : ExtendedGUID{};
+            const FileGuid parent = spec.dependsOn ? FixtureGuid(kRevisionKind, spec.dependsOn, 1) : FileGuid{};
             RevisionBuilder r(w, FixtureGuid(kRevisionKind, spec.rid, 1), parent);
             r.Guid(0, FixtureGuid(kRevisionKind, 0, 0).guid);
             if (!spec.entry.empty()) {
@@ -282,7 +310,7 @@ Bytes TocRevisionsFixture(const std::vector<TocRevision>& specs) {
             }
             if (spec.sameAs != 0) {
                 PropSet m;
-                const ExtendedGUID g = FixtureGuid(kMetadataKind, spec.sameAs);
+                const FileGuid g = FixtureGuid(kMetadataKind, spec.sameAs);
                 m.Text(kPropRevisionGuid, Bytes(g.guid, g.guid + 16));
                 r.Root(r.Object(kJciRevisionMetadata, m), 2);
             }

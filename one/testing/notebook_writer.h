@@ -66,12 +66,12 @@ struct TocRevision {
 Bytes TocRevisionsFixture(const std::vector<TocRevision>& revisions);
 
 // A GUID for fixtures: kind and number spread over its bytes.
-ExtendedGUID FixtureGuid(uint8_t kind, uint32_t number, uint32_t n = 0);
+FileGuid FixtureGuid(uint8_t kind, uint32_t number, uint32_t n = 0);
 
 // Builds one revision: its global ID table and its objects.
 class RevisionBuilder {
 public:
-    RevisionBuilder(StoreWriter& w, const ExtendedGUID& rid, const ExtendedGUID& dependent = {});
+    RevisionBuilder(StoreWriter& w, const FileGuid& rid, const FileGuid& dependent = {});
     // Maps the revision's GUID index to a GUID.
     void Guid(uint32_t index, const uint8_t guid[16]) { ids_.push_back(GlobalIdEntry(index, guid)); }
     // Declares an object of the class with the properties and references;
@@ -88,12 +88,12 @@ public:
 
 private:
     StoreWriter& w_;
-    ExtendedGUID rid_, dependent_;
+    FileGuid rid_, dependent_;
     std::vector<Node> ids_, objects_, roots_;
     uint8_t next_ = 1;
 };
 
 // A list holding one object space with the given revisions' nodes.
-Ref ObjectSpaceList(StoreWriter& w, const ExtendedGUID& gosid, const std::vector<std::vector<Node>>& revisions);
+Ref ObjectSpaceList(StoreWriter& w, const FileGuid& gosid, const std::vector<std::vector<Node>>& revisions);
 
 }  // namespace jotbinder::testing

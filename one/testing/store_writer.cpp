@@ -1,9 +1,8 @@
 #include "one/testing/store_writer.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
-
-#include "one/store/file_header.h"
 
 namespace jotbinder::testing {
 
@@ -21,7 +20,7 @@ void PutU64(Bytes& b, uint64_t v) {
 void PutGuid(Bytes& b, const uint8_t guid[16]) {
     for (int i = 0; i < 16; ++i) b.push_back(guid[i]);
 }
-void PutExtendedGuid(Bytes& b, const ExtendedGUID& g) {
+void PutExtendedGuid(Bytes& b, const FileGuid& g) {
     PutGuid(b, g.guid);
     PutU32(b, g.n);
 }
@@ -35,8 +34,8 @@ void PutStoredString(Bytes& b, const std::u16string& s) {
     for (char16_t c : s) PutU16(b, uint16_t(c));
 }
 
-ExtendedGUID MakeGuid(uint8_t seed, uint32_t n, uint8_t v) {
-    ExtendedGUID g;
+FileGuid MakeGuid(uint8_t seed, uint32_t n, uint8_t v) {
+    FileGuid g;
     std::memset(g.guid, v, 16);
     g.guid[0] = seed;
     g.n = n;
@@ -50,13 +49,13 @@ Node RefNode(uint16_t id, Ref r, size_t extraBytes) {
     return node;
 }
 
-Node ObjectSpaceStart(const ExtendedGUID& gosid) {
+Node ObjectSpaceStart(const FileGuid& gosid) {
     Node node{0x00C, {}};
     PutExtendedGuid(node.body, gosid);
     return node;
 }
 
-Node RevisionStart(const ExtendedGUID& rid, const ExtendedGUID& dependent) {
+Node RevisionStart(const FileGuid& rid, const FileGuid& dependent) {
     Node node{0x01E, {}};
     PutExtendedGuid(node.body, rid);
     PutExtendedGuid(node.body, dependent);
@@ -206,6 +205,24 @@ Bytes ObjectChunk(const PropSet& props, const std::vector<CompactRef>& oids, con
     return b;
 }
 
+namespace {
+// Where the header keeps the root file node list's reference.
+constexpr size_t kRootListReferenceAt = 0xAC;
+}  // namespace
+
+// GUIDs are stored with their first three groups little-endian.
+const uint8_t kSectionFileType[16] = {0xE4, 0x52, 0x5C, 0x7B, 0x8C, 0xD8, 0xA7, 0x4D,
+                                      0xAE, 0xB1, 0x53, 0x78, 0xD0, 0x29, 0x96, 0xD3};
+const uint8_t kTocFileType[16] = {0xA1, 0x2F, 0xFF, 0x43, 0xD9, 0xEF, 0x76, 0x4C,
+                                  0x9E, 0xE2, 0x10, 0xEA, 0x57, 0x22, 0x76, 0x5F};
+
+std::string GuidText(const uint8_t g[16]) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}", g[3], g[2],
+                  g[1], g[0], g[5], g[4], g[7], g[6], g[8], g[9], g[10], g[11], g[12], g[13], g[14], g[15]);
+    return buf;
+}
+
 StoreWriter::StoreWriter() : bytes_(1024, 0) {}
 
 Ref StoreWriter::Append(const Bytes& chunk) {
@@ -256,7 +273,7 @@ void StoreWriter::Finish(Ref root, const uint8_t fileType[16]) {
     std::memcpy(bytes_.data(), fileType, 16);
     Bytes r;
     PutRef(r, root);
-    std::memcpy(bytes_.data() + kRootListReferenceOffset, r.data(), r.size());
+    std::memcpy(bytes_.data() + kRootListReferenceAt, r.data(), r.size());
 }
 
 }  // namespace jotbinder::testing

@@ -2,15 +2,35 @@
 // and their nodes, object data chunks and property sets, built in code.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
 
-#include "one/store/compact_id.h"
-
 namespace jotbinder::testing {
 
 using Bytes = std::vector<uint8_t>;
+
+// An extended GUID as the file stores it: 16 bytes, then a u32 n.
+struct FileGuid {
+    uint8_t guid[16] = {};
+    uint32_t n = 0;
+};
+
+// The same 20 bytes in another record of a GUID and an n (a reader's, in tests).
+template <class G>
+G AsGuid(const FileGuid& f) {
+    G g;
+    std::memcpy(g.guid, f.guid, 16);
+    g.n = f.n;
+    return g;
+}
+
+// The file types the header's first GUID names: a section, a table of contents.
+extern const uint8_t kSectionFileType[16];  // {7B5C52E4-D88C-4DA7-AEB1-5378D02996D3}
+extern const uint8_t kTocFileType[16];      // {43FF2FA1-EFD9-4C76-9EE2-10EA5722765F}
+// A GUID in registry form, "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}".
+std::string GuidText(const uint8_t guid[16]);
 
 struct Ref {
     uint64_t stp = 0;
@@ -22,12 +42,12 @@ void PutU16(Bytes& b, uint16_t v);
 void PutU32(Bytes& b, uint32_t v);
 void PutU64(Bytes& b, uint64_t v);
 void PutGuid(Bytes& b, const uint8_t guid[16]);
-void PutExtendedGuid(Bytes& b, const ExtendedGUID& g);
+void PutExtendedGuid(Bytes& b, const FileGuid& g);
 void PutRef(Bytes& b, Ref r);  // 8-byte position, 4-byte length (formats 0, 0)
 void PutCompactId(Bytes& b, uint8_t n, uint32_t guidIndex);
 void PutStoredString(Bytes& b, const std::u16string& s);
 // A GUID whose bytes are all v but the first, which is seed.
-ExtendedGUID MakeGuid(uint8_t seed, uint32_t n = 1, uint8_t v = 0x11);
+FileGuid MakeGuid(uint8_t seed, uint32_t n = 1, uint8_t v = 0x11);
 
 struct Node {
     uint16_t id = 0;
@@ -39,8 +59,8 @@ struct Node {
 
 // Node builders (references in formats 0, 0).
 Node RefNode(uint16_t id, Ref r, size_t extraBytes = 0);
-Node ObjectSpaceStart(const ExtendedGUID& gosid);
-Node RevisionStart(const ExtendedGUID& rid, const ExtendedGUID& dependent);  // 0x01E
+Node ObjectSpaceStart(const FileGuid& gosid);
+Node RevisionStart(const FileGuid& rid, const FileGuid& dependent);  // 0x01E
 Node RevisionEnd();
 Node GlobalIdEntry(uint32_t index, const uint8_t guid[16]);
 Node GlobalIdRange(uint32_t fromStart, uint32_t count, uint32_t toStart);  // 0x026
