@@ -9,8 +9,8 @@
 # PENDING: components still being cleaned; reported, not failed.
 # ALLOWED: testing/ files that are not writers (a reader-side test double).
 cmake_policy(SET CMP0057 NEW)
-set(CHECKED one mail shapes)
-set(PENDING dwg vsd)
+set(CHECKED one dwg mail shapes)
+set(PENDING vsd)
 set(ALLOWED one/testing/recording_context.h one/testing/recording_context.cpp)
 
 if(NOT SOURCE)

@@ -12,6 +12,19 @@
 namespace {
 
 using namespace draftmoor;
+using dwgtest::RsCode;
+
+// The reader's codecs for the two codes.
+const DwgRsCodec* readerCodec(RsCode code) {
+    static DwgRsCodec data, system;
+    static const bool ready = [] {
+        const uint8_t poly11D[8] = {1, 0, 1, 1, 1, 0, 0, 0};
+        const uint8_t poly169[8] = {1, 0, 0, 1, 0, 1, 1, 0};
+        return rs_generate(&data, poly11D, 2) == 0 && rs_generate(&system, poly169, 8) == 0;
+    }();
+    if (!ready) return nullptr;
+    return code == RsCode::kData ? &data : &system;
+}
 
 TEST(ReedSolomon, GenerateRefusesWhatCannotBeBuilt) {
     DwgRsCodec c;
@@ -33,15 +46,18 @@ TEST(ReedSolomon, GenerateRefusesWhatCannotBeBuilt) {
 TEST(ReedSolomon, CorrectsUpToTErrors) {
     struct Case {
         const char* codec;
+        RsCode code;
         const DwgRsCodec* c;
-    } codecs[] = {{"data", dwgtest::RsDataCodec()}, {"system", dwgtest::RsSystemCodec()}};
+    } codecs[] = {{"data", RsCode::kData, readerCodec(RsCode::kData)},
+                  {"system", RsCode::kSystem, readerCodec(RsCode::kSystem)}};
     for (const Case& k : codecs) {
         SCOPED_TRACE(k.codec);
         ASSERT_NE(k.c, nullptr);
         std::vector<uint8_t> data(size_t(k.c->k));
         for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(i * 31 + 7);
         uint8_t clean[255];
-        dwgtest::RsEncode(k.c, data.data(), clean);
+        EXPECT_EQ(dwgtest::RsDataBytes(k.code), k.c->k);
+        dwgtest::RsEncode(k.code, data.data(), clean);
         uint8_t cw[255];
         memcpy(cw, clean, 255);
         EXPECT_EQ(dwgRsDecode(k.c, cw), 0);
@@ -66,11 +82,12 @@ TEST(ReedSolomon, CorrectsUpToTErrors) {
 }
 
 TEST(ReedSolomon, InterleavedCodewords) {
-    const DwgRsCodec* c = dwgtest::RsDataCodec();
+    const DwgRsCodec* c = readerCodec(RsCode::kData);
+    ASSERT_NE(c, nullptr);
     std::vector<uint8_t> data(600);
     for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(i ^ (i >> 3));
     size_t n = 0;
-    std::vector<uint8_t> stored = dwgtest::RsEncodeInterleaved(c, data, &n);
+    std::vector<uint8_t> stored = dwgtest::RsEncodeInterleaved(RsCode::kData, data, &n);
     ASSERT_EQ(n, 3u);
     stored[10] ^= 0xFF;  // one byte of one codeword
     stored[500] ^= 0x01;

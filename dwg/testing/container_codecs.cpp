@@ -1,15 +1,135 @@
-// Fixture encoders for the R2004-family and R2007 pages.
+// Fixture encoders for the R2004-family and R2007 pages, from the format.
 #include "dwg/testing/container_codecs.h"
 
 #include <cstring>
 
-#include "dwg/codec/r21_decompress.h"
-
 namespace dwgtest {
 
-using draftmoor::DwgRsCodec;
-using draftmoor::dwgGfDiv;
-using draftmoor::dwgGfMul;
+namespace {
+
+// How a literal run's last r (1..31) bytes are read back: entry i is where,
+// from the remainder's start, the i-th byte of the data is stored.
+const uint8_t kRemainderOrder[31][31] = {
+    {0},
+    {1, 0},
+    {2, 1, 0},
+    {0, 1, 2, 3},
+    {4, 0, 1, 2, 3},
+    {5, 1, 2, 3, 4, 0},
+    {6, 5, 1, 2, 3, 4, 0},
+    {0, 1, 2, 3, 4, 5, 6, 7},
+    {8, 0, 1, 2, 3, 4, 5, 6, 7},
+    {9, 1, 2, 3, 4, 5, 6, 7, 8, 0},
+    {10, 9, 1, 2, 3, 4, 5, 6, 7, 8, 0},
+    {8, 9, 10, 11, 0, 1, 2, 3, 4, 5, 6, 7},
+    {12, 8, 9, 10, 11, 0, 1, 2, 3, 4, 5, 6, 7},
+    {13, 9, 10, 11, 12, 1, 2, 3, 4, 5, 6, 7, 8, 0},
+    {14, 13, 9, 10, 11, 12, 1, 2, 3, 4, 5, 6, 7, 8, 0},
+    {8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7},
+    {9, 10, 11, 12, 13, 14, 15, 16, 8, 0, 1, 2, 3, 4, 5, 6, 7},
+    {17, 9, 10, 11, 12, 13, 14, 15, 16, 1, 2, 3, 4, 5, 6, 7, 8, 0},
+    {18, 17, 16, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7},
+    {16, 17, 18, 19, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7},
+    {20, 16, 17, 18, 19, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7},
+    {21, 20, 16, 17, 18, 19, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7},
+    {22, 21, 20, 16, 17, 18, 19, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7},
+    {16, 17, 18, 19, 20, 21, 22, 23, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7},
+    {17, 18, 19, 20, 21, 22, 23, 24, 16, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7},
+    {25, 17, 18, 19, 20, 21, 22, 23, 24, 16, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7},
+    {26, 25, 17, 18, 19, 20, 21, 22, 23, 24, 16, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7},
+    {24, 25, 26, 27, 16, 17, 18, 19, 20, 21, 22, 23, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7},
+    {28, 24, 25, 26, 27, 16, 17, 18, 19, 20, 21, 22, 23, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7},
+    {29, 28, 24, 25, 26, 27, 16, 17, 18, 19, 20, 21, 22, 23, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7},
+    {30, 26, 27, 28, 29, 18, 19, 20, 21, 22, 23, 24, 25, 10, 11, 12, 13, 14, 15, 16, 17, 2, 3, 4, 5, 6, 7, 8, 9, 1, 0},
+};
+
+// Within a literal run of n bytes, where the run stores the data's byte i:
+// the reader takes each block of 32 as stored bytes 24-31, 16-23, 8-15, 0-7,
+// and the rest as above.
+size_t storedAt(size_t n, size_t i) {
+    const size_t whole = n / 32 * 32;
+    if (i < whole) {
+        const size_t block = i / 32 * 32, in = i % 32;
+        return block + (3 - in / 8) * 8 + in % 8;
+    }
+    return whole + kRemainderOrder[n - whole - 1][i - whole];
+}
+
+// GF(2^8) with the given field polynomial (x^8 included), alpha = x.
+struct Field {
+    uint8_t exp[512];
+    int log[256];
+    explicit Field(unsigned poly) {
+        unsigned v = 1;
+        for (int i = 0; i < 255; ++i) {
+            exp[i] = uint8_t(v);
+            log[v] = i;
+            v <<= 1;
+            if (v & 0x100) v ^= poly;
+        }
+        for (int i = 255; i < 512; ++i) exp[i] = exp[i - 255];
+        log[0] = -1;
+    }
+    uint8_t mul(uint8_t a, uint8_t b) const { return (a == 0 || b == 0) ? 0 : exp[log[a] + log[b]]; }
+};
+
+struct Code {
+    Field field;
+    int nroots;                 // 2t
+    std::vector<uint8_t> gen;   // monic, coefficient of x^j at j
+    Code(unsigned poly, int t) : field(poly), nroots(2 * t), gen{1} {
+        // The product of (x + alpha^i) for i = 1 .. 2t.
+        for (int i = 1; i <= nroots; ++i) {
+            std::vector<uint8_t> next(gen.size() + 1, 0);
+            for (size_t j = 0; j < gen.size(); ++j) {
+                next[j + 1] ^= gen[j];
+                next[j] ^= field.mul(gen[j], field.exp[i]);
+            }
+            gen = next;
+        }
+    }
+};
+
+const Code& code(RsCode c) {
+    static const Code data(0x11D, 2), system(0x169, 8);
+    return c == RsCode::kData ? data : system;
+}
+
+// CRC-64 bit by bit: ECMA-182 most significant bit first, and the reflected
+// polynomial least significant bit first.
+uint64_t normalByte(uint64_t crc, uint8_t b) {
+    crc ^= uint64_t(b) << 56;
+    for (int i = 0; i < 8; ++i) crc = (crc & (1ull << 63)) ? (crc << 1) ^ 0x42F0E1EBA9EA3693ull : crc << 1;
+    return crc;
+}
+uint64_t reflectedByte(uint64_t crc, uint8_t b) {
+    crc ^= b;
+    for (int i = 0; i < 8; ++i) crc = (crc & 1) ? (crc >> 1) ^ 0x95AC9329AC4BC9B5ull : crc >> 1;
+    return crc;
+}
+
+// Feeds the bytes as the format orders them: each whole group of 8 as 6, 7,
+// 4, 5, 2, 3, 0, 1; a shorter last group in its own order.
+template <class Step>
+uint64_t feed(const uint8_t* data, size_t n, uint64_t crc, Step step) {
+    static const uint8_t whole[8] = {6, 7, 4, 5, 2, 3, 0, 1};
+    static const uint8_t tail[8][7] = {{},
+                                       {0},
+                                       {0, 1},
+                                       {0, 1, 2},
+                                       {2, 3, 0, 1},
+                                       {2, 3, 0, 1, 4},
+                                       {2, 3, 0, 1, 4, 5},
+                                       {2, 3, 0, 1, 4, 5, 6}};
+    size_t at = 0;
+    for (; at + 8 <= n; at += 8)
+        for (uint8_t k : whole) crc = step(crc, data[at + k]);
+    const size_t r = n - at;
+    for (size_t k = 0; k < r; ++k) crc = step(crc, data[at + tail[r][k]]);
+    return crc;
+}
+
+}  // namespace
 
 std::vector<uint8_t> R18CompressLiteral(const std::vector<uint8_t>& data) {
     // A run of 1 to 3 bytes or of 0x8000 and more has no literal length of
@@ -56,37 +176,32 @@ std::vector<uint8_t> R21CompressLiteral(const std::vector<uint8_t>& data) {
         }
     }
     std::vector<uint8_t> run(n);
-    for (size_t i = 0; i < n; ++i) run[draftmoor::dwgR21LiteralSource(n, i)] = data[i];
+    for (size_t i = 0; i < n; ++i) run[storedAt(n, i)] = data[i];
     out.insert(out.end(), run.begin(), run.end());
     return out;
 }
 
-void RsEncode(const DwgRsCodec* c, const uint8_t* data, uint8_t cw[255]) {
-    const int n2 = c->nroots;
-    // r = data mod g, by Horner from the highest coefficient.
-    uint8_t r[2 * draftmoor::kRsMaxT + 1] = {};
-    for (int i = c->k - 1; i >= 0; --i) {
-        // r = r * x + data[i] (mod g)
-        const uint8_t top = r[n2 - 1];
-        for (int j = n2 - 1; j > 0; --j) r[j] = uint8_t(r[j - 1] ^ dwgGfMul(c, top, c->gen[j]));
-        r[0] = uint8_t(data[i] ^ dwgGfMul(c, top, c->gen[0]));
+int RsDataBytes(RsCode c) { return 255 - code(c).nroots; }
+
+void RsEncode(RsCode c, const uint8_t* data, uint8_t cw[255]) {
+    const Code& g = code(c);
+    const int k = 255 - g.nroots;
+    // The parity p = d(x) x^2t mod g: then d(x) + x^k p(x) is a multiple of
+    // g, as x^255 = 1 at every root of g. Horner from the highest degree.
+    std::vector<uint8_t> r(size_t(g.nroots), 0);
+    for (int deg = k - 1 + g.nroots; deg >= 0; --deg) {
+        const uint8_t top = r[size_t(g.nroots - 1)];
+        for (int j = g.nroots - 1; j > 0; --j) r[size_t(j)] = r[size_t(j - 1)];
+        r[0] = deg >= g.nroots ? data[deg - g.nroots] : 0;
+        if (top != 0)
+            for (int j = 0; j < g.nroots; ++j) r[size_t(j)] ^= g.field.mul(top, g.gen[size_t(j)]);
     }
-    // p = r * x^-k (mod g): x^-1 = h / g0 with g = x h + g0.
-    for (int step = 0; step < c->k; ++step) {
-        const uint8_t r0 = r[0];
-        for (int j = 0; j < n2 - 1; ++j) r[j] = r[j + 1];
-        r[n2 - 1] = 0;
-        if (r0 != 0) {
-            const uint8_t f = dwgGfDiv(c, r0, c->gen[0]);
-            for (int j = 0; j < n2; ++j) r[j] ^= dwgGfMul(c, f, c->gen[j + 1]);
-        }
-    }
-    memcpy(cw, data, size_t(c->k));
-    memcpy(cw + c->k, r, size_t(n2));
+    std::memcpy(cw, data, size_t(k));
+    std::memcpy(cw + k, r.data(), r.size());
 }
 
-std::vector<uint8_t> RsEncodeInterleaved(const DwgRsCodec* c, const std::vector<uint8_t>& data, size_t* codewords) {
-    const size_t k = size_t(c->k);
+std::vector<uint8_t> RsEncodeInterleaved(RsCode c, const std::vector<uint8_t>& data, size_t* codewords) {
+    const size_t k = size_t(RsDataBytes(c));
     const size_t n = data.empty() ? 1 : (data.size() + k - 1) / k;
     std::vector<uint8_t> out(n * 255);
     std::vector<uint8_t> chunk(k);
@@ -101,22 +216,17 @@ std::vector<uint8_t> RsEncodeInterleaved(const DwgRsCodec* c, const std::vector<
     return out;
 }
 
-const DwgRsCodec* RsDataCodec() {
-    static DwgRsCodec c;
-    static bool ready = [] {
-        const uint8_t poly[8] = {1, 0, 1, 1, 1, 0, 0, 0};  // 0x11D
-        return draftmoor::rs_generate(&c, poly, 2) == 0;
-    }();
-    return ready ? &c : nullptr;
+uint64_t Crc64FileHeader(const uint8_t* data, size_t n) {
+    const uint64_t x = n;  // the seed is 0
+    const uint64_t start = 0xFFD960BEE1D87185ull + x * 0xFFFCBBF8560397F7ull - uint64_t(n);
+    return ~feed(data, n, start, normalByte);
 }
 
-const DwgRsCodec* RsSystemCodec() {
-    static DwgRsCodec c;
-    static bool ready = [] {
-        const uint8_t poly[8] = {1, 0, 0, 1, 0, 1, 1, 0};  // 0x169
-        return draftmoor::rs_generate(&c, poly, 8) == 0;
-    }();
-    return ready ? &c : nullptr;
+uint64_t Crc64Page(const uint8_t* data, size_t n) {
+    const uint64_t x = n;
+    const uint64_t a = x * 0x343FDull + 0x269EC3ull;
+    const uint64_t start = ~(((a * 0x343FDull + 0x269EC3ull) << 32) | a);
+    return feed(data, n, start, reflectedByte);
 }
 
 }  // namespace dwgtest

@@ -1,11 +1,21 @@
 // The R2000 fixture writer.
 #include "dwg/testing/dwg_writer.h"
 
-#include "dwg/file/r15_file.h"
 
 #include <cstring>
 
 namespace dwgtest {
+
+const uint8_t kHeaderStartSentinel[16] = {0xCF, 0x7B, 0x1F, 0x23, 0xFD, 0xDE, 0x38, 0xA9,
+                                          0x5F, 0x7C, 0x68, 0xB8, 0x4E, 0x6D, 0x33, 0x5F};
+const uint8_t kHeaderEndSentinel[16] = {0x30, 0x84, 0xE0, 0xDC, 0x02, 0x21, 0xC7, 0x56,
+                                        0xA0, 0x83, 0x97, 0x47, 0xB1, 0x92, 0xCC, 0xA0};
+const uint8_t kClassesStartSentinel[16] = {0x8D, 0xA1, 0xC4, 0xB8, 0xC4, 0xA9, 0xF8, 0xC5,
+                                           0xC0, 0xDC, 0xF4, 0x5F, 0xE7, 0xCF, 0xB6, 0x8A};
+const uint8_t kClassesEndSentinel[16] = {0x72, 0x5E, 0x3B, 0x47, 0x3B, 0x56, 0x07, 0x3A,
+                                         0x3F, 0x23, 0x0B, 0xA0, 0x18, 0x30, 0x49, 0x75};
+const uint8_t kFileStartSentinel[16] = {0x95, 0xA0, 0x4E, 0x28, 0x99, 0x82, 0x1A, 0xE5,
+                                        0x5E, 0x41, 0xE0, 0x5F, 0x9D, 0x3A, 0x4D, 0x00};
 
 void BitWriter::bits(uint64_t value, unsigned n) {
     for (unsigned i = 0; i < n; ++i) {
@@ -458,11 +468,11 @@ uint64_t R2000Writer::addLine(double x0, double y0, double x1, double y1) {
 }
 
 std::vector<uint8_t> R2000Writer::headerSection() const {
-    return envelope(draftmoor::kHeaderStartSentinel, draftmoor::kHeaderEndSentinel, headerData(*this), false,
+    return envelope(kHeaderStartSentinel, kHeaderEndSentinel, headerData(*this), false,
                     breakHeaderEndSentinel);
 }
 std::vector<uint8_t> R2000Writer::classesSection() const {
-    return envelope(draftmoor::kClassesStartSentinel, draftmoor::kClassesEndSentinel, classesData(*this),
+    return envelope(kClassesStartSentinel, kClassesEndSentinel, classesData(*this),
                     breakClassesCrc, false);
 }
 std::vector<uint8_t> R2000Writer::mapSection(const std::vector<std::pair<uint64_t, int64_t>>& entries) const {
@@ -479,8 +489,8 @@ std::vector<uint8_t> R2000Writer::build() const {
     file[0x13] = uint8_t(codePage);
     file[0x14] = uint8_t(codePage >> 8);
     file[0x15] = uint8_t(n);
-    std::vector<uint8_t> header = envelope(draftmoor::kHeaderStartSentinel, draftmoor::kHeaderEndSentinel, headerData(*this), false, breakHeaderEndSentinel);
-    std::vector<uint8_t> classes = envelope(draftmoor::kClassesStartSentinel, draftmoor::kClassesEndSentinel, classesData(*this), breakClassesCrc, false);
+    std::vector<uint8_t> header = envelope(kHeaderStartSentinel, kHeaderEndSentinel, headerData(*this), false, breakHeaderEndSentinel);
+    std::vector<uint8_t> classes = envelope(kClassesStartSentinel, kClassesEndSentinel, classesData(*this), breakClassesCrc, false);
     uint32_t headerAt = uint32_t(file.size());
     file.insert(file.end(), header.begin(), header.end());
     uint32_t classesAt = uint32_t(file.size());
@@ -508,7 +518,7 @@ std::vector<uint8_t> R2000Writer::build() const {
     if (breakLocatorCrc) crc ^= 1;
     file[crcAt] = uint8_t(crc);
     file[crcAt + 1] = uint8_t(crc >> 8);
-    memcpy(file.data() + crcAt + 2, draftmoor::kFileStartSentinel, 16);
+    memcpy(file.data() + crcAt + 2, kFileStartSentinel, 16);
     return file;
 }
 

@@ -8,6 +8,14 @@
 
 namespace dwgtest {
 
+// The format's sentinels around the header and classes sections, and after
+// the section locators.
+extern const uint8_t kHeaderStartSentinel[16];
+extern const uint8_t kHeaderEndSentinel[16];
+extern const uint8_t kClassesStartSentinel[16];
+extern const uint8_t kClassesEndSentinel[16];
+extern const uint8_t kFileStartSentinel[16];
+
 // Bits written most significant first, as the format reads them.
 class BitWriter {
 public:

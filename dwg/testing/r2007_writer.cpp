@@ -3,8 +3,6 @@
 
 #include <cstring>
 
-#include "dwg/codec/crc64.h"
-#include "dwg/file/r15_file.h"
 #include "dwg/testing/container_codecs.h"
 #include "dwg/testing/dwg_writer.h"
 
@@ -126,7 +124,7 @@ Bytes textRecord(uint64_t handle, uint16_t type, const std::vector<std::string>&
 }
 
 uint64_t pageCrc(const Bytes& b, size_t n) {
-    return draftmoor::dwgCrc64Reflected(b.data(), n, draftmoor::dwgCrc64PageStart(0, n));
+    return Crc64Page(b.data(), n);
 }
 
 struct Coded {
@@ -144,7 +142,7 @@ Coded codePage(const Bytes& data, bool system) {
     c.crcData = pageCrc(data, data.size());
     packed.resize((packed.size() + 7) & ~size_t(7), 0);
     size_t n = 0;
-    c.stored = RsEncodeInterleaved(system ? RsSystemCodec() : RsDataCodec(), packed, &n);
+    c.stored = RsEncodeInterleaved(system ? RsCode::kSystem : RsCode::kData, packed, &n);
     c.stored.resize(system ? ((n * 255 + 255) & ~size_t(255)) : ((n * 255 + 31) & ~size_t(31)), 0);
     return c;
 }
@@ -174,9 +172,9 @@ std::vector<uint8_t> R2007Drawing::build() const {
         std::vector<Page> pages;
     };
     std::vector<Section> sections = {
-        {"AcDb:Header", envelope(draftmoor::kHeaderStartSentinel, draftmoor::kHeaderEndSentinel, headerData(*this)),
+        {"AcDb:Header", envelope(kHeaderStartSentinel, kHeaderEndSentinel, headerData(*this)),
          0x7400, {}},
-        {"AcDb:Classes", envelope(draftmoor::kClassesStartSentinel, draftmoor::kClassesEndSentinel, classesData()),
+        {"AcDb:Classes", envelope(kClassesStartSentinel, kClassesEndSentinel, classesData()),
          0x7400, {}},
         {"AcDb:Handles", mapWriter.mapSection(entries), 0x7400, {}},
         {"AcDb:AcDbObjects", objects, objectsPageSize, {}},
@@ -266,16 +264,15 @@ std::vector<uint8_t> R2007Drawing::build() const {
     set64(rec, 0xC8, sm.size());
     set64(rec, 0xD0, smPage.crcPacked);
     set64(rec, 0xD8, 1);
-    uint64_t crc = draftmoor::dwgCrc64Normal(rec.data(), rec.size(), draftmoor::dwgCrc64HeaderStart(0, rec.size()));
+    uint64_t crc = Crc64FileHeader(rec.data(), rec.size());
     if (breakHeaderRecordCrc) crc ^= 1;
     set64(rec, 0x108, crc);
     Bytes packed = R21CompressLiteral(rec);
     Bytes head(3 * 239, 0);
-    set64(head, 0x10, draftmoor::dwgCrc64Normal(packed.data(), packed.size(),
-                                                draftmoor::dwgCrc64HeaderStart(0, packed.size())));
+    set64(head, 0x10, Crc64FileHeader(packed.data(), packed.size()));
     for (int i = 0; i < 4; ++i) head[0x18 + size_t(i)] = uint8_t(packed.size() >> (8 * i));
     memcpy(head.data() + 0x20, packed.data(), packed.size());
-    Bytes coded = RsEncodeInterleaved(RsSystemCodec(), head);
+    Bytes coded = RsEncodeInterleaved(RsCode::kSystem, head);
     coded.resize(0x400, 0);
     Bytes file(0x80, 0);
     memcpy(file.data(), "AC1021", 6);
