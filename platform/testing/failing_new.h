@@ -9,7 +9,8 @@ namespace docsuite::testing {
 
 // Lets `skip` further allocations succeed, then makes the next one fail
 // (operator new throws std::bad_alloc, the nothrow form returns null); the
-// ones after it succeed again.
+// ones after it succeed again. Until StopFailingAllocations, the leak checker
+// of a sanitizer build does not count what is allocated.
 void FailAllocationAfter(int64_t skip);
 // Disarms a failure that has not happened yet; true when it had happened.
 bool StopFailingAllocations();
