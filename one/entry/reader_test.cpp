@@ -27,6 +27,17 @@ std::vector<std::string> runs(const std::vector<Drawn>& page) {
     return r;
 }
 
+// n pages holding one paragraph each: "A", "B", ...
+std::vector<PageSpec> letterPages(int n) {
+    std::vector<PageSpec> pages(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        OutlineSpec o;
+        o.paragraphs = {std::u16string(1, char16_t(u'A' + i))};
+        pages[size_t(i)].outlines = {o};
+    }
+    return pages;
+}
+
 class OneReader : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -135,13 +146,7 @@ TEST_F(OneReader, EmptyNotebookGivesOneNextPageObject) {
 }
 
 TEST_F(OneReader, GotoPageAndTheOperationsThatOfferNothing) {
-    std::vector<PageSpec> pages(3);
-    for (int i = 0; i < 3; ++i) {
-        OutlineSpec o;
-        o.paragraphs = {std::u16string(1, char16_t(u'A' + i))};
-        pages[size_t(i)].outlines = {o};
-    }
-    ASSERT_NE(start(NotebookFixture(pages)), nullptr);
+    ASSERT_NE(start(NotebookFixture(letterPages(3))), nullptr);
     auto* header = static_cast<SourceHandle*>(handle_);
     EXPECT_EQ(header->fpGotoPage(handle_, 2), 1);
     auto fromTwo = plugin_.drain(handle_);
@@ -173,13 +178,7 @@ TEST_F(OneReader, GotoPageAndTheOperationsThatOfferNothing) {
 // Any page number is accepted; far outside the document every call gives no
 // object, and the page index neither wraps nor leaves the document unusable.
 TEST_F(OneReader, ExtremePageNumbersGiveNoObjectAndDoNotWrap) {
-    std::vector<PageSpec> pages(2);
-    for (int i = 0; i < 2; ++i) {
-        OutlineSpec o;
-        o.paragraphs = {std::u16string(1, char16_t(u'A' + i))};
-        pages[size_t(i)].outlines = {o};
-    }
-    ASSERT_NE(start(NotebookFixture(pages)), nullptr);
+    ASSERT_NE(start(NotebookFixture(letterPages(2))), nullptr);
     auto* header = static_cast<SourceHandle*>(handle_);
     const int32_t rows[] = {INT32_MAX, INT32_MAX - 1, 3, INT32_MIN, INT32_MIN + 1};
     for (int32_t page : rows) {
