@@ -7,11 +7,12 @@
 #
 # CHECKED: the components whose testing/ folders must be clean.
 # PENDING: components still being cleaned; reported, not failed.
-# ALLOWED: testing/ files that are not writers (a reader-side test double).
+# ALLOWED: testing/ files that are not writers: a reader-side test double,
+# a helper that loads what a writer wrote with the reader.
 cmake_policy(SET CMP0057 NEW)
-set(CHECKED one dwg mail shapes)
-set(PENDING vsd)
-set(ALLOWED one/testing/recording_context.h one/testing/recording_context.cpp)
+set(CHECKED one dwg vsd mail shapes)
+set(PENDING)
+set(ALLOWED one/testing/recording_context.h one/testing/recording_context.cpp vsd/testing/loaded_document.h)
 
 if(NOT SOURCE)
   message(FATAL_ERROR "SOURCE (the source tree) is not set")
