@@ -73,14 +73,20 @@ std::string series(char kind, int index, int count, std::mt19937& r) {
     static const char* lines[] = {"0 1", "1 1", "2 1", "2 0", "2 3", "4 1", "5 1", "6 1",
                                   "9 1", "8 1", "10 1", "11 1", "12 3"};
     const std::string letters = "labhsxyzLHOCV";
-    std::string s = "series " + std::string(lines[letters.find(kind)]) + " S" + std::to_string(index);
+    // Appended piece by piece: GCC 12 at -O3 reports a false overlap in a literal put before a string.
+    std::string s = "series ";
+    s += lines[letters.find(kind)];
+    s += " S";
+    s += std::to_string(index);
     for (int i = 0; i < count; ++i) {
         // Stock prices and bubble sizes stay positive: the drawing of bad
         // values is what the other series try.
         if (kind == 'z' || (kind >= 'A' && kind <= 'Z')) {
-            s += " " + std::to_string(10 + int(r() % 50));
+            s += ' ';
+            s += std::to_string(10 + int(r() % 50));
         } else {
-            s += " " + value(r);
+            s += ' ';
+            s += value(r);
         }
     }
     return s + "\n";

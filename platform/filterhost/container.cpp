@@ -362,7 +362,12 @@ ReaderLibrary libraryFor(const ContainerKind& k) {
 int createUnique(const std::string& dir, const std::string& name, std::set<std::string>* used, std::string* chosen) {
     for (int k = 0; k < 100000; ++k) {
         // The number for a taken name goes after the name cut to leave room.
-        std::string number = k == 0 ? "" : "." + std::to_string(k);
+        // (Appended piece by piece: GCC 12 at -O3 reports a false overlap in a literal put before a string.)
+        std::string number;
+        if (k > 0) {
+            number = ".";
+            number += std::to_string(k);
+        }
         std::string n = fitName(name, kMaxFileNameBytes - number.size()) + number;
         if (used->count(n)) continue;
         int fd = ::open((dir + "/" + n).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);

@@ -13,7 +13,13 @@ namespace {
 
 constexpr uint64_t kUnixEpochFileTime = 116444736000000000ull;
 
-std::string quoted(const std::string& v) { return "\"" + jsonEscape(v) + "\""; }
+// Built piece by piece: GCC 12 at -O3 reports a false overlap in a literal put before a string.
+std::string quoted(const std::string& v) {
+    std::string s(1, '"');
+    s += jsonEscape(v);
+    s += '"';
+    return s;
+}
 
 std::string timeText(uint64_t fileTime) {
     if (fileTime < kUnixEpochFileTime) return "null";

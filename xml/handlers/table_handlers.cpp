@@ -244,9 +244,12 @@ XML_DEFINE_HANDLER(xmlDefineTable) {
         // it.
         const size_t at = tag.find_first_of("tT");
         if (at != std::string::npos && at >= 1 && at < 10) {
-            tag = "\n" + mkFormat("<div style=\"margin-%s:%.2fin;\">", (ctx->nState & (XS_RTL_PARA | XS_RTL_TABLE)) ? "right" : "left",
-                                  inches) +
-                  tag.substr(at - 1);
+            // Built piece by piece: GCC 12 at -O3 reports a false overlap in a literal put before a string.
+            std::string wrapped(1, '\n');
+            wrapped += mkFormat("<div style=\"margin-%s:%.2fin;\">", (ctx->nState & (XS_RTL_PARA | XS_RTL_TABLE)) ? "right" : "left",
+                                inches);
+            wrapped += tag.substr(at - 1);
+            tag = std::move(wrapped);
             ctx->bTableInDiv = 1;
         }
     }
