@@ -32,9 +32,26 @@ bool MkNesting::isVoid(const std::string& k) const {
     return html_ && oneOf(k, {"br", "hr", "img", "meta", "link", "input", "col", "area", "base", "wbr", "param"});
 }
 
+void MkNesting::push(Open e) {
+    ++openCount_[e.key];
+    open_.push_back(std::move(e));
+}
+
+void MkNesting::pop() {
+    auto c = openCount_.find(open_.back().key);
+    if (--c->second == 0) openCount_.erase(c);
+    open_.pop_back();
+}
+
+// Deeply nested output (a list or zone in each of thousands of levels) would
+// make every search of the stack walk all of it; a count per name answers
+// "not open" at once.
+bool MkNesting::isOpen(const std::string& key) const { return openCount_.count(key) != 0; }
+
 // The depth of the innermost open element named key, not looking past the
 // stop elements; -1 when there is none.
 int MkNesting::find(const std::string& key, const std::vector<const char*>& stops) const {
+    if (!isOpen(key)) return -1;
     for (size_t i = open_.size(); i-- > 0;) {
         if (open_[i].key == key) return int(i);
         for (const char* s : stops)
@@ -51,7 +68,7 @@ void MkNesting::closeTo(size_t depth, std::string* out, bool keepInline) {
         Open& e = open_.back();
         *out += "</" + e.name + ">";
         if (keepInline && isInline(e.key)) again.push_back(e);
-        open_.pop_back();
+        pop();
     }
     // Innermost last: opened again outermost first.
     reopen_.insert(reopen_.begin(), again.rbegin(), again.rend());
@@ -71,11 +88,11 @@ void MkNesting::openCellForContent(std::string* out) {
     const std::string& top = open_.back().key;
     if (top == "table" || top == "tbody") {
         *out += "<tr>";
-        open_.push_back({"tr", "tr", "<tr>"});
+        push({"tr", "tr", "<tr>"});
     }
     if (open_.back().key == "tr") {
         *out += "<td>";
-        open_.push_back({"td", "td", "<td>"});
+        push({"td", "td", "<td>"});
     }
 }
 
@@ -112,7 +129,7 @@ void MkNesting::startTag(const std::string& key, std::string* out) {
             if (t >= 0) {
                 closeTo(size_t(t) + 1, out, true);
                 *out += "<tr>";
-                open_.push_back({"tr", "tr", "<tr>"});
+                push({"tr", "tr", "<tr>"});
                 tr = int(open_.size()) - 1;
             }
         }
@@ -139,11 +156,12 @@ void MkNesting::tag(const std::string& t, std::string* out) {
     const std::string key = html_ ? lower(name) : name;
     if (end) {
         int d = -1;
-        for (size_t i = open_.size(); i-- > 0;)
-            if (open_[i].key == key) {
-                d = int(i);
-                break;
-            }
+        if (isOpen(key))
+            for (size_t i = open_.size(); i-- > 0;)
+                if (open_[i].key == key) {
+                    d = int(i);
+                    break;
+                }
         if (d < 0 && !html_ && key == "Page") {
             // The enclosing frame opens the first page element; the
             // converter ends it and opens the next.
@@ -163,7 +181,7 @@ void MkNesting::tag(const std::string& t, std::string* out) {
         }
         closeTo(size_t(d) + 1, out, true);
         *out += t;
-        open_.pop_back();
+        pop();
         return;
     }
     const bool selfClosed = t.size() >= 2 && t[t.size() - 2] == '/';
@@ -174,7 +192,7 @@ void MkNesting::tag(const std::string& t, std::string* out) {
     }
     if (html_ && oneOf(key, {"html", "head", "body", "title", "style", "script"})) {
         *out += t;
-        open_.push_back({name, key, t});
+        push({name, key, t});
         return;
     }
     startTag(key, out);
@@ -187,12 +205,12 @@ void MkNesting::tag(const std::string& t, std::string* out) {
             }
         for (const Open& r : reopen_) {
             *out += r.tag;
-            open_.push_back(r);
+            push(r);
         }
         reopen_.clear();
     }
     *out += t;
-    open_.push_back({name, key, t});
+    push({name, key, t});
 }
 
 void MkNesting::text(const char* p, size_t n, std::string* out) {
@@ -202,7 +220,7 @@ void MkNesting::text(const char* p, size_t n, std::string* out) {
         openCellForContent(out);
         for (const Open& r : reopen_) {
             *out += r.tag;
-            open_.push_back(r);
+            push(r);
         }
         reopen_.clear();
     }

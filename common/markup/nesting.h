@@ -16,6 +16,7 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class MkNesting {
@@ -38,6 +39,7 @@ private:
     };
     bool html_;
     std::vector<Open> open_;
+    std::unordered_map<std::string, int> openCount_;  // open elements by key
     std::vector<Open> reopen_;  // inline elements to open before the next text
     std::string held_;          // a tag not yet complete
     bool inTag_ = false;
@@ -47,6 +49,9 @@ private:
     void text(const char* p, size_t n, std::string* out);
     bool isInline(const std::string& key) const;
     bool isVoid(const std::string& key) const;
+    void push(Open e);
+    void pop();
+    bool isOpen(const std::string& key) const;
     int find(const std::string& key, const std::vector<const char*>& stops) const;
     void closeTo(size_t depth, std::string* out, bool keepInline);
     void closeInline(std::string* out);

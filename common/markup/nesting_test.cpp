@@ -62,4 +62,18 @@ TEST(Nesting, MendsWhatDoesNotNest) {
     }
 }
 
+// A hostile document can nest lists, zones or tables thousands deep. Every
+// tag used to search the whole stack for a paragraph or link to close, so
+// such a document took minutes; nested output still passes unchanged.
+TEST(Nesting, DeepNestingPassesThrough) {
+    constexpr int kDepth = 50000;
+    for (bool html : {true, false}) {
+        std::string in = html ? "<body>" : "";
+        for (int i = 0; i < kDepth; ++i) in += html ? "<ul><li><a href=\"x\">a</a>" : "<Zone n=\"A\"><p>a</p>";
+        for (int i = 0; i < kDepth; ++i) in += html ? "</li></ul>" : "</Zone>";
+        if (html) in += "</body>";
+        EXPECT_EQ(mended(html, in), in) << (html ? "HTML" : "XML");
+    }
+}
+
 }  // namespace
