@@ -240,7 +240,7 @@ int readSectionsMap(GFTPDWGsGlobal* g, const std::vector<uint8_t>& map) {
         if (nameLength > 0xFFFFFFFF || pages > 0xFFFFFFFF) return kMalformed;
         at += kRecordBytes;
         if (nameLength > map.size() - at) return kMalformed;
-        const uint8_t* name = &map[at];
+        const uint8_t* name = map.data() + at;
         at += size_t(nameLength);
         if (pages > (map.size() - at) / kPageBytes) return kMalformed;
         if (g->nSections == cap) {

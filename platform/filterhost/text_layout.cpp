@@ -395,7 +395,7 @@ std::string layoutPage(const std::vector<TextRun>& runs) {
     std::string out;
     for (const LineText& line : texts) {
         for (size_t i = 0; i < line.size(); ++i) {
-            if (i > 0 && !out.empty() && out.back() != ' ' && line[i].text.front() != ' ') out += ' ';
+            if (i > 0 && !out.empty() && out.back() != ' ' && (line[i].text.empty() || line[i].text.front() != ' ')) out += ' ';
             out += line[i].text;
         }
         out += '\n';
