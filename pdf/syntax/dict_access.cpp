@@ -40,55 +40,61 @@ static bool KeyFollowerOk(unsigned char c) {
     return (c != 0 && PDFIsWhite(c)) || c == '(' || c == '+' || c == '-' || c == '/' || c == '<' || c == '[';
 }
 
-int CPDFGetTagContent(PDFContext* ctx, PDFTagValue* value, const PDFTagRequest& request) {
-    PDFStringBuffer& work = ctx->text.strWork;
-    if (request.nLength < 1 || request.pText == nullptr) {
-        PDFStringClear(&work);
-        return PDF_MALFORMED;
-    }
+namespace {
+
+// A lookup in the text of a stream object copies and searches only its
+// dictionary and this many bytes after it, not the stream's data. A step that
+// reaches the end of such a shortened copy could decide otherwise on the
+// whole text (a dictionary or string left open, a value at the very end): the
+// lookup is then made again on the whole text.
+constexpr int64_t kStreamSlack = 4096;
+constexpr int kWholeText = 2;
+
+// The lookup over a copy of the request's first copyLength bytes, in which
+// the dictionary opens at openAt (-1: none) and its searched region ends at
+// regionAt. 1, -3, -4, 0, or kWholeText when a shortened copy did not decide.
+int LookUpKey(PDFContext* ctx, PDFTagValue* value, const PDFTagRequest& request, int64_t copyLength, int64_t openAt,
+              int64_t regionAt, bool shortened) {
     *value = PDFTagValue{};
-    if (request.szKey[0] == '\0') return PDF_NOT_FOUND;
-    if (PDFStringAssign(ctx, &work, request.pText, request.nLength) == 0) return 0;
+    PDFStringBuffer& work = ctx->text.strWork;
+    if (PDFStringAssign(ctx, &work, request.pText, copyLength) == 0) return 0;
     char* copy = work.pData;
     int32_t len = work.nLength;
     char* end = copy + len;
-    char* open = PDFStrStrText("<<", 0, copy, len);
-    char* stream = PDFStrStrText("stream", 0, copy, len);
-    char* percent = PDFStrStrText("%", 0, copy, len);
-    char* close = PDFStrStrText(">>", 0, copy, len);
-    if (open != nullptr && (close == nullptr || close < open)) return PDF_MALFORMED;
-    if (percent && stream && open && percent < stream && stream < open) {
-        stream = PDFStrStrText("stream", 0, open, end - open);
-    }
-    char* regionEnd = end;
-    if (stream != nullptr && stream - copy >= 2) {
-        if ((stream[-2] == '>' && stream[-1] == '>') || (stream[-2] == '>' && stream[-1] == '\r')) regionEnd = stream;
-    }
-    if (open != nullptr && open < regionEnd) {
+    char* regionEnd = copy + regionAt;
+    auto reachedEnd = [&](const char* p) { return shortened && p >= end; };
+    if (openAt >= 0 && openAt < regionAt) {
+        char* open = copy + openAt;
         BlankStrings(ctx, open + 2, regionEnd);
         char* pos = open + 2;
         while (pos < regionEnd) {
             char* inner = PDFStrStrText("<<", 0, pos, regionEnd - pos);
             if (inner == nullptr) break;
             char* nextClose = PDFStrStrText(">>", 0, pos, end - pos);
+            if (nextClose == nullptr && shortened) return kWholeText;
             if (nextClose == nullptr || nextClose < inner) break;
             PDFStringBuffer view{copy, inner, static_cast<int32_t>(end - inner), static_cast<int32_t>(len)};
             const char* innerEnd = nullptr;
             int r = CPDFGetDictEnd(ctx, &innerEnd, &view);
             if (r == 0) return 0;
+            if (r != 1 && shortened) return kWholeText;
             if (r != 1) break;
             if (innerEnd > inner + 2) memset(inner + 2, 0, innerEnd - inner - 2);
             pos = const_cast<char*>(innerEnd) + 2;
         }
     }
-    // The key, at a token boundary first, then anywhere with an acceptable follower.
-    char* key = PDFStrStrText(request.szKey, 1, copy, len);
+    // The key, at a token boundary first, then anywhere with an acceptable
+    // follower. Only a key that starts in the region counts, so the search
+    // stops after the region's last start and the byte that follows it: the
+    // matches it takes are those of a search to the end of the text.
+    const size_t klen = strlen(request.szKey);
+    char* keyEnd = end - regionEnd > static_cast<ptrdiff_t>(klen + 1) ? regionEnd + klen + 1 : end;
+    char* key = PDFStrStrText(request.szKey, 1, copy, keyEnd - copy);
     if (key != nullptr && key >= regionEnd) key = nullptr;
     if (key == nullptr) {
-        size_t klen = strlen(request.szKey);
         char* from = copy;
         while (from < regionEnd) {
-            char* hit = PDFStrStrText(request.szKey, 0, from, end - from);
+            char* hit = PDFStrStrText(request.szKey, 0, from, keyEnd - from);
             if (hit == nullptr || hit >= regionEnd) break;
             if (hit + klen < end && KeyFollowerOk(static_cast<unsigned char>(hit[klen]))) {
                 key = hit;
@@ -100,14 +106,18 @@ int CPDFGetTagContent(PDFContext* ctx, PDFTagValue* value, const PDFTagRequest& 
     if (key == nullptr) return PDF_NOT_FOUND;
     char token[PDF_TOKEN_BUF];
     const char* next = nullptr;
-    if (CPDFGetNextToken(key, &next, token, static_cast<int32_t>(end - key)) != 1) return PDF_NOT_FOUND;
+    int tr = CPDFGetNextToken(key, &next, token, static_cast<int32_t>(end - key));
+    if (reachedEnd(next)) return kWholeText;
+    if (tr != 1) return PDF_NOT_FOUND;
     // A key token may run on into its value ("/Key/Name"): the value starts
     // right after the key's own characters.
     const char* valueFrom = key + strlen(request.szKey);
     if (next < valueFrom) valueFrom = next;
     if (strcmp(token, request.szKey) == 0) valueFrom = next;
     const char* afterValue = nullptr;
-    if (CPDFGetNextToken(valueFrom, &afterValue, value->szToken, static_cast<int32_t>(end - valueFrom)) != 1) {
+    tr = CPDFGetNextToken(valueFrom, &afterValue, value->szToken, static_cast<int32_t>(end - valueFrom));
+    if (reachedEnd(afterValue)) return kWholeText;
+    if (tr != 1) {
         value->szToken[0] = '\0';
         return PDF_NOT_FOUND;
     }
@@ -125,11 +135,62 @@ int CPDFGetTagContent(PDFContext* ctx, PDFTagValue* value, const PDFTagRequest& 
     const char* n2 = nullptr;
     const char* n3 = nullptr;
     value->bIsRef = 0;
-    if (CPDFGetNextToken(afterValue, &n2, t2, static_cast<int32_t>(end - afterValue)) == 1 &&
-        CPDFGetNextToken(n2, &n3, t3, static_cast<int32_t>(end - n2)) == 1 && t3[0] == 'R') {
-        value->bIsRef = 1;
+    tr = CPDFGetNextToken(afterValue, &n2, t2, static_cast<int32_t>(end - afterValue));
+    if (reachedEnd(n2)) return kWholeText;
+    if (tr == 1) {
+        tr = CPDFGetNextToken(n2, &n3, t3, static_cast<int32_t>(end - n2));
+        if (reachedEnd(n3)) return kWholeText;
+        if (tr == 1 && t3[0] == 'R') value->bIsRef = 1;
     }
     return 1;
+}
+
+}  // namespace
+
+int CPDFGetTagContent(PDFContext* ctx, PDFTagValue* value, const PDFTagRequest& request) {
+    PDFStringBuffer& work = ctx->text.strWork;
+    if (request.nLength < 1 || request.pText == nullptr) {
+        PDFStringClear(&work);
+        return PDF_MALFORMED;
+    }
+    *value = PDFTagValue{};
+    if (request.szKey[0] == '\0') return PDF_NOT_FOUND;
+    // Where the dictionary opens and closes, and whether a stream follows it:
+    // read on the request's own text, which the copy equals until strings
+    // and nested dictionaries are blanked in it.
+    const char* text = request.pText;
+    const int32_t len = request.nLength;
+    const char* end = text + len;
+    const char* open = PDFStrStrText("<<", 0, text, len);
+    const char* stream = PDFStrStrText("stream", 0, text, len);
+    const char* close = PDFStrStrText(">>", 0, text, len);
+    if (open != nullptr && (close == nullptr || close < open)) return PDF_MALFORMED;
+    // A "stream" before the dictionary after a comment sign is taken for
+    // comment text: the keyword is looked for again after the dictionary opens.
+    if (stream != nullptr && open != nullptr && stream < open &&
+        memchr(text, '%', static_cast<size_t>(stream - text)) != nullptr) {
+        stream = PDFStrStrText("stream", 0, open, end - open);
+    }
+    // The searched region ends at the stream keyword that follows the
+    // dictionary's ">>", directly or after white space (">>\nstream", as
+    // producers write it): a key is never taken from the stream's data.
+    const char* regionEnd = end;
+    if (stream != nullptr) {
+        const char* before = stream;
+        while (before > text && PDFIsWhite(static_cast<unsigned char>(before[-1]))) --before;
+        if (before - text >= 2 && before[-2] == '>' && before[-1] == '>') regionEnd = stream;
+        if (stream - text >= 2 && stream[-2] == '>' && stream[-1] == '\r') regionEnd = stream;
+    }
+    const int64_t openAt = open != nullptr ? open - text : -1;
+    const int64_t regionAt = regionEnd - text;
+    // Text that lies in the work block itself is moved by the copy: it is
+    // copied whole, once.
+    const bool inWork = work.pBase != nullptr && text >= work.pBase && text < work.pBase + work.nCapacity;
+    if (!inWork && regionAt + kStreamSlack < len) {
+        int r = LookUpKey(ctx, value, request, regionAt + kStreamSlack, openAt, regionAt, true);
+        if (r != kWholeText) return r;
+    }
+    return LookUpKey(ctx, value, request, len, openAt, regionAt, false);
 }
 
 namespace {

@@ -50,6 +50,41 @@ TEST(DictAccess, LookupTable) {
     EXPECT_EQ(CPDFGetTagContent(f.ctx, &v, PDFMakeRequest("/A", "", 0)), -4);
 }
 
+// Lookups in the text of stream objects whose data is longer than what a
+// lookup copies after the dictionary: keys in the data are never found, and a
+// dictionary or string left open in the dictionary is matched through the
+// data as it would be in a short object.
+TEST(DictAccess, LookupInStreamObjects) {
+    pdftest::ContextFixture f;
+    const std::string data(6000, 'a');
+    const std::string keys = "\n/Matrix [1 0 0 1 0 0] /Resources << /Font 4 0 R >>\n";
+    const LookupCase cases[] = {
+        {"<< /Length 5 /Filter /FlateDecode >>\nstream\n", "/Filter", 1, "/FlateDecode", 0},
+        {"<< /Length 5 /Filter /FlateDecode >>\nstream\n", "/Matrix", -3, "", 0},
+        {"<< /Length 5 /Filter /FlateDecode >>\nstream\n", "/Resources", -3, "", 0},
+        {"<< /Length 5 /Group 9 0 R>>stream\n", "/Group", 1, "9", 1},
+        // "stream" in a comment before the dictionary does not end it.
+        {"% stream\n<< /Length 5 >>stream\n", "/Length", 1, "5", 0},
+        {"% stream\n<< /Length 5 >>stream\n", "/Matrix", -3, "", 0},
+        // The string opened in the inner dictionary closes in the data, so
+        // the inner dictionary, /Q with it, runs into the data.
+        {"<< /A << /B (x /Q 1 >>stream\n", "/Q", -3, "", 0},
+        {"<< /A << /B (x /Q 1 >>stream\n", "/A", 1, "<<", 0},
+    };
+    for (const LookupCase& c : cases) {
+        const std::string tail = std::string(c.text).find("(x") != std::string::npos ? data + ") >>" : keys + data;
+        std::string text = std::string(c.text) + tail + "\nendstream";
+        PDFTagValue v;
+        int r = CPDFGetTagContent(f.ctx, &v, PDFMakeRequest(c.key, text.data(), text.size()));
+        EXPECT_EQ(r, c.result) << c.text << " " << c.key;
+        if (r == 1) {
+            EXPECT_STREQ(v.szToken, c.token) << c.text;
+            EXPECT_EQ(v.bIsRef, c.isRef) << c.text;
+            EXPECT_EQ(v.pText + v.nLength, text.data() + text.size());
+        }
+    }
+}
+
 TEST(DictAccess, ArrayAndDictContent) {
     pdftest::ContextFixture f;
     PDFStringBuffer out{};

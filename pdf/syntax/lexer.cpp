@@ -83,6 +83,33 @@ int CPDFSkipSeperator(const char* text, int32_t* position, int32_t length) {
 }
 
 
+namespace {
+
+// The first occurrence of needle (n bytes, n >= 1) in [from, end). Lookups
+// search short texts for short keys many times over: memchr on the key's
+// second byte (after a key's "/", a letter that is rarer than the slash)
+// costs no set-up, where memmem prepares a shift table for every call. Long
+// texts go to memmem, whose cost per byte stays low whatever the bytes are.
+const char* FindBytes(const char* from, const char* end, const char* needle, size_t n) {
+    if (end - from < static_cast<ptrdiff_t>(n)) return nullptr;
+    constexpr ptrdiff_t kScanLimit = 65536;
+    if (n == 1) return static_cast<const char*>(memchr(from, needle[0], static_cast<size_t>(end - from)));
+    if (end - from > kScanLimit) return static_cast<const char*>(memmem(from, end - from, needle, n));
+    // Anchored on needle[1]: a match starting at s has it at s + 1.
+    const char* last = end - n;  // the last start that fits
+    const char anchor = needle[1];
+    for (const char* s = from; s <= last;) {
+        const char* a = static_cast<const char*>(memchr(s + 1, anchor, static_cast<size_t>(last - s) + 1));
+        if (a == nullptr) return nullptr;
+        const char* start = a - 1;
+        if (start[0] == needle[0] && memcmp(start + 2, needle + 2, n - 2) == 0) return start;
+        s = start + 1;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 char* PDFStrStrText(const char* keyword, int mode, const char* text, int64_t length) {
     size_t klen = keyword ? strlen(keyword) : 0;
     if (klen == 0 || text == nullptr || length <= 0 || static_cast<int64_t>(klen) > length) return nullptr;
@@ -94,7 +121,7 @@ char* PDFStrStrText(const char* keyword, int mode, const char* text, int64_t len
     const char* end = text + length;
     const char* from = text;
     while (from + klen <= end) {
-        const char* hit = static_cast<const char*>(memmem(from, end - from, keyword, klen));
+        const char* hit = FindBytes(from, end, keyword, klen);
         if (hit == nullptr) return nullptr;
         if (mode == 0) return const_cast<char*>(hit);
         const unsigned char* h = reinterpret_cast<const unsigned char*>(hit);
@@ -121,7 +148,7 @@ char* CPDFStrStr2(const char* pattern, int32_t patternLength, const char* text, 
     bool allZero = true;
     for (int32_t i = 0; i < patternLength; ++i) allZero = allZero && pattern[i] == 0;
     if (allZero) return nullptr;
-    return static_cast<char*>(memmem(text, length, pattern, patternLength));
+    return const_cast<char*>(FindBytes(text, text + length, pattern, static_cast<size_t>(patternLength)));
 }
 
 int CPDFIsNumericString(const char* text) {

@@ -109,6 +109,41 @@ TEST(Lexer, KeywordSearchModes) {
     EXPECT_EQ(PDFStrStrText("EI", 1, glued.data(), glued.size()), glued.data() + 4);
 }
 
+// Plain search on texts short and long (over 64 KiB), with near matches that
+// share a prefix with the keyword, matches at either end and none at all.
+TEST(Lexer, PlainSearchFindsFirstOccurrence) {
+    const std::string pad(70000, 'L');
+    struct Row {
+        std::string text;
+        const char* keyword;
+        long at;  // -1: not found
+    } rows[] = {
+        {"/Len/Lengt/Length", "/Length", 10},
+        {"//Length", "/Length", 1},
+        {"/Length", "/Length", 0},
+        {"/Lengt", "/Length", -1},
+        {"xx>>", ">>", 2},
+        {"a>b>>c", ">>", 3},
+        {"abc%", "%", 3},
+        {"ststream", "stream", 2},
+        {pad + "/Length", "/Length", 70000},
+        {pad + "/Lengt", "/Length", -1},
+        {"/L" + pad + "/L", "/L", 0},
+        {pad, "LLL", 0},
+    };
+    for (const Row& r : rows) {
+        char* hit = PDFStrStrText(r.keyword, 0, r.text.data(), r.text.size());
+        if (r.at < 0) {
+            EXPECT_EQ(hit, nullptr) << r.keyword;
+        } else {
+            EXPECT_EQ(hit, r.text.data() + r.at) << r.keyword;
+        }
+        EXPECT_EQ(CPDFStrStr2(r.keyword, static_cast<int32_t>(strlen(r.keyword)), r.text.data(),
+                              static_cast<int32_t>(r.text.size())),
+                  hit);
+    }
+}
+
 TEST(Lexer, Numbers) {
     EXPECT_EQ(CPDFIsNumericString("-1.5"), 1);
     EXPECT_EQ(CPDFIsNumericString(""), 1);
