@@ -10,7 +10,8 @@
 #   pages joined with qpdf from copies of two corpus files (goal: ten times
 #   the pages within 2.5 times the memory, as mutool does);
 # - speed on a large pdfTeX file with object streams, joined with qpdf from
-#   corpus TeX files (goal: at most 0.5 of mutool's CPU time).
+#   corpus TeX files, and on one whose pages draw their text through form
+#   XObjects, laid over with qpdf (goal: at most 0.5 of mutool's CPU time).
 # Usage: bench/pdf_text_peer_bench.sh [build-dir]   (Debian's mupdf-tools, qpdf and time)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -132,14 +133,23 @@ tex = [os.path.join(corpus, n) for n in ("tex-pdftex-objstm-311p.pdf", "tex-pdfe
                                          "tex-pdftex-type1-type3-7p.pdf", "tex-pdftex-objstm-311p.pdf")]
 big = os.path.join(work, "tex-objstm-large.pdf")
 join(big, tex, streams=True)
-a_runs, b_runs = [], []
-for _ in range(rounds):
-    a_runs.append(cpu([fh, "text", big]))
-    b_runs.append(cpu(["mutool", "draw", "-q", "-F", "txt", "-o", "/dev/null", big]))
-n = int(subprocess.run(["qpdf", "--show-npages", big], capture_output=True, text=True).stdout)
-a, b = min(a_runs), min(b_runs)
-paired = sorted(x / y for x, y in zip(a_runs, b_runs))
-print(f"\nspeed on a {n}-page pdfTeX file with object streams (CPU ms, best of {rounds} interleaved rounds)")
-print(f"filterhost {a * 1000:.1f}, mutool {b * 1000:.1f}, ratio {a / b:.3f}; median of the rounds' ratios"
-      f" {paired[rounds // 2]:.3f} (goal: at most 0.5)")
+# The largest TeX file with the pages of another one laid over its own, in
+# object streams: qpdf turns each page's content and each overlay page into a
+# form XObject with text, as pdfTeX files that include PDF figures have them.
+forms = os.path.join(work, "tex-objstm-forms.pdf")
+subprocess.run(["qpdf", os.path.join(corpus, "tex-pdftex-objstm-311p.pdf"), "--overlay",
+                os.path.join(corpus, "tex-pdftex-type1-type3-7p.pdf"), "--from=1-7", "--repeat=1-7", "--",
+                "--object-streams=generate", forms], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+for path, what in ((big, "pdfTeX file with object streams"),
+                   (forms, "pdfTeX file with object streams and text in form XObjects")):
+    a_runs, b_runs = [], []
+    for _ in range(rounds):
+        a_runs.append(cpu([fh, "text", path]))
+        b_runs.append(cpu(["mutool", "draw", "-q", "-F", "txt", "-o", "/dev/null", path]))
+    n = int(subprocess.run(["qpdf", "--show-npages", path], capture_output=True, text=True).stdout)
+    a, b = min(a_runs), min(b_runs)
+    paired = sorted(x / y for x, y in zip(a_runs, b_runs))
+    print(f"\nspeed on a {n}-page {what} (CPU ms, best of {rounds} interleaved rounds)")
+    print(f"filterhost {a * 1000:.1f}, mutool {b * 1000:.1f}, ratio {a / b:.3f}; median of the rounds' ratios"
+          f" {paired[rounds // 2]:.3f} (goal: at most 0.5)")
 PY
