@@ -45,19 +45,21 @@ int SetNumber(PDFContext* ctx, double* field, double factor = 1.0) {
     return 1;
 }
 
-// Puts bytes into strWork, unescaped when they are literal-string content.
-int ToWork(PDFContext* ctx, const char* bytes, int32_t n, bool literal) {
-    PDFStringBuffer& w = ctx->text.strWork;
-    if (!literal || n == 0) return PDFStringAssign(ctx, &w, bytes, n) == 0 ? 0 : 1;
-    PDFStringBuffer src{const_cast<char*>(bytes), const_cast<char*>(bytes), n, n};
-    int r = CPDFPrepareString(ctx, &src);
-    return r == 0 ? 0 : 1;
+bool HasEscape(const char* bytes, int32_t n) { return n > 0 && std::memchr(bytes, '\\', n) != nullptr; }
+
+// Puts literal-string content into dst with its escapes resolved; 1 or 0.
+int Unescaped(PDFContext* ctx, PDFStringBuffer* dst, const char* bytes, int32_t n) {
+    return PDFUnescapeInto(ctx, dst, bytes, n, false) == 0 ? 0 : 1;
 }
 
+// Converts string bytes through the current font, unescaped first (in
+// strWork) when they are literal-string content that holds escapes.
 int Convert(PDFContext* ctx, const char* bytes, int32_t n, bool literal, int isHex) {
-    if (ToWork(ctx, bytes, n, literal) == 0) return 0;
-    if (ctx->text.strWork.nLength <= 0) return 1;
-    return XPDFConvertString(ctx, isHex);
+    if (literal && HasEscape(bytes, n)) {
+        if (Unescaped(ctx, &ctx->text.strWork, bytes, n) == 0) return 0;
+        return XPDFConvertString(ctx, isHex);
+    }
+    return PDFConvertCodes(ctx, reinterpret_cast<const uint8_t*>(bytes), n, isHex);
 }
 
 int Emit(PDFContext* ctx) {
@@ -96,17 +98,22 @@ double SpaceAdvance(PDFContext* ctx) {
 // (TJ's pieces). *lastLen gets the length of the last word; *result the last
 // emission result.
 int Words(PDFContext* ctx, const char* s, int32_t n, bool raw, bool keepTrailing, int32_t* lastLen, int* result) {
+    // Only byte 0x20 can be a space, and whether it is depends on the font
+    // alone (which a conversion may turn from two-byte to one-byte codes).
+    bool blank = IsSpace(ctx, 0x20);
+    auto space = [&](char c) { return c == 0x20 && blank; };
     int32_t end = n;
-    while (!keepTrailing && end > 0 && IsSpace(ctx, static_cast<uint8_t>(s[end - 1]))) --end;
+    while (!keepTrailing && end > 0 && space(s[end - 1])) --end;
     int32_t wordStart = 0;
     for (int32_t i = 0; i < end;) {
-        if (!IsSpace(ctx, static_cast<uint8_t>(s[i]))) {
-            ++i;
-            continue;
-        }
+        if (!blank) break;
+        const void* at = std::memchr(s + i, 0x20, static_cast<size_t>(end - i));
+        if (at == nullptr) break;
+        i = static_cast<int32_t>(static_cast<const char*>(at) - s);
         int32_t k = 0;
-        while (i + k < end && IsSpace(ctx, static_cast<uint8_t>(s[i + k]))) ++k;
+        while (i + k < end && space(s[i + k])) ++k;
         if (Convert(ctx, s + wordStart, i - wordStart, raw, 0) == 0) return 0;
+        blank = IsSpace(ctx, 0x20);
         PDFAdvanceText(ctx, k * SpaceAdvance(ctx));
         *result = Emit(ctx);
         if (*result == 0) return 0;
@@ -305,13 +312,17 @@ int XPDFTj(PDFContext* ctx) {
     double V = f.dSpaceWidth * f.dScaleX * t.dFontSize * t.dTextScaleX * t.dHorizScale;
     if (t.dCharSpacing * t.dTextScaleX * t.dHorizScale >= V && n > 0) {
         // Letter-spaced text: one run per character.
-        if (ToWork(ctx, body, n, true) == 0) return 0;
-        PDFStringBuffer& bytes = t.strShownPiece;
-        if (PDFStringAssign(ctx, &bytes, ctx->text.strWork.pData, ctx->text.strWork.nLength) == 0) return 0;
+        const char* s = body;
+        int32_t m = n;
+        if (HasEscape(body, n)) {
+            if (Unescaped(ctx, &t.strShownPiece, body, n) == 0) return 0;
+            s = t.strShownPiece.pData;
+            m = t.strShownPiece.nLength;
+        }
         last = 1;
-        for (int32_t i = 0; i < bytes.nLength; ++i) {
-            if (Convert(ctx, bytes.pData + i, 1, false, 0) == 0) return 0;
-            if (i + 1 == bytes.nLength) break;
+        for (int32_t i = 0; i < m; ++i) {
+            if (Convert(ctx, s + i, 1, false, 0) == 0) return 0;
+            if (i + 1 == m) break;
             // The character spacing only: word spacing belongs to a blank,
             // and the conversion adds it there.
             PDFAdvanceText(ctx, t.dCharSpacing * t.dTextScaleX * t.dHorizScale);
@@ -322,7 +333,8 @@ int XPDFTj(PDFContext* ctx) {
         return last;
     }
     int32_t lastLen = 0;
-    if (Words(ctx, body, n, true, false, &lastLen, &last) == 0) return 0;
+    // Split as the bytes stand, each word then unescaped.
+    if (Words(ctx, body, n, HasEscape(body, n), false, &lastLen, &last) == 0) return 0;
     last = Emit(ctx);
     if (last == 0) return 0;
     Finish(ctx);
@@ -390,11 +402,14 @@ int XPDFTJ(PDFContext* ctx) {
             if (CPDFGetParentheseContent(ctx, &close, end - 1) != 1) return PDF_MALFORMED;
             int32_t n = static_cast<int32_t>(close - body - 1);
             if (n < 0) return PDF_MALFORMED;
-            if (ToWork(ctx, body, n, true) == 0) return 0;
-            PDFStringBuffer& bytes = t.strShownPiece;
-            if (PDFStringAssign(ctx, &bytes, ctx->text.strWork.pData, ctx->text.strWork.nLength) == 0) return 0;
-            const char* s = bytes.pData;
-            int32_t m = bytes.nLength;
+            // The piece is read where it stands in the operand copy, or unescaped.
+            const char* s = body;
+            int32_t m = n;
+            if (HasEscape(body, n)) {
+                if (Unescaped(ctx, &t.strShownPiece, body, n) == 0) return 0;
+                s = t.strShownPiece.pData;
+                m = t.strShownPiece.nLength;
+            }
             if (t.dCharSpacing * t.dTextScaleX * t.dHorizScale >= G && m >= 2) {
                 for (int32_t i = 0; i < m; ++i) {
                     if (Convert(ctx, s + i, 1, false, 0) == 0) return 0;

@@ -47,6 +47,17 @@ int32_t CPDFGetSrcCode(PDFContext* ctx, const uint8_t* bytes, int32_t length, in
 // Writes one character as UTF-16BE at out + *position (room for 6 bytes needed);
 // returns the last unit written, or 0 when the character is dropped.
 uint32_t CPDFReAssignUnicode(PDFContext* ctx, uint8_t* out, int32_t* position, uint32_t character);
+// The same, with printable ASCII (most characters of most pages) written
+// here and everything else handed to CPDFReAssignUnicode.
+inline uint32_t PDFPutChar(PDFContext* ctx, uint8_t* out, int32_t* position, uint32_t character) {
+    if (character >= 0x20 && character < 0x7F) {
+        out[*position] = 0;
+        out[*position + 1] = static_cast<uint8_t>(character);
+        *position += 2;
+        return character;
+    }
+    return CPDFReAssignUnicode(ctx, out, position, character);
+}
 void CPDFStrLwr(char* text);
 
 // --- Font dictionaries ------------------------------------------------------
@@ -89,8 +100,22 @@ int CPDFParseToUnicodeMap(PDFContext* ctx, const char* text, int32_t length, int
 int CPDFIdenticalMap(PDFContext* ctx, const char* text, int32_t length);
 int CPDFCmpUnicodeMap(const void* a, const void* b);
 int CPDFCmpUnicodeMap2(const void* a, const void* b);
-// The map entry of a code of the current font, or null.
-const PDFUniMapEntry* PDFFindUniMap(const PDFFontRecord* font, uint32_t code);
+// The map entry of a code of the current font, or null, by a halving search
+// over the map's sorted codes.
+const PDFUniMapEntry* PDFSearchUniMap(const PDFFontRecord* font, uint32_t code);
+// The same, run once per shown character. The maps hold every one-byte code
+// at its own index (and many two-byte maps their codes from 0 on), so the
+// entry at index code is taken at once when it carries that code alone;
+// otherwise the search decides.
+inline const PDFUniMapEntry* PDFFindUniMap(const PDFFontRecord* font, uint32_t code) {
+    const PDFUniMapEntry* map = font->pUniMap;
+    const int32_t count = font->nUniMapCount;
+    if (map != nullptr && count > 0 && code < static_cast<uint32_t>(count) && map[code].nCode == code &&
+        (code == 0 || map[code - 1].nCode != code) &&
+        (code + 1 == static_cast<uint32_t>(count) || map[code + 1].nCode != code))
+        return &map[code];
+    return PDFSearchUniMap(font, code);
+}
 int CPDFLoadMapFile(PDFContext* ctx, const char* cmapName);
 int32_t CPDFGetCmapLen(PDFContext* ctx, uint32_t firstByte);
 uint32_t CPDFConvertCmap(PDFContext* ctx, uint32_t code);
@@ -103,6 +128,8 @@ int CPDFGetFontInfo(PDFContext* ctx, int32_t objnum, const char* name);
 // current font into the pending run and advances the text position. 1, or 0
 // when memory fails.
 int XPDFConvertString(PDFContext* ctx, int isHex);
+// The same for n bytes at s, which must not lie in the pending run.
+int PDFConvertCodes(PDFContext* ctx, const uint8_t* s, int32_t n, int isHex);
 // Moves the text position by a along the baseline of the text matrix's
 // rotation, the position before it kept as the previous one.
 void PDFAdvanceText(PDFContext* ctx, double a);

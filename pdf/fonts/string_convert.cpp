@@ -127,6 +127,10 @@ int ConvertPredefinedHex(Conversion& c, double* advance) {
     return 1;
 }
 
+// Most bytes one code may write: its first character (a ligature gives up to
+// three units) and the characters of its row, each as long.
+constexpr int32_t kMaxMappedBytes = 6 * PDF_MULTI_ROW;
+
 // Kinds 3 and 4: codes through the code-to-Unicode map, with the
 // multi-character sequences.
 int ConvertMappedCodes(Conversion& c, int kind, double* advance) {
@@ -134,17 +138,27 @@ int ConvertMappedCodes(Conversion& c, int kind, double* advance) {
     PDFFontRecord& f = ctx->fonts.curFont;
     bool single = c.isHex ? CountHexDigits(c.s, 0, c.n) <= 2 : c.n == 1;
     if (single && f.nCodeKind == PDF_KIND_MAP2) f.nCodeKind = kind = PDF_KIND_MAP1;
+    const bool oneByte = kind == PDF_KIND_MAP1;
+    const uint8_t* s = c.s;
+    const int32_t n = c.n;
+    Output& out = c.out;
     int32_t p = 0;
     for (;;) {
-        int32_t code = CPDFGetSrcCode(ctx, c.s, c.n, &p, kind == PDF_KIND_MAP1, c.isHex);
-        if (code < 0) break;
-        if (!c.isHex && p > c.n) break;
+        int32_t code;
+        if (!c.isHex) {
+            // Literal bytes: one per code, or two (a last lone byte as the high one).
+            if (p >= n) break;
+            code = s[p++];
+            if (!oneByte) code = (code << 8) | (p < n ? s[p++] : 0);
+        } else {
+            code = CPDFGetSrcCode(ctx, s, n, &p, oneByte, 1);
+            if (code < 0) break;
+        }
         const PDFUniMapEntry* e = PDFFindUniMap(&f, static_cast<uint32_t>(code));
         if (e == nullptr) continue;
-        Output& out = c.out;
-        if (!out.reserve(200)) return 0;
-        uint32_t wrote = CPDFReAssignUnicode(ctx, out.base(), &out.pos, e->nChar);
-        if (wrote == 0 && e->nMultiRow == 0) wrote = CPDFReAssignUnicode(ctx, out.base(), &out.pos, code);
+        if (!out.reserve(kMaxMappedBytes)) return 0;
+        uint32_t wrote = PDFPutChar(ctx, out.base(), &out.pos, e->nChar);
+        if (wrote == 0 && e->nMultiRow == 0) wrote = PDFPutChar(ctx, out.base(), &out.pos, code);
         if (wrote != 0 || e->nMultiRow != 0)
             *advance += (CPDFGetWidth(ctx, code, e->nChar) * 0.001 * c.size + c.tc) * c.sx * c.th;
         if (e->nMultiRow != 0 && e->nMultiRow < static_cast<uint32_t>(f.nMultiCount) && f.pMultiMap != nullptr) {
@@ -152,7 +166,7 @@ int ConvertMappedCodes(Conversion& c, int kind, double* advance) {
             bool lastBlank = wrote == 0x20;
             for (int k = 0; k < PDF_MULTI_ROW - 1 && row.aChars[k] != 0; ++k) {
                 int32_t before = out.pos;
-                uint32_t w = CPDFReAssignUnicode(ctx, out.base(), &out.pos, row.aChars[k]);
+                uint32_t w = PDFPutChar(ctx, out.base(), &out.pos, row.aChars[k]);
                 if (w == 0x20 && lastBlank) out.pos = before;
                 if (w != 0) lastBlank = w == 0x20;
             }
@@ -166,18 +180,25 @@ int ConvertSimpleCodes(Conversion& c, double* advance) {
     PDFContext* ctx = c.ctx;
     const PDFFontRecord& f = ctx->fonts.curFont;
     Output& out = c.out;
+    const double wordSpacing = ctx->textRun.dWordSpacing;
     int32_t p = 0;
     for (;;) {
-        // The last digit alone does not start a code.
-        if (c.isHex && p >= c.n - 1 && CountHexDigits(c.s, p, c.n) < 2) break;
-        int32_t code = CPDFGetSrcCode(ctx, c.s, c.n, &p, 1, c.isHex);
-        if (code < 0) break;
-        if (code > 255) continue;
+        int32_t code;
+        if (!c.isHex) {
+            if (p >= c.n) break;
+            code = c.s[p++];
+        } else {
+            // The last digit alone does not start a code.
+            if (p >= c.n - 1 && CountHexDigits(c.s, p, c.n) < 2) break;
+            code = CPDFGetSrcCode(ctx, c.s, c.n, &p, 1, 1);
+            if (code < 0) break;
+            if (code > 255) continue;
+        }
         if (!out.reserve(10)) return 0;
-        uint32_t wrote = CPDFReAssignUnicode(ctx, out.base(), &out.pos, f.aCodes[code].nUnicode);
-        if (wrote == 0) wrote = CPDFReAssignUnicode(ctx, out.base(), &out.pos, static_cast<uint32_t>(code));
+        uint32_t wrote = PDFPutChar(ctx, out.base(), &out.pos, f.aCodes[code].nUnicode);
+        if (wrote == 0) wrote = PDFPutChar(ctx, out.base(), &out.pos, static_cast<uint32_t>(code));
         if (wrote == 0) continue;
-        double ws = (code == 32 && wrote == 0x20) ? ctx->textRun.dWordSpacing : 0;
+        double ws = (code == 32 && wrote == 0x20) ? wordSpacing : 0;
         *advance += (f.aCodes[code].fWidth * f.dScaleX * c.size + c.tc + ws) * c.sx * c.th;
     }
     return 1;
@@ -206,12 +227,16 @@ void PDFAdvanceTextOnly(PDFContext* ctx, double a) {
 }
 
 int XPDFConvertString(PDFContext* ctx, int isHex) {
-    PDFStringBuffer& work = ctx->text.strWork;
+    const PDFStringBuffer& work = ctx->text.strWork;
     if (work.nLength <= 0 || work.pData == nullptr) return 1;
+    return PDFConvertCodes(ctx, reinterpret_cast<const uint8_t*>(work.pData), work.nLength, isHex);
+}
+
+int PDFConvertCodes(PDFContext* ctx, const uint8_t* bytes, int32_t n, int isHex) {
+    if (n <= 0 || bytes == nullptr) return 1;
     PDFTextRunState& t = ctx->textRun;
-    // The string is copied out of strWork: the map lookups below do not use it,
-    // but the buffer growth of the run must not move the bytes being read. A
-    // short string (a word, mostly) is copied to the stack.
+    // The buffer growth of the run must not move the bytes being read: bytes
+    // from the run's own block are copied out first (to the stack when short).
     uint8_t small[512];
     PDFStringBuffer large{};
     struct Release {
@@ -219,14 +244,18 @@ int XPDFConvertString(PDFContext* ctx, int isHex) {
         PDFStringBuffer* b;
         ~Release() { CPDFStringMemFree(c, b); }
     } release{ctx, &large};
-    const uint8_t* s = small;
-    if (work.nLength <= static_cast<int32_t>(sizeof small)) {
-        std::memcpy(small, work.pData, work.nLength);
-    } else {
-        if (PDFStringAssign(ctx, &large, work.pData, work.nLength) == 0) return 0;
-        s = reinterpret_cast<const uint8_t*>(large.pData);
+    const uint8_t* s = bytes;
+    const PDFStringBuffer& run = t.strPendingText;
+    const auto* from = reinterpret_cast<const char*>(bytes);
+    if (run.pBase != nullptr && from >= run.pBase && from < run.pBase + run.nCapacity) {
+        if (n <= static_cast<int32_t>(sizeof small)) {
+            std::memcpy(small, bytes, n);
+            s = small;
+        } else {
+            if (PDFStringAssign(ctx, &large, from, n) == 0) return 0;
+            s = reinterpret_cast<const uint8_t*>(large.pData);
+        }
     }
-    const int32_t n = work.nLength;
     Output out{ctx, t.strPendingText, t.strPendingText.nLength, t.strPendingText.nLength};
     if (!out.reserve(16)) return 0;
     Conversion c{ctx, s, n, isHex, out, t.dFontSize, t.dCharSpacing, t.dTextScaleX, t.dHorizScale};

@@ -361,10 +361,9 @@ int CPDFCmpUnicodeMap2(const void* a, const void* b) {
     return x > y ? -1 : x < y ? 1 : 0;
 }
 
-const PDFUniMapEntry* PDFFindUniMap(const PDFFontRecord* font, uint32_t code) {
+const PDFUniMapEntry* PDFSearchUniMap(const PDFFontRecord* font, uint32_t code) {
     if (font->pUniMap == nullptr || font->nUniMapCount <= 0) return nullptr;
-    // A halving search over the sorted codes, run once per shown character:
-    // the comparison is inline, and where several entries carry one code the
+    // The comparison is inline, and where several entries carry one code the
     // probe order (the middle of [lo, hi) first) picks the same entry each time.
     const PDFUniMapEntry* map = font->pUniMap;
     size_t lo = 0, hi = static_cast<size_t>(font->nUniMapCount);

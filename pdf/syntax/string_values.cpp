@@ -8,31 +8,34 @@
 #include "pdf/syntax/lexer.h"
 #include "pdf/syntax/object_loader.h"
 
-static int Unescape(PDFContext* ctx, const PDFStringBuffer* source, bool dropUnknown) {
-    PDFStringBuffer& w = ctx->text.strWork;
-    if (source->nLength <= 0 || source->pData == nullptr) {
+int PDFUnescapeInto(PDFContext* ctx, PDFStringBuffer* dst, const char* bytes, int32_t n, bool dropUnknown) {
+    PDFStringBuffer& w = *dst;
+    if (n <= 0 || bytes == nullptr) {
         PDFStringClear(&w);
         return PDF_NOT_FOUND;
     }
-    // A source that lives in strWork itself is copied out first; any other
-    // is read where it is.
+    // Bytes that live in the destination itself are copied out first; any
+    // others are read where they are.
     PDFStringBuffer src{};
-    const bool inside = w.pBase != nullptr && source->pData >= w.pBase && source->pData < w.pBase + w.nCapacity;
-    if (inside && PDFStringAssign(ctx, &src, source->pData, source->nLength) == 0) return 0;
-    const PDFStringBuffer& from = inside ? src : *source;
-    if (PDFStringReserve(ctx, &w, static_cast<int64_t>(from.nLength) + 1) == 0) {
+    const bool inside = w.pBase != nullptr && bytes >= w.pBase && bytes < w.pBase + w.nCapacity;
+    if (inside && PDFStringAssign(ctx, &src, bytes, n) == 0) return 0;
+    const char* from = inside ? src.pData : bytes;
+    if (PDFStringReserve(ctx, &w, static_cast<int64_t>(n) + 1) == 0) {
         CPDFStringMemFree(ctx, &src);
         return 0;
     }
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(from.pData);
-    const unsigned char* end = p + from.nLength;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(from);
+    const unsigned char* end = p + n;
     char* out = w.pBase;
     while (p < end) {
-        unsigned char c = *p++;
-        if (c != '\\') {
-            *out++ = static_cast<char>(c);
-            continue;
-        }
+        // Runs of plain bytes are copied whole.
+        const void* esc = std::memchr(p, '\\', static_cast<size_t>(end - p));
+        const unsigned char* stop = esc != nullptr ? static_cast<const unsigned char*>(esc) : end;
+        std::memcpy(out, p, static_cast<size_t>(stop - p));
+        out += stop - p;
+        p = stop;
+        if (p >= end) break;
+        ++p;  // the backslash
         if (p >= end || *p == 0) break;
         unsigned char e = *p++;
         if (e >= '0' && e <= '7') {
@@ -63,6 +66,10 @@ static int Unescape(PDFContext* ctx, const PDFStringBuffer* source, bool dropUnk
     w.pBase[w.nLength] = '\0';
     CPDFStringMemFree(ctx, &src);
     return 1;
+}
+
+static int Unescape(PDFContext* ctx, const PDFStringBuffer* source, bool dropUnknown) {
+    return PDFUnescapeInto(ctx, &ctx->text.strWork, source->pData, source->nLength, dropUnknown);
 }
 
 int CPDFPrepareString(PDFContext* ctx, const PDFStringBuffer* source) { return Unescape(ctx, source, false); }

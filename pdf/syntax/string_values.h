@@ -13,6 +13,10 @@ struct PDFContext;
 // object number when the document is encrypted (objnum 0: not decrypted).
 int CPDFGetContentString(PDFContext* ctx, int32_t objnum, const PDFTagRequest& request);
 int CPDFPrepareString(PDFContext* ctx, const PDFStringBuffer* source);
+// The n bytes of literal-string content at bytes, escapes resolved, into dst
+// (unknown escapes keep their byte, or are dropped when dropUnknown): 1,
+// PDF_NOT_FOUND for no bytes (dst emptied), 0 when memory fails.
+int PDFUnescapeInto(PDFContext* ctx, PDFStringBuffer* dst, const char* bytes, int32_t n, bool dropUnknown);
 int CPDFPrepareStringForAnnot(PDFContext* ctx, const PDFStringBuffer* source);
 int CPDFPreProcTextString(PDFContext* ctx, const PDFStringBuffer* source, int32_t objnum);
 int CPDFProcTextString(PDFContext* ctx);
