@@ -127,19 +127,25 @@ int XPDFUpdateState(PDFContext* ctx) {
     if (cache == nullptr) return 0;
     const TransformRecord& tm = ctx->gstate.tmText;
     const char* base = f.szBaseFont;
-    // The facts of the name are worked out once for each name in a row.
+    // The facts of a name are worked out once while it stays among the last few.
     constexpr uint32_t kBold = 1, kBlack = 2, kItalic = 4, kGill = 8, kSymbol = 16, kKnown = 32;
-    static_assert(sizeof t.szFactsOf == PDF_NAME_LEN && sizeof t.szFactsFace == PDF_NAME_LEN);
-    if (!(t.nFactsBits & kKnown) || std::strncmp(t.szFactsOf, base, PDF_NAME_LEN) != 0) {
-        PDFCopyName(t.szFactsOf, base, PDF_NAME_LEN);
-        PDFCopyName(t.szFactsFace, PDFMapFaceName(base), PDF_NAME_LEN);
-        t.nFactsBits = kKnown | (PDFContains(base, "Bold") ? kBold : 0) | (PDFContains(base, "Black") ? kBlack : 0) |
+    static_assert(sizeof t.aFacts[0].szOf == PDF_NAME_LEN && sizeof t.aFacts[0].szFace == PDF_NAME_LEN);
+    constexpr uint32_t kEntries = sizeof t.aFacts / sizeof t.aFacts[0];
+    PDFTextRunState::NameFacts* known = nullptr;
+    for (auto& e : t.aFacts)
+        if ((e.nBits & kKnown) && std::strncmp(e.szOf, base, PDF_NAME_LEN) == 0) known = &e;
+    if (known == nullptr) {
+        known = &t.aFacts[t.nFactsNext % kEntries];
+        t.nFactsNext = (t.nFactsNext + 1) % kEntries;
+        PDFCopyName(known->szOf, base, PDF_NAME_LEN);
+        PDFCopyName(known->szFace, PDFMapFaceName(base), PDF_NAME_LEN);
+        known->nBits = kKnown | (PDFContains(base, "Bold") ? kBold : 0) | (PDFContains(base, "Black") ? kBlack : 0) |
                        (PDFContains(base, "Italic") || PDFContains(base, "Oblique") ? kItalic : 0) |
                        (PDFContains(base, "GillSans") ? kGill : 0) |
-                       (PDFContains(t.szFactsFace, "Symbol") ? kSymbol : 0);
+                       (PDFContains(known->szFace, "Symbol") ? kSymbol : 0);
     }
-    const uint32_t facts = t.nFactsBits;
-    PDFCopyName(f.szFaceName, t.szFactsFace, PDF_NAME_LEN);
+    const uint32_t facts = known->nBits;
+    PDFCopyName(f.szFaceName, known->szFace, PDF_NAME_LEN);
     double s = std::fmin(t.dFontSize * std::fabs(tm.dScaleX), t.dFontSize * std::fabs(tm.dScaleY));
     bool styled = (facts & (kBold | kItalic)) != 0;
     int e = PDFSizeCorrection(s, styled);

@@ -13,11 +13,15 @@ struct PDFTextRunState {
     // Copies the string-showing operators work on (the operand, one string
     // of it unescaped), kept from show to show so that a show allocates nothing.
     PDFStringBuffer strShownOperand, strShownPiece;
-    // What the text attributes take from the base font name, for the name
-    // they were last worked out for (szFactsOf; empty: none yet).
-    char szFactsOf[100];
-    char szFactsFace[100];
-    uint32_t nFactsBits;
+    // What the text attributes take from the base font name, for the last
+    // few names they were worked out for (a page and its forms take turns
+    // with their fonts); nBits 0: a free entry.
+    struct NameFacts {
+        char szOf[100];
+        char szFace[100];
+        uint32_t nBits;
+    } aFacts[4];
+    uint32_t nFactsNext;  // the entry the next new name replaces
     double dRunX, dRunY;             // start of the pending run; -1.0 invalidated
     // Where the pending run's last character ends (bRunEnded 1 once one was
     // appended), and whether the run is invisible text (render mode 3).
