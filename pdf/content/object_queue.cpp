@@ -5,14 +5,16 @@
 #include "common/saturate.h"
 #include "pdf/context.h"
 
-_GFTPobject* PDFNewObject(PDFContext* ctx, uint32_t id) {
+_GFTPobject* PDFNewObjectPart(PDFContext* ctx, uint32_t id, size_t clear) {
     _GFTPgfifServices* t = ctx->pObjServices;
     if (t == nullptr || t->GFcreateObject == nullptr) return nullptr;
     _GFTPobject* o = t->GFcreateObject(t, id);
     if (o == nullptr) return nullptr;
-    memset(&o->u, 0, sizeof(o->u));
+    memset(&o->u, 0, clear < sizeof(o->u) ? clear : sizeof(o->u));
     return o;
 }
+
+_GFTPobject* PDFNewObject(PDFContext* ctx, uint32_t id) { return PDFNewObjectPart(ctx, id, sizeof(GFobjectPayload)); }
 
 int PDFQueueObject(PDFContext* ctx, _GFTPobject* object) {
     if (object == nullptr) return 0;
@@ -133,7 +135,7 @@ int PDFQueueText(PDFContext* ctx, const PDFTextPlace& at, const uint8_t* text, i
     uint8_t* copy = static_cast<uint8_t*>(t->GFmalloc(t, length > 0 ? length : 1));
     if (copy == nullptr) return 0;
     if (length > 0) memcpy(copy, text, static_cast<size_t>(length));
-    _GFTPobject* o = PDFNewObject(ctx, textObjID);
+    _GFTPobject* o = PDFNewObjectPart(ctx, textObjID, sizeof(GFtextPayload));
     if (o == nullptr) {
         t->GFfree(t, copy);
         return 0;

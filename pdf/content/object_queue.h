@@ -11,6 +11,9 @@ struct PDFContext;
 
 // An empty object of the identifier, payload zeroed; null on failure.
 _GFTPobject* PDFNewObject(PDFContext* ctx, uint32_t id);
+// The same with only the first `clear` bytes of the payload cleared: the
+// object kinds made by the thousand (text runs) clear their own member.
+_GFTPobject* PDFNewObjectPart(PDFContext* ctx, uint32_t id, size_t clear);
 // Appends an object made by PDFNewObject; destroys it when that fails.
 int PDFQueueObject(PDFContext* ctx, _GFTPobject* object);
 // The first pending object, taken off the list; null when none is pending.

@@ -63,8 +63,13 @@ void CPDFFreeHashTable(PDFContext* ctx) {
 }
 
 const PDFOpNode* PDFLookupOperator(const PDFContext* ctx, const char* token) {
-    if (token == nullptr || token[0] == '\0' || strlen(token) >= 8) return nullptr;
-    for (const PDFOpNode* n = ctx->content.aOpBuckets[Bucket(token)]; n != nullptr; n = n->pNext)
-        if (strcmp(n->szOp, token) == 0) return n;
+    if (token == nullptr) return nullptr;
+    // The length and the bucket's hash in one pass over at most 8 bytes.
+    uint32_t h = 0;
+    size_t n = 0;
+    for (; n < 8 && token[n] != '\0'; ++n) h = h * 31u + static_cast<unsigned char>(token[n]);
+    if (n == 0 || n >= 8) return nullptr;
+    for (const PDFOpNode* node = ctx->content.aOpBuckets[h % PDF_OP_BUCKETS]; node != nullptr; node = node->pNext)
+        if (node->szOp[0] == token[0] && memcmp(node->szOp, token, n + 1) == 0) return node;
     return nullptr;
 }

@@ -9,6 +9,21 @@
 #include "pdf/base/brackets.h"
 #include "pdf/context.h"
 
+namespace {
+
+// The bytes that end a token of the tokenizer: white space, the brackets
+// ( ) < > [ ] and "/".
+struct TokenEnds {
+    bool is[256] = {};
+    constexpr TokenEnds() {
+        for (int c = 0; c < 256; ++c)
+            is[c] = PDFIsWhite(static_cast<unsigned char>(c)) || PDFIsDelimiter(static_cast<unsigned char>(c)) || c == '/';
+    }
+};
+constexpr TokenEnds kTokenEnds;
+
+}  // namespace
+
 int CPDFGetNextToken(const char* text, const char** next, char* token, int32_t length) {
     token[0] = '\0';
     if (text == nullptr || length < 1) {
@@ -23,28 +38,27 @@ int CPDFGetNextToken(const char* text, const char** next, char* token, int32_t l
         return PDF_NOT_FOUND;
     }
     unsigned char c = p[i];
-    int32_t end;
-    bool last = (i == length - 1);
-    if (!last) {
-        if (c == '(' || c == ')' || c == '[' || c == ']') {
-            end = i + 1;
-        } else if (c == '<') {
-            end = (p[i + 1] == '<') ? i + 2 : i + 1;
-        } else if (c == '>' && p[i + 1] == '>') {
-            end = i + 2;
-        } else {
-            end = i + 1;
-            while (end < length && !PDFIsDelimiter(p[end]) && !PDFIsWhite(p[end]) && p[end] != '/') ++end;
+    int32_t end = i + 1;
+    if (i != length - 1) {
+        if (c == '<') {
+            if (p[i + 1] == '<') end = i + 2;
+        } else if (c == '>') {
+            if (p[i + 1] == '>') end = i + 2;
+            else while (end < length && !kTokenEnds.is[p[end]]) ++end;
+        } else if (c != '(' && c != ')' && c != '[' && c != ']') {
+            while (end < length && !kTokenEnds.is[p[end]]) ++end;
         }
-    } else {
-        end = i + 1;
     }
     int32_t n = end - i;
     if (n > PDF_TOKEN_MAX) {
         *next = text + end;
         return PDF_MALFORMED;
     }
-    memcpy(token, text + i, n);
+    if (n <= 8) {
+        for (int32_t k = 0; k < n; ++k) token[k] = text[i + k];
+    } else {
+        memcpy(token, text + i, n);
+    }
     token[n] = '\0';
     while (end < length && PDFIsWhite(p[end])) ++end;
     *next = text + end;
