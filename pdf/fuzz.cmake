@@ -21,11 +21,15 @@ add_dependencies(leafwright_fuzz leafwright_fuzz_corpus)
 # Replays the seeds once each: no random fuzzing in CI.
 add_test(NAME leafwright_fuzz_seeds COMMAND leafwright_fuzz -runs=0 ${LEAFWRIGHT_SEEDS})
 
-# The embedded TrueType reader's own target.
-add_executable(leafwright_truetype_fuzz ${CMAKE_CURRENT_SOURCE_DIR}/fonts/truetype_fuzz.cpp)
-target_include_directories(leafwright_truetype_fuzz PRIVATE ${PROJECT_SOURCE_DIR})
-target_compile_options(leafwright_truetype_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
-target_link_options(leafwright_truetype_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
-target_link_libraries(leafwright_truetype_fuzz PRIVATE leafwright_fonts)
-add_dependencies(leafwright_truetype_fuzz leafwright_truetype_corpus)
-add_test(NAME leafwright_truetype_fuzz_seeds COMMAND leafwright_truetype_fuzz -runs=0 ${LEAFWRIGHT_TRUETYPE_SEEDS})
+# The embedded font readers' own targets: TrueType glyph characters, CFF
+# encodings.
+foreach(_font IN ITEMS truetype cff)
+  string(TOUPPER ${_font} _FONT)
+  add_executable(leafwright_${_font}_fuzz ${CMAKE_CURRENT_SOURCE_DIR}/fonts/${_font}_fuzz.cpp)
+  target_include_directories(leafwright_${_font}_fuzz PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_options(leafwright_${_font}_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(leafwright_${_font}_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(leafwright_${_font}_fuzz PRIVATE leafwright_fonts)
+  add_dependencies(leafwright_${_font}_fuzz leafwright_${_font}_corpus)
+  add_test(NAME leafwright_${_font}_fuzz_seeds COMMAND leafwright_${_font}_fuzz -runs=0 ${LEAFWRIGHT_${_FONT}_SEEDS})
+endforeach()

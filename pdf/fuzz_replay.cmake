@@ -8,10 +8,13 @@ target_link_libraries(leafwright_fuzz_replay PRIVATE leafwright_core docsuite_ho
 add_dependencies(leafwright_fuzz_replay leafwright_fuzz_corpus rastermill)
 add_test(NAME leafwright_fuzz_seed_replay COMMAND leafwright_fuzz_replay ${LEAFWRIGHT_SEEDS})
 
-# The embedded TrueType reader's own target, its generated seeds replayed.
-add_executable(leafwright_truetype_fuzz_replay ${CMAKE_CURRENT_SOURCE_DIR}/fonts/truetype_fuzz.cpp
-                                               ${CMAKE_CURRENT_SOURCE_DIR}/replay_main_fuzz.cpp)
-target_include_directories(leafwright_truetype_fuzz_replay PRIVATE ${PROJECT_SOURCE_DIR})
-target_link_libraries(leafwright_truetype_fuzz_replay PRIVATE leafwright_fonts)
-add_dependencies(leafwright_truetype_fuzz_replay leafwright_truetype_corpus)
-add_test(NAME leafwright_truetype_fuzz_seed_replay COMMAND leafwright_truetype_fuzz_replay ${LEAFWRIGHT_TRUETYPE_SEEDS})
+# The embedded font readers' own targets, their generated seeds replayed.
+foreach(_font IN ITEMS truetype cff)
+  string(TOUPPER ${_font} _FONT)
+  add_executable(leafwright_${_font}_fuzz_replay ${CMAKE_CURRENT_SOURCE_DIR}/fonts/${_font}_fuzz.cpp
+                                                 ${CMAKE_CURRENT_SOURCE_DIR}/replay_main_fuzz.cpp)
+  target_include_directories(leafwright_${_font}_fuzz_replay PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(leafwright_${_font}_fuzz_replay PRIVATE leafwright_fonts)
+  add_dependencies(leafwright_${_font}_fuzz_replay leafwright_${_font}_corpus)
+  add_test(NAME leafwright_${_font}_fuzz_seed_replay COMMAND leafwright_${_font}_fuzz_replay ${LEAFWRIGHT_${_FONT}_SEEDS})
+endforeach()

@@ -17,13 +17,20 @@ add_custom_command(OUTPUT ${LEAFWRIGHT_SEEDS}/classic-3p.pdf
   DEPENDS leafwright_fuzz_seeds ${PROJECT_SOURCE_DIR}/samples/sample.pdf ${LEAFWRIGHT_CONTENT_SEEDS})
 add_custom_target(leafwright_fuzz_corpus DEPENDS ${LEAFWRIGHT_SEEDS}/classic-3p.pdf)
 
-# The embedded TrueType reader's seeds: fonts built by leafwright_truetype_seeds,
-# target leafwright_truetype_corpus, folder LEAFWRIGHT_TRUETYPE_SEEDS.
-add_executable(leafwright_truetype_seeds ${CMAKE_CURRENT_SOURCE_DIR}/fonts/truetype_seeds_fuzz.cpp)
-target_include_directories(leafwright_truetype_seeds PRIVATE ${PROJECT_SOURCE_DIR})
-set(LEAFWRIGHT_TRUETYPE_SEEDS ${CMAKE_CURRENT_BINARY_DIR}/fuzz-seeds-truetype)
-add_custom_command(OUTPUT ${LEAFWRIGHT_TRUETYPE_SEEDS}/format4.ttf
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${LEAFWRIGHT_TRUETYPE_SEEDS}
-  COMMAND leafwright_truetype_seeds ${LEAFWRIGHT_TRUETYPE_SEEDS}
-  DEPENDS leafwright_truetype_seeds)
-add_custom_target(leafwright_truetype_corpus DEPENDS ${LEAFWRIGHT_TRUETYPE_SEEDS}/format4.ttf)
+# The embedded font readers' seeds: fonts built by leafwright_<font>_seeds,
+# target leafwright_<font>_corpus, folder LEAFWRIGHT_<FONT>_SEEDS; the first
+# seed each writes stands for all.
+foreach(_font IN ITEMS truetype:format4.ttf cff:format0.cff)
+  string(REPLACE ":" ";" _pair ${_font})
+  list(GET _pair 0 _name)
+  list(GET _pair 1 _first)
+  string(TOUPPER ${_name} _NAME)
+  add_executable(leafwright_${_name}_seeds ${CMAKE_CURRENT_SOURCE_DIR}/fonts/${_name}_seeds_fuzz.cpp)
+  target_include_directories(leafwright_${_name}_seeds PRIVATE ${PROJECT_SOURCE_DIR})
+  set(LEAFWRIGHT_${_NAME}_SEEDS ${CMAKE_CURRENT_BINARY_DIR}/fuzz-seeds-${_name})
+  add_custom_command(OUTPUT ${LEAFWRIGHT_${_NAME}_SEEDS}/${_first}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${LEAFWRIGHT_${_NAME}_SEEDS}
+    COMMAND leafwright_${_name}_seeds ${LEAFWRIGHT_${_NAME}_SEEDS}
+    DEPENDS leafwright_${_name}_seeds)
+  add_custom_target(leafwright_${_name}_corpus DEPENDS ${LEAFWRIGHT_${_NAME}_SEEDS}/${_first})
+endforeach()

@@ -15,6 +15,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 targets="
 leafwright_fuzz|LEAFWRIGHT_FUZZ|rastermill|pdf/fuzz-seeds
 leafwright_truetype_fuzz|LEAFWRIGHT_FUZZ||pdf/fuzz-seeds-truetype
+leafwright_cff_fuzz|LEAFWRIGHT_FUZZ||pdf/fuzz-seeds-cff
 shapeforge_fuzz|SHAPEFORGE_FUZZ||shapes/fuzz-seeds src:samples/sample.shapes
 plotsmith_fuzz|PLOTSMITH_FUZZ|depthmill|src:chart/seeds src:samples/sample.chart
 webloom_entry_fuzz|WEBLOOM_FUZZ|objbridge|normal:html/fuzz-seeds/entry

@@ -1,13 +1,16 @@
 // The base encoding of a simple font whose dictionary names none: an
-// embedded Type 1 program's own /Encoding array (with the dictionary's
-// /Differences on top), else, for a font that is not embedded, the standard
-// encoding, as other readers take it.
+// embedded font program's own encoding (a Type 1 program's /Encoding array,
+// a CFF program's encoding), with the dictionary's /Differences on top,
+// else, for a font that is not embedded, the standard encoding, as other
+// readers take it.
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "pdf/context.h"
 #include "pdf/file/stream_decode.h"
+#include "pdf/fonts/cff_encoding.h"
 #include "pdf/fonts/font_util.h"
 #include "pdf/fonts/fonts.h"
 #include "pdf/syntax/lexer.h"
@@ -53,16 +56,57 @@ std::string ProgramEncoding(const char* data, int32_t length, bool* standard) {
     return diffs;
 }
 
-// The Type 1 program of the descriptor, decoded into out: 1, 0 fatal,
-// another result when there is none.
-int LoadType1Program(PDFContext* ctx, const PDFStringBuffer* descriptor, PDFStringBuffer* out) {
+// A glyph name a /Differences array can carry as it stands.
+bool PlainName(const std::string& name) {
+    if (name.empty() || name.size() > 63) return false;
+    for (char c : name) {
+        if (c <= ' ' || c > '~' || std::strchr("()<>[]{}/%", c) != nullptr) return false;
+    }
+    return true;
+}
+
+// A CFF program's encoding as the text of a /Differences array. Codes its
+// encoding leaves out keep the standard encoding's glyphs, as other readers
+// fill them (*standard).
+std::string CffEncoding(const char* data, int32_t length, bool* standard) {
+    std::array<std::string, 256> names;
+    *standard = false;
+    if (!PDFCffEncoding(reinterpret_cast<const uint8_t*>(data), static_cast<size_t>(length), &names, standard)) return "";
+    *standard = true;
+    std::string diffs;
+    for (int c = 0; c < 256; ++c) {
+        if (PlainName(names[c]) && names[c] != ".notdef") diffs += std::to_string(c) + " /" + names[c] + " ";
+    }
+    return diffs;
+}
+
+// The font program of the descriptor under key, decoded into out: 1, 0
+// fatal, another result when there is none.
+int LoadProgram(PDFContext* ctx, const PDFStringBuffer* descriptor, const char* key, PDFStringBuffer* out) {
     PDFTagValue v;
-    int r = PDFFontTag(ctx, "/FontFile", descriptor, &v);
+    int r = PDFFontTag(ctx, key, descriptor, &v);
     if (r != 1) return r;
     if (!v.bIsRef) return PDF_MALFORMED;
     const int64_t obj = PDFTokenToInt(v.szToken);
     if (obj < 1 || obj > INT32_MAX) return PDF_MALFORMED;
     return PDFDecodeStream(ctx, static_cast<int32_t>(obj), out, 0);
+}
+
+// The embedded program's encoding as the text of a /Differences array: a
+// Type 1 program's, else a CFF program's. 1 (also when there is none), 0 fatal.
+int ProgramDifferences(PDFContext* ctx, const PDFStringBuffer* descriptor, std::string* diffs, bool* standard) {
+    PDFWorkBuffer program(ctx);
+    if (!program.ok()) return 0;
+    int r = LoadProgram(ctx, descriptor, "/FontFile", &program.buf);
+    if (r == 0) return 0;
+    if (r == 1) {
+        *diffs = ProgramEncoding(program.buf.pData, program.buf.nLength, standard);
+        return 1;
+    }
+    r = LoadProgram(ctx, descriptor, "/FontFile3", &program.buf);
+    if (r == 0) return 0;
+    if (r == 1) *diffs = CffEncoding(program.buf.pData, program.buf.nLength, standard);
+    return 1;
 }
 
 }  // namespace
@@ -92,11 +136,7 @@ int PDFBuiltinEncoding(PDFContext* ctx, const PDFStringBuffer* fontText, const P
     std::string diffs;
     bool standard = !f.bEmbedded;
     if (f.bEmbedded && descriptor != nullptr && descriptor->nLength > 0) {
-        PDFWorkBuffer program(ctx);
-        if (!program.ok()) return 0;
-        r = LoadType1Program(ctx, descriptor, &program.buf);
-        if (r == 0) return 0;
-        if (r == 1) diffs = ProgramEncoding(program.buf.pData, program.buf.nLength, &standard);
+        if (ProgramDifferences(ctx, descriptor, &diffs, &standard) == 0) return 0;
     }
     if (diffs.empty() && !standard) return 1;
     // Only the characters change: the widths stay those already read.

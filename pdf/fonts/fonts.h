@@ -82,7 +82,7 @@ int CPDFCidCMap(PDFContext* ctx, int32_t descendantObj, PDFStringBuffer* encodin
 // out. 1 (also when nothing applies) or 0 fatal.
 int PDFEmbeddedGlyphChars(PDFContext* ctx, const PDFStringBuffer* fontText, const PDFStringBuffer* descendantText);
 // A simple font whose dictionary names no base encoding takes its embedded
-// Type 1 program's encoding, or the standard encoding when it is not
+// Type 1 or CFF program's encoding, or the standard encoding when it is not
 // embedded; its /Differences apply on top. 1, or 0 on failure.
 int PDFBuiltinEncoding(PDFContext* ctx, const PDFStringBuffer* fontText, const PDFStringBuffer* descriptor);
 int CPDFDetectEmbededFont(PDFContext* ctx, const PDFStringBuffer* fontText, const PDFStringBuffer* descriptorText);

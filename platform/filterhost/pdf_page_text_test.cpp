@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "pdf/testing/cff_builder.h"
 #include "pdf/testing/pdf_builder.h"
 
 namespace {
@@ -188,6 +189,47 @@ TEST_F(PageText, BaseEncodingNotNamed) {
          {"", "BT /F1 12 Tf 72 700 Td (s\\361r and \\371l and \\256\\257 \\047) Tj ET",
           {{10, kPlainTrueType}, {11, kPlainDescriptor}}, "/F1 10 0 R"},
          "s\xC3\xA6r and \xC3\xB8l and fifl \xE2\x80\x99"},
+    });
+}
+
+// Simple fonts with an embedded CFF program and no base encoding in the
+// dictionary: the program's own encoding (format 0 with supplements, format
+// 1 ranges; codes it leaves out keep the standard encoding's glyphs), the
+// dictionary's /Differences on top of it, or the standard encoding the
+// program names.
+TEST_F(PageText, CffProgramEncoding) {
+    pdftest::CffFont own;
+    own.glyphs = {"fi", "Euro", "s", "p", "e", "c", "i", "d"};
+    own.codes = {0x41, 0x42, 0x73, 0x70, 0x65, 0x63, 0x69, 0x64};
+    own.supplements = {{0x5A, "Euro"}};
+    pdftest::CffFont ranges;
+    ranges.glyphs = {"a", "b", "c", "AE"};
+    ranges.ranges = {{0x31, 2}, {0x7E, 0}};
+    pdftest::CffFont standard;
+    standard.glyphs = {"fi", "n", "d", "AE", "oslash"};
+    standard.encoding = 0;
+    const auto program = [](const pdftest::CffFont& font) {
+        return "stream:/Subtype /Type1C\n" + pdftest::CffProgram(font);
+    };
+    const char* const descriptor =
+        "<< /Type /FontDescriptor /FontName /ABCDEF+CMR10 /Flags 4 /FontBBox [0 -250 1000 750] /ItalicAngle 0 "
+        "/Ascent 750 /Descent -250 /CapHeight 683 /StemV 80 /FontFile3 12 0 R >>";
+    const char* const shown = "BT /F1 12 Tf 72 700 Td (speciAed B Z 50) Tj ET";
+    Check({
+        {"program's own encoding", {"", shown, {{10, EmbeddedType1("")}, {11, descriptor}, {12, program(own)}}, "/F1 10 0 R"},
+         "specified \xE2\x82\xAC \xE2\x82\xAC 50"},
+        {"differences on the program's encoding",
+         {"", shown, {{10, EmbeddedType1("/Encoding << /Differences [66 /a] >>")}, {11, descriptor}, {12, program(own)}},
+          "/F1 10 0 R"},
+         "specified a \xE2\x82\xAC 50"},
+        {"ranges of codes",
+         {"", "BT /F1 12 Tf 72 700 Td (123 ~ 4) Tj ET", {{10, EmbeddedType1("")}, {11, descriptor}, {12, program(ranges)}},
+          "/F1 10 0 R"},
+         "abc \xC3\x86 4"},
+        {"standard encoding named by the program",
+         {"", "BT /F1 12 Tf 72 700 Td (\\256nd \\341 \\371) Tj ET",
+          {{10, EmbeddedType1("")}, {11, descriptor}, {12, program(standard)}}, "/F1 10 0 R"},
+         "find \xC3\x86 \xC3\xB8"},
     });
 }
 
