@@ -84,3 +84,20 @@ function(docsuite_stage_check name)
   target_link_options(${name}_check PRIVATE -Wl,--no-undefined)
   set_target_properties(${name}_check PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/stage_check)
 endfunction()
+
+# docsuite_checked_stage(<lib> <root> <folder> [links...]): the stage <lib> of
+# docsuite_stage with its docsuite_stage_check, appended to DOCSUITE_STAGES
+# (the list the plug-in links whole). A libFuzzer tree sets
+# DOCSUITE_STAGE_FUZZ_OPTIONS: its stages are compiled with those options and
+# not checked, since their sanitizer symbols come from the target that loads
+# the plug-in. A subsystem clears both lists, and DOCSUITE_STAGE_EXCLUDES,
+# before its first stage.
+macro(docsuite_checked_stage name root dir)
+  docsuite_stage(${name} ${root} ${dir} ${ARGN})
+  if(DOCSUITE_STAGE_FUZZ_OPTIONS)
+    target_compile_options(${name} PRIVATE ${DOCSUITE_STAGE_FUZZ_OPTIONS})
+  else()
+    docsuite_stage_check(${name})
+  endif()
+  list(APPEND DOCSUITE_STAGES ${name})
+endmacro()

@@ -6,7 +6,6 @@
 #include "mail/container.h"
 #include "mail/mime/body_tokens.h"
 #include "mail/mime/mime_exports.h"
-#include "mail/ole/ole_streams.h"
 #include "mail/render/render.h"
 #include "mail/subfiles/metadata.h"
 #include "mail/subfiles/subfile_info.h"
@@ -92,14 +91,6 @@ WRAPSACK_EXPORT int32_t RQCTNPLAINLOOMCallBack(void* host, int32_t code, void* b
 WRAPSACK_EXPORT uint32_t extractMIMEatt(MimeContext* m, _GFTPIOobj64* output, int32_t partIndex) {
     return guarded([&] { return extractMIMEattImpl(m, output, partIndex); });
 }
-
-WRAPSACK_EXPORT const char* const g_rgszOleStreams[] = {
-    "\1Ole10Native", "Workbook", "Contents", "CONTENTS", "CONTENTSV30", "SVDATA", "Tabulo Property",
-    "AttachContents", "package_stream", "Package", "\6Primary", nullptr};
-
-namespace wrapsack {
-const char* const* oleStreamNames() { return g_rgszOleStreams; }
-}  // namespace wrapsack
 
 // Diagnostic entries: the reader keeps no trace file, so the line an
 // attribute makes is formed and goes nowhere.

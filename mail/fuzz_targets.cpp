@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "mail/mime/ber.h"
+#include "mail/mime/memory_stream.h"
 #include "mail/mime/smime.h"
 #include "mail/render/lzfu.h"
-#include "mail/tnef/memory_stream.h"
 
 namespace wrapsack {
 

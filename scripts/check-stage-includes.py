@@ -17,7 +17,8 @@ stream input and text conversion); subfiles (names, times, metadata,
 sub-file records, the copy of a record's data); render, mime and ole beside
 each other (message rendering, MIME and S/MIME, OLE attachments); then the
 entry points and the container operations that run the stages in order (the
-files directly in mail/).
+files directly in mail/). As for export, each stage is a static library of
+mail/CMakeLists.txt that the build links on its own against the stages below.
 Usage: scripts/check-stage-includes.py export|mail [source-root]"""
 import os
 import re

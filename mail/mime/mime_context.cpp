@@ -5,13 +5,13 @@
 #include <string>
 
 #include "mail/mime/body_tokens.h"
+#include "mail/mime/memory_stream.h"
 #include "mail/mime/mime_exports.h"
 #include "mail/mime/smime.h"
 #include "mail/mime/smime_process.h"
 #include "mail/subfiles/extract.h"
 #include "mail/subfiles/names.h"
 #include "mail/tnef/input.h"
-#include "mail/tnef/memory_stream.h"
 #include "mail/tnef/tnef.h"
 
 namespace wrapsack {

@@ -1,4 +1,4 @@
-#include "mail/tnef/memory_stream.h"
+#include "mail/mime/memory_stream.h"
 
 #include <algorithm>
 #include <cstring>
