@@ -368,6 +368,9 @@ int HTM_GeneratePositionDiv(TAG_HTMLCnv* ctx, int withFont) {
 int HTML_HitContent(TAG_HTMLCnv* ctx) {
     bool cellStarted = false;
     bool newSpanWithoutClose = false;
+    // Content written while hidden text is shown: the export driver adds the
+    // script that toggles it, whether or not a span carries its opacity.
+    if (ctx->nModes & CNV_ATTR_HIDDEN) ctx->pServices->bHiddenTextShown = 1;
     if (ctx->nSubChunk == 0) {
         if (ctx->pPos && ctx->pszTOCAnchors) {
             int64_t v = ctx->nVertOffset;

@@ -130,7 +130,6 @@ int writeFont(TAG_HTMLCnv* ctx, bool closeOld) {
     if (closeOld && !closeBeforeSpan(ctx)) return 0;
     if (!htmOut(ctx, tag)) return 0;
     ctx->bSpanOpen = 1;
-    if (hidden) s->bHiddenTextShown = 1;
     return 1;
 }
 

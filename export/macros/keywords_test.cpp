@@ -15,6 +15,11 @@ namespace {
 // is null here).
 std::vector<std::string> userArguments;
 
+// The button line of the toggle script, its label escaped.
+const char kToggleButton[] =
+    "<INPUT TYPE=\"button\" ID=\"toggle\" VALUE=\"Show &amp; hide\" style=\"opacity:.50;filter:alpha(opacity=50); "
+    "position:fixed;top:10px; right:5px; z-index:1\" onClick=\"toggle()\">\n";
+
 void userMacro(void*, const char* argument, OutputStream* out, void* zero, OutputStream* out2) {
     userArguments.push_back(argument ? argument : "(null)");
     if (out && out == out2 && !zero && out->fpWrite) out->fpWrite(out, "<U>", 3);
@@ -37,6 +42,9 @@ TEST(ExportKeywords, WhatEachKeywordWrites) {
         std::string begin;               // the first page's begin template
         std::vector<std::string> want;   // in the output, in this order
         std::vector<std::string> macro;  // the user-macro callback's arguments
+        // Shown hidden text: the page's text ends in a hidden run, the toggle
+        // button is labelled and the opacity configured (-1: none of this).
+        int32_t opacity = -1;
     } cases[] = {
         {"BASE", "[$BASE]", {"[http://example.com/base/]"}, {}},
         {"MAINURL", "[$MAINURL]", {"[report.doc]"}, {}},
@@ -55,6 +63,12 @@ TEST(ExportKeywords, WhatEachKeywordWrites) {
          {}},
         {"FOOTNOTEALL", "[F:$FOOTNOTEALL]", {"[F:", "The footnote", "]"}, {}},
         {"an escaped keyword", "[\\$BASE]", {"[$BASE]"}, {}},
+        // The toggle script ends the page that showed hidden text, with the
+        // configured opacity for the hidden text's blocks.
+        {"nOpacity 100 writes 100", "", {"secret", kToggleButton, "SetOpacity(divs[i], 100);\n    else SetOpacity(divs[i], 100);"},
+         {}, 100},
+        {"nOpacity 30 writes 30", "", {"secret", kToggleButton, "SetOpacity(divs[i], 30);\n    else SetOpacity(divs[i], 100);"},
+         {}, 30},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -79,10 +93,17 @@ TEST(ExportKeywords, WhatEachKeywordWrites) {
         userArguments.clear();
         ExportCallbacks cb{};
         cb.fpUserMacro = userMacro;
-        RunResult r = convertText(ctx, doc, dir, "report", &t, &o, &cb);
+        std::string text = doc;
+        if (k.opacity >= 0) {
+            ASSERT_EQ(d.config(ctx, 0x1000000, 0, const_cast<char*>("Show & hide")), 0);
+            ASSERT_EQ(d.config(ctx, 0x2000000, uint32_t(k.opacity), nullptr), 0);
+            text += "on hidden\ntext secret\noff hidden\n";
+        }
+        RunResult r = convertText(ctx, text, dir, "report", &t, &o, &cb);
         ASSERT_NE(r.result, 0u) << r.error;
         EXPECT_EQ(userArguments, k.macro);
-        std::string body = r.output.substr(0, r.output.find("body"));
+        // The keywords' output comes before the page's text; the toggle script after it.
+        std::string body = k.opacity >= 0 ? r.output : r.output.substr(0, r.output.find("body"));
         size_t at = 0;
         for (const std::string& w : k.want) {
             size_t p = body.find(w, at);

@@ -22,6 +22,33 @@ TEST(Handlers, ModesOnTwiceOffOnce) {
     EXPECT_TRUE(has(r.body(), "<b>x</b>y")) << r.body();
 }
 
+// Hidden text that reaches the output marks the services table, so that the
+// export driver adds the script that toggles it; with font spans they carry
+// its opacity.
+TEST(Handlers, ShownHiddenTextMarksTheServices) {
+    struct Case {
+        const char* what;
+        const char* doc;
+        bool fontMarkup;
+        uint32_t shown;
+        const char* body;  // a part of the body
+    } cases[] = {
+        {"a span with its opacity", "on hidden\ntext secret\n", true, 1, "opacity:0.50; filter:alpha(opacity=50)"},
+        {"no font markup, no span", "on hidden\ntext secret\n", false, 1, "secret"},
+        {"hidden inside a run of one font", "text open\non hidden\ntext secret\n", true, 1, "opensecret"},
+        {"no hidden text", "text open\n", true, 0, "open"},
+        {"hidden text that ends before any content", "on hidden\noff hidden\ntext open\n", false, 0, "open"},
+    };
+    for (const Case& k : cases) {
+        auto r = runDoc(
+            k.doc, [&](tag_RQXSAOpenStreamOptions* o) { o->bNoFontMarkup = k.fontMarkup ? 0 : 1; },
+            [](tag_TPZAPIServices* g) { g->nOpacity = 50; });
+        ASSERT_TRUE(r.ok) << k.what << ": " << r.error;
+        EXPECT_EQ(r.hiddenTextShown, k.shown) << k.what;
+        EXPECT_TRUE(has(r.body(), k.body)) << k.what << ": " << r.body();
+    }
+}
+
 TEST(Handlers, TableWidthsBordersAndEmptyCells) {
     auto r = runDoc("table 1440 1440 1440\ntext a\n/table\n");
     ASSERT_TRUE(r.ok);

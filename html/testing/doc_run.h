@@ -19,6 +19,7 @@ struct DocRun {
     bool ok = false;
     std::string out, error;
     int line = 0;
+    uint32_t hiddenTextShown = 0;  // the services table's mark after the run
     std::string body() const {
         size_t b = out.find("<body>\n");
         size_t e = out.rfind("\n</body>");
@@ -48,6 +49,7 @@ inline DocRun runDoc(const std::string& doc, const std::function<void(tag_RQXSAO
     if (!ch.loadPlugin("webloom", &r.error)) return r;
     r.ok = ch.convert(withOptions ? &o : nullptr, true, 0, &r.error, &r.line);
     r.out = ch.output();
+    r.hiddenTextShown = host.genServices()->bHiddenTextShown;
     return r;
 }
 
