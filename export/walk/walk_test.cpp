@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "export/testing/driver_fixture.h"
@@ -339,6 +340,92 @@ TEST(ExportWalk, RevisionSummaryFile) {
             ASSERT_NE(r.result, 0u) << r.error;
             EXPECT_EQ(text, "<h1>Revisions of rev.doc</h1><p>end of revisions</p>");
         }
+        d.shutdown(ctx);
+    }
+}
+
+// The client's output caught in memory. A write that holds "<fail>" fails, so
+// a template with that text fails where it stands; every other write goes on.
+struct RefusingOutput {
+    std::string bytes;
+    OutputStream stream{this, open, write, nullptr, tell, nullptr};
+    static int open(OutputStream*, const char*) { return 1; }
+    static uint32_t write(OutputStream* s, const void* b, uint32_t n) {
+        std::string_view v(static_cast<const char*>(b), n);
+        if (v.find("<fail>") != std::string_view::npos) return 0;
+        static_cast<RefusingOutput*>(s->pPrivate)->bytes.append(v);
+        return n;
+    }
+    static int64_t tell(OutputStream* s) { return int64_t(static_cast<RefusingOutput*>(s->pPrivate)->bytes.size()); }
+};
+
+uint32_t keepGoing(void*, uint32_t) { return 1; }
+
+// Which template failures end the walk: a failing begin or end template
+// does not (in thumbnail mode, where the per-page report of a long document
+// keeps the walk going, a failing end template ends it after its page); a
+// failing heading template ends it before the heading's block.
+TEST(ExportWalk, FailingTemplatesThatEndTheWalkAndThoseThatDoNot) {
+    Driver& d = driver();
+    ASSERT_TRUE(d.ready());
+    // Three pages; the middle one's heading is framed by template 9, the
+    // others' by template 8.
+    const std::string three =
+        "#!doc\nheading 2 Page 0\ntext p0w0\nbreak\npage\nheading 3 Page 1\ntext p1w0\nbreak\n"
+        "page\nheading 2 Page 2\ntext p2w0\nbreak\n";
+    const std::string many = pagesDoc(150, 1, 2);
+    struct Case {
+        const char* what;
+        const std::string& doc;
+        int fail;          // the template slot whose text cannot be written; -1 none
+        bool thumbnail;    // thumbnail mode, with a continue callback
+        uint32_t result;   // 0 or non-zero
+        std::vector<const char*> present, absent;
+    } cases[] = {
+        {"no failure", three, -1, false, 1, {"<b2>", "p0w0", "<e3>", "<b4>", "p1w0", "<e5>", "<b6>", "p2w0", "<e7>"}, {}},
+        {"the first page's end template", three, 3, false, 1, {"p0w0", "<b4>", "p1w0", "<e5>", "p2w0", "<e7>"}, {}},
+        {"a middle page's end template", three, 5, false, 1, {"p1w0", "<b6>", "p2w0", "<e7>"}, {}},
+        {"the last page's end template", three, 7, false, 1, {"p0w0", "p1w0", "p2w0"}, {}},
+        {"the first page's begin template", three, 2, false, 1, {"p0w0", "<e3>", "p1w0", "p2w0", "<e7>"}, {}},
+        {"the heading template of the first page", three, 8, false, 0, {}, {"p0w0", "<e3>", "<b4>", "p1w0"}},
+        {"the heading template of the middle page", three, 9, false, 0, {"p0w0", "<e3>", "<b4>"},
+         {"p1w0", "<e5>", "<b6>", "p2w0"}},
+        {"thumbnail mode, no failure", many, -1, true, 1, {"p0w0", "p1w0", "p149w0"}, {}},
+        {"thumbnail mode, the first page's end template", many, 3, true, 1, {"p0w0"}, {"p1w0", "<b4>"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        void* ctx = d.init(nullptr, binDir().c_str(), nullptr, nullptr, 0x2001);
+        ASSERT_NE(ctx, nullptr);
+        ctxOf(ctx)->bThumbnail = k.thumbnail ? 1 : 0;
+        TemplateSet t{};
+        const char* marks[] = {nullptr, nullptr, "<b2>", "<e3>", "<b4>", "<e5>", "<b6>", "<e7>", "<h8>", "<h9>"};
+        for (int i = 2; i <= 9; ++i) t.apszTemplates[i] = i == k.fail ? "<fail>" : marks[i];
+        ExportCallbacks cb{};
+        cb.fpContinue = keepGoing;
+        std::string in = tempDir("failing") + "/walk.doc";
+        writeText(in, k.doc);
+        _GFTPIOobj* input = nullptr;
+        ASSERT_TRUE(d.inCreate(ctx, in.c_str(), &input));
+        RefusingOutput out;
+        std::string src = "walk.doc";
+        ExportOptions o{};
+        o.pszSourceName = src.data();
+        o.bOutputEncoding = 1;
+        o.nOutputEncoding = 53;
+        uint32_t err = 0;
+        uint32_t result =
+            d.convert(ctx, nullptr, input, &out.stream, &t, &o, nullptr, k.thumbnail ? &cb : nullptr, 0, &err);
+        d.inFree(ctx, &input);
+        unlink(in.c_str());
+        if (k.result) {
+            EXPECT_NE(result, 0u) << err;
+        } else {
+            EXPECT_EQ(result, 0u);
+            EXPECT_EQ(err, 6u);
+        }
+        for (const char* p : k.present) EXPECT_NE(out.bytes.find(p), std::string::npos) << p << " in " << out.bytes;
+        for (const char* a : k.absent) EXPECT_EQ(out.bytes.find(a), std::string::npos) << a << " in " << out.bytes;
         d.shutdown(ctx);
     }
 }
