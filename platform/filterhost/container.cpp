@@ -381,6 +381,44 @@ int createUnique(const std::string& dir, const std::string& name, std::set<std::
     return -1;
 }
 
+// A text followed by an error number. (Appended piece by piece: GCC 12 at -O3
+// reports a false overlap in a literal put before a string.)
+std::string errorText(const char* text, uint32_t error) {
+    std::string t = text;
+    t += std::to_string(error);
+    return t;
+}
+
+// Writing sub-files into a folder, the one rule of `mail --extract` and
+// `extract`: every listed sub-file is written; one that is not (the reader
+// lists it with an error, no file can be made for it, or the reader fails to
+// write it) is named on stderr, the others are still written, and the
+// command then fails.
+class SubFileWriter {
+public:
+    SubFileWriter(gfhost::Host& host, Container& c, const std::string& source) : host_(host), c_(c), source_(source) {}
+    // Writes the sub-file into path; the reader's result, 0 when written.
+    uint32_t write(const SubFileLine& s, const std::string& path) {
+        _GFTPIOobj* out = host_.fileStream(path, "w+b");
+        uint32_t r = c_.extract(s.index, out);
+        gfhost::Host::releaseStream(out);
+        if (r != 0) notWritten(s, errorText("error ", r));
+        return r;
+    }
+    void notWritten(const SubFileLine& s, const std::string& why) {
+        fprintf(stderr, "filterhost: %s: sub-file %d (%s) not extracted: %s\n", source_.c_str(), s.index,
+                s.name.c_str(), why.c_str());
+        failed_ = true;
+    }
+    bool failed() const { return failed_; }
+
+private:
+    gfhost::Host& host_;
+    Container& c_;
+    std::string source_;
+    bool failed_ = false;
+};
+
 }  // namespace
 
 const ContainerKind* detectContainer(const uint8_t* head, size_t size) {
@@ -505,32 +543,29 @@ int runMail(gfhost::Host& host, const CommandOptions& o) {
             break;
         }
     for (SubFileLine& s : lines) s.name = utf8Name(s.name, charset);
-    bool failed = false;
+    SubFileWriter writer(host, c, o.file);
     if (opened && !o.extractDir.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(o.extractDir, ec);
         std::set<std::string> used;
         for (SubFileLine& s : lines) {
-            if (s.status) continue;
+            if (s.status) {
+                writer.notWritten(s, errorText("the reader lists it with error ", s.status));
+                continue;
+            }
             std::string chosen;
             int fd = createUnique(o.extractDir, extractionName(s.name, s.index), &used, &chosen);
             if (fd < 0) {
-                fprintf(stderr, "filterhost: %s: cannot create a file for %s: %s\n", o.extractDir.c_str(),
-                        s.name.c_str(), strerror(errno));
-                failed = true;
+                std::string why = "cannot create a file in ";
+                why += o.extractDir;
+                why += ": ";
+                why += strerror(errno);
+                writer.notWritten(s, why);
                 continue;
             }
             ::close(fd);
-            std::string path = o.extractDir + "/" + chosen;
-            _GFTPIOobj* out = host.fileStream(path, "w+b");
-            s.result = c.extract(s.index, out);
-            gfhost::Host::releaseStream(out);
+            s.result = writer.write(s, o.extractDir + "/" + chosen);
             s.file = chosen;
-            if (s.result != 0) {
-                fprintf(stderr, "filterhost: %s: %s not extracted (error %lld)\n", o.file.c_str(), s.name.c_str(),
-                        (long long)s.result);
-                failed = true;
-            }
         }
     }
     if (o.json) {
@@ -565,7 +600,7 @@ int runMail(gfhost::Host& host, const CommandOptions& o) {
     if (!opened) fprintf(stderr, "filterhost: %s: %s (error %u)\n", o.file.c_str(), why.c_str(), error);
     // A reader that answered with an error and nothing to list did not open
     // it; a sub-file that could not be written fails the command too.
-    return opened && (error == 0 || !lines.empty()) && !failed ? 0 : 1;
+    return opened && (error == 0 || !lines.empty()) && !writer.failed() ? 0 : 1;
 }
 
 int runExtract(gfhost::Host& host, const CommandOptions& o) {
@@ -602,6 +637,7 @@ int runExtract(gfhost::Host& host, const CommandOptions& o) {
         uint32_t status = 0;
     };
     std::vector<Line> lines;
+    SubFileWriter writer(host, c, o.file);
     const int32_t n = c.count();
     for (int32_t i = 0; i < n; ++i) {
         Line l;
@@ -611,11 +647,11 @@ int runExtract(gfhost::Host& host, const CommandOptions& o) {
             char file[32];
             snprintf(file, sizeof file, "subfile-%04d", i);
             std::string path = o.outDir + "/" + file;
-            _GFTPIOobj* out = host.fileStream(path, "w+b");
-            l.status = c.extract(i, out);
-            gfhost::Host::releaseStream(out);
+            l.status = writer.write(l.info, path);
             struct stat st;
-            if (stat(path.c_str(), &st) == 0) l.written = uint64_t(st.st_size);
+            if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) l.written = uint64_t(st.st_size);
+        } else {
+            writer.notWritten(l.info, errorText("the reader lists it with error ", l.status));
         }
         lines.push_back(l);
     }
@@ -633,7 +669,7 @@ int runExtract(gfhost::Host& host, const CommandOptions& o) {
             printf("%d %u %llu %llu %u %s\n", l.info.index, l.info.kind, (unsigned long long)l.info.size,
                    (unsigned long long)l.written, l.status, l.info.name.c_str());
     }
-    return 0;
+    return writer.failed() ? 1 : 0;
 }
 
 }  // namespace filterhost

@@ -3,11 +3,13 @@
 // folder it was given.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -21,8 +23,13 @@ namespace {
 using namespace mailtest;
 namespace fs = std::filesystem;
 
-std::string runHost(const std::string& args, int* status) {
-    std::string cmd = std::string(FILTERHOST_EXE) + " " + args + " 2>/dev/null";
+// filterhost's standard output and exit status; its standard error into
+// *errors when given.
+std::string runHost(const std::string& args, int* status, std::string* errors = nullptr) {
+    char errFile[] = "/tmp/fherrXXXXXX";
+    int fd = errors ? mkstemp(errFile) : -1;
+    if (fd >= 0) close(fd);
+    std::string cmd = std::string(FILTERHOST_EXE) + " " + args + " 2>" + (fd >= 0 ? errFile : "/dev/null");
     FILE* p = popen(cmd.c_str(), "r");
     std::string out;
     if (!p) return out;
@@ -31,6 +38,11 @@ std::string runHost(const std::string& args, int* status) {
     while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
     int st = pclose(p);
     *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    if (fd >= 0) {
+        std::ifstream e(errFile, std::ios::binary);
+        errors->assign(std::istreambuf_iterator<char>(e), std::istreambuf_iterator<char>());
+        unlink(errFile);
+    }
     return out;
 }
 
@@ -197,6 +209,40 @@ TEST(MailCommand, FailedExtractionIsAFailure) {
     EXPECT_EQ(nlohmann::json::parse(json)["subfiles"].size(), 2u);
     runHost("mail --json " + file.string() + " --extract " + (tmp.path / "ok").string(), &status);
     EXPECT_EQ(status, 0);
+}
+
+// `extract` writes sub-file i as subfile-NNNN. One that cannot be written (a
+// folder holds its name) is named on stderr and fails the command; the others
+// are still written.
+TEST(ExtractCommand, ASubFileThatCannotBeWrittenFailsTheCommand) {
+    TempDir tmp;
+    TnefBuilder t;
+    t.messageProps(PropertyBlock().str8(0x0037001E, "s"));
+    t.file("a.bin", text("first"));
+    t.file("b.bin", text("second"));
+    fs::path file = tmp.path / "m.tnef";
+    writeFile(file, t.bytes());
+    fs::path out = tmp.path / "out";
+    fs::create_directories(out / "subfile-0001");
+    int status = -1;
+    std::string errors;
+    std::string json = runHost("extract --json " + file.string() + " " + out.string(), &status, &errors);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(errors.find("sub-file 1 (a.bin) not extracted"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("sub-file 2"), std::string::npos) << errors;
+    nlohmann::json j = nlohmann::json::parse(json);
+    ASSERT_EQ(j["subfiles"].size(), 3u);
+    EXPECT_EQ(j["subfiles"][0]["status"], 0);
+    EXPECT_NE(j["subfiles"][1]["status"], 0);
+    EXPECT_EQ(j["subfiles"][1]["written"], 0);
+    EXPECT_EQ(j["subfiles"][2]["status"], 0);
+    EXPECT_TRUE(fs::is_regular_file(out / "subfile-0000"));
+    ASSERT_TRUE(fs::is_regular_file(out / "subfile-0002"));
+    EXPECT_EQ(fs::file_size(out / "subfile-0002"), 6u);
+    // The same message into a folder that takes every file.
+    runHost("extract " + file.string() + " " + (tmp.path / "ok").string(), &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(fs::file_size(tmp.path / "ok" / "subfile-0001"), 5u);
 }
 
 // The metadata the reader gives for each sub-file: the message's default
