@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "export/macros/process.h"
 #include "export/macros/strip.h"
@@ -140,6 +141,70 @@ TEST(ExportTemplates, SummaryDatesInUtc) {
     if (tz) setenv("TZ", keep.c_str(), 1);
     else unsetenv("TZ");
     tzset();
+}
+
+// The summary keywords and CHARSET, each a row: the template text (with the
+// summary-line templates 35 and 45 and the volume pass where a row sets
+// them), and what it writes.
+TEST(ExportTemplates, SummaryAndCharsetKeywords) {
+    Fixture f;
+    ASSERT_NE(f.handle, nullptr);
+    static char title[] = "Quarterly report", author[] = "Ann", client[] = "ACME";
+    static char nTitle[] = "Title", nAuthor[] = "Author", nSaved[] = "Saved", nHidden[] = "_draft", nTwo[] = "Second",
+                nClient[] = "Client", nBudget[] = "Budget";
+    std::vector<RQSumInfoElemEx> elems(45);
+    elems[1] = {1, RQSUM_STRING8, reinterpret_cast<uint64_t>(title), nTitle};
+    elems[3] = {1, RQSUM_STRING8, reinterpret_cast<uint64_t>(author), nAuthor};
+    elems[12] = {1, RQSUM_INTEGER, 7, nSaved};
+    elems[20] = {1, RQSUM_STRING8, reinterpret_cast<uint64_t>(author), nHidden};  // not listed
+    elems[30] = {2, RQSUM_INTEGER, 9, nTwo};  // a value, but not listed
+    // Author-defined elements follow the 43 standard ones.
+    elems[43] = {1, RQSUM_STRING8, reinterpret_cast<uint64_t>(client), nClient};
+    elems[44] = {1, RQSUM_INTEGER, 12, nBudget};
+    f.c->Summary = {int32_t(elems.size()), elems.data()};
+    f.c->nStateBits |= kStateSummaryFetched;
+    struct Case {
+        const char* text;
+        const char* line35;
+        const char* line45;
+        bool volumePass;
+        int32_t outputEncoding, docCharSet;  // -1: not given
+        const char* out;
+    } cases[] = {
+        {"$SUMMARY01", nullptr, nullptr, false, -1, -1, "Quarterly report"},
+        {"$SUMMARY123", nullptr, nullptr, false, -1, -1, "73"},  // element 12, then the text 3
+        {"$SUMMARY30", nullptr, nullptr, false, -1, -1, "9"},
+        {"$SUMMARY |", "[$NAME=$CONTENT]", nullptr, false, -1, -1, "[Title=Quarterly report][Author=Ann][Saved=7] |"},
+        {"$USERSUMMARY", "[$NAME=$CONTENT]", nullptr, false, -1, -1, "[Client=ACME][Budget=12]"},
+        // While the volume head is processed the lines are template 45's.
+        {"$SUMMARY", "[$NAME]", "<$NAME>", true, -1, -1, "<Title><Author><Saved>"},
+        {"$NAME$CONTENT", nullptr, nullptr, false, -1, -1, ""},  // element 0 is not set
+        {"[$CHARSET]", nullptr, nullptr, false, 53, -1, "[utf-8]"},
+        {"[$CHARSET]", nullptr, nullptr, false, 95, -1, "[]"},
+        {"[$CHARSET]", nullptr, nullptr, false, -1, 7, "[windows-1252]"},
+        {"[$CHARSET]", nullptr, nullptr, false, -1, -1, "[utf-8]"},  // the services' output set
+    };
+    for (const Case& k : cases) {
+        ExportOptions o{};
+        o.nOutputEncoding = k.outputEncoding >= 0 ? uint32_t(k.outputEncoding) : 0;
+        o.bOutputEncoding = k.outputEncoding >= 0;
+        o.nDocCharSet = k.docCharSet >= 0 ? uint32_t(k.docCharSet) : 0;
+        o.bDocCharSet = k.docCharSet >= 0;
+        f.c->pExportOptions = &o;
+        f.c->aTemplates[0].pszText = k.text;
+        f.c->aTemplates[35].pszText = k.line35;
+        f.c->aTemplates[45].pszText = k.line45;
+        f.c->bVolumePass = k.volumePass;
+        ASSERT_EQ(rqxTokenize(f.c), 1u);
+        f.out.bytes.clear();
+        uint32_t err = 0;
+        EXPECT_EQ(rqxProcess(f.c, 0, &err), 1u) << k.text;
+        EXPECT_EQ(f.out.bytes, k.out) << k.text << (k.volumePass ? " (volume pass)" : "");
+        f.c->bVolumePass = 0;
+        f.c->pExportOptions = nullptr;
+    }
+    f.c->Summary = {0, nullptr};
+    f.c->nStateBits &= ~kStateSummaryFetched;
 }
 
 }  // namespace
