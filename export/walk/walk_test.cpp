@@ -344,6 +344,68 @@ TEST(ExportWalk, RevisionSummaryFile) {
     }
 }
 
+// The templates a conversion processed, in order: each template hands its
+// own name to the user-macro callback.
+std::vector<std::string> gTemplatesRun;
+
+void recordTemplate(void*, const char* argument, OutputStream*, void*, OutputStream*) {
+    std::string a = argument ? argument : "";
+    while (!a.empty() && a.back() == ' ') a.pop_back();
+    gTemplatesRun.push_back(a);
+}
+
+// Which templates frame which page and heading, and where template 0 runs:
+// the first page takes 2 and 3, the last of two or more 6 and 7, the others
+// 4 and 5; template 7 also frames the last page's level-1 headings, a level
+// above 6 takes template 12; in split-file mode (template 32 given)
+// template 0 follows the walk, otherwise it comes before it.
+TEST(ExportWalk, TemplatesByPlaceAndOrder) {
+    Driver& d = driver();
+    ASSERT_TRUE(d.ready());
+    const std::string one = "#!doc\ntext a\nbreak\n";
+    const std::string two = one + "page\ntext b\nbreak\n";
+    const std::string three = two + "page\ntext c\nbreak\n";
+    struct Case {
+        const char* what;
+        std::string doc;
+        bool split, template32;
+        std::vector<std::string> run;
+    } cases[] = {
+        {"one page", one, false, false, {"t0", "b2", "e3", "t1"}},
+        {"two pages", two, false, false, {"t0", "b2", "e3", "b6", "e7", "t1"}},
+        {"three pages", three, false, false, {"t0", "b2", "e3", "b4", "e5", "b6", "e7", "t1"}},
+        {"a level-1 heading on the last page", one + "page\nheading 1 H\ntext b\nbreak\n", false, false,
+         {"t0", "b2", "e3", "b6", "e7", "e7", "t1"}},
+        {"a level-2 heading on a middle page", two + "page\nheading 2 H\ntext c\nbreak\n" + "page\ntext d\nbreak\n",
+         false, false, {"t0", "b2", "e3", "b4", "e5", "b4", "h8", "e5", "b6", "e7", "t1"}},
+        {"a level-9 heading", "#!doc\nheading 9 Deep\ntext a\nbreak\n", false, false, {"t0", "b2", "h12", "e3", "t1"}},
+        {"split pages without template 32", two, true, false, {"t0", "b2", "e3", "b6", "e7", "t1"}},
+        {"split pages with template 32", two, true, true, {"b2", "e3", "b6", "e7", "t0", "t1"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        void* ctx = d.init(nullptr, binDir().c_str(), nullptr, nullptr, 0x2001);
+        ASSERT_NE(ctx, nullptr);
+        TemplateSet t{};
+        const char* names[] = {"$USERCB t0", "$USERCB t1", "$USERCB b2", "$USERCB e3", "$USERCB b4",
+                               "$USERCB e5", "$USERCB b6", "$USERCB e7", "$USERCB h8", "$USERCB h9",
+                               "$USERCB h10", "$USERCB h11", "$USERCB h12"};
+        for (int i = 0; i <= 12; ++i) t.apszTemplates[i] = names[i];
+        t.bSplit = k.split;
+        if (k.template32) t.pszTemplate32 = "<li>more</li>";
+        ExportCallbacks cb{};
+        cb.fpUserMacro = recordTemplate;
+        gTemplatesRun.clear();
+        std::string dir = tempDir("places");
+        RunResult r = convertText(ctx, k.doc, dir, "places", &t, nullptr, &cb);
+        ASSERT_NE(r.result, 0u) << r.error;
+        EXPECT_EQ(gTemplatesRun, k.run);
+        // Split pages go to files of their own.
+        EXPECT_EQ(r.files.size(), k.split ? size_t(std::count(k.run.begin(), k.run.end(), "b6")) + 1 : 0u);
+        d.shutdown(ctx);
+    }
+}
+
 // The client's output caught in memory. A write that holds "<fail>" fails, so
 // a template with that text fails where it stands; every other write goes on.
 struct RefusingOutput {
