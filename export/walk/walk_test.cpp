@@ -492,6 +492,43 @@ TEST(ExportWalk, FailingTemplatesThatEndTheWalkAndThoseThatDoNot) {
     }
 }
 
+// A revision summary head (template 46) that fails: in split-file mode the
+// run stops; otherwise template 0's result takes its place. The head fails
+// through its table of contents, whose end template (25) holds one again.
+TEST(ExportWalk, FailingRevisionHeadStopsOnlySplitFileRuns) {
+    Driver& d = driver();
+    struct Case {
+        bool splitFile;
+        uint32_t result;  // 0 or non-zero
+    } cases[] = {{false, 1}, {true, 0}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.splitFile ? "split-file mode" : "one output");
+        void* ctx = d.init(nullptr, binDir().c_str(), nullptr, nullptr, 0x2001);
+        ASSERT_NE(ctx, nullptr);
+        RevisionMarkRecord rm{};
+        rm.nRecSize = sizeof rm;
+        rm.bRevisionSummary = 1;
+        std::string head = "<h1>$TOC</h1>";
+        rm.pszRevisionHeadTemplate = head.data();
+        ASSERT_EQ(d.config(ctx, 0x400, 1, &rm), 0);
+        TemplateSet t{};
+        t.apszTemplates[0] = "<main>";
+        t.apszTemplates[25] = "$TOC";
+        t.bSplit = k.splitFile;
+        if (k.splitFile) t.pszTemplate32 = "<li>more</li>";
+        std::string dir = tempDir("revhead");
+        RunResult r = convertText(ctx, pagesDoc(2, 10), dir, "rev", &t);
+        if (k.result) {
+            EXPECT_NE(r.result, 0u) << r.error;
+            EXPECT_NE(r.output.find("<main>"), std::string::npos);
+        } else {
+            EXPECT_EQ(r.result, 0u);
+            EXPECT_EQ(r.error, 6u);
+        }
+        d.shutdown(ctx);
+    }
+}
+
 // XML page mode 3 with the XML frame: a word-processing document's body sits
 // in a Page element that the opening and closing texts of the frame hold;
 // other modes and other kinds of document have none.
