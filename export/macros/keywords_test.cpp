@@ -1,6 +1,6 @@
 // Template keywords through a conversion: what each writes into the output,
-// the user-macro callback's argument, the page's table of contents and the
-// style sheet line.
+// the user-macro callback's argument, the page's and the document's tables
+// of contents and the toggle script of shown hidden text.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -110,6 +110,57 @@ TEST(ExportKeywords, WhatEachKeywordWrites) {
             EXPECT_NE(p, std::string::npos) << w << " in " << body;
             if (p != std::string::npos) at = p + w.size();
         }
+        d.shutdown(ctx);
+    }
+}
+
+// The document's table of contents ("TOC" in template 0): the templates of
+// each step down and back and of each entry, a leaf entry template (38) in
+// place of 19 where it is given, and an entry template holding a table of
+// contents, which fails where the keyword stands.
+TEST(ExportKeywords, TablesOfContents) {
+    Driver& d = driver();
+    ASSERT_TRUE(d.ready());
+    struct Case {
+        const char* what;
+        const char* doc;
+        bool split;
+        const char* entry19;  // template 19
+        const char* leaf38;   // template 38, or none
+        const char* toc;      // the output before "|"
+    } cases[] = {
+        {"levels 1, 3, 2", "#!doc\nheading 1 A\ntext a\nheading 3 C\ntext c\nheading 2 B\ntext b\nbreak\n", false,
+         "(19:$TOCTE)", nullptr, "[13](19:A)(19:A)[14][15](21:C)[27](20:B)[26][25]"},
+        // The page has a heading: its entry is 19; the heading is a leaf.
+        {"template 38, a page with a heading", "#!doc\nheading 1 A\ntext a\nbreak\n", false, "(19:$TOCTE)", "(38)",
+         "[13](19:A)(38)[25]"},
+        // Split into page files, a page without headings has an entry of its own.
+        {"template 38, a page without headings", "#!doc\nheading 1 A\ntext a\nbreak\npage\ntext b\nbreak\n", true,
+         "(19:$TOCTE)", "(38)", "[13](19:A)(38)(38)[25]"},
+        {"TOC in an entry template", "#!doc\nheading 1 A\ntext a\nbreak\n", false, "(19$TOC)", nullptr,
+         "[13](19(19[25]"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        void* ctx = d.init(nullptr, binDir().c_str(), nullptr, nullptr, 0x2001);
+        ASSERT_NE(ctx, nullptr);
+        TemplateSet t{};
+        t.apszTemplates[0] = "$TOC|";
+        t.apszTemplates[13] = "[13]";
+        t.apszTemplates[14] = "[14]";
+        t.apszTemplates[15] = "[15]";
+        t.apszTemplates[19] = k.entry19;
+        t.apszTemplates[20] = "(20:$TOCTE)";
+        t.apszTemplates[21] = "(21:$TOCTE)";
+        t.apszTemplates[25] = "[25]";
+        t.apszTemplates[26] = "[26]";
+        t.apszTemplates[27] = "[27]";
+        t.apszLeaf[0] = k.leaf38;  // template 38
+        t.bSplit = k.split;
+        std::string dir = tempDir("toc");
+        RunResult r = convertText(ctx, k.doc, dir, "toc", &t);
+        ASSERT_NE(r.result, 0u) << r.error;
+        EXPECT_EQ(r.output.substr(0, r.output.find('|')), k.toc);
         d.shutdown(ctx);
     }
 }

@@ -109,6 +109,16 @@ TEST(ExportTemplates, KeywordsEscapesAndSelfReference) {
     EXPECT_EQ(rqxProcess(f.c, 0, &err), 1u);
     EXPECT_EQ(f.out.bytes, "[<endend>end]");  // the inner tables of contents cannot open again
     f.c->aTemplates[13].pszText = f.c->aTemplates[25].pszText = f.c->aTemplates[35].pszText = nullptr;
+    // A table of contents inside an entry template fails that template with
+    // error 6 where the keyword stands.
+    f.c->aTemplates[19].pszText = "(19$TOC)";
+    ASSERT_EQ(rqxTokenize(f.c), 1u);
+    f.out.bytes.clear();
+    err = 0;
+    EXPECT_EQ(rqxProcess(f.c, 19, &err), 0u);
+    EXPECT_EQ(err, 6u);
+    EXPECT_EQ(f.out.bytes, "(19");
+    f.c->aTemplates[19].pszText = nullptr;
     EXPECT_EQ(lookupKeyword("toc", 3), uint32_t(kKwToc));
     EXPECT_EQ(lookupKeyword("TocTE", 5), uint32_t(kKwTocTE));
     EXPECT_EQ(lookupKeyword("TOCX", 4), 0u);
