@@ -299,6 +299,50 @@ TEST(ExportOptionsRecord, DefaultsWithoutClientOptions) {
     d.shutdown(ctx);
 }
 
+// What a conversion writes back into the client's options record (an open
+// value out of range becomes 0, no output limit the largest one), and the
+// output character set: the client's when it is one (1 to 100), else the
+// exporter's document set through rqxCallBack id 3 (53 for the stand-in).
+TEST(ExportOptionsRecord, ClientValuesAndOutputCharacterSet) {
+    Driver& d = driver();
+    ASSERT_TRUE(d.ready());
+    constexpr uint64_t kNoLimit = 0x7FFFFFFFFFFFFFFF;
+    struct Case {
+        uint32_t openValue;
+        uint64_t maxOutput;
+        uint32_t encoding, encodingSet;
+        uint32_t openAfter;
+        uint64_t maxAfter;
+        uint32_t outCharSet;
+    } cases[] = {
+        {28, 0, 53, 1, 0, kNoLimit, 53},
+        {27, 1000, 7, 1, 27, 1000, 7},
+        {0, 0, 101, 1, 0, kNoLimit, 53},
+        {1, 1, 7, 0, 1, 1, 53},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.openValue);
+        void* ctx = d.init(nullptr, binDir().c_str(), nullptr, nullptr, 0x2001);
+        ASSERT_NE(ctx, nullptr);
+        std::string dir = tempDir("clientopts");
+        std::string src = "doc.doc";
+        ExportOptions o{};
+        o.pszSourceName = src.data();
+        o.pszOutputDir = const_cast<char*>(dir.c_str());
+        o.nOpenValue = k.openValue;
+        o.nMaxOutput = k.maxOutput;
+        o.nOutputEncoding = k.encoding;
+        o.bOutputEncoding = k.encodingSet;
+        TemplateSet t{};
+        RunResult r = convertText(ctx, "#!doc\ntext plain\nbreak\n", dir, "doc", &t, &o);
+        ASSERT_NE(r.result, 0u) << r.error;
+        EXPECT_EQ(o.nOpenValue, k.openAfter);
+        EXPECT_EQ(o.nMaxOutput, k.maxAfter);
+        EXPECT_EQ(ctxOf(ctx)->pServices->nOutCharSet, k.outCharSet);
+        d.shutdown(ctx);
+    }
+}
+
 // The style sheet a word-processing conversion names for itself: the
 // driver's name for id 10 in the output folder, joined with one separator.
 TEST(ExportOptionsRecord, StyleSheetFileNames) {
