@@ -11,7 +11,9 @@ value per line, line n for CID n).
 Each collection also gets "<Registry-Ordering>-Identity": two-byte codes that
 are the collection's CIDs, for fonts with an Identity encoding.
 Each CMap with codes one or two bytes long whose code-space ranges fit six
-first-byte ranges is written as one entry: codes -> CID -> Unicode. Longer
+first-byte ranges is written as one entry: codes -> CID -> Unicode, and a
+second entry of the same layout, "<CMap>.cid", whose pages hold the codes'
+CIDs (0xFFFF none) for the widths of the glyphs. Longer
 codes (the surrogate pairs of UTF-16 CMaps, UTF-8 and UTF-32 CMaps) do not
 fit the file's two-byte pages and are left out.
 File layout (numbers little-endian, characters UTF-16 big-endian):
@@ -89,10 +91,11 @@ def ranges_of(space):
 
 
 def build_entry(name, space, codes, cid2uni):
+    """The entry of characters and the entry of CIDs, or None."""
     ranges = ranges_of(space)
     if ranges is None or not codes:
         return None
-    pages = {}
+    pages, cids = {}, {}
     for code, (n, cid) in codes.items():
         if n not in (1, 2):
             continue
@@ -102,13 +105,17 @@ def build_entry(name, space, codes, cid2uni):
             continue  # a one-byte code of the same value keeps the slot
         u = cid2uni[cid] if cid < len(cid2uni) else 0
         page[code & 0xFF] = u if 0 < u <= 0xFFFF else 0xFFFD
+        cids.setdefault(high, [0xFFFF] * 256)[code & 0xFF] = cid if cid < 0xFFFF else 0xFFFF
     order = sorted(pages)
     head = name.encode()[:27].ljust(28, b"\0") + struct.pack("<I", len(order))
     for i in range(6):
         d, lo, hi = ranges[i] if i < len(ranges) else (0, 0, 0)
         head += struct.pack("<IBBxx", d, lo, hi)
-    body = b"".join(struct.pack("<I", h) + struct.pack(">256H", *pages[h]) for h in order)
-    return head + body
+
+    def body(table):
+        return b"".join(struct.pack("<I", h) + struct.pack(">256H", *table[h]) for h in order)
+
+    return head + body(pages), head + body(cids)
 
 
 def main():
@@ -127,13 +134,13 @@ def main():
                 continue
             data = build_entry(name, parsed[0], parsed[1], cid2uni)
             if data is not None:
-                entries.append((name + ".map", data))
+                entries += [(name + ".map", data[0]), (name + ".cid", data[1])]
         # The collection's own CIDs as two-byte codes: the text of fonts whose
         # Identity encoding makes their codes CIDs of the collection.
         identity = {cid: (2, cid) for cid in range(min(len(cid2uni), 0x10000))}
         data = build_entry(ordering + "-Identity", [(2, 0, 0xFFFF)], identity, cid2uni)
         if data is not None:
-            entries.append((ordering + "-Identity.map", data))
+            entries += [(ordering + "-Identity.map", data[0]), (ordering + "-Identity.cid", data[1])]
     directory_size = sum(2 + len(n) + 4 for n, _ in entries) + 2
     offset = len(SIGNATURE) + directory_size
     directory, blobs = b"", b""
@@ -146,7 +153,8 @@ def main():
     with open(tmp, "wb") as f:
         f.write(SIGNATURE + directory + blobs)
     os.replace(tmp, output)
-    print("cbmap.map: %d CMaps, %d bytes" % (len(entries), len(SIGNATURE) + directory_size + len(blobs)))
+    maps = sum(n.endswith(".map") for n, _ in entries)
+    print("cbmap.map: %d CMaps, %d bytes" % (maps, len(SIGNATURE) + directory_size + len(blobs)))
 
 
 if __name__ == "__main__":

@@ -44,6 +44,9 @@ void PDFFontStateFree(PDFContext* ctx) {
     fs.pCMapPages = nullptr;
     fs.nCMapPagesCap = 0;
     fs.bCMapLoaded = 0;
+    PDFFree(ctx, fs.pCMapCidPages);
+    fs.pCMapCidPages = nullptr;
+    fs.nCMapCidPageCount = fs.nCMapCidPagesCap = 0;
 }
 
 namespace {

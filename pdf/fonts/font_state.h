@@ -121,6 +121,11 @@ struct PDFFontState {
     PDFCMapPage* pCMapPages;
     int32_t bCMapLoaded;
     int32_t nCMapPagesCap;
+    // The loaded CMap's CIDs, in pages of the same layout (the file's
+    // "<CMap>.cid" entry), for the widths of its codes; none in an older file.
+    PDFCMapPage* pCMapCidPages;
+    int32_t nCMapCidPageCount;
+    int32_t nCMapCidPagesCap;
     // Facts of the font being read, shared by its reading steps.
     int32_t bPlainEncoding;
     int32_t bKnownFamily;

@@ -119,6 +119,9 @@ inline const PDFUniMapEntry* PDFFindUniMap(const PDFFontRecord* font, uint32_t c
 int CPDFLoadMapFile(PDFContext* ctx, const char* cmapName);
 int32_t CPDFGetCmapLen(PDFContext* ctx, uint32_t firstByte);
 uint32_t CPDFConvertCmap(PDFContext* ctx, uint32_t code);
+// The CID of a code of the loaded CMap, for its width; -1 when the
+// character-map file gives none.
+int32_t PDFCmapCid(PDFContext* ctx, uint32_t code);
 
 // Makes the font of object objnum (or, for a font written in place, of
 // resource name `name`) current, reading it into the cache when needed.

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <string>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 #include "pdf/fonts/fonts.h"
 #include "pdf/content/text_output.h"
@@ -252,11 +254,9 @@ TEST(Widths, BoundingBoxRule) {
 std::string Le16(uint32_t v) { return std::string{char(v & 0xFF), char(v >> 8)}; }
 std::string Le32(uint32_t v) { return Le16(v & 0xFFFF) + Le16(v >> 16); }
 
-std::string MakeCBMap() {
-    std::string name = "Test-H.map";
-    std::string dir = Le16(static_cast<uint32_t>(name.size())) + name;
-    uint32_t offset = 29 + static_cast<uint32_t>(dir.size()) + 4 + 2;
-    std::string file = std::string("Tolvane character map Headers") + dir + Le32(offset) + Le16(0);
+// Test-H: code 0x41 is U+0041 (CID 34), code 0x82A0 is U+3042 (CID 843);
+// withCids adds the entry of CIDs.
+std::string MakeCBMap(bool withCids = false) {
     std::string head(28, '\0');
     head += Le32(2);
     head += Le32(2) + std::string{char(0x00), char(0x80), 0, 0};
@@ -271,7 +271,19 @@ std::string MakeCBMap() {
         }
         return p;
     };
-    return file + head + page(0, 0x41, 0x0041) + page(0x82, 0xA0, 0x3042);
+    std::vector<std::pair<std::string, std::string>> entries = {
+        {"Test-H.map", head + page(0, 0x41, 0x0041) + page(0x82, 0xA0, 0x3042)}};
+    if (withCids) entries.push_back({"Test-H.cid", head + page(0, 0x41, 34) + page(0x82, 0xA0, 843)});
+    std::string dir;
+    for (const auto& e : entries) dir += Le16(static_cast<uint32_t>(e.first.size())) + e.first + Le32(0);
+    uint32_t offset = 29 + static_cast<uint32_t>(dir.size()) + 2;
+    dir.clear();
+    std::string data;
+    for (const auto& e : entries) {
+        dir += Le16(static_cast<uint32_t>(e.first.size())) + e.first + Le32(offset + static_cast<uint32_t>(data.size()));
+        data += e.second;
+    }
+    return std::string("Tolvane character map Headers") + dir + Le16(0) + data;
 }
 
 TEST(CharacterMapFile, LoadAndConvert) {
@@ -297,6 +309,16 @@ TEST(CharacterMapFile, LoadAndConvert) {
         uint32_t ch;
     } codes[] = {{0x41, 0x41}, {0x42, 0xFFFF}, {0x82A0, 0x3042}, {0x82A1, 0xFFFF}, {0x8340, 0xFFFF}};
     for (const auto& c : codes) EXPECT_EQ(CPDFConvertCmap(f.ctx, c.code), c.ch) << std::hex << c.code;
+    // A file without the entry of CIDs gives none; with it, the codes' CIDs.
+    EXPECT_EQ(PDFCmapCid(f.ctx, 0x41), -1);
+    {
+        std::ofstream(dir + "/cbmap.map", std::ios::binary) << MakeCBMap(true);
+    }
+    ASSERT_EQ(CPDFLoadMapFile(f.ctx, "Test-H"), 1);
+    EXPECT_EQ(PDFCmapCid(f.ctx, 0x41), 34);
+    EXPECT_EQ(PDFCmapCid(f.ctx, 0x82A0), 843);
+    EXPECT_EQ(PDFCmapCid(f.ctx, 0x82A1), -1);
+    EXPECT_EQ(CPDFConvertCmap(f.ctx, 0x82A0), 0x3042u);
     // A foreign file leaves the loaded map as it was.
     {
         std::ofstream(dir + "/cbmap.map", std::ios::binary) << "not a character map at all, no";
@@ -326,14 +348,19 @@ TEST(CharacterMapFile, BuiltFileHoldsTheCJKMaps) {
     EXPECT_EQ(CPDFGetCmapLen(f.ctx, 0x82), 4);
     EXPECT_EQ(CPDFConvertCmap(f.ctx, 0x41), 0x41u);
     EXPECT_EQ(CPDFConvertCmap(f.ctx, 0x82A0), 0x3042u);  // hiragana a
+    // The CIDs, for the widths: half-width Latin, the hiragana's own.
+    EXPECT_EQ(PDFCmapCid(f.ctx, 0x41), 264);
+    EXPECT_EQ(PDFCmapCid(f.ctx, 0x82A0), 843);
     ASSERT_EQ(CPDFLoadMapFile(f.ctx, "UniGB-UCS2-H"), 1);
     EXPECT_EQ(CPDFConvertCmap(f.ctx, 0x7B80), 0x7B80u);
+    EXPECT_EQ(PDFCmapCid(f.ctx, 0x7B80), 2149);
     // A collection's own CIDs as two-byte codes (fonts with an Identity encoding).
     ASSERT_EQ(CPDFLoadMapFile(f.ctx, "Adobe-Japan1-Identity"), 1);
     EXPECT_EQ(CPDFGetCmapLen(f.ctx, 0x00), 4);
     EXPECT_EQ(CPDFGetCmapLen(f.ctx, 0xFF), 4);
     EXPECT_EQ(CPDFConvertCmap(f.ctx, 0x0035), static_cast<uint32_t>('T'));
     EXPECT_EQ(CPDFConvertCmap(f.ctx, 0x0022), static_cast<uint32_t>('A'));
+    EXPECT_EQ(PDFCmapCid(f.ctx, 0x0022), 0x22);
     ASSERT_EQ(CPDFLoadMapFile(f.ctx, "Adobe-GB1-Identity"), 1);
     EXPECT_EQ(CPDFConvertCmap(f.ctx, 0x0022), static_cast<uint32_t>('A'));
 }

@@ -60,11 +60,18 @@ int ReadHexDigits(const uint8_t* s, int32_t n, int32_t* pos, int32_t want, uint3
     return got;
 }
 
-// Kind 2: codes whose length the loaded CMap gives, mapped through it.
+// The advance of one code of a composite font: the width of its CID, with
+// the word spacing for a one-byte code 32.
+double CidAdvance(const Conversion& c, int32_t cid, uint32_t ch, bool wordSpace) {
+    const double ws = wordSpace ? c.ctx->textRun.dWordSpacing : 0;
+    return (CPDFGetWidth(c.ctx, cid, ch) * 0.001 * c.size + c.tc + ws) * c.sx * c.th;
+}
+
+// Kind 2: codes whose length the loaded CMap gives, mapped through it; each
+// advances by the width of its CID.
 int ConvertCMapCodes(Conversion& c, double* advance) {
     const uint8_t* s = c.s;
     int32_t i = 0;
-    int32_t appended = 0;
     while (i < c.n) {
         if (!c.out.reserve(6)) return 0;
         uint32_t first;
@@ -88,11 +95,9 @@ int ConvertCMapCodes(Conversion& c, double* advance) {
         if (ch == 0xFFFF) break;
         // The same normalisation as the other code kinds (a no-break space
         // is a blank, control characters are dropped).
-        int32_t before = c.out.pos;
         CPDFReAssignUnicode(c.ctx, c.out.base(), &c.out.pos, ch);
-        appended += c.out.pos - before;
+        *advance += CidAdvance(c, PDFCmapCid(c.ctx, code), ch, digits == 2 && code == 0x20);
     }
-    *advance = (c.size + c.tc) * appended * c.sx * c.th;
     return 1;
 }
 

@@ -336,6 +336,34 @@ TEST_F(PageText, PiecesOfWords) {
     });
 }
 
+// Composite fonts with a predefined CJK CMap and no /ToUnicode: each code
+// moves the text position by its CID's width, so pieces set one after the
+// other join into a word where they touch and part where a gap lies
+// between them.
+TEST_F(PageText, CMapCodeAdvances) {
+    const std::string font =
+        "<< /Type /Font /Subtype /Type0 /BaseFont /HeiseiMin-W3 /Encoding /UniJIS-UCS2-H /DescendantFonts [11 0 R] >>";
+    // Adobe-Japan1 CIDs 1 to 95 are the proportional Latin glyphs (U+0020
+    // to U+007E), here 500 units wide; the ideographs take /DW.
+    const std::string descendant =
+        "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /HeiseiMin-W3 /CIDSystemInfo << /Registry (Adobe) "
+        "/Ordering (Japan1) /Supplement 2 >> /DW 1000 /W [1 95 500] /FontDescriptor 12 0 R >>";
+    const std::string descriptor =
+        "<< /Type /FontDescriptor /FontName /HeiseiMin-W3 /Flags 6 /FontBBox [0 -141 1000 859] /ItalicAngle 0 "
+        "/Ascent 859 /Descent -141 /CapHeight 709 /StemV 69 >>";
+    const std::map<int, std::string> objects = {{10, font}, {11, descendant}, {12, descriptor}};
+    Check({
+        {"pieces that touch",
+         {"", "BT /F1 12 Tf 72 700 Td <004800650020006C> Tj 24 0 Td <006C006F> Tj 12 0 Td <0021> Tj ET", objects,
+          "/F1 10 0 R"},
+         "He llo!"},
+        {"pieces with gaps",
+         {"", "BT /F1 12 Tf 72 700 Td <00570061> Tj 16 0 Td <0079> Tj 12 0 Td <65E5672C> Tj 30 0 Td <0041> Tj ET",
+          objects, "/F1 10 0 R"},
+         "Wa y \xE6\x97\xA5\xE6\x9C\xAC A"},
+    });
+}
+
 // A table of CJK cells in a composite font (Identity-H codes, a ToUnicode
 // map, fixed-pitch ideographs): each row a line, each cell a word.
 TEST_F(PageText, CjkTableCells) {
