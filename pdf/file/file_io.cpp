@@ -23,8 +23,35 @@ static int64_t ReadStream(PDFContext* ctx, int64_t offset, void* out, int64_t co
 
 void PDFReadCacheFree(PDFContext* ctx) {
     PDFReadCache& c = ctx->objs.readCache;
-    PDFFree(ctx, c.pBlock);
+    for (PDFReadSlot& s : c.aSlots) PDFFree(ctx, s.pBlock);
     c = PDFReadCache{};
+}
+
+// The slot that holds the block starting at blockStart, read into the least
+// recently used slot when none does; null when no block can be allocated.
+static PDFReadSlot* BlockAt(PDFContext* ctx, int64_t blockStart) {
+    PDFReadCache& c = ctx->objs.readCache;
+    PDFReadSlot* victim = nullptr;
+    for (PDFReadSlot& s : c.aSlots) {
+        if (s.nLength > 0 && s.nOffset == blockStart) {
+            s.nUsed = ++c.nClock;
+            return &s;
+        }
+        // An empty slot first, else the one used least recently.
+        const bool empty = s.nLength == 0;
+        if (victim == nullptr || (empty && victim->nLength != 0) ||
+            (empty == (victim->nLength == 0) && s.nUsed < victim->nUsed))
+            victim = &s;
+    }
+    if (victim->pBlock == nullptr) {
+        victim->pBlock = static_cast<char*>(PDFMalloc(ctx, PDF_READ_BLOCK));
+        if (victim->pBlock == nullptr) return nullptr;
+    }
+    int64_t got = ReadStream(ctx, blockStart, victim->pBlock, PDF_READ_BLOCK);
+    victim->nOffset = blockStart;
+    victim->nLength = got > 0 ? static_cast<int32_t>(got) : 0;
+    victim->nUsed = ++c.nClock;
+    return victim;
 }
 
 int64_t PDFReadRaw(PDFContext* ctx, int64_t offset, void* out, int64_t count) {
@@ -32,23 +59,21 @@ int64_t PDFReadRaw(PDFContext* ctx, int64_t offset, void* out, int64_t count) {
     if (count <= 0 || offset >= ctx->nFileSize) return 0;
     if (count > ctx->nFileSize - offset) count = ctx->nFileSize - offset;
     if (count > PDF_READ_BLOCK) return ReadStream(ctx, offset, out, count);
-    PDFReadCache& c = ctx->objs.readCache;
-    bool inside = c.nLength > 0 && offset >= c.nOffset && offset + count <= c.nOffset + c.nLength;
-    if (!inside) {
-        if (c.pBlock == nullptr) {
-            c.pBlock = static_cast<char*>(PDFMalloc(ctx, PDF_READ_BLOCK));
-            if (c.pBlock == nullptr) return ReadStream(ctx, offset, out, count);
-        }
-        int64_t got = ReadStream(ctx, offset, c.pBlock, PDF_READ_BLOCK);
-        c.nOffset = offset;
-        c.nLength = got > 0 ? static_cast<int32_t>(got) : 0;
-        if (got < count) {
-            if (got > 0) memcpy(out, c.pBlock, got);
-            return got;
-        }
+    char* to = static_cast<char*>(out);
+    int64_t copied = 0;
+    while (copied < count) {
+        const int64_t at = offset + copied;
+        const int64_t blockStart = at - at % PDF_READ_BLOCK;
+        PDFReadSlot* s = BlockAt(ctx, blockStart);
+        if (s == nullptr) return copied + ReadStream(ctx, at, to + copied, count - copied);
+        const int64_t avail = s->nLength - (at - blockStart);
+        if (avail <= 0) break;  // the stream ended early
+        const int64_t n = avail < count - copied ? avail : count - copied;
+        memcpy(to + copied, s->pBlock + (at - blockStart), static_cast<size_t>(n));
+        copied += n;
+        if (s->nLength < PDF_READ_BLOCK) break;  // a short block: nothing after it
     }
-    memcpy(out, c.pBlock + (offset - c.nOffset), count);
-    return count;
+    return copied;
 }
 
 int64_t PDFReadAt(PDFContext* ctx, int64_t offset, PDFStringBuffer* buf, int64_t count) {

@@ -28,12 +28,22 @@ struct PDFObjStmSlot {
 constexpr int PDF_MAX_OBJSTM_NESTING = 2;
 
 // Read-ahead over the input: object lookups read small windows near each
-// other, and one block read serves many of them.
+// other, and one block read serves many of them. The blocks start at
+// multiples of their size, and a few are kept (the least recently used one
+// is read over), so that lookups that go back and forth between the objects
+// of a page (its dictionary, content, forms, object streams) read each part
+// of the file once.
 constexpr int32_t PDF_READ_BLOCK = 65536;
-struct PDFReadCache {
-    char* pBlock;      // PDF_READ_BLOCK bytes, allocated at the first read
+constexpr int PDF_READ_SLOTS = 8;
+struct PDFReadSlot {
+    char* pBlock;      // PDF_READ_BLOCK bytes, allocated at the slot's first read
     int64_t nOffset;   // file offset of the block's first byte
     int32_t nLength;   // bytes held; 0 = empty
+    uint32_t nUsed;    // the cache's clock at the slot's last use
+};
+struct PDFReadCache {
+    PDFReadSlot aSlots[PDF_READ_SLOTS];
+    uint32_t nClock;
 };
 
 struct PDFObjectState {
