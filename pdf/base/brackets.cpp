@@ -1,6 +1,7 @@
 #include "pdf/base/brackets.h"
 
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -40,6 +41,16 @@ const char* HexStringEnd(const char* from, const char* end) {
 
 bool IsPair(const char* p, const char* end, char c) { return p + 1 < end && p[0] == c && p[1] == c; }
 
+// The bytes the bracket scan looks at; all others (numbers, names, white
+// space between the items) only move it on.
+struct BracketSpecials {
+    bool is[256] = {};
+    constexpr BracketSpecials() {
+        for (char c : {'<', '>', '(', '%', '[', ']'}) is[static_cast<uint8_t>(c)] = true;
+    }
+};
+constexpr BracketSpecials kBracketSpecials;
+
 }  // namespace
 
 PDFBracketScan PDFMatchBracket(const char* open, const char* end) {
@@ -55,6 +66,8 @@ PDFBracketScan PDFMatchBracket(const char* open, const char* end) {
     int64_t depth = 1;
     const char* p = open + (dictionary ? 2 : 1);
     while (p < end) {
+        while (!kBracketSpecials.is[static_cast<uint8_t>(*p)])
+            if (++p == end) return unclosed;
         const char c = *p;
         if (IsPair(p, end, '<')) {
             if (dictionary) ++depth;

@@ -23,26 +23,22 @@ int CPDFCmpDescendantWidth(const void* a, const void* b) {
 }
 
 int32_t CPDFGetWidth(PDFContext* ctx, int32_t code, uint32_t unicode) {
-    const PDFFontRecord& f = ctx->fonts.curFont;
-    int32_t def = f.nDefaultWidth > 0 ? f.nDefaultWidth : 400;
-    if (f.nCidWidthCount > 0 && f.pCidWidths != nullptr) {
-        PDFCidWidth key{code, 0};
-        const auto* e = static_cast<const PDFCidWidth*>(
-            std::bsearch(&key, f.pCidWidths, f.nCidWidthCount, sizeof(PDFCidWidth), CPDFCmpDescendantWidth));
-        if (e != nullptr && e->nWidth != -1) return e->nWidth > 0 ? e->nWidth : def;
-    }
-    if (f.nCodeKind != PDF_KIND_MAP1 || code < 0 || code > 255) return def;
-    int32_t w = docsuite::SaturateCast<int32_t>(f.aCodes[code].fWidth);
-    if (!f.bHasWidths && f.szFaceName[0] != '\0' && f.aCodes[code].nUnicode != unicode) {
-        for (int c = 0; c < 256; ++c) {
-            if (f.aCodes[c].nUnicode == unicode) {
-                int32_t o = docsuite::SaturateCast<int32_t>(f.aCodes[c].fWidth);
-                if (o > w) w = o;
-                break;
-            }
-        }
-    }
-    return w > 0 ? w : def;
+    return PDFCodeWidth(ctx->fonts.curFont, code, unicode);
+}
+
+int PDFCidWidthOf(const PDFFontRecord& f, int32_t code, int32_t* width) {
+    PDFCidWidth key{code, 0};
+    const auto* e = static_cast<const PDFCidWidth*>(
+        std::bsearch(&key, f.pCidWidths, f.nCidWidthCount, sizeof(PDFCidWidth), CPDFCmpDescendantWidth));
+    if (e == nullptr || e->nWidth == -1) return 0;
+    *width = e->nWidth;
+    return 1;
+}
+
+int32_t PDFSameCharWidth(const PDFFontRecord& f, uint32_t unicode) {
+    for (int c = 0; c < 256; ++c)
+        if (f.aCodes[c].nUnicode == unicode) return docsuite::SaturateCast<int32_t>(f.aCodes[c].fWidth);
+    return 0;
 }
 
 int CPDFGetBoundingBoxInfo(PDFContext* ctx, const PDFStringBuffer* text) {

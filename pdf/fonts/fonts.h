@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "common/saturate.h"
 #include "pdf/fonts/font_state.h"
 #include "pdf/fonts/tables.h"
 struct PDFStringBuffer;
@@ -67,7 +68,31 @@ int CPDFCpyEncodingFontX2C(PDFContext* ctx, const PDFFontRecord* record);
 // Takes the current font's facts and the colours in force into the text
 // run's record of the previous font, which decides where runs break.
 int XPDFRefreshState(PDFContext* ctx);
+// The width of a code of the current font (the character it shows is
+// unicode): a composite font's /W entry, else for one-byte mapped codes the
+// code's width, or without /Widths the wider one of the code that shows the
+// same character; the default width for anything else. Inline for the one-byte
+// codes of simple fonts, which take most of the calls (PDFCodeWidth, of a
+// given font).
 int32_t CPDFGetWidth(PDFContext* ctx, int32_t code, uint32_t unicode);
+// The parts of it that search: the /W entry of a code (1 and *width, or 0),
+// and the width of the first code of the font that shows unicode (0 none).
+int PDFCidWidthOf(const PDFFontRecord& f, int32_t code, int32_t* width);
+int32_t PDFSameCharWidth(const PDFFontRecord& f, uint32_t unicode);
+inline int32_t PDFCodeWidth(const PDFFontRecord& f, int32_t code, uint32_t unicode) {
+    int32_t def = f.nDefaultWidth > 0 ? f.nDefaultWidth : 400;
+    if (f.nCidWidthCount > 0 && f.pCidWidths != nullptr) {
+        int32_t w;
+        if (PDFCidWidthOf(f, code, &w) == 1) return w > 0 ? w : def;
+    }
+    if (f.nCodeKind != PDF_KIND_MAP1 || code < 0 || code > 255) return def;
+    int32_t w = docsuite::SaturateCast<int32_t>(f.aCodes[code].fWidth);
+    if (!f.bHasWidths && f.szFaceName[0] != '\0' && f.aCodes[code].nUnicode != unicode) {
+        int32_t o = PDFSameCharWidth(f, unicode);
+        if (o > w) w = o;
+    }
+    return w > 0 ? w : def;
+}
 int CPDFCmpDescendantWidth(const void* a, const void* b);
 int CPDFGetBoundingBoxInfo(PDFContext* ctx, const PDFStringBuffer* descriptorText);
 int CPDFGetDescendant(PDFContext* ctx, PDFStringBuffer* descendantOut, int32_t* descendantObjOut,

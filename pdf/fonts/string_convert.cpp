@@ -165,7 +165,7 @@ int ConvertMappedCodes(Conversion& c, int kind, double* advance) {
         uint32_t wrote = PDFPutChar(ctx, out.base(), &out.pos, e->nChar);
         if (wrote == 0 && e->nMultiRow == 0) wrote = PDFPutChar(ctx, out.base(), &out.pos, code);
         if (wrote != 0 || e->nMultiRow != 0)
-            *advance += (CPDFGetWidth(ctx, code, e->nChar) * 0.001 * c.size + c.tc) * c.sx * c.th;
+            *advance += (PDFCodeWidth(f, code, e->nChar) * 0.001 * c.size + c.tc) * c.sx * c.th;
         if (e->nMultiRow != 0 && e->nMultiRow < static_cast<uint32_t>(f.nMultiCount) && f.pMultiMap != nullptr) {
             const PDFMultiRow& row = f.pMultiMap[e->nMultiRow];
             bool lastBlank = wrote == 0x20;
