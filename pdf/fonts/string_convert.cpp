@@ -137,7 +137,9 @@ int ConvertPredefinedHex(Conversion& c, double* advance) {
 constexpr int32_t kMaxMappedBytes = 6 * PDF_MULTI_ROW;
 
 // Kinds 3 and 4: codes through the code-to-Unicode map, with the
-// multi-character sequences.
+// multi-character sequences. The write position, the output block and the
+// advance are kept in locals (written back at the end and around the growth
+// of the block), so that the loop over the codes holds them in registers.
 int ConvertMappedCodes(Conversion& c, int kind, double* advance) {
     PDFContext* ctx = c.ctx;
     PDFFontRecord& f = ctx->fonts.curFont;
@@ -146,8 +148,26 @@ int ConvertMappedCodes(Conversion& c, int kind, double* advance) {
     const bool oneByte = kind == PDF_KIND_MAP1;
     const uint8_t* s = c.s;
     const int32_t n = c.n;
+    const double size = c.size, tc = c.tc, sx = c.sx, th = c.th;
     Output& out = c.out;
+    int32_t pos = out.pos;
+    uint8_t* base = out.base();
+    double adv = *advance;
+    // The slow path of a character keeps pos out of memory in the fast one.
+    auto put = [&](uint32_t ch) -> uint32_t {
+        if (ch >= 0x20 && ch < 0x7F) {
+            base[pos] = 0;
+            base[pos + 1] = static_cast<uint8_t>(ch);
+            pos += 2;
+            return ch;
+        }
+        int32_t q = pos;
+        uint32_t w = CPDFReAssignUnicode(ctx, base, &q, ch);
+        pos = q;
+        return w;
+    };
     int32_t p = 0;
+    int r = 1;
     for (;;) {
         int32_t code;
         if (!c.isHex) {
@@ -161,23 +181,31 @@ int ConvertMappedCodes(Conversion& c, int kind, double* advance) {
         }
         const PDFUniMapEntry* e = PDFFindUniMap(&f, static_cast<uint32_t>(code));
         if (e == nullptr) continue;
-        if (!out.reserve(kMaxMappedBytes)) return 0;
-        uint32_t wrote = PDFPutChar(ctx, out.base(), &out.pos, e->nChar);
-        if (wrote == 0 && e->nMultiRow == 0) wrote = PDFPutChar(ctx, out.base(), &out.pos, code);
-        if (wrote != 0 || e->nMultiRow != 0)
-            *advance += (PDFCodeWidth(f, code, e->nChar) * 0.001 * c.size + c.tc) * c.sx * c.th;
+        if (static_cast<int64_t>(pos) + kMaxMappedBytes + 2 > out.run.nCapacity) {
+            out.pos = pos;
+            if (!out.reserve(kMaxMappedBytes)) {
+                r = 0;
+                break;
+            }
+            base = out.base();
+        }
+        uint32_t wrote = put(e->nChar);
+        if (wrote == 0 && e->nMultiRow == 0) wrote = put(static_cast<uint32_t>(code));
+        if (wrote != 0 || e->nMultiRow != 0) adv += (PDFCodeWidth(f, code, e->nChar) * 0.001 * size + tc) * sx * th;
         if (e->nMultiRow != 0 && e->nMultiRow < static_cast<uint32_t>(f.nMultiCount) && f.pMultiMap != nullptr) {
             const PDFMultiRow& row = f.pMultiMap[e->nMultiRow];
             bool lastBlank = wrote == 0x20;
             for (int k = 0; k < PDF_MULTI_ROW - 1 && row.aChars[k] != 0; ++k) {
-                int32_t before = out.pos;
-                uint32_t w = PDFPutChar(ctx, out.base(), &out.pos, row.aChars[k]);
-                if (w == 0x20 && lastBlank) out.pos = before;
+                int32_t before = pos;
+                uint32_t w = put(row.aChars[k]);
+                if (w == 0x20 && lastBlank) pos = before;
                 if (w != 0) lastBlank = w == 0x20;
             }
         }
     }
-    return 1;
+    out.pos = pos;
+    *advance = adv;
+    return r;
 }
 
 // Kinds 0 and 5 (and any other): one-byte codes through aCodes.
@@ -247,7 +275,9 @@ int PDFConvertCodes(PDFContext* ctx, const uint8_t* bytes, int32_t n, int isHex)
     struct Release {
         PDFContext* c;
         PDFStringBuffer* b;
-        ~Release() { CPDFStringMemFree(c, b); }
+        ~Release() {
+            if (b->pBase != nullptr) CPDFStringMemFree(c, b);
+        }
     } release{ctx, &large};
     const uint8_t* s = bytes;
     const PDFStringBuffer& run = t.strPendingText;
