@@ -68,6 +68,28 @@ TEST(ToUnicode, SectionsTable) {
     }
 }
 
+// A code whose target fills a whole row with ligatures writes six bytes for
+// each of its hundred characters; shown again and again into one run, every
+// code must find room for all of them.
+TEST(ToUnicode, LongestTargetFitsTheRun) {
+    MapFixture f;
+    std::string target;
+    for (int i = 0; i < PDF_MULTI_ROW; ++i) target += "FB03";
+    ASSERT_EQ(f.Parse("1 beginbfchar <41> <" + target + "> endbfchar"), -3);
+    ASSERT_EQ(f.Chars(0x41).size(), static_cast<size_t>(PDF_MULTI_ROW));
+    f.ctx->fonts.curFont.nCodeKind = PDF_KIND_MAP1;
+    const uint8_t code[] = {0x41};
+    PDFStringBuffer& run = f.ctx->textRun.strPendingText;
+    for (int shown = 1; shown <= 8; ++shown) {
+        ASSERT_EQ(PDFConvertCodes(f.ctx, code, 1, 0), 1);
+        ASSERT_EQ(run.nLength, shown * PDF_MULTI_ROW * 6);
+    }
+    const auto* b = reinterpret_cast<const uint8_t*>(run.pBase);
+    EXPECT_EQ(b[0] << 8 | b[1], 'f');
+    EXPECT_EQ(b[4] << 8 | b[5], 'i');
+    EXPECT_EQ(b[run.nLength - 1], 'i');
+}
+
 TEST(ToUnicode, SpaceCodeAndPrivateReport) {
     MapFixture f;
     EXPECT_EQ(f.Parse("1 beginbfchar <20> <0020> endbfchar"), -3);
