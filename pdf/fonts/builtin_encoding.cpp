@@ -114,7 +114,7 @@ int ProgramDifferences(PDFContext* ctx, const PDFStringBuffer* descriptor, std::
 int PDFBuiltinEncoding(PDFContext* ctx, const PDFStringBuffer* fontText, const PDFStringBuffer* descriptor) {
     PDFFontState& fs = ctx->fonts;
     PDFFontRecord& f = fs.curFont;
-    if (f.nCodeKind != PDF_KIND_SIMPLE || fs.bStandardFont || fontText == nullptr) return 1;
+    if (f.nCodeKind != PDF_KIND_SIMPLE || fontText == nullptr) return 1;
     PDFWorkBuffer encoding(ctx);
     if (!encoding.ok()) return 0;
     PDFTagValue v;
@@ -134,10 +134,13 @@ int PDFBuiltinEncoding(PDFContext* ctx, const PDFStringBuffer* fontText, const P
         if (PDFStrStrText("/BaseEncoding", 0, encoding.buf.pData, encoding.buf.nLength) != nullptr) return 1;
     }
     std::string diffs;
-    bool standard = !f.bEmbedded;
-    if (f.bEmbedded && descriptor != nullptr && descriptor->nLength > 0) {
+    bool standard = false;
+    if (descriptor != nullptr && descriptor->nLength > 0) {
         if (ProgramDifferences(ctx, descriptor, &diffs, &standard) == 0) return 0;
     }
+    // A program that gives no encoding: the standard one unless the font
+    // counts as embedded or is a standard font (whose encoding is set).
+    if (diffs.empty() && !standard) standard = !f.bEmbedded && !fs.bStandardFont;
     if (diffs.empty() && !standard) return 1;
     // Only the characters change: the widths stay those already read.
     float widths[256];

@@ -215,8 +215,16 @@ TEST_F(PageText, CffProgramEncoding) {
         "<< /Type /FontDescriptor /FontName /ABCDEF+CMR10 /Flags 4 /FontBBox [0 -250 1000 750] /ItalicAngle 0 "
         "/Ascent 750 /Descent -250 /CapHeight 683 /StemV 80 /FontFile3 12 0 R >>";
     const char* const shown = "BT /F1 12 Tf 72 700 Td (speciAed B Z 50) Tj ET";
+    // A subset of a standard face, not marked symbolic.
+    std::string subset = EmbeddedType1("");
+    subset.replace(subset.find("/ABCDEF+CMR10"), 13, "/ABCDEF+Times-Roman");
+    std::string subsetDescriptor = descriptor;
+    subsetDescriptor.replace(subsetDescriptor.find("/ABCDEF+CMR10 /Flags 4"), 22, "/ABCDEF+Times-Roman /Flags 34");
     Check({
         {"program's own encoding", {"", shown, {{10, EmbeddedType1("")}, {11, descriptor}, {12, program(own)}}, "/F1 10 0 R"},
+         "specified \xE2\x82\xAC \xE2\x82\xAC 50"},
+        {"program's own encoding in a subset of a standard face",
+         {"", shown, {{10, subset}, {11, subsetDescriptor}, {12, program(own)}}, "/F1 10 0 R"},
          "specified \xE2\x82\xAC \xE2\x82\xAC 50"},
         {"differences on the program's encoding",
          {"", shown, {{10, EmbeddedType1("/Encoding << /Differences [66 /a] >>")}, {11, descriptor}, {12, program(own)}},
