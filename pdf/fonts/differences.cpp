@@ -1,9 +1,13 @@
 // /Differences of an encoding dictionary: glyph names given to codes, through
 // the standard fonts' metric sets, the glyph list, "uniXXXX" names and the
 // aliases that some fonts use for standard glyphs.
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "pdf/context.h"
 #include "pdf/fonts/font_util.h"
@@ -51,6 +55,36 @@ uint32_t GlyphValue(PDFContext* ctx, const char* bare, int32_t code, bool* keep)
     return PDFReplacementChar(ctx);
 }
 
+bool IsHexLetter(char c) { return (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+// A name that can only be a code in hexadecimal: a letter and two hex
+// digits ("C2f"), or two hex digits ("1b"), one of them a letter a to f.
+bool PlainlyHexName(const char* bare) {
+    const size_t n = std::strlen(bare);
+    if (n == 3) {
+        return std::isalpha(static_cast<unsigned char>(bare[0])) && std::isxdigit(static_cast<unsigned char>(bare[1])) &&
+               std::isxdigit(static_cast<unsigned char>(bare[2])) && (IsHexLetter(bare[1]) || IsHexLetter(bare[2]));
+    }
+    return n == 2 && std::isxdigit(static_cast<unsigned char>(bare[0])) && std::isxdigit(static_cast<unsigned char>(bare[1])) &&
+           IsHexLetter(bare[1]);
+}
+
+// A name that is a code in hexadecimal: at most two letters, two or more
+// hex digits, letters after them.
+bool HexCodeName(const char* bare) {
+    const char* s = bare;
+    for (int k = 0; k < 2 && std::isalpha(static_cast<unsigned char>(*s)); ++k) ++s;
+    if (std::strlen(s) < 2) return false;
+    uint32_t v = 0;
+    const char* p = s;
+    for (; std::isxdigit(static_cast<unsigned char>(*p)) && p - s < 6; ++p) {
+        v = v << 4 | static_cast<uint32_t>(std::isdigit(static_cast<unsigned char>(*p)) ? *p - '0' : (*p | 0x20) - 'a' + 10);
+    }
+    if (p == s) return false;
+    while (std::isalpha(static_cast<unsigned char>(*p))) ++p;
+    return *p == '\0' && v != 0;
+}
+
 }  // namespace
 
 int PDFApplyDifferences(PDFContext* ctx, const PDFStringBuffer* encodingText, const PDFBase14Entry* entry) {
@@ -83,6 +117,9 @@ int PDFApplyDifferences(PDFContext* ctx, const PDFStringBuffer* encodingText, co
     if (CPDFGetNextToken(text, &next, token, static_cast<int32_t>(end - text)) != 1 || token[0] != '[') return PDF_MALFORMED;
     int32_t code = 0;
     bool aRule = false;
+    // Names outside the glyph list, kept for the hexadecimal names below.
+    std::vector<std::pair<int32_t, std::string>> unknown;
+    bool hexNames = false;
     for (;;) {
         if (CPDFGetNextToken(next, &next, token, static_cast<int32_t>(end - next)) != 1) return PDF_MALFORMED;
         if (token[0] == ']' || code > 255) break;
@@ -111,6 +148,7 @@ int PDFApplyDifferences(PDFContext* ctx, const PDFStringBuffer* encodingText, co
                 uint32_t g = GlyphValue(ctx, bare, code, &keep);
                 if (!keep) e.nUnicode = g;
                 e.fWidth = 400;
+                if (g == PDFReplacementChar(ctx)) unknown.emplace_back(code, bare), hexNames |= PlainlyHexName(bare);
             }
         } else if (len == 8 && std::strncmp(token, "/uni", 4) == 0 && HexName(token + 4, 4, &hex)) {
             e.nUnicode = hex;
@@ -126,8 +164,18 @@ int PDFApplyDifferences(PDFContext* ctx, const PDFStringBuffer* encodingText, co
             uint32_t g = GlyphValue(ctx, bare, code, &keep);
             if (!keep) e.nUnicode = g;
             e.fWidth = 400;
+            if (g == PDFReplacementChar(ctx)) unknown.emplace_back(code, bare), hexNames |= PlainlyHexName(bare);
         }
         ++code;
+    }
+    // Glyphs named by their codes in hexadecimal ("C41" for the A at code
+    // 65), as some producers name a Type 3 font's glyphs: when one of the
+    // names cannot be anything else, such names stand for the character of
+    // the code they are given to, as other readers take them.
+    if (hexNames) {
+        for (const auto& [c, name] : unknown) {
+            if (HexCodeName(name.c_str())) f.aCodes[c].nUnicode = static_cast<uint32_t>(c);
+        }
     }
     if (aRule) {
         CPDFAssignDefaultEncoding(ctx);

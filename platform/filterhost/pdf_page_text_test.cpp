@@ -241,6 +241,25 @@ TEST_F(PageText, CffProgramEncoding) {
     });
 }
 
+// A Type 3 font whose glyphs are named by their codes in hexadecimal
+// ("C50" for the P at code 80), as some producers write them: once one name
+// can only be hexadecimal ("C6f"), such names stand for their codes.
+TEST_F(PageText, GlyphNamesAsHexCodes) {
+    std::string widths;
+    for (int c = 80; c <= 121; ++c) widths += "500 ";
+    const std::string type3 =
+        "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 500 700] /FontMatrix [0.001 0 0 0.001 0 0] "
+        "/CharProcs << /C50 11 0 R /C72 11 0 R /C6f 11 0 R /C70 11 0 R /C65 11 0 R /C74 11 0 R /C79 11 0 R >> "
+        "/Encoding << /Type /Encoding /Differences [80 /C50 101 /C65 111 /C6f /C70 114 /C72 116 /C74 121 /C79] >> "
+        "/FirstChar 80 /LastChar 121 /Widths [" + widths + "] /Resources << >> >>";
+    Check({
+        {"hexadecimal glyph names",
+         {"", "BT /F1 12 Tf 72 700 Td (Property) Tj ET",
+          {{10, type3}, {11, "stream:\n500 0 0 0 400 600 d1 0 0 400 600 re f"}}, "/F1 10 0 R"},
+         "Property"},
+    });
+}
+
 // Turned and mirrored text: a negative size, a half turn of the text or of
 // the page, landscape pages turned by the transformation matrix under
 // /Rotate, mirrors that cancel, a Type 3 font whose matrix is flipped under
