@@ -205,6 +205,8 @@ TEST(TextLayout, CorpusFilesOfTextKinds) {
         {"tex-pdfetex-jpeg-textannot-42p.pdf", "TeX words set in kerned pieces", 0.99},
         {"tex-pdftex-type1-type3-7p.pdf", "embedded Type 1 fonts with their own encodings", 0.96},
         {"gs10-pdf17-17p.pdf", "words placed piece by piece", 0.88},
+        {"tex-xetex-cjk-zh-15p.pdf", "embedded CFF fonts with their own encodings", 0.98},
+        {"reportlab-cjk-cid-nonembedded.pdf", "CJK text through predefined CMaps", 0.99},
     };
     for (const Case& c : cases) {
         const double f1 = WordF1(PageOne(root + c.file, ""), ReadFile(root + c.file + std::string(".p1.txt")));
