@@ -368,12 +368,26 @@ int XPDFTJ(PDFContext* ctx) {
         char c = *p;
         if (c == ']') break;
         if (c == '-' || c == '.' || (c >= '0' && c <= '9')) {
-            char num[16];
+            // The number is its first ten bytes up to a blank, a line end or
+            // the next item. One that ends sooner is read where it stands
+            // (the operand copy ends in a NUL, and what stops the number
+            // stops the reading too).
+            const char* from = p;
             int k = 0;
-            while (p < end && k < 10 && *p != ' ' && *p != '(' && *p != '<' && *p != ']' && *p != '\n' && *p != '\r')
-                num[k++] = *p++;
-            num[k] = '\0';
-            double adj = (-PDFParseReal(num) * 0.001 * t.dFontSize + t.dCharSpacing) * t.dTextScaleX * t.dHorizScale;
+            while (p < end && k < 10 && *p != ' ' && *p != '(' && *p != '<' && *p != ']' && *p != '\n' && *p != '\r') {
+                ++p;
+                ++k;
+            }
+            double value;
+            if (k < 10) {
+                value = PDFParseReal(from);
+            } else {
+                char num[16];
+                std::memcpy(num, from, k);
+                num[k] = '\0';
+                value = PDFParseReal(num);
+            }
+            double adj = (-value * 0.001 * t.dFontSize + t.dCharSpacing) * t.dTextScaleX * t.dHorizScale;
             if (L > 0 && adj >= G) {
                 last = Emit(ctx);
                 if (last == 0) return 0;

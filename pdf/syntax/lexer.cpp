@@ -241,21 +241,21 @@ double PDFParseReal(const char* text) {
     const char* p = text;
     bool neg = *p == '-';
     if (*p == '-' || *p == '+') ++p;
+    // The whole digits, then those after one point; past 15 digits in all
+    // the value is strtod's (the mantissa then wraps, but is not used).
     uint64_t mantissa = 0;
-    int digits = 0, fraction = 0;
-    bool point = false;
-    for (;; ++p) {
-        if (*p >= '0' && *p <= '9') {
+    const char* first = p;
+    for (; *p >= '0' && *p <= '9'; ++p) mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+    int digits = static_cast<int>(p - first > 16 ? 16 : p - first), fraction = 0;
+    if (*p == '.') {
+        const char* point = ++p;
+        for (; *p >= '0' && *p <= '9' && digits + (p - point) <= 15; ++p)
             mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
-            ++digits;
-            fraction += point;
-        } else if (*p == '.' && !point) {
-            point = true;
-        } else {
-            break;
-        }
-        if (digits > 15) return atof(text);
+        fraction = static_cast<int>(p - point);
+        digits += fraction;
+        if (*p >= '0' && *p <= '9') return atof(text);
     }
+    if (digits > 15) return atof(text);
     // Exponents, hexadecimal, infinities, white space before the number and
     // strings without digits are strtod's to read.
     if (digits == 0 || *p == 'e' || *p == 'E' || *p == 'x' || *p == 'X' || *p == 'n' || *p == 'N' || *p == 'i' ||
