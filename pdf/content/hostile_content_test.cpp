@@ -114,6 +114,24 @@ TEST(HostileContent, CommentsRunToTheLineEnd) {
     EXPECT_EQ(objs[0].line.nWidth, 100u);
 }
 
+// The bound on form runs holds for each page: a document whose pages draw
+// many forms between them still draws the forms of its later pages.
+TEST(HostileContent, FormRunsAreCountedPerPage) {
+    std::string many;
+    for (int i = 0; i <= 50000; ++i) many += "/Fm0 Do ";
+    pdftest::PdfBuilder b;
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Obj(2, "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 /MediaBox [0 0 612 792] >>");
+    const std::string res = " /Resources << /XObject << /Fm0 20 0 R /Fm1 21 0 R >> >>";
+    b.Obj(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R" + res + " >>");
+    b.Obj(5, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R" + res + " >>");
+    b.Stream(4, "", many + "/Fm1 Do");
+    b.Stream(20, "/Type /XObject /Subtype /Form /BBox [0 0 10 10]", "q Q");
+    b.Stream(21, "/Type /XObject /Subtype /Form /BBox [0 0 10 10]", "0 0 m 7 7 l S");
+    b.ClassicXref("/Root 1 0 R");
+    EXPECT_EQ(Polylines(Drain(b.Bytes())), 2);
+}
+
 TEST(HostileContent, ManyFormsAndSavesStayFast) {
     std::string c;
     for (int i = 0; i < 10000; ++i) c += "/Fm1 Do q Q ";
