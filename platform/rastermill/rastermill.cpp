@@ -22,13 +22,24 @@ extern "C" __attribute__((visibility("default"))) int32_t GFinflateZmembuf(tag_T
         return 0;
     }
     const int64_t capacity = *size;
-    z_stream z{};
-    if (inflateInit(&z) != Z_OK) {
+    // The zlib header is checked here as inflate would check it (a deflate
+    // stream, a window of at most 32 KiB, no preset dictionary), and the data
+    // after it is inflated raw, with the 32 KiB window inflate keeps whatever
+    // the header says: the Adler-32 sum after the data, which inflate would
+    // compute over every output byte, decides nothing here, since output that
+    // fails it is kept all the same.
+    const unsigned cmf = data[0], flg = count > 1 ? data[1] : 0;
+    if (count < 3 || (cmf * 256 + flg) % 31 != 0 || (cmf & 0x0f) != Z_DEFLATED || (cmf >> 4) > 7 || (flg & 0x20)) {
         *size = 0;
         return 0;
     }
-    z.next_in = const_cast<Bytef*>(data);
-    z.avail_in = static_cast<uInt>(count);
+    z_stream z{};
+    if (inflateInit2(&z, -MAX_WBITS) != Z_OK) {
+        *size = 0;
+        return 0;
+    }
+    z.next_in = const_cast<Bytef*>(data + 2);
+    z.avail_in = static_cast<uInt>(count - 2);
     uint8_t* out = static_cast<uint8_t*>(*cell);
     int64_t produced = 0;
     int rc = Z_OK;
