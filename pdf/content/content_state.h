@@ -86,6 +86,7 @@ struct PDFFormLevel {
     int32_t nParent;              // index of the level above; -1 for level 0
     PDFFormEntry* pEntries;
     PDFLookupIndex index;         // entries by object number, for many forms
+    int64_t nHeldBytes;           // what its entries hold: records, decoded content, tables
 };
 
 struct PDFContentState {

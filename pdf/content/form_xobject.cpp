@@ -19,6 +19,12 @@ namespace {
 
 constexpr uint32_t kFirstEntries = 5;
 constexpr int32_t kFirstLevels = 5;
+// What one level keeps of the forms it has read. Level 0 lives for the whole
+// document: without a bound, a document whose every page draws its own forms
+// would keep all of them. A level that holds more drops its forms when a new
+// one is read (those drawn again are read again).
+constexpr int64_t kLevelBytes = int64_t(4) << 20;
+constexpr uint32_t kLevelEntries = 4096;
 
 void FreeEntry(PDFContext* ctx, PDFFormEntry& e) {
     CPDFStringMemFree(ctx, &e.strContent);
@@ -42,6 +48,7 @@ int InitLevel(PDFContext* ctx, PDFFormLevel& lv, int32_t parent, uint32_t number
 void ResetLevel(PDFContext* ctx, PDFFormLevel& lv, int32_t parent) {
     for (uint32_t i = 0; i < lv.nCount; ++i) FreeEntry(ctx, lv.pEntries[i]);
     lv.nCount = 0;
+    lv.nHeldBytes = 0;
     PDFIndexReset(ctx, lv.index);
     lv.nCurrent = 0;
     lv.nParent = parent;
@@ -184,6 +191,16 @@ int ReadForm(PDFContext* ctx, PDFFormEntry& e, int32_t objnum, const PDFStringBu
     return 1;
 }
 
+// The bytes an entry holds on the heap.
+int64_t EntryBytes(const PDFFormEntry& e) {
+    int64_t n = int64_t(sizeof(PDFFormEntry)) + (e.strContent.pBase != nullptr ? e.strContent.nCapacity : 0);
+    if (e.bHasRes) {
+        const PDFResTable* tables[4] = {&e.res.fonts, &e.res.xobjects, &e.res.colorSpaces, &e.res.extGStates};
+        for (const PDFResTable* t : tables) n += int64_t(t->nCap) * int64_t(sizeof(PDFResEntry));
+    }
+    return n;
+}
+
 // Whether objnum is being drawn at a level above L (a form drawing itself).
 bool OnStack(const PDFContentState& cs, int32_t L, int32_t objnum) {
     for (int32_t i = 0; i < L && i <= cs.nFormLevelMax; ++i) {
@@ -229,6 +246,12 @@ int CPDFProFormXObject(PDFContext* ctx, int32_t objnum) {
     int64_t e = ChooseEntry(ctx, cs.pFormTree[L], objnum, &cached);
     if (e < 0) return 0;
     if (!cached) {
+        // No form of level L is being drawn now, so its forms can be dropped.
+        PDFFormLevel& lv = cs.pFormTree[L];
+        if (lv.nHeldBytes > kLevelBytes || lv.nCount >= kLevelEntries) {
+            ResetLevel(ctx, lv, lv.nParent);
+            e = 0;
+        }
         // The dictionary is kept aside: reading resources and content
         // replaces the loaded object.
         if (PDFStringAssign(ctx, &cs.strFormWork, ctx->objs.strObject.pData, ctx->objs.strObject.nLength) == 0)
@@ -241,8 +264,9 @@ int CPDFProFormXObject(PDFContext* ctx, int32_t objnum) {
         if (r != 1) {
             // Kept as an entry without content, so that the form is not read again.
             CPDFStringMemFree(ctx, &cs.pFormTree[L].pEntries[e].strContent);
-            return r;
         }
+        cs.pFormTree[L].nHeldBytes += EntryBytes(cs.pFormTree[L].pEntries[e]);
+        if (r != 1) return r;
     }
     PDFFormEntry& entry = cs.pFormTree[L].pEntries[e];
     if (entry.strContent.nLength <= 0) return PDF_NOT_FOUND;

@@ -132,6 +132,29 @@ TEST(HostileContent, FormRunsAreCountedPerPage) {
     EXPECT_EQ(Polylines(Drain(b.Bytes())), 2);
 }
 
+// A document drawing more forms than the form cache keeps: the cache drops
+// what it holds and reads again the forms drawn later, which still draw.
+TEST(HostileContent, FormsBeyondTheCacheAreReadAgain) {
+    const int forms = 4200;
+    std::string xobjects, first;
+    for (int i = 0; i < forms; ++i) {
+        xobjects += "/F" + std::to_string(i) + " " + std::to_string(100 + i) + " 0 R ";
+        first += "/F" + std::to_string(i) + " Do ";
+    }
+    pdftest::PdfBuilder b;
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Obj(2, "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 /MediaBox [0 0 612 792] >>");
+    const std::string res = " /Resources << /XObject << " + xobjects + ">> >>";
+    b.Obj(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R" + res + " >>");
+    b.Obj(5, "<< /Type /Page /Parent 2 0 R /Contents 6 0 R" + res + " >>");
+    b.Stream(4, "", first + "/F0 Do");
+    b.Stream(6, "", "/F0 Do /F4199 Do /F17 Do");
+    for (int i = 0; i < forms; ++i)
+        b.Stream(100 + i, "/Type /XObject /Subtype /Form /BBox [0 0 10 10]", "0 0 m 1 1 l S");
+    b.ClassicXref("/Root 1 0 R");
+    EXPECT_EQ(Polylines(Drain(b.Bytes())), forms + 1 + 3);
+}
+
 TEST(HostileContent, ManyFormsAndSavesStayFast) {
     std::string c;
     for (int i = 0; i < 10000; ++i) c += "/Fm1 Do q Q ";
