@@ -23,6 +23,8 @@ constexpr size_t kSlabBytes = 64 * 1024;
 constexpr size_t kMaxBlocks = kSlabBytes / 16;
 }  // namespace
 
+static_assert(kSlabBytes <= (size_t(1) << 16), "indexAt is exact for offsets and block sizes below 2^16");
+
 struct BlockPool::Slab {
     Slab* prev = nullptr;  // neighbours in the list of slabs with a free block
     Slab* next = nullptr;
@@ -36,6 +38,7 @@ struct BlockPool::Slab {
 BlockPool::BlockPool(size_t blockSize) : blockSize_(std::max<size_t>(16, (blockSize + 15) / 16 * 16)) {
     firstOffset_ = (sizeof(Slab) + blockSize_ - 1) / blockSize_ * blockSize_;
     blocksPerSlab_ = (kSlabBytes - firstOffset_) / blockSize_;
+    reciprocal_ = (uint64_t(1) << 32) / blockSize_ + 1;
 }
 
 BlockPool::~BlockPool() {
@@ -55,8 +58,9 @@ BlockPool::Slab* BlockPool::slabOf(const void* p) const {
 ptrdiff_t BlockPool::liveIndex(const Slab* s, const void* p) const {
     if (!s) return -1;
     size_t offset = reinterpret_cast<uintptr_t>(p) - reinterpret_cast<uintptr_t>(s);
-    if (offset < firstOffset_ || (offset - firstOffset_) % blockSize_ != 0) return -1;
-    const size_t i = (offset - firstOffset_) / blockSize_;
+    if (offset < firstOffset_ || offset >= kSlabBytes) return -1;
+    const size_t i = indexAt(offset - firstOffset_);
+    if (i * blockSize_ != offset - firstOffset_) return -1;
     return i < blocksPerSlab_ && (s->bits[i / 64] >> (i % 64) & 1) != 0 ? ptrdiff_t(i) : -1;
 }
 
@@ -117,7 +121,7 @@ void* BlockPool::allocate() {
         b = base + firstOffset_ + size_t(s->fresh++) * blockSize_;
     }
     memset(b, 0, blockSize_);
-    const size_t i = size_t(static_cast<char*>(b) - base - firstOffset_) / blockSize_;
+    const size_t i = indexAt(size_t(static_cast<char*>(b) - base) - firstOffset_);
     s->bits[i / 64] |= uint64_t(1) << (i % 64);
     ++s->live;
     ++live_;

@@ -4,33 +4,18 @@
 // address is a live block reads only the pool's own memory, and the blocks
 // handed out one after another sit next to each other.
 #pragma once
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <thread>
 #include <vector>
+
+#include "platform/host/thread_sharing.h"
 
 namespace gfhost {
 
-// The lock of a pool: its holders run a few dozen instructions, and a
-// document makes and drops its objects by the hundred thousand from one
-// thread, so taking it is one atomic exchange, not a call into the thread
-// library. A waiter yields its time slice until the holder is done.
-class PoolLock {
-public:
-    void lock() {
-        while (held_.exchange(true, std::memory_order_acquire))
-            while (held_.load(std::memory_order_relaxed)) std::this_thread::yield();
-    }
-    void unlock() { held_.store(false, std::memory_order_release); }
-
-private:
-    std::atomic<bool> held_{false};
-};
-
 class BlockPool {
 public:
-    // Blocks are blockSize rounded up to a multiple of 16, and 16-byte aligned.
+    // Blocks are blockSize rounded up to a multiple of 16, and 16-byte aligned;
+    // several fit a slab of 64 KiB.
     explicit BlockPool(size_t blockSize);
     ~BlockPool();
     BlockPool(const BlockPool&) = delete;
@@ -48,6 +33,8 @@ private:
     struct Slab;
     Slab* slabOf(const void* p) const;
     ptrdiff_t liveIndex(const Slab* s, const void* p) const;
+    // The index of the block holding the byte at an offset from the first block.
+    size_t indexAt(size_t offset) const { return size_t((uint64_t(offset) * reciprocal_) >> 32); }
     Slab* newSlab();
     void dropSlab(Slab* s);
     void unlinkPartial(Slab* s);
@@ -55,6 +42,10 @@ private:
     size_t blockSize_;
     size_t firstOffset_;  // where the first block starts within a slab
     size_t blocksPerSlab_;
+    // 2^32 / blockSize_, rounded up: offset * reciprocal_ >> 32 is the exact
+    // quotient of any offset within a slab (both below 2^16), without a
+    // division.
+    uint64_t reciprocal_;
     std::vector<uintptr_t> slabs_;  // slab addresses, sorted
     Slab* partial_ = nullptr;       // slabs with a free block, most recent first
     Slab* spare_ = nullptr;         // one empty slab kept for the next growth

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -51,6 +52,24 @@ TEST(BlockPool, LiveBlocksAreToldApartFromEveryOtherAddress) {
         for (char* b : again) pool.release(b);
         EXPECT_EQ(pool.live(), 0);
         for (char* b : blocks) EXPECT_FALSE(pool.isLive(b));
+    }
+}
+
+// Every byte address across a slab's blocks: only the first byte of each live
+// block counts as live, whatever the block size.
+TEST(BlockPool, OnlyTheStartOfALiveBlockIsLive) {
+    for (size_t size : {16u, 48u, 80u, 384u, 400u, 1008u, 4000u, 20000u}) {
+        BlockPool pool(size);
+        const size_t rounded = (size + 15) / 16 * 16;
+        std::vector<char*> blocks;
+        for (int i = 0; i < 40; ++i) blocks.push_back(static_cast<char*>(pool.allocate()));
+        std::sort(blocks.begin(), blocks.end());
+        for (size_t i = 0; i + 1 < blocks.size(); i += 3) pool.release(blocks[i]);
+        for (size_t i = 0; i + 1 < blocks.size(); ++i) {
+            if (size_t(blocks[i + 1] - blocks[i]) != rounded) continue;  // the next slab
+            const bool live = i % 3 != 0;
+            for (size_t k = 0; k < rounded; ++k) ASSERT_EQ(pool.isLive(blocks[i] + k), live && k == 0) << size << " " << i << " +" << k;
+        }
     }
 }
 

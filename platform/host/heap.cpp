@@ -33,18 +33,19 @@ constexpr uint64_t magicOf(HeapKind kind, Storage storage = Storage::Malloc) {
 // Requests above this are refused: no document legitimately needs a 4 GiB block.
 constexpr int64_t kMaxBlock = int64_t(1) << 32;
 
-std::atomic<int64_t> g_live{0};
+SharedCount g_live;
 
-// The heap and storage a mark stands for; false for anything else.
+// The heap and storage a mark stands for; false for anything else. The two
+// kinds share their top byte, which the storage changes.
+static_assert(uint64_t(HeapKind::Objects) >> 56 == uint64_t(HeapKind::General) >> 56);
 bool markOf(uint64_t magic, HeapKind* kind, Storage* storage) {
-    for (HeapKind k : {HeapKind::Objects, HeapKind::General})
-        for (Storage s : {Storage::Malloc, Storage::Mapped, Storage::Pooled})
-            if (magic == magicOf(k, s)) {
-                *kind = k;
-                *storage = s;
-                return true;
-            }
-    return false;
+    const uint64_t s = (magic >> 56) ^ (uint64_t(HeapKind::Objects) >> 56);
+    if (s > uint64_t(Storage::Pooled)) return false;
+    const uint64_t k = magic ^ (s << 56);
+    if (k != uint64_t(HeapKind::Objects) && k != uint64_t(HeapKind::General)) return false;
+    *kind = HeapKind(k);
+    *storage = Storage(s);
+    return true;
 }
 
 const char* heapName(HeapKind kind) { return kind == HeapKind::General ? "general services'" : "object services'"; }
@@ -142,12 +143,68 @@ void unmapLarge(BlockHeader* h) {
     if (m) munmap(m, m->length);
 }
 
+// Small blocks. A reader makes and drops the small blocks of its objects (a
+// run's text, a font record) by the hundred at a time, while a form is read,
+// and malloc's per-thread cache holds only a few blocks of each size: the
+// rest go through its bins, split on the way out and coalesced on the way
+// back. Freed small blocks are kept here instead, in lists by size, up to
+// kKeptSmallBytes in all, and serve the next requests of their size. Every
+// block that malloc holds has room for its header and size rounded up to 16
+// bytes, so a kept block serves any request of that rounded size. The
+// sanitizer build leaves them to malloc, which tracks every use.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t kSmallBlock = 0;
+#else
+constexpr size_t kSmallBlock = 512;  // bytes with the header
+#endif
+constexpr size_t kKeptSmallBytes = size_t(1) << 20;
+
+struct KeptBlock {
+    KeptBlock* next;
+};
+PoolLock g_keptSmallLock;
+KeptBlock* g_keptSmall[kSmallBlock / 16 + 1] = {};
+size_t g_keptSmallBytes = 0;
+
+// What malloc gives a block of size bytes: the header and the size, rounded up to 16.
+size_t mallocBytes(int64_t size) { return (sizeof(BlockHeader) + size_t(size) + 15) & ~size_t(15); }
+
+BlockHeader* takeKept(size_t bytes) {
+    if (bytes > kSmallBlock) return nullptr;
+    std::lock_guard<PoolLock> lock(g_keptSmallLock);
+    KeptBlock*& head = g_keptSmall[bytes / 16];
+    KeptBlock* k = head;
+    if (!k) return nullptr;
+    head = k->next;
+    g_keptSmallBytes -= bytes;
+    return reinterpret_cast<BlockHeader*>(k);
+}
+
+// Keeps a freed block (its mark already cleared) when it is small and there
+// is room; false when it is to go back to malloc.
+bool keepSmall(BlockHeader* h) {
+    const size_t bytes = mallocBytes(h->size);
+    if (bytes > kSmallBlock) return false;
+    std::lock_guard<PoolLock> lock(g_keptSmallLock);
+    if (g_keptSmallBytes + bytes > kKeptSmallBytes) return false;
+    auto* k = reinterpret_cast<KeptBlock*>(h);
+    k->next = g_keptSmall[bytes / 16];
+    g_keptSmall[bytes / 16] = k;
+    g_keptSmallBytes += bytes;
+    return true;
+}
+
 BlockHeader* newBlock(int64_t size, bool zero, HeapKind kind) {
     if (size >= kLargeBlock) return mapLarge(size, zero, kind);
-    const size_t bytes = sizeof(BlockHeader) + size_t(size);
-    // calloc rather than malloc and memset: the pages of a large block come
-    // zeroed from the system and stay untouched (not resident) until written.
-    auto* h = static_cast<BlockHeader*>(zero ? calloc(1, bytes) : malloc(bytes));
+    const size_t bytes = mallocBytes(size);
+    BlockHeader* h = takeKept(bytes);
+    if (h) {
+        if (zero) memset(h + 1, 0, size_t(size));
+    } else {
+        // calloc rather than malloc and memset: the pages of a large block come
+        // zeroed from the system and stay untouched (not resident) until written.
+        h = static_cast<BlockHeader*>(zero ? calloc(1, bytes) : malloc(bytes));
+    }
     if (!h) return nullptr;
     h->size = size;
     h->magic = magicOf(kind);
@@ -176,7 +233,7 @@ void* heapAlloc(int64_t size, HeapKind kind) {
     if (size < 0 || size > kMaxBlock) return nullptr;
     BlockHeader* h = newBlock(size, false, kind);
     if (!h) return nullptr;
-    ++g_live;
+    g_live.add(1);
     return h + 1;
 }
 
@@ -185,7 +242,7 @@ void* heapCalloc(int64_t count, int64_t size, HeapKind kind) {
     if (size != 0 && count > kMaxBlock / size) return nullptr;
     BlockHeader* h = newBlock(count * size, true, kind);
     if (!h) return nullptr;
-    ++g_live;
+    g_live.add(1);
     return h + 1;
 }
 
@@ -199,7 +256,7 @@ void* heapObjectBlock() {
     auto* h = static_cast<BlockHeader*>(p);
     h->size = sizeof(_GFTPobject);
     h->magic = magicOf(HeapKind::Objects, Storage::Pooled);
-    ++g_live;
+    g_live.add(1);
     return h + 1;
 }
 
@@ -218,7 +275,7 @@ void* heapResize(void* block, int64_t size, HeapKind kind) {
         return n;
     }
     h->magic = 0;
-    auto* n = static_cast<BlockHeader*>(realloc(h, sizeof(BlockHeader) + size_t(size)));
+    auto* n = static_cast<BlockHeader*>(realloc(h, mallocBytes(size)));
     if (!n) {
         h->magic = magicOf(kind);
         return nullptr;
@@ -233,13 +290,13 @@ void heapFree(void* block, HeapKind kind) {
     Storage storage;
     BlockHeader* h = headerOf(block, kind, &storage);
     h->magic = 0;
-    --g_live;
+    g_live.add(-1);
     if (storage == Storage::Mapped) {
         unmapLarge(h);
     } else if (storage == Storage::Pooled) {
         std::lock_guard<PoolLock> lock(g_objectsLock);
         objectPool().release(h);
-    } else {
+    } else if (!keepSmall(h)) {
         free(h);
     }
 }
@@ -277,8 +334,8 @@ void tuneProcessHeap() {
 #endif
 }
 
-int64_t heapLiveBlocks() { return g_live.load(); }
-void heapCountPooled(int64_t delta) { g_live += delta; }
+int64_t heapLiveBlocks() { return g_live.get(); }
+void heapCountPooled(int64_t delta) { g_live.add(delta); }
 
 namespace {
 void* objMalloc(_GFTPgfifServices*, int64_t size) { return heapAlloc(size); }

@@ -184,6 +184,52 @@ TEST(HostHeap, LargeBlocksReusedZeroedAndResizedWithTheirBytes) {
     EXPECT_EQ(host.liveBlocks(), live);
 }
 
+// Small blocks given back are kept for the next requests of their size:
+// a zeroed request still comes zeroed after a dirty block of its size was
+// given back, resizes keep the bytes, a kept block serves either heap with
+// that heap's mark, and one given back twice stops the process.
+TEST(HostHeap, SmallBlocksReusedZeroedAndResizedWithTheirBytes) {
+    Host host(HostOptions{});
+    _GFTPgfifServices* t = host.objServices();
+    tag_TPZAPIServices* g = host.genServices();
+    const int64_t live = host.liveBlocks();
+    for (int64_t size : {1, 15, 16, 17, 40, 200, 495, 496, 497, 4000}) {
+        for (int round = 0; round < 3; ++round) {
+            std::vector<uint8_t*> blocks;
+            for (int i = 0; i < 50; ++i) {
+                auto* b = static_cast<uint8_t*>(round % 2 ? t->GFcalloc(t, 1, size) : g->fpCalloc(&g->pHeapCtx, size, 1));
+                ASSERT_NE(b, nullptr);
+                for (int64_t k = 0; k < size; ++k) ASSERT_EQ(b[k], 0) << size << " round " << round << " byte " << k;
+                memset(b, 0xA5, size_t(size));
+                blocks.push_back(b);
+            }
+            for (uint8_t* b : blocks) round % 2 ? t->GFfree(t, b) : g->fpFree(&g->pHeapCtx, b);
+        }
+        auto* b = static_cast<uint8_t*>(g->fpMalloc(&g->pHeapCtx, size));
+        ASSERT_NE(b, nullptr);
+        for (int64_t k = 0; k < size; ++k) b[k] = uint8_t(k * 7 + 1);
+        for (int64_t to : {size + 1, size * 3, int64_t(1) << 16}) {
+            b = static_cast<uint8_t*>(g->fpSafeRealloc(&g->pHeapCtx, b, to));
+            ASSERT_NE(b, nullptr);
+            for (int64_t k = 0; k < size; ++k) ASSERT_EQ(b[k], uint8_t(k * 7 + 1)) << size << " -> " << to;
+            b[to - 1] = 1;  // the whole new size is writable
+        }
+        b = static_cast<uint8_t*>(g->fpSafeRealloc(&g->pHeapCtx, b, size));
+        ASSERT_NE(b, nullptr);
+        g->fpFree(&g->pHeapCtx, b);
+    }
+    EXPECT_EQ(host.liveBlocks(), live);
+    EXPECT_DEATH(
+        {
+            void* b = t->GFmalloc(t, 24);
+            t->GFfree(t, b);
+            void* again = g->fpMalloc(&g->pHeapCtx, 24);  // may be the same block
+            (void)again;
+            t->GFfree(t, b);
+        },
+        "");
+}
+
 // Drawing objects come from a pool of their own, yet stay heap blocks like
 // any other: the plain free and resize slots take them.
 TEST(HostHeap, ObjectBlocksAreHeapBlocks) {

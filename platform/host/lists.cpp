@@ -84,9 +84,9 @@ ListInfo* infoFor(_GFTPobjList** link) {
 }
 
 // Puts the node in at the link: after the node owning the link, in front of
-// the node the link pointed at.
-bool insertAt(_GFTPobjList** link, HostNode* n) {
-    ListInfo* info = infoFor(link);
+// the node the link pointed at; info is the list's record (null: look it up).
+bool insertAt(_GFTPobjList** link, HostNode* n, ListInfo* info = nullptr) {
+    if (!info) info = infoFor(link);
     if (!info) return false;
     n->info = info;
     ++info->nodes;
@@ -104,12 +104,17 @@ int addObjList(_GFTPgfifServices*, _GFTPobjList** link, _GFTPobject* o, int32_t 
     if (!n) return 0;
     if (*link) (*link)->ppLink = link;  // a head pointer may have moved since
     _GFTPobjList** at = link;
+    ListInfo* info = nullptr;
     if (pos < 0) {
-        if (*link) at = &nodeOf(*link)->info->tail->pub.pNext;
+        // After the last node: its record is the list's.
+        if (*link) {
+            info = nodeOf(*link)->info;
+            at = &info->tail->pub.pNext;
+        }
     } else {
         for (int32_t i = 0; i < pos && *at; ++i) at = &(*at)->pNext;
     }
-    if (!insertAt(at, n)) {
+    if (!insertAt(at, n, info)) {
         freeNode(n);
         return 0;
     }

@@ -2,18 +2,18 @@
 // Everything an object points to lives in the host heap and belongs to it:
 // destroying an object frees what it owns, copying copies it.
 #include <algorithm>
-#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/host/host_state.h"
+#include "platform/host/thread_sharing.h"
 
 namespace gfhost {
 namespace {
 
-std::atomic<int64_t> g_liveObjects{0};
+SharedCount g_liveObjects;
 
 size_t ptsListBytes(uint32_t n) { return sizeof(_GFTPptsList) + size_t(n) * sizeof(_GFTPpoint); }
 size_t bezierBytes(uint32_t n) { return sizeof(_GFTPbezier) + size_t(n) * sizeof(_GFTPbezierSeg); }
@@ -202,7 +202,7 @@ _GFTPobject* createObject(_GFTPgfifServices*, uint32_t id) {
     o->objectID = id;
     o->fpCopy = copyObject;
     o->fpGetBounds = getBounds;
-    ++g_liveObjects;
+    g_liveObjects.add(1);
     return o;
 }
 
@@ -211,7 +211,7 @@ _GFTPobject* copyObject(_GFTPgfifServices* t, _GFTPobject* o) {
     auto* c = static_cast<_GFTPobject*>(heapObjectBlock());
     if (!c) return nullptr;
     memcpy(c, o, sizeof(_GFTPobject));
-    ++g_liveObjects;
+    g_liveObjects.add(1);
     if (!copyPayload(t, c)) {
         // Leave nothing half-owned: clear and free the shell.
         memset(&c->u, 0, sizeof(c->u));
@@ -225,7 +225,7 @@ void destroyObject(_GFTPgfifServices*, _GFTPobject* o) {
     if (!o) return;
     freePayload(o);
     heapFree(o);
-    --g_liveObjects;
+    g_liveObjects.add(-1);
 }
 
 // A palette: u32 count, then count RGB triplets; starts as a grey ramp.
@@ -269,7 +269,7 @@ void freeBezier(_GFTPgfifServices*, _GFTPbezier* b) { heapFree(b); }
 
 }  // namespace
 
-int64_t liveObjectCount() { return g_liveObjects.load(); }
+int64_t liveObjectCount() { return g_liveObjects.get(); }
 
 void installObjectSlots(_GFTPgfifServices* t) {
     t->GFcreateObject = createObject;
