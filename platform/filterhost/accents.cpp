@@ -1,6 +1,6 @@
 #include "platform/filterhost/accents.h"
 
-#include <algorithm>
+#include <cstddef>
 
 namespace filterhost {
 
@@ -11,22 +11,32 @@ std::vector<uint32_t> decodeUtf8(const std::string& s) {
     return out;
 }
 
-void appendUtf8(std::string& out, uint32_t c) {
+size_t encodeUtf8(uint32_t c, char* out) {
     if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
+        out[0] = static_cast<char>(c);
+        return 1;
     }
+    if (c < 0x800) {
+        out[0] = static_cast<char>(0xC0 | (c >> 6));
+        out[1] = static_cast<char>(0x80 | (c & 0x3F));
+        return 2;
+    }
+    if (c < 0x10000) {
+        out[0] = static_cast<char>(0xE0 | (c >> 12));
+        out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out[2] = static_cast<char>(0x80 | (c & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<char>(0xF0 | (c >> 18));
+    out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out[3] = static_cast<char>(0x80 | (c & 0x3F));
+    return 4;
+}
+
+void appendUtf8(std::string& out, uint32_t c) {
+    char bytes[4];
+    out.append(bytes, encodeUtf8(c, bytes));
 }
 
 bool isLatinLetter(uint32_t c) {
@@ -57,24 +67,52 @@ uint32_t combiningOf(uint32_t accent) {
 
 }  // namespace
 
-std::string attachAccents(const std::string& text) {
-    // Every accent is outside ASCII but the grave: text without either is kept.
-    if (std::all_of(text.begin(), text.end(), [](char c) { return c != '`' && static_cast<unsigned char>(c) < 0x80; }))
-        return text;
-    const std::vector<uint32_t> cps = decodeUtf8(text);
+namespace {
+
+// Whether appendUtf8 writes the code point c that nextUtf8 read from
+// text[from, to) back as the same bytes (false for malformed bytes and
+// longer forms than needed).
+bool writtenBackAsRead(const std::string& text, size_t from, size_t to, uint32_t c) {
+    char bytes[4];
+    const size_t n = encodeUtf8(c, bytes);
+    return n == to - from && text.compare(from, n, bytes, n) == 0;
+}
+
+}  // namespace
+
+void attachAccents(std::string& text) {
+    // Text stays as it is up to the first accent (all are outside ASCII but
+    // the grave) or the first bytes that the rewriting below would change.
+    size_t i = 0;
+    while (i < text.size()) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b < 0x80) {
+            if (b == '`') break;
+            ++i;
+            continue;
+        }
+        size_t next = i;
+        const uint32_t c = nextUtf8(text, &next);
+        if (combiningOf(c) != 0 || !writtenBackAsRead(text, i, next, c)) break;
+        i = next;
+    }
+    if (i == text.size()) return;
+    std::vector<uint32_t> cps;
+    for (size_t k = i; k < text.size();) cps.push_back(nextUtf8(text, &k));
     std::string out;
     out.reserve(text.size() + 8);
-    for (size_t i = 0; i < cps.size(); ++i) {
-        const uint32_t mark = combiningOf(cps[i]);
-        if (mark != 0 && i + 1 < cps.size() && isLatinLetter(cps[i + 1])) {
-            appendUtf8(out, cps[i + 1]);
+    out.append(text, 0, i);
+    for (size_t k = 0; k < cps.size(); ++k) {
+        const uint32_t mark = combiningOf(cps[k]);
+        if (mark != 0 && k + 1 < cps.size() && isLatinLetter(cps[k + 1])) {
+            appendUtf8(out, cps[k + 1]);
             appendUtf8(out, mark);
-            ++i;
+            ++k;
         } else {
-            appendUtf8(out, cps[i]);
+            appendUtf8(out, cps[k]);
         }
     }
-    return out;
+    text = std::move(out);
 }
 
 }  // namespace filterhost

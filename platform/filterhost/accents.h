@@ -3,6 +3,7 @@
 // the combining form of the accent ("o" U+0308), the order Unicode gives
 // accented letters.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -28,13 +29,17 @@ inline uint32_t nextUtf8(const std::string& s, size_t* i) {
 }
 // The code points of UTF-8 text.
 std::vector<uint32_t> decodeUtf8(const std::string& s);
+// Writes c as UTF-8 into out (room for four bytes); returns the byte count.
+size_t encodeUtf8(uint32_t c, char* out);
 void appendUtf8(std::string& out, uint32_t c);
 
 // Letters of the Latin scripts (ASCII, Latin-1 and Latin Extended).
 bool isLatinLetter(uint32_t c);
 
-// The text with each spacing accent that stands right before a letter
-// moved after that letter as its combining mark.
-std::string attachAccents(const std::string& text);
+// Moves each spacing accent that stands right before a letter after that
+// letter as its combining mark. Text with an accent or malformed bytes is
+// written again from there on, each malformed byte as the Latin-1 letter of
+// its value.
+void attachAccents(std::string& text);
 
 }  // namespace filterhost

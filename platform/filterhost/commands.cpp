@@ -212,8 +212,11 @@ int runText(gfhost::Host& host, const CommandOptions& o) {
     std::string frames;
     auto frameObject = [&](const _GFTPobject* obj) {
         switch (obj->objectID) {
-        case textStringObjID: frames += objectTextUtf8(obj, be); break;
-        case bulletObjID: frames += objectTextUtf8(obj, be) + " "; break;
+        case textStringObjID: appendObjectTextUtf8(frames, obj, be); break;
+        case bulletObjID:
+            appendObjectTextUtf8(frames, obj, be);
+            frames += ' ';
+            break;
         case tabObjID: frames += '\t'; break;
         case lineBreakObjID:
         case textParaObjID: frames += '\n'; break;
@@ -271,10 +274,10 @@ int runText(gfhost::Host& host, const CommandOptions& o) {
                 r.hasExtent = b[2] != b[0] || b[3] != b[1];
                 r.endX = b[2];
                 r.endY = b[3];
-                r.text = objectTextUtf8(obj, be);
+                appendObjectTextUtf8(r.text, obj, be);
                 runs.push_back(std::move(r));
             } else if (obj->objectID == appendTextObjID && !runs.empty()) {
-                runs.back().text += objectTextUtf8(obj, be);
+                appendObjectTextUtf8(runs.back().text, obj, be);
             }
             const bool pageEnd = obj->objectID == nxtPageObjID;
             const bool docEnd = obj->objectID == theEndObjID;

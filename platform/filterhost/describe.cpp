@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/filterhost/accents.h"
+
 namespace filterhost {
 
 const char* objectName(uint32_t id) {
@@ -50,39 +52,35 @@ const char* objectName(uint32_t id) {
     }
 }
 
-std::string utf16ToUtf8(const uint8_t* b, size_t len, bool be) {
-    std::string out;
+void appendUtf16AsUtf8(std::string& out, const uint8_t* b, size_t len, bool be) {
     auto unit = [&](size_t i) -> uint32_t { return be ? (uint32_t(b[i]) << 8) | b[i + 1] : (uint32_t(b[i + 1]) << 8) | b[i]; };
-    auto put = [&](uint32_t c) {
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    };
+    // A unit takes three bytes at most, a surrogate pair four.
+    const size_t start = out.size();
+    out.resize(start + len / 2 * 3);
+    char* w = out.data() + start;
     for (size_t i = 0; i + 1 < len; i += 2) {
         uint32_t c = unit(i);
+        if (c < 0x80) {
+            *w++ = char(c);
+            continue;
+        }
         if (c >= 0xD800 && c < 0xDC00 && i + 3 < len) {
             uint32_t d = unit(i + 2);
             if (d >= 0xDC00 && d < 0xE000) {
-                put(0x10000 + ((c - 0xD800) << 10) + (d - 0xDC00));
+                w += encodeUtf8(0x10000 + ((c - 0xD800) << 10) + (d - 0xDC00), w);
                 i += 2;
                 continue;
             }
         }
         if (c >= 0xD800 && c < 0xE000) c = 0xFFFD;
-        put(c);
+        w += encodeUtf8(c, w);
     }
+    out.resize(size_t(w - out.data()));
+}
+
+std::string utf16ToUtf8(const uint8_t* b, size_t len, bool be) {
+    std::string out;
+    appendUtf16AsUtf8(out, b, len, be);
     return out;
 }
 
@@ -99,17 +97,15 @@ size_t textLength(const uint8_t* p, int64_t len, bool utf16) {
     return n;
 }
 
-}  // namespace
-
-namespace {
-
 // Text of a known set as UTF-8: UTF-16 converted, UTF-8 as it stands, other
 // sets byte by byte as Latin-1.
-std::string textOfSet(const uint8_t* p, int64_t len, uint32_t set, bool be) {
-    if (!p || len <= 0) return {};
-    if (set == 51) return utf16ToUtf8(p, size_t(len), be);
-    if (set == 53) return std::string(reinterpret_cast<const char*>(p), size_t(len));
-    std::string out;
+void appendTextOfSet(std::string& out, const uint8_t* p, int64_t len, uint32_t set, bool be) {
+    if (!p || len <= 0) return;
+    if (set == 51) return appendUtf16AsUtf8(out, p, size_t(len), be);
+    if (set == 53) {
+        out.append(reinterpret_cast<const char*>(p), size_t(len));
+        return;
+    }
     for (int64_t i = 0; i < len; ++i) {
         uint8_t c = p[i];
         if (c < 0x80) {
@@ -119,25 +115,31 @@ std::string textOfSet(const uint8_t* p, int64_t len, uint32_t set, bool be) {
             out += char(0x80 | (c & 0x3F));
         }
     }
-    return out;
 }
 
 }  // namespace
 
-std::string objectTextUtf8(const _GFTPobject* o, bool be) {
+void appendObjectTextUtf8(std::string& out, const _GFTPobject* o, bool be) {
     if (o->objectID == textStringObjID)
-        return textOfSet(o->u.textString.pText, o->u.textString.llBytes, o->u.textString.nCharSet, be);
-    if (o->objectID == bulletObjID) return textOfSet(o->u.bullet.pText, o->u.bullet.llBytes, o->u.bullet.nCharSet, be);
+        return appendTextOfSet(out, o->u.textString.pText, o->u.textString.llBytes, o->u.textString.nCharSet, be);
+    if (o->objectID == bulletObjID)
+        return appendTextOfSet(out, o->u.bullet.pText, o->u.bullet.llBytes, o->u.bullet.nCharSet, be);
     if (o->objectID == textObjID && o->u.text.pText) {
         const GFtextPayload& t = o->u.text;
-        if (t.nCharSet == 51) return utf16ToUtf8(t.pText, textLength(t.pText, t.llLength, true), be);
-        return std::string(reinterpret_cast<const char*>(t.pText), textLength(t.pText, t.llLength, false));
+        if (t.nCharSet == 51) return appendUtf16AsUtf8(out, t.pText, textLength(t.pText, t.llLength, true), be);
+        out.append(reinterpret_cast<const char*>(t.pText), textLength(t.pText, t.llLength, false));
+        return;
     }
     if (o->objectID == appendTextObjID && o->u.appendText.pText) {
         const GFappendTextPayload& t = o->u.appendText;
-        return utf16ToUtf8(t.pText, textLength(t.pText, t.llLength, true), false);
+        appendUtf16AsUtf8(out, t.pText, textLength(t.pText, t.llLength, true), false);
     }
-    return {};
+}
+
+std::string objectTextUtf8(const _GFTPobject* o, bool be) {
+    std::string out;
+    appendObjectTextUtf8(out, o, be);
+    return out;
 }
 
 namespace {

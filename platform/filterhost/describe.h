@@ -18,8 +18,12 @@ std::string describeObjectJson(const _GFTPobject* object, int page, bool bigEndi
 // The text of a text object (id 18), appended text (id 19), a text run (41)
 // or a bullet (42) as UTF-8.
 std::string objectTextUtf8(const _GFTPobject* object, bool bigEndianUnicode);
+// The same, appended to out.
+void appendObjectTextUtf8(std::string& out, const _GFTPobject* object, bool bigEndianUnicode);
 
 // UTF-16 bytes to UTF-8; unpaired surrogates become U+FFFD.
 std::string utf16ToUtf8(const uint8_t* bytes, size_t length, bool bigEndian);
+// The same, appended to out.
+void appendUtf16AsUtf8(std::string& out, const uint8_t* bytes, size_t length, bool bigEndian);
 
 }  // namespace filterhost

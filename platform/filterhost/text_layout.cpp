@@ -77,14 +77,6 @@ double widthOf(uint32_t c, FaceKind face, const uint16_t* table) {
     return wide(c) ? 1000 : 550;
 }
 
-// The advance of UTF-8 text at an em of the given size.
-double advanceOf(const std::string& s, FaceKind face, bool bold, double em) {
-    const uint16_t* table = tableOf(face, bold);
-    double advance = 0;
-    for (size_t i = 0; i < s.size();) advance += widthOf(nextUtf8(s, &i), face, table);
-    return advance * em / 1000;
-}
-
 bool isLower(uint32_t c) { return (c >= 'a' && c <= 'z') || (c >= 0xDF && c <= 0xFF && c != 0xF7); }
 
 // A stretch of a line: lines of columns side by side share baselines, and
@@ -166,6 +158,11 @@ struct Placed {
     size_t wide;
     // Its text is one letter or digit (wide characters have a pitch of their own).
     bool letter;
+    // The advance of its text by the usual widths of each kind of face (in
+    // the run's weight), in thousandths of an em.
+    double units[3];
+    // The advance at the run's height in a kind of face.
+    double advance(FaceKind face) const { return units[size_t(face)] * height / 1000; }
 };
 
 // Ideographs and syllables set one by one keep one pitch within a word,
@@ -174,27 +171,29 @@ struct Placed {
 // is the advance of each, so that only a wider step is a word gap. Only
 // steps between single characters tell the pitch: a step from one character
 // to a longer run may be the gap between two cells of a table.
-void fitWidePitch(std::vector<Placed>& runs) {
+void fitWidePitch(Placed* runs, size_t n) {
     double pitch = 0;
-    for (size_t i = 0; i + 1 < runs.size(); ++i) {
+    for (size_t i = 0; i + 1 < n; ++i) {
         if (runs[i].wide != 1 || runs[i + 1].wide != 1) continue;
         const double step = runs[i + 1].along - runs[i].along, em = runs[i].height;
         if (step >= 0.7 * em && step <= 1.5 * em && (pitch == 0 || step < pitch)) pitch = step;
     }
     if (pitch == 0) return;
-    for (Placed& p : runs)
+    for (size_t i = 0; i < n; ++i) {
+        Placed& p = runs[i];
         if (p.wide > 0 && pitch <= 1.5 * p.height && pitch >= 0.7 * p.height) p.end = p.along + p.wide * pitch;
+    }
 }
 
 // Letter-spaced text reaches the layout one letter a run, each placed the
 // spacing after the one before: where three or more such runs of the same
 // attributes follow each other, the smallest gap between them is that
 // spacing, and the gaps between those letters count from it.
-std::vector<double> letterSpacing(const std::vector<Placed>& runs) {
-    std::vector<double> spacing(runs.size(), 0);
-    for (size_t i = 0; i < runs.size();) {
+void letterSpacing(const Placed* runs, size_t n, std::vector<double>* spacing) {
+    spacing->assign(n, 0);
+    for (size_t i = 0; i < n;) {
         size_t j = i;
-        while (j + 1 < runs.size() && runs[j].letter && runs[j + 1].letter &&
+        while (j + 1 < n && runs[j].letter && runs[j + 1].letter &&
                runs[j].run->attributes == runs[j + 1].run->attributes)
             ++j;
         if (j - i >= 2) {
@@ -204,11 +203,10 @@ std::vector<double> letterSpacing(const std::vector<Placed>& runs) {
                 if (least < 0 || gap < least) least = gap;
             }
             if (least > 0)
-                for (size_t k = i; k <= j; ++k) spacing[k] = least;
+                for (size_t k = i; k <= j; ++k) (*spacing)[k] = least;
         }
         i = j + 1;
     }
-    return spacing;
 }
 
 // The usual widths fit the face only roughly. Where the producer wrote its
@@ -270,7 +268,7 @@ void fitFaceWidths(std::vector<Placed>& placed) {
         // The word and the blank after it, by the usual widths of a face.
         auto withBlank = [&](FaceKind face) {
             const double blank = blankAfter ? widthOf(' ', face, tableOf(face, r.bold)) * a.height / 1000 : 0;
-            return advanceOf(r.text, face, r.bold, a.height) + blank;
+            return a.advance(face) + blank;
         };
         samples.push_back(WidthSample{r.attributes, step / withBlank(FaceKind::Serif), step / withBlank(FaceKind::Sans),
                                       step / double(a.chars + (blankAfter ? 1 : 0))});
@@ -300,43 +298,57 @@ void fitFaceWidths(std::vector<Placed>& placed) {
         } else if (it->face == FaceKind::Mono) {
             p.end = p.along + it->factor * double(p.chars);
         } else {
-            p.end = p.along + it->factor * advanceOf(r.text, it->face, r.bold, p.height);
+            p.end = p.along + it->factor * p.advance(it->face);
         }
     }
 }
 
-struct Line {
-    double across;
-    double height;
-    std::vector<Placed> runs;
-};
-
 Placed place(const TextRun& r) {
-    const double angle = r.escapement / 10.0 * M_PI / 180.0;
-    const double c = std::cos(angle), s = std::sin(angle);
+    double c = 1, s = 0;
+    if (r.escapement != 0) {
+        const double angle = r.escapement / 10.0 * M_PI / 180.0;
+        c = std::cos(angle);
+        s = std::sin(angle);
+    }
     Placed p;
     p.along = r.x * c + r.y * s;
     p.across = -r.x * s + r.y * c;
     p.height = std::fabs(r.height);
     p.run = &r;
-    // One pass over the text gives its length and what its characters are.
+    // One pass over the text gives its length, what its characters are and
+    // its advance in each kind of face.
+    const uint16_t* serif = tableOf(FaceKind::Serif, r.bold);
+    const uint16_t* sans = tableOf(FaceKind::Sans, r.bold);
+    double units[3] = {0, 0, 0};
     p.chars = 0;
     bool allWide = true;
     uint32_t first = 0;
     for (size_t i = 0; i < r.text.size(); ++p.chars) {
-        const uint32_t c = nextUtf8(r.text, &i);
-        if (p.chars == 0) first = c;
-        allWide = allWide && wide(c);
+        const uint32_t ch = nextUtf8(r.text, &i);
+        if (p.chars == 0) first = ch;
+        allWide = allWide && wide(ch);
+        units[size_t(FaceKind::Serif)] += widthOf(ch, FaceKind::Serif, serif);
+        units[size_t(FaceKind::Sans)] += widthOf(ch, FaceKind::Sans, sans);
+        units[size_t(FaceKind::Mono)] += widthOf(ch, FaceKind::Mono, nullptr);
     }
+    std::copy(units, units + 3, p.units);
     p.wide = allWide ? p.chars : 0;
     p.letter = p.chars == 1 && ((first >= '0' && first <= '9') || isLatinLetter(first) || (first >= 0x370 && first <= 0x52F));
     if (r.hasExtent) {
         p.end = r.endX * c + r.endY * s;
     } else {
-        p.end = p.along + advanceOf(r.text, r.face, r.bold, p.height);
+        p.end = p.along + p.advance(r.face);
     }
     return p;
 }
+
+// A line of text: the baseline and height of the run that started it, and
+// where its runs are among the page's runs ordered line by line.
+struct Line {
+    double across;
+    double height;
+    size_t first = 0, count = 0;
+};
 
 }  // namespace
 
@@ -347,34 +359,50 @@ std::string layoutPage(const std::vector<TextRun>& runs) {
         if (!r.text.empty()) placed.push_back(place(r));
     fitFaceWidths(placed);
     std::vector<Line> lines;
-    for (const Placed& p : placed) {
+    std::vector<size_t> lineOf(placed.size());
+    for (size_t i = 0; i < placed.size(); ++i) {
+        const Placed& p = placed[i];
         // The most recent lines first: text mostly comes line by line.
-        Line* found = nullptr;
-        for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
-            if (std::fabs(it->across - p.across) <= kLineTolerance * std::max(it->height, p.height)) {
-                found = &*it;
+        size_t found = lines.size();
+        for (size_t k = lines.size(); k-- > 0;) {
+            if (std::fabs(lines[k].across - p.across) <= kLineTolerance * std::max(lines[k].height, p.height)) {
+                found = k;
                 break;
             }
         }
-        if (found == nullptr) {
-            lines.push_back(Line{p.across, p.height, {}});
-            found = &lines.back();
-        }
-        found->runs.push_back(p);
+        if (found == lines.size()) lines.push_back(Line{p.across, p.height});
+        lineOf[i] = found;
+        ++lines[found].count;
     }
-    std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.across > b.across; });
+    // Lines from the top down; the runs of each line together, in the order
+    // they came, then from the start of the baseline on.
+    std::vector<size_t> order(lines.size());
+    for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+    auto above = [&](size_t a, size_t b) { return lines[a].across > lines[b].across; };
+    if (!std::is_sorted(order.begin(), order.end(), above)) std::stable_sort(order.begin(), order.end(), above);
+    std::vector<size_t> next(lines.size());
+    size_t at = 0;
+    for (size_t k : order) {
+        lines[k].first = next[k] = at;
+        at += lines[k].count;
+    }
+    std::vector<Placed> ordered(placed.size());
+    for (size_t i = 0; i < placed.size(); ++i) ordered[next[lineOf[i]]++] = placed[i];
+    auto before = [](const Placed& a, const Placed& b) { return a.along < b.along; };
     std::vector<LineText> texts;
     texts.reserve(lines.size());
-    for (Line& line : lines) {
-        std::stable_sort(line.runs.begin(), line.runs.end(),
-                         [](const Placed& a, const Placed& b) { return a.along < b.along; });
-        fitWidePitch(line.runs);
-        const std::vector<double> spacing = letterSpacing(line.runs);
+    std::vector<double> spacing;
+    for (size_t k : order) {
+        Placed* run = ordered.data() + lines[k].first;
+        const size_t n = lines[k].count;
+        if (!std::is_sorted(run, run + n, before)) std::stable_sort(run, run + n, before);
+        fitWidePitch(run, n);
+        letterSpacing(run, n, &spacing);
         LineText segments;
-        for (size_t i = 0; i < line.runs.size(); ++i) {
-            const Placed& p = line.runs[i];
-            const double em = std::max(p.height, i > 0 ? line.runs[i - 1].height : 0.0);
-            const double gap = i > 0 ? p.along - line.runs[i - 1].end : 0;
+        for (size_t i = 0; i < n; ++i) {
+            const Placed& p = run[i];
+            const double em = std::max(p.height, i > 0 ? run[i - 1].height : 0.0);
+            const double gap = i > 0 ? p.along - run[i - 1].end : 0;
             if (i == 0 || gap > kColumnGap * em) {
                 segments.push_back(Segment{p.along, p.height, p.run->text});
                 continue;
@@ -385,10 +413,10 @@ std::string layoutPage(const std::vector<TextRun>& runs) {
             // A word gap counts in the size of the text before it, as a
             // reader of the page measures it (a small footnote mark and the
             // word after it are apart by a small blank).
-            if (!blankThere && gap > spaced + kWordGap * line.runs[i - 1].height) text += ' ';
+            if (!blankThere && gap > spaced + kWordGap * run[i - 1].height) text += ' ';
             text += p.run->text;
         }
-        for (Segment& seg : segments) seg.text = attachAccents(seg.text);
+        for (Segment& seg : segments) attachAccents(seg.text);
         texts.push_back(std::move(segments));
     }
     joinHyphenated(texts);
