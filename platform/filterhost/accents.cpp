@@ -1,6 +1,7 @@
 #include "platform/filterhost/accents.h"
 
 #include <cstddef>
+#include <cstring>
 
 namespace filterhost {
 
@@ -84,6 +85,13 @@ void attachAccents(std::string& text) {
     // Text stays as it is up to the first accent (all are outside ASCII but
     // the grave) or the first bytes that the rewriting below would change.
     size_t i = 0;
+    // Eight bytes at a time while none is outside ASCII or a grave.
+    constexpr uint64_t kHigh = 0x8080808080808080ull, kOnes = 0x0101010101010101ull, kGraves = 0x6060606060606060ull;
+    for (uint64_t w; i + 8 <= text.size(); i += 8) {
+        memcpy(&w, text.data() + i, 8);
+        const uint64_t graves = w ^ kGraves;  // a zero byte where a grave was
+        if (((w | ((graves - kOnes) & ~graves)) & kHigh) != 0) break;
+    }
     while (i < text.size()) {
         const auto b = static_cast<unsigned char>(text[i]);
         if (b < 0x80) {

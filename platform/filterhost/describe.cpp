@@ -54,28 +54,32 @@ const char* objectName(uint32_t id) {
 
 void appendUtf16AsUtf8(std::string& out, const uint8_t* b, size_t len, bool be) {
     auto unit = [&](size_t i) -> uint32_t { return be ? (uint32_t(b[i]) << 8) | b[i + 1] : (uint32_t(b[i + 1]) << 8) | b[i]; };
-    // A unit takes three bytes at most, a surrogate pair four.
-    const size_t start = out.size();
-    out.resize(start + len / 2 * 3);
-    char* w = out.data() + start;
+    // Converted a piece at a time into a buffer of its own, appended in one
+    // go: a unit takes three bytes at most, a surrogate pair four.
+    char piece[256];
+    size_t used = 0;
     for (size_t i = 0; i + 1 < len; i += 2) {
+        if (used > sizeof piece - 4) {
+            out.append(piece, used);
+            used = 0;
+        }
         uint32_t c = unit(i);
         if (c < 0x80) {
-            *w++ = char(c);
+            piece[used++] = char(c);
             continue;
         }
         if (c >= 0xD800 && c < 0xDC00 && i + 3 < len) {
             uint32_t d = unit(i + 2);
             if (d >= 0xDC00 && d < 0xE000) {
-                w += encodeUtf8(0x10000 + ((c - 0xD800) << 10) + (d - 0xDC00), w);
+                used += encodeUtf8(0x10000 + ((c - 0xD800) << 10) + (d - 0xDC00), piece + used);
                 i += 2;
                 continue;
             }
         }
         if (c >= 0xD800 && c < 0xE000) c = 0xFFFD;
-        w += encodeUtf8(c, w);
+        used += encodeUtf8(c, piece + used);
     }
-    out.resize(size_t(w - out.data()));
+    out.append(piece, used);
 }
 
 std::string utf16ToUtf8(const uint8_t* b, size_t len, bool be) {

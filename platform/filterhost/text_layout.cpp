@@ -326,6 +326,13 @@ Placed place(const TextRun& r) {
     for (size_t i = 0; i < r.text.size(); ++p.chars) {
         const uint32_t ch = nextUtf8(r.text, &i);
         if (p.chars == 0) first = ch;
+        if (ch >= 0x20 && ch < 0x7F) {
+            allWide = false;
+            units[size_t(FaceKind::Serif)] += serif[ch - 0x20];
+            units[size_t(FaceKind::Sans)] += sans[ch - 0x20];
+            units[size_t(FaceKind::Mono)] += 600;
+            continue;
+        }
         allWide = allWide && wide(ch);
         units[size_t(FaceKind::Serif)] += widthOf(ch, FaceKind::Serif, serif);
         units[size_t(FaceKind::Sans)] += widthOf(ch, FaceKind::Sans, sans);
@@ -399,14 +406,22 @@ std::string layoutPage(const std::vector<TextRun>& runs) {
         fitWidePitch(run, n);
         letterSpacing(run, n, &spacing);
         LineText segments;
+        // A stretch holds the rest of the line's text at most, and a blank
+        // before each run.
+        size_t rest = n;
+        for (size_t i = 0; i < n; ++i) rest += run[i].run->text.size();
         for (size_t i = 0; i < n; ++i) {
             const Placed& p = run[i];
             const double em = std::max(p.height, i > 0 ? run[i - 1].height : 0.0);
             const double gap = i > 0 ? p.along - run[i - 1].end : 0;
             if (i == 0 || gap > kColumnGap * em) {
-                segments.push_back(Segment{p.along, p.height, p.run->text});
+                segments.push_back(Segment{p.along, p.height, {}});
+                segments.back().text.reserve(rest);
+                segments.back().text = p.run->text;
+                rest -= p.run->text.size() + 1;
                 continue;
             }
+            rest -= p.run->text.size() + 1;
             std::string& text = segments.back().text;
             const bool blankThere = text.back() == ' ' || p.run->text.front() == ' ';
             const double spaced = std::min(spacing[i - 1], spacing[i]);
@@ -420,7 +435,11 @@ std::string layoutPage(const std::vector<TextRun>& runs) {
         texts.push_back(std::move(segments));
     }
     joinHyphenated(texts);
+    size_t bytes = 0;
+    for (const LineText& line : texts)
+        for (const Segment& seg : line) bytes += seg.text.size() + 1;
     std::string out;
+    out.reserve(bytes);
     for (const LineText& line : texts) {
         for (size_t i = 0; i < line.size(); ++i) {
             if (i > 0 && !out.empty() && out.back() != ' ' && (line[i].text.empty() || line[i].text.front() != ' ')) out += ' ';
