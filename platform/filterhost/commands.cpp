@@ -267,7 +267,7 @@ int runText(gfhost::Host& host, const CommandOptions& o) {
                 attributes.bold = font && font->bBold;
                 ++attributes.attributes;
             } else if (obj->objectID == textObjID) {
-                TextRun r = attributes;
+                TextRun& r = runs.emplace_back(attributes);
                 const int32_t* b = obj->u.text.rcBox;
                 r.x = b[0];
                 r.y = b[1];
@@ -275,7 +275,6 @@ int runText(gfhost::Host& host, const CommandOptions& o) {
                 r.endX = b[2];
                 r.endY = b[3];
                 appendObjectTextUtf8(r.text, obj, be);
-                runs.push_back(std::move(r));
             } else if (obj->objectID == appendTextObjID && !runs.empty()) {
                 appendObjectTextUtf8(runs.back().text, obj, be);
             }

@@ -52,8 +52,13 @@ const char* objectName(uint32_t id) {
     }
 }
 
-void appendUtf16AsUtf8(std::string& out, const uint8_t* b, size_t len, bool be) {
-    auto unit = [&](size_t i) -> uint32_t { return be ? (uint32_t(b[i]) << 8) | b[i + 1] : (uint32_t(b[i + 1]) << 8) | b[i]; };
+namespace {
+
+template <bool kBigEndian>
+void appendUtf16Units(std::string& out, const uint8_t* b, size_t len) {
+    auto unit = [&](size_t i) -> uint32_t {
+        return kBigEndian ? (uint32_t(b[i]) << 8) | b[i + 1] : (uint32_t(b[i + 1]) << 8) | b[i];
+    };
     // Converted a piece at a time into a buffer of its own, appended in one
     // go: a unit takes three bytes at most, a surrogate pair four.
     char piece[256];
@@ -80,6 +85,15 @@ void appendUtf16AsUtf8(std::string& out, const uint8_t* b, size_t len, bool be) 
         used += encodeUtf8(c, piece + used);
     }
     out.append(piece, used);
+}
+
+}  // namespace
+
+void appendUtf16AsUtf8(std::string& out, const uint8_t* b, size_t len, bool be) {
+    if (be)
+        appendUtf16Units<true>(out, b, len);
+    else
+        appendUtf16Units<false>(out, b, len);
 }
 
 std::string utf16ToUtf8(const uint8_t* b, size_t len, bool be) {

@@ -171,16 +171,16 @@ struct Placed {
 // is the advance of each, so that only a wider step is a word gap. Only
 // steps between single characters tell the pitch: a step from one character
 // to a longer run may be the gap between two cells of a table.
-void fitWidePitch(Placed* runs, size_t n) {
+void fitWidePitch(Placed* const* runs, size_t n) {
     double pitch = 0;
     for (size_t i = 0; i + 1 < n; ++i) {
-        if (runs[i].wide != 1 || runs[i + 1].wide != 1) continue;
-        const double step = runs[i + 1].along - runs[i].along, em = runs[i].height;
+        if (runs[i]->wide != 1 || runs[i + 1]->wide != 1) continue;
+        const double step = runs[i + 1]->along - runs[i]->along, em = runs[i]->height;
         if (step >= 0.7 * em && step <= 1.5 * em && (pitch == 0 || step < pitch)) pitch = step;
     }
     if (pitch == 0) return;
     for (size_t i = 0; i < n; ++i) {
-        Placed& p = runs[i];
+        Placed& p = *runs[i];
         if (p.wide > 0 && pitch <= 1.5 * p.height && pitch >= 0.7 * p.height) p.end = p.along + p.wide * pitch;
     }
 }
@@ -189,17 +189,17 @@ void fitWidePitch(Placed* runs, size_t n) {
 // spacing after the one before: where three or more such runs of the same
 // attributes follow each other, the smallest gap between them is that
 // spacing, and the gaps between those letters count from it.
-void letterSpacing(const Placed* runs, size_t n, std::vector<double>* spacing) {
+void letterSpacing(const Placed* const* runs, size_t n, std::vector<double>* spacing) {
     spacing->assign(n, 0);
     for (size_t i = 0; i < n;) {
         size_t j = i;
-        while (j + 1 < n && runs[j].letter && runs[j + 1].letter &&
-               runs[j].run->attributes == runs[j + 1].run->attributes)
+        while (j + 1 < n && runs[j]->letter && runs[j + 1]->letter &&
+               runs[j]->run->attributes == runs[j + 1]->run->attributes)
             ++j;
         if (j - i >= 2) {
             double least = -1;
             for (size_t k = i; k < j; ++k) {
-                const double gap = runs[k + 1].along - runs[k].end;
+                const double gap = runs[k + 1]->along - runs[k]->end;
                 if (least < 0 || gap < least) least = gap;
             }
             if (least > 0)
@@ -393,14 +393,14 @@ std::string layoutPage(const std::vector<TextRun>& runs) {
         lines[k].first = next[k] = at;
         at += lines[k].count;
     }
-    std::vector<Placed> ordered(placed.size());
-    for (size_t i = 0; i < placed.size(); ++i) ordered[next[lineOf[i]]++] = placed[i];
-    auto before = [](const Placed& a, const Placed& b) { return a.along < b.along; };
+    std::vector<Placed*> ordered(placed.size());
+    for (size_t i = 0; i < placed.size(); ++i) ordered[next[lineOf[i]]++] = &placed[i];
+    auto before = [](const Placed* a, const Placed* b) { return a->along < b->along; };
     std::vector<LineText> texts;
     texts.reserve(lines.size());
     std::vector<double> spacing;
     for (size_t k : order) {
-        Placed* run = ordered.data() + lines[k].first;
+        Placed** run = ordered.data() + lines[k].first;
         const size_t n = lines[k].count;
         if (!std::is_sorted(run, run + n, before)) std::stable_sort(run, run + n, before);
         fitWidePitch(run, n);
@@ -409,11 +409,11 @@ std::string layoutPage(const std::vector<TextRun>& runs) {
         // A stretch holds the rest of the line's text at most, and a blank
         // before each run.
         size_t rest = n;
-        for (size_t i = 0; i < n; ++i) rest += run[i].run->text.size();
+        for (size_t i = 0; i < n; ++i) rest += run[i]->run->text.size();
         for (size_t i = 0; i < n; ++i) {
-            const Placed& p = run[i];
-            const double em = std::max(p.height, i > 0 ? run[i - 1].height : 0.0);
-            const double gap = i > 0 ? p.along - run[i - 1].end : 0;
+            const Placed& p = *run[i];
+            const double em = std::max(p.height, i > 0 ? run[i - 1]->height : 0.0);
+            const double gap = i > 0 ? p.along - run[i - 1]->end : 0;
             if (i == 0 || gap > kColumnGap * em) {
                 segments.push_back(Segment{p.along, p.height, {}});
                 segments.back().text.reserve(rest);
@@ -428,7 +428,7 @@ std::string layoutPage(const std::vector<TextRun>& runs) {
             // A word gap counts in the size of the text before it, as a
             // reader of the page measures it (a small footnote mark and the
             // word after it are apart by a small blank).
-            if (!blankThere && gap > spaced + kWordGap * run[i - 1].height) text += ' ';
+            if (!blankThere && gap > spaced + kWordGap * run[i - 1]->height) text += ' ';
             text += p.run->text;
         }
         for (Segment& seg : segments) attachAccents(seg.text);

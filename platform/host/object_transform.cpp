@@ -25,7 +25,9 @@ struct Mapper {
         for (uint32_t i = 0; i < l->nCount; ++i) l->pts[i] = (*this)(l->pts[i]);
     }
     void box(int32_t* r) const {
-        _GFTPpoint a = (*this)({r[0], r[1]}), b = (*this)({r[2], r[3]});
+        // A box of no size (a text run's start given twice) is mapped once.
+        const _GFTPpoint a = (*this)({r[0], r[1]});
+        const _GFTPpoint b = r[2] == r[0] && r[3] == r[1] ? a : (*this)({r[2], r[3]});
         r[0] = a.x;
         r[1] = a.y;
         r[2] = b.x;
