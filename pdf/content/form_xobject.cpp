@@ -85,14 +85,19 @@ int PrepareLevel(PDFContext* ctx, int32_t L) {
 
 constexpr int64_t kNoEntry = -1;
 
-// The entry for objnum at level L (found, or a new one), or kNoEntry when
-// the level cannot grow.
-int64_t ChooseEntry(PDFContext* ctx, PDFFormLevel& lv, int32_t objnum, bool* cached) {
+// The entry of level lv that holds objnum, or -1.
+int32_t FindEntry(PDFContext* ctx, PDFFormLevel& lv, int32_t objnum) {
     const PDFFormEntry* entries = lv.pEntries;
-    int32_t found = PDFIndexFind(
+    return PDFIndexFind(
         ctx, lv.index, static_cast<int32_t>(lv.nCount), PDFHashNumber(objnum),
         [entries](int32_t j) { return PDFHashNumber(entries[j].nObj); },
         [entries, objnum](int32_t j) { return entries[j].nObj == objnum; });
+}
+
+// The entry for objnum at level L (found, or a new one), or kNoEntry when
+// the level cannot grow.
+int64_t ChooseEntry(PDFContext* ctx, PDFFormLevel& lv, int32_t objnum, bool* cached) {
+    int32_t found = FindEntry(ctx, lv, objnum);
     if (found >= 0) {
         *cached = true;
         return found;
@@ -199,6 +204,17 @@ int64_t EntryBytes(const PDFFormEntry& e) {
         for (const PDFResTable* t : tables) n += int64_t(t->nCap) * int64_t(sizeof(PDFResEntry));
     }
     return n;
+}
+
+// Whether CPDFProFormXObject would now take form objnum from the cache of
+// the next level (which it resets first when a new form of the level above
+// has begun): a form drawn again need not be loaded to be known as a form.
+bool CachedAtNextLevel(PDFContext* ctx, int32_t objnum) {
+    PDFContentState& cs = ctx->content;
+    const int32_t L = cs.nFormLevel + 1;
+    if (cs.pFormTree == nullptr || L < 0 || L > cs.nFormLevelMax) return false;
+    if (L > 0 && L - 1 >= cs.nFormDone) return false;
+    return FindEntry(ctx, cs.pFormTree[L], objnum) >= 0;
 }
 
 // Whether objnum is being drawn at a level above L (a form drawing itself).
@@ -347,17 +363,17 @@ int XPDFDo(PDFContext* ctx) {
     if (PDFFindResource(ctx, PDF_RES_XOBJECT, name, &entry) != 1) return PDF_MALFORMED;
     int32_t objnum = static_cast<int32_t>(entry->nObj);
     if (objnum < 1) return PDF_MALFORMED;
-    int r = CPDFGetObjInfo(ctx, objnum);
-    if (r != 1) return r;
-    PDFTagValue v;
-    r = CPDFGetTagContent(ctx, &v, PDFMakeRequest("/Subtype", ctx->objs.strObject));
-    if (r == PDF_MALFORMED || r == 0) return r;
-    if (r == 1 && strcmp(v.szToken, "/Form") == 0) {
-        r = CPDFProFormXObject(ctx, objnum);
+    if (!CachedAtNextLevel(ctx, objnum)) {
+        int r = CPDFGetObjInfo(ctx, objnum);
+        if (r != 1) return r;
+        PDFTagValue v;
+        r = CPDFGetTagContent(ctx, &v, PDFMakeRequest("/Subtype", ctx->objs.strObject));
         if (r == PDF_MALFORMED || r == 0) return r;
-        if (XPDFRefreshState(ctx) == 0) return 0;
-        return r;
+        if (r == 1 && strcmp(v.szToken, "/Image") == 0) return PDFDrawImageXObject(ctx, objnum);
+        if (r != 1 || strcmp(v.szToken, "/Form") != 0) return PDF_MALFORMED;
     }
-    if (r == 1 && strcmp(v.szToken, "/Image") == 0) return PDFDrawImageXObject(ctx, objnum);
-    return PDF_MALFORMED;
+    int r = CPDFProFormXObject(ctx, objnum);
+    if (r == PDF_MALFORMED || r == 0) return r;
+    if (XPDFRefreshState(ctx) == 0) return 0;
+    return r;
 }

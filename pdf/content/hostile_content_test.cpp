@@ -155,6 +155,29 @@ TEST(HostileContent, FormsBeyondTheCacheAreReadAgain) {
     EXPECT_EQ(Polylines(Drain(b.Bytes())), forms + 1 + 3);
 }
 
+// Forms drawn again come from the cache by object number; a name means the
+// object of the resources that apply, so the same name in another form's
+// resources draws that form's own object.
+TEST(HostileContent, FormsDrawnAgainTakeTheirOwnResources) {
+    Page p;
+    p.resources = "<< /XObject << /Fig1 20 0 R /Fig2 21 0 R >> >>";
+    p.streamObjects = {
+        {20, {"/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources << /XObject << /M0 30 0 R >> >>",
+              "/M0 Do /M0 Do"}},
+        {21, {"/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources << /XObject << /M0 31 0 R >> >>",
+              "/M0 Do"}},
+        {30, {"/Type /XObject /Subtype /Form /BBox [0 0 10 10]", "0 0 m 1 0 l S"}},
+        {31, {"/Type /XObject /Subtype /Form /BBox [0 0 10 10]", "0 0 m 2 0 l S"}}};
+    p.content = "/Fig1 Do /Fig2 Do /Fig1 Do /Fig2 Do";
+    std::vector<int32_t> widths;
+    for (const Recorded& o : ContentOf(p))
+        if (o.id == polylineObjID && o.pts.size() == 2) widths.push_back(o.pts[1].x - o.pts[0].x);
+    ASSERT_EQ(widths.size(), 6u);
+    const int32_t a = widths[0];
+    EXPECT_GT(a, 0);
+    EXPECT_EQ(widths, (std::vector<int32_t>{a, a, 2 * a, a, a, 2 * a}));
+}
+
 TEST(HostileContent, ManyFormsAndSavesStayFast) {
     std::string c;
     for (int i = 0; i < 10000; ++i) c += "/Fm1 Do q Q ";
