@@ -6,6 +6,7 @@
 // and directory entries can be placed in a random order.
 #pragma once
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <numeric>
 #include <random>
