@@ -19,10 +19,11 @@
 
 #include "platform/cellarfile/compound_file.h"
 #include "platform/cellarfile/testing/random_compound.h"
-#include "security/sha2.h"
+#include "platform/testing/sha256_hex.h"
 
 namespace {
 
+using docsuite::testing::sha256Hex;
 using Listing = std::vector<std::string>;  // sorted "MEMBER<TAB>SIZE<TAB>SHA256" lines
 
 uint64_t randomSeed() {
@@ -32,21 +33,6 @@ uint64_t randomSeed() {
 int randomCount() {
     const char* s = getenv("CELLARFILE_RANDOM_FILES");
     return s && *s ? atoi(s) : 40;
-}
-
-std::string sha256Hex(const std::vector<uint8_t>& b) {
-    Sha256Context ctx;
-    Sha256_Init(&ctx);
-    Sha256_Update(&ctx, b.data(), b.size());
-    uint8_t d[32];
-    Sha256_Final(&ctx, d);
-    std::string hex;
-    char two[3];
-    for (uint8_t v : d) {
-        snprintf(two, sizeof two, "%02x", v);
-        hex += two;
-    }
-    return hex;
 }
 
 std::string line(const std::string& member, const std::vector<uint8_t>& data) {
@@ -61,7 +47,8 @@ Listing written(const cellarfile::testing::RandomCompound& f) {
     return out;
 }
 
-// Our reader's view: the tree walked from the root, every stream read.
+// Our reader's view: the tree walked from the root, every stream read, the
+// root's streams also found by name.
 Listing ours(std::vector<uint8_t> bytes, std::string* problem) {
     cellarfile::CompoundFile file;
     Listing out;
@@ -78,6 +65,10 @@ Listing ours(std::vector<uint8_t> bytes, std::string* problem) {
                 continue;
             }
             std::string path = prefix + e.name;
+            // The readers open their streams by name in the root.
+            if (storage == 0 && e.type == 2 && file.findRootStream(e.name) != int64_t(i)) {
+                *problem = "the root's stream " + path + " is not found by its name";
+            }
             if (e.type == 1) {
                 out.push_back(line(path + "/", {}));
                 walk(i, path + "/");

@@ -28,6 +28,7 @@ struct TreeLayout {
     uint64_t shuffleSeed = 0;  // 0: everything in writing order
     uint32_t extraFatSectors = 0;  // FAT sectors beyond the need, their entries free
     uint32_t freeSectors = 0;      // unused sectors among the used ones
+    bool exactMiniSize = false;    // the root's size ends at the mini stream's last byte, not its last mini sector
 };
 
 namespace tree_detail {
@@ -155,6 +156,7 @@ inline std::vector<uint8_t> writeCompoundTree(const TreeNode& root, const TreeLa
     }
     std::vector<uint32_t> miniFat(miniCount, kFree);
     std::vector<uint8_t> mini(miniCount * kMiniSize, 0);
+    size_t lastMiniBytes = kMiniSize;  // bytes used in the highest mini sector
     {
         std::vector<uint32_t> perm = order(miniCount);
         size_t next = 0;
@@ -168,6 +170,7 @@ inline std::vector<uint8_t> writeCompoundTree(const TreeNode& root, const TreeLa
                 size_t len = std::min<size_t>(kMiniSize, d.size() - k * kMiniSize);
                 std::copy(d.begin() + ptrdiff_t(k * kMiniSize), d.begin() + ptrdiff_t(k * kMiniSize + len),
                           mini.begin() + ptrdiff_t(m * kMiniSize));
+                if (m + 1 == miniCount) lastMiniBytes = len;
             }
             next += n;
         }
@@ -219,7 +222,7 @@ inline std::vector<uint8_t> writeCompoundTree(const TreeNode& root, const TreeLa
         }
         next += n;
     }
-    dir[0].size = mini.size();
+    dir[0].size = mini.size() - (layout.exactMiniSize && miniCount ? kMiniSize - lastMiniBytes : 0);
 
     // The directory, now that every start is known.
     const uint32_t dirFirst = dirStart;

@@ -66,6 +66,7 @@ public:
         layout.redBlack = pick(3) != 0;
         layout.shuffleSeed = pick(5) ? rng_() | 1 : 0;
         layout.freeSectors = pick(3) ? 0 : uint32_t(pick(6));
+        layout.exactMiniSize = pick(4) == 0;
         const bool manySmall = pick(4) == 0;
         // A FAT of more than 109 sectors: in version 3 by one stream of over
         // 109 FAT sectors' reach (7 MB), else by FAT sectors beyond the need.
@@ -88,7 +89,7 @@ public:
         r.bytes = writeCompoundTree(root, layout);
         r.layout = std::string(layout.sectorShift == 12 ? "v4" : "v3") + (layout.redBlack ? " red-black" : " black") +
                    (layout.shuffleSeed ? " shuffled" : " in order") + (manySmall ? " many-small" : "") +
-                   (hugeStream ? " huge-stream" : "") + (longFat ? " long-fat" : "");
+                   (hugeStream ? " huge-stream" : "") + (longFat ? " long-fat" : "") + (layout.exactMiniSize ? " exact-mini-size" : "");
         collect(root, "", &r.members);
         return r;
     }
