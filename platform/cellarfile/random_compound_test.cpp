@@ -25,6 +25,7 @@ namespace {
 
 using docsuite::testing::sha256Hex;
 using Listing = std::vector<std::string>;  // sorted "MEMBER<TAB>SIZE<TAB>SHA256" lines
+using Members = std::vector<std::pair<std::string, std::vector<uint8_t>>>;  // sorted by path
 
 uint64_t randomSeed() {
     const char* s = getenv("CELLARFILE_RANDOM_SEED");
@@ -40,18 +41,18 @@ std::string line(const std::string& member, const std::vector<uint8_t>& data) {
     return member + "\t" + std::to_string(data.size()) + "\t" + (storage ? std::string() : sha256Hex(data));
 }
 
-Listing written(const cellarfile::testing::RandomCompound& f) {
+Listing listing(const Members& members) {
     Listing out;
-    for (const auto& [path, data] : f.members) out.push_back(line(path, data));
+    for (const auto& [path, data] : members) out.push_back(line(path, data));
     std::sort(out.begin(), out.end());
     return out;
 }
 
 // Our reader's view: the tree walked from the root, every stream read, the
 // root's streams also found by name.
-Listing ours(std::vector<uint8_t> bytes, std::string* problem) {
+Members ours(std::vector<uint8_t> bytes, std::string* problem) {
     cellarfile::CompoundFile file;
-    Listing out;
+    Members out;
     if (file.parse(std::move(bytes)) != cellarfile::CompoundStatus::Ok) {
         *problem = "the reader refuses the file";
         return out;
@@ -70,12 +71,11 @@ Listing ours(std::vector<uint8_t> bytes, std::string* problem) {
                 *problem = "the root's stream " + path + " is not found by its name";
             }
             if (e.type == 1) {
-                out.push_back(line(path + "/", {}));
+                out.push_back({path + "/", {}});
                 walk(i, path + "/");
             } else if (e.type == 2) {
-                std::vector<uint8_t> data;
-                file.readStream(i, &data);
-                out.push_back(line(path, data));
+                out.push_back({path, {}});
+                file.readStream(i, &out.back().second);
             }
         }
     };
@@ -119,7 +119,7 @@ TEST(RandomCompounds, ReadAlikeByOlefileGsfAndUs) {
     cellarfile::testing::RandomCompoundGenerator gen(seed);
     std::vector<std::string> paths, layouts;
     std::vector<std::string> problems(static_cast<size_t>(count));
-    std::vector<Listing> expected, mine;
+    std::vector<Listing> expected;
     std::ofstream list(dir / "list");
     for (int i = 0; i < count; ++i) {
         auto f = gen.next();
@@ -130,8 +130,13 @@ TEST(RandomCompounds, ReadAlikeByOlefileGsfAndUs) {
                                                              std::streamsize(f.bytes.size()));
         list << paths.back() << "\n";
         layouts.push_back(f.layout + ", " + std::to_string(f.bytes.size()) + " bytes");
-        expected.push_back(written(f));
-        mine.push_back(ours(std::move(f.bytes), &problems[size_t(i)]));
+        // Our bytes against the written ones directly; the digests only for the peers.
+        std::sort(f.members.begin(), f.members.end());
+        expected.push_back(listing(f.members));
+        std::string& problem = problems[size_t(i)];
+        Members mine = ours(std::move(f.bytes), &problem);
+        if (!problem.empty()) problem = "  ours: " + problem + "\n";
+        if (mine != f.members) problem += "we and the writer differ:\n" + difference(listing(mine), expected.back(), "ours", "written");
     }
     list.close();
 
@@ -167,9 +172,8 @@ TEST(RandomCompounds, ReadAlikeByOlefileGsfAndUs) {
         Listing theirs = peer[path];
         std::sort(theirs.begin(), theirs.end());
         std::string why = peerProblems[path];
-        if (!problems[size_t(i)].empty()) why += "  ours: " + problems[size_t(i)] + "\n";
+        why += problems[size_t(i)];
         if (theirs != expected[size_t(i)]) why += "olefile and the writer differ:\n" + difference(theirs, expected[size_t(i)], "olefile", "written");
-        if (mine[size_t(i)] != expected[size_t(i)]) why += "we and the writer differ:\n" + difference(mine[size_t(i)], expected[size_t(i)], "ours", "written");
         if (why.empty()) {
             ++agree;
             std::filesystem::remove(path);

@@ -70,7 +70,7 @@ public:
         const bool manySmall = pick(4) == 0;
         // A FAT of more than 109 sectors: in version 3 by one stream of over
         // 109 FAT sectors' reach (7 MB), else by FAT sectors beyond the need.
-        const bool hugeStream = layout.sectorShift == 9 && pick(30) == 0;
+        const bool hugeStream = layout.sectorShift == 9 && pick(50) == 0;
         const bool longFat = !hugeStream && pick(8) == 0;
         TreeNode root;
         root.storage = true;
@@ -114,7 +114,10 @@ private:
             case 3:
             case 4: return 65 + pick(4031);
             case 5: return 4096 + pick(16000);
-            case 6: return (1 + pick(10)) * 4096 + pick(3) - 1;  // at sector ends
+            case 6: {  // at sector ends
+                size_t sectors = 1 + pick(10);
+                return sectors * 4096 + pick(3) - 1;
+            }
             default: return pick(2) ? pick(200) : 4096 + pick(60000);
         }
     }
