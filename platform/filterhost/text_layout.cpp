@@ -319,7 +319,9 @@ Placed place(const TextRun& r) {
     // its advance in each kind of face.
     const uint16_t* serif = tableOf(FaceKind::Serif, r.bold);
     const uint16_t* sans = tableOf(FaceKind::Sans, r.bold);
-    double units[3] = {0, 0, 0};
+    // Every width is a whole number of thousandths: the sums are kept as
+    // integers (exact, and no chain of floating-point additions).
+    int64_t units[3] = {0, 0, 0};
     p.chars = 0;
     bool allWide = true;
     uint32_t first = 0;
@@ -334,11 +336,11 @@ Placed place(const TextRun& r) {
             continue;
         }
         allWide = allWide && wide(ch);
-        units[size_t(FaceKind::Serif)] += widthOf(ch, FaceKind::Serif, serif);
-        units[size_t(FaceKind::Sans)] += widthOf(ch, FaceKind::Sans, sans);
-        units[size_t(FaceKind::Mono)] += widthOf(ch, FaceKind::Mono, nullptr);
+        units[size_t(FaceKind::Serif)] += int64_t(widthOf(ch, FaceKind::Serif, serif));
+        units[size_t(FaceKind::Sans)] += int64_t(widthOf(ch, FaceKind::Sans, sans));
+        units[size_t(FaceKind::Mono)] += int64_t(widthOf(ch, FaceKind::Mono, nullptr));
     }
-    std::copy(units, units + 3, p.units);
+    for (size_t k = 0; k < 3; ++k) p.units[k] = double(units[k]);
     p.wide = allWide ? p.chars : 0;
     p.letter = p.chars == 1 && ((first >= '0' && first <= '9') || isLatinLetter(first) || (first >= 0x370 && first <= 0x52F));
     if (r.hasExtent) {
