@@ -1,0 +1,661 @@
+// Random PDF documents of text pages, written as real producers write them:
+// the standard faces with /Widths (or without, for the plain faces), the
+// standard, WinAnsi and /Differences encodings; words placed by Tj, by TJ
+// with small kerns inside words and large ones between them, and by Td
+// moves (a word now and then set in pieces that meet exactly, as TeX sets
+// them); lines moved by Td, TD, T*, ' and ", or placed by Tm; Tc, Tw, Tz and
+// TL; several sizes, size-1 fonts scaled by the text matrix; pages turned by
+// /Rotate, text turned by 90, 180 or 270 degrees through cm or Tm, blocks
+// under q/Q with cm or inside form XObjects; literal or hexadecimal strings;
+// content streams split, compressed with Flate or not.
+//
+// Every page keeps its words well apart on a line and its lines well apart,
+// so that a reader that places glyphs right reads each word as written.
+// Every document lists its words page by page and the features it uses.
+#pragma once
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "pdf/testing/pdf_builder.h"
+
+namespace pdftest {
+
+// The glyphs words are made of: name, UTF-8, WinAnsi code (0: none beyond
+// ASCII, whose code is the character), widths in Helvetica and Times-Roman.
+struct RandomGlyph {
+    const char* name;
+    const char* utf8;
+    int code;
+    int helvetica;
+    int times;
+};
+
+inline const std::vector<RandomGlyph>& RandomGlyphs() {
+    static const std::vector<RandomGlyph> g = [] {
+        std::vector<RandomGlyph> v;
+        static const int upperH[26] = {667, 667, 722, 722, 667, 611, 778, 722, 278, 500, 667, 556, 833,
+                                       722, 778, 667, 778, 722, 667, 611, 722, 667, 944, 667, 667, 611};
+        static const int upperT[26] = {722, 667, 667, 722, 611, 556, 722, 722, 333, 389, 722, 611, 889,
+                                       722, 722, 556, 722, 667, 556, 611, 722, 722, 944, 722, 722, 611};
+        static const int lowerH[26] = {556, 556, 500, 556, 556, 278, 556, 556, 222, 222, 500, 222, 833,
+                                       556, 556, 556, 556, 333, 500, 278, 556, 500, 722, 500, 500, 500};
+        static const int lowerT[26] = {444, 500, 444, 500, 444, 333, 500, 500, 278, 278, 500, 278, 778,
+                                       500, 500, 500, 500, 333, 389, 278, 500, 500, 722, 500, 500, 444};
+        static const char* const upper[26] = {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M",
+                                              "N", "O", "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z"};
+        static const char* const lower[26] = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m",
+                                              "n", "o", "p", "q", "r", "s", "t", "u", "v", "w", "x", "y", "z"};
+        static const char* const digits[10] = {"zero", "one", "two",   "three", "four",
+                                               "five", "six", "seven", "eight", "nine"};
+        static const char* const digitText[10] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
+        for (int i = 0; i < 26; ++i) v.push_back({lower[i], lower[i], 'a' + i, lowerH[i], lowerT[i]});
+        for (int i = 0; i < 26; ++i) v.push_back({upper[i], upper[i], 'A' + i, upperH[i], upperT[i]});
+        for (int i = 0; i < 10; ++i) v.push_back({digits[i], digitText[i], '0' + i, 556, 500});
+        v.push_back({"period", ".", '.', 278, 250});
+        v.push_back({"comma", ",", ',', 278, 250});
+        v.push_back({"eacute", "\xC3\xA9", 0xE9, 556, 444});
+        v.push_back({"egrave", "\xC3\xA8", 0xE8, 556, 444});
+        v.push_back({"agrave", "\xC3\xA0", 0xE0, 556, 444});
+        v.push_back({"udieresis", "\xC3\xBC", 0xFC, 556, 500});
+        v.push_back({"odieresis", "\xC3\xB6", 0xF6, 556, 500});
+        v.push_back({"ntilde", "\xC3\xB1", 0xF1, 556, 500});
+        v.push_back({"ccedilla", "\xC3\xA7", 0xE7, 500, 444});
+        v.push_back({"space", " ", ' ', 278, 250});
+        return v;
+    }();
+    return g;
+}
+constexpr int kRandomLetters = 52, kRandomDigits = 10, kRandomPeriod = 62, kRandomComma = 63, kRandomAccents = 64,
+              kRandomAccentCount = 7, kRandomSpace = 71;
+
+struct RandomTextPdf {
+    std::string bytes;
+    std::vector<std::vector<std::string>> pageWords;  // every page's words as written
+    std::vector<std::set<std::string>> pageFeatures;  // what each page uses (its fonts' features too)
+};
+
+// What the writer may use beyond plain upright pages: the writing features
+// it never uses (by the names it lists them under), and whether pages are
+// turned by /Rotate and text by cm or Tm.
+struct RandomTextOptions {
+    std::set<std::string> without;
+    bool rotatePages = true;
+    bool turnText = true;
+};
+
+class RandomTextPdfWriter {
+public:
+    explicit RandomTextPdfWriter(uint64_t seed, RandomTextOptions options = {}) : rng_(seed), options_(std::move(options)) {}
+
+    RandomTextPdf make() {
+        doc_ = RandomTextPdf{};
+        pdf_ = PdfBuilder("1.5");
+        next_ = 3;
+        fonts_.clear();
+        fontRefs_.clear();
+        fontFeatures_.clear();
+        inPage_ = false;
+        const int fontCount = chance(50) ? 1 : 2 + below(3);
+        for (int i = 0; i < fontCount; ++i) addFont(i);
+        inPage_ = true;
+        const int pages = chance(60) ? 1 : 2 + below(2);
+        std::vector<int> pageNums;
+        for (int p = 0; p < pages; ++p) pageNums.push_back(page());
+        pdf_.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        std::string kids;
+        for (int n : pageNums) kids += std::to_string(n) + " 0 R ";
+        pdf_.Obj(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
+        pdf_.ClassicXref("/Root 1 0 R");
+        doc_.bytes = pdf_.Bytes();
+        return doc_;
+    }
+
+private:
+    // A similarity of the plane (turns by quarter turns, uniform scale).
+    struct Mat {
+        double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
+        Mat then(const Mat& m) const {  // this, then m
+            return {a * m.a + b * m.c, a * m.b + b * m.d, c * m.a + d * m.c, c * m.b + d * m.d, e * m.a + f * m.c + m.e,
+                    e * m.b + f * m.d + m.f};
+        }
+        Mat inverse() const {
+            const double det = a * d - b * c;
+            Mat r{d / det, -b / det, -c / det, a / det, 0, 0};
+            r.e = -(e * r.a + f * r.c);
+            r.f = -(e * r.b + f * r.d);
+            return r;
+        }
+        static Mat turn(int quarters, double scale = 1) {
+            static const int cs[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+            const int q = ((quarters % 4) + 4) % 4;
+            return {scale * cs[q][0], scale * cs[q][1], -scale * cs[q][1], scale * cs[q][0], 0, 0};
+        }
+        static Mat move(double x, double y) { return {1, 0, 0, 1, x, y}; }
+    };
+
+    struct Font {
+        std::string res;        // resource name
+        std::string base;       // base font
+        int family = 0;         // 0 Helvetica, 1 Times, 2 Courier
+        std::vector<int> code;  // glyph -> code, -1 where the font cannot show it
+        bool widths = true;     // /Widths written
+    };
+
+    struct Word {
+        std::vector<int> glyphs;
+        int font = 0;
+        double size = 12;
+        std::vector<int> cuts;  // glyph indexes where the word is set in a new piece
+    };
+
+    struct Line {
+        std::vector<Word> words;
+        double x = 0, y = 0;
+        int method = 0;  // 0 one string with spaces, 1 a Tj per word, 2 one TJ array
+        double tc = 0, tw = 0, tz = 100;
+        std::vector<double> gaps;  // blank before each word but the first, in points of the frame
+    };
+
+    // The text state as written (NaN: not known).
+    struct TextState {
+        double tc = 0, tw = 0, tz = 100, tl = 0, size = -1;
+        int font = -1;
+    };
+
+    std::mt19937_64 rng_;
+    RandomTextOptions options_;
+    RandomTextPdf doc_;
+    PdfBuilder pdf_;
+    int next_ = 3;
+    std::vector<Font> fonts_;
+    std::vector<std::string> pageWords_;
+    TextState ts_;
+    std::string forms_;  // XObject resources of the page
+    std::set<std::string> fontFeatures_, pageFeatures_;
+    bool inPage_ = false;
+    std::set<std::string> knobs_;
+    std::vector<int> methods_;  // the ways this page's lines are written
+    bool may(const char* knob) const { return knobs_.count(knob) != 0; }
+
+    int below(int n) { return int(rng_() % uint64_t(n)); }
+    bool chance(int percent) { return below(100) < percent; }
+    double between(double lo, double hi) { return lo + (hi - lo) * double(rng_() % 1000000) / 1e6; }
+    void feature(const std::string& f) { (inPage_ ? pageFeatures_ : fontFeatures_).insert(f); }
+
+    static std::string num(double v) {
+        char buf[64];
+        snprintf(buf, sizeof buf, "%.4f", v);
+        std::string s = buf;
+        while (!s.empty() && s.back() == '0') s.pop_back();
+        if (!s.empty() && s.back() == '.') s.pop_back();
+        if (s == "-0") s = "0";
+        return s;
+    }
+    static std::string mat(const Mat& m) {
+        return num(m.a) + " " + num(m.b) + " " + num(m.c) + " " + num(m.d) + " " + num(m.e) + " " + num(m.f);
+    }
+
+    int width(const Font& f, int glyph) const {
+        const RandomGlyph& g = RandomGlyphs()[size_t(glyph)];
+        return f.family == 2 ? 600 : f.family == 1 ? g.times : g.helvetica;
+    }
+
+    void addFont(int index) {
+        static const char* const faces[3][4] = {{"Helvetica", "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique"},
+                                                {"Times-Roman", "Times-Bold", "Times-Italic", "Times-BoldItalic"},
+                                                {"Courier", "Courier-Bold", "Courier-Oblique", "Courier-BoldOblique"}};
+        Font f;
+        f.res = "F" + std::to_string(index + 1);
+        f.family = below(3);
+        const int style = chance(50) ? 0 : below(4);
+        f.base = faces[f.family][style];
+        const auto& glyphs = RandomGlyphs();
+        f.code.assign(glyphs.size(), -1);
+        const int encoding = below(4);
+        std::string enc;
+        for (size_t g = 0; g < glyphs.size(); ++g)
+            if (encoding == 0 ? glyphs[g].code < 128 : true) f.code[g] = glyphs[g].code;
+        if (encoding == 0) {
+            feature("enc-standard");
+        } else if (encoding == 1) {
+            feature("enc-winansi");
+            enc = " /Encoding /WinAnsiEncoding";
+        } else if (encoding == 2) {
+            // The accented letters, and now and then capitals, at codes of
+            // their own low or high in the table.
+            feature("enc-differences-moved");
+            std::vector<int> free;
+            for (int c = 1; c < 32; ++c) free.push_back(c);
+            for (int c = 128; c < 160; ++c) free.push_back(c);
+            std::string diff;
+            for (size_t g = 0; g < glyphs.size(); ++g) {
+                const bool move = int(g) >= kRandomAccents && int(g) < kRandomAccents + kRandomAccentCount;
+                if (!(move || (int(g) >= 26 && int(g) < 52 && chance(30)))) continue;
+                const size_t at = size_t(below(int(free.size())));
+                f.code[g] = free[at];
+                free.erase(free.begin() + long(at));
+                diff += std::to_string(f.code[g]) + " /" + glyphs[g].name + " ";
+            }
+            enc = " /Encoding << /Type /Encoding /BaseEncoding /WinAnsiEncoding /Differences [" + diff + "] >>";
+        } else {
+            // Every glyph at a code of its own order, as subsetting
+            // producers number them.
+            feature("enc-differences-renumbered");
+            std::vector<int> free;
+            for (int c = 33; c < 127; ++c) free.push_back(c);
+            for (int c = 161; c < 256; ++c) free.push_back(c);
+            std::string diff;
+            for (size_t g = 0; g < glyphs.size(); ++g) {
+                if (int(g) == kRandomSpace) continue;
+                const size_t at = size_t(below(int(free.size())));
+                f.code[g] = free[at];
+                free.erase(free.begin() + long(at));
+            }
+            std::map<int, int> byCode;
+            for (size_t g = 0; g < glyphs.size(); ++g) byCode[f.code[g]] = int(g);
+            int last = -2;
+            for (auto& [c, g] : byCode) {
+                if (c != last + 1) diff += std::to_string(c) + " ";
+                diff += std::string("/") + glyphs[size_t(g)].name + " ";
+                last = c;
+            }
+            enc = std::string(" /Encoding << /Type /Encoding") + (chance(50) ? " /BaseEncoding /WinAnsiEncoding" : "") +
+                  " /Differences [" + diff + "] >>";
+        }
+        // The plain faces may leave their widths to the reader's metrics.
+        f.widths = !(style == 0 && encoding < 2 && chance(25));
+        std::string dict = "<< /Type /Font /Subtype /Type1 /BaseFont /" + f.base + enc;
+        if (f.widths) {
+            int lo = 255, hi = 0;
+            for (int c : f.code)
+                if (c >= 0) lo = std::min(lo, c), hi = std::max(hi, c);
+            std::vector<int> w(size_t(hi - lo + 1), 0);
+            for (size_t g = 0; g < glyphs.size(); ++g)
+                if (f.code[g] >= 0) w[size_t(f.code[g] - lo)] = width(f, int(g));
+            dict += " /FirstChar " + std::to_string(lo) + " /LastChar " + std::to_string(hi) + " /Widths [";
+            for (size_t i = 0; i < w.size(); ++i) dict += (i ? " " : "") + std::to_string(w[i]);
+            dict += "]";
+        } else {
+            feature("no-widths");
+        }
+        if (f.family == 2) feature("courier");
+        const int num = next_++;
+        pdf_.Obj(num, dict + " >>");
+        fontRefs_ += "/" + f.res + " " + std::to_string(num) + " 0 R ";
+        fonts_.push_back(f);
+    }
+    std::string fontRefs_;
+
+    Word word(int font, double size) {
+        Word w;
+        w.font = font;
+        w.size = size;
+        const Font& f = fonts_[size_t(font)];
+        if (chance(10)) {
+            for (int n = 1 + below(4); n > 0; --n) w.glyphs.push_back(kRandomLetters + below(kRandomDigits));
+        } else {
+            const int n = 2 + below(8);
+            for (int i = 0; i < n; ++i) {
+                int g = below(26);
+                if (i == 0 && chance(25)) g += 26;
+                if (i > 0 && chance(8) && f.code[size_t(kRandomAccents)] >= 0) g = kRandomAccents + below(kRandomAccentCount);
+                w.glyphs.push_back(g);
+            }
+            if (chance(10)) w.glyphs.push_back(chance(50) ? kRandomPeriod : kRandomComma);
+        }
+        return w;
+    }
+
+    double advance(const Word& w, const Line& l, size_t from, size_t to) const {
+        double x = 0;
+        for (size_t i = from; i < to; ++i)
+            x += (width(fonts_[size_t(w.font)], w.glyphs[i]) / 1000.0 * w.size + l.tc) * l.tz / 100;
+        return x;
+    }
+
+    // The lines of one page in the frame's space (w by h), words placed.
+    std::vector<Line> layout(double w, double h) {
+        std::vector<Line> lines;
+        double y = h - 40 - between(0, 40);
+        while (true) {
+            Line l;
+            l.method = methods_[size_t(below(int(methods_.size())))];
+            const int font = below(int(fonts_.size()));
+            const double size = chance(60) ? 9 + below(6) : between(6, 26);
+            const bool mixed = l.method == 1 && may("font-change-in-line") && chance(50);
+            if (may("Tc") && chance(50)) l.tc = between(-0.02, 0.03) * size, feature("Tc");
+            if (l.method == 0 && may("Tw") && chance(70)) l.tw = between(0, 0.4) * size, feature("Tw");
+            if (may("Tz") && chance(50)) l.tz = between(70, 140), feature("Tz");
+            l.x = 36 + between(0, 60);
+            double x = l.x, top = size;
+            const int count = 1 + below(10);
+            for (int i = 0; i < count; ++i) {
+                Word wd = mixed ? word(below(int(fonts_.size())), chance(50) ? size : between(6, 26)) : word(font, size);
+                if (mixed && (wd.font != font || wd.size != size)) feature("font-change-in-line");
+                double gap = 0;
+                if (i > 0) {
+                    const Font& f = fonts_[size_t(font)];
+                    const double biggest = std::max(wd.size, l.words.back().size);
+                    if (l.method == 0) gap = (width(f, kRandomSpace) / 1000.0 * size + l.tc + l.tw) * l.tz / 100;
+                    else gap = between(0.35, 1.2) * biggest;
+                    if (gap < 0.25 * biggest) gap = 0.25 * biggest;
+                }
+                const double adv = advance(wd, l, 0, wd.glyphs.size());
+                if (x + gap + adv > w - 30 && i > 0) break;
+                if (l.method == 1 && wd.glyphs.size() >= 4 && fonts_[size_t(wd.font)].widths && may("word-in-pieces") &&
+                    chance(40)) {
+                    wd.cuts.push_back(1 + below(int(wd.glyphs.size()) - 2));
+                    feature("word-in-pieces");
+                }
+                x += gap + adv;
+                top = std::max(top, wd.size);
+                if (i > 0) l.gaps.push_back(gap);
+                l.words.push_back(wd);
+            }
+            if (y - top < 30) break;
+            l.y = y;
+            lines.push_back(l);
+            y -= top * between(1.6, 2.6) + 4;
+        }
+        return lines;
+    }
+
+    // A string of glyphs in a font's codes, literal or hexadecimal.
+    std::string str(const Font& f, const std::vector<int>& glyphs, size_t from, size_t to, bool hex) {
+        std::string s;
+        if (hex) {
+            s = "<";
+            for (size_t i = from; i < to; ++i) {
+                char b[4];
+                snprintf(b, sizeof b, "%02X", f.code[size_t(glyphs[i])]);
+                s += b;
+            }
+            return s + ">";
+        }
+        s = "(";
+        for (size_t i = from; i < to; ++i) {
+            const int c = f.code[size_t(glyphs[i])];
+            if (c == '(' || c == ')' || c == '\\') s += '\\', s += char(c);
+            else if (c < 32 || c > 126) {
+                char b[8];
+                snprintf(b, sizeof b, "\\%03o", c);
+                s += b;
+            } else s += char(c);
+        }
+        return s + ")";
+    }
+
+    std::string text(const Word& w) const {
+        std::string s;
+        for (int g : w.glyphs) s += RandomGlyphs()[size_t(g)].utf8;
+        return s;
+    }
+
+    // Writes the lines of a block inside BT .. ET; toUser maps the frame to
+    // the user space the block is written in.
+    std::string block(const std::vector<Line>& lines, const Mat& toUser) {
+        std::string out = "BT\n";
+        const bool hex = may("hex-strings") && chance(50);
+        if (hex) feature("hex-strings");
+        // Size-1 fonts scaled by the text matrix, or fonts of their size.
+        const bool unit = may("size-in-Tm") && chance(70);
+        if (unit) feature("size-in-Tm");
+        const bool placeEach = may("line-Tm") && chance(70);  // a Tm for every line
+        feature(placeEach ? "line-Tm" : "line-Td");
+        double g = 1;          // points of the frame per unit of text space
+        double lmx = 0, lmy = 0;  // the text line matrix's origin in the frame
+        bool placed = false;
+        for (const Line& l : lines) {
+            if (unit && (placeEach || !placed)) g = l.words[0].size;
+            auto state = [&](double TextState::*field, double v, const char* op) {
+                if (std::fabs(ts_.*field - v) > 1e-6) out += num(v) + " " + op + "\n";
+                ts_.*field = v;
+            };
+            state(&TextState::tc, l.tc / g, "Tc");
+            state(&TextState::tw, l.tw / g, "Tw");
+            state(&TextState::tz, l.tz, "Tz");
+            std::string showOp = " Tj\n";
+            if (!placed || placeEach) {
+                const Mat tm = Mat::turn(0, g).then(Mat::move(l.x, l.y)).then(toUser);
+                out += mat(tm) + " Tm\n";
+                placed = true;
+            } else {
+                const double dx = (l.x - lmx) / g, dy = (l.y - lmy) / g;
+                const int how = below(4);
+                if (std::fabs(dx) < 1e-9 && std::fabs(dy + ts_.tl) < 1e-6 && how < 2) {
+                    if (l.method == 0 && how == 0) {
+                        showOp = chance(50) ? " '\n" : " \"\n";
+                        feature("quote-ops");
+                    } else {
+                        out += "T*\n";
+                        feature("T*");
+                    }
+                } else if (how == 2) {
+                    out += num(dx) + " " + num(dy) + " TD\n";
+                    ts_.tl = -dy;
+                    feature("TD");
+                } else {
+                    if (how == 3 && std::fabs(dx) < 1e-9) {
+                        out += num(-dy) + " TL\n";
+                        ts_.tl = -dy;
+                        out += "T*\n";
+                        feature("T*");
+                    } else {
+                        out += num(dx) + " " + num(dy) + " Td\n";
+                    }
+                }
+            }
+            lmx = l.x;
+            lmy = l.y;
+            auto setFont = [&](const Word& w) {
+                if (ts_.font != w.font || std::fabs(ts_.size - w.size / g) > 1e-6)
+                    out += "/" + fonts_[size_t(w.font)].res + " " + num(w.size / g) + " Tf\n";
+                ts_.font = w.font;
+                ts_.size = w.size / g;
+            };
+            setFont(l.words[0]);
+            for (const Word& w : l.words) pageWords_.push_back(text(w));
+            const Font& f = fonts_[size_t(l.words[0].font)];
+            if (l.method == 0) {
+                // One string, the words apart by spaces.
+                feature("Tj-line");
+                std::vector<int> all;
+                for (size_t i = 0; i < l.words.size(); ++i) {
+                    if (i) all.push_back(kRandomSpace);
+                    all.insert(all.end(), l.words[i].glyphs.begin(), l.words[i].glyphs.end());
+                }
+                std::string s = str(f, all, 0, all.size(), hex);
+                if (showOp == " \"\n") s = num(ts_.tw) + " " + num(ts_.tc) + " " + s;
+                out += s + showOp;
+            } else if (l.method == 1) {
+                // A Tj for every word (or piece), each placed by a Td from
+                // where the one before started.
+                feature("Tj-words");
+                double lm = 0, at = 0;  // the line matrix's origin and the word's start, from the line's start
+                for (size_t i = 0; i < l.words.size(); ++i) {
+                    const Word& w = l.words[i];
+                    if (i) at += advance(l.words[i - 1], l, 0, l.words[i - 1].glyphs.size()) + l.gaps[i - 1];
+                    setFont(w);
+                    std::vector<size_t> bounds{0};
+                    for (int c : w.cuts) bounds.push_back(size_t(c));
+                    bounds.push_back(w.glyphs.size());
+                    for (size_t p = 0; p + 1 < bounds.size(); ++p) {
+                        const double target = at + advance(w, l, 0, bounds[p]);
+                        if (std::fabs(target - lm) > 1e-9) out += num((target - lm) / g) + " 0 Td\n";
+                        lm = target;
+                        out += str(fonts_[size_t(w.font)], w.glyphs, bounds[p], bounds[p + 1], hex) + " Tj\n";
+                    }
+                }
+                lmx = l.x + lm;
+            } else {
+                // One TJ array: small kerns inside words, large numbers
+                // or a space between them.
+                feature("TJ");
+                const bool spaces = chance(30);
+                const bool kernWords = may("TJ-kern-in-word");
+                std::string arr = "[";
+                int kerns = 0;  // the kerns inside the word before, given back after it
+                for (size_t i = 0; i < l.words.size(); ++i) {
+                    const Word& w = l.words[i];
+                    if (i) {
+                        const double gap = l.gaps[i - 1];
+                        if (spaces) {
+                            std::vector<int> sp{kRandomSpace};
+                            arr += str(f, sp, 0, 1, hex);
+                            const double spaceAdv = (width(f, kRandomSpace) / 1000.0 * w.size + l.tc) * l.tz / 100;
+                            arr += num(-(gap - spaceAdv) / (w.size * l.tz / 100) * 1000 - kerns);
+                        } else {
+                            arr += num(-gap / (w.size * l.tz / 100) * 1000 - kerns);
+                        }
+                    }
+                    size_t from = 0;
+                    kerns = 0;
+                    for (size_t k = 1; k <= w.glyphs.size(); ++k) {
+                        if (k < w.glyphs.size() && !(kernWords && chance(20))) continue;
+                        arr += str(f, w.glyphs, from, k, hex);
+                        if (k < w.glyphs.size()) {
+                            const int kern = below(76) - 25;
+                            arr += std::to_string(kern);
+                            feature("TJ-kern-in-word");
+                            kerns += kern;
+                        }
+                        from = k;
+                    }
+                }
+                out += arr + "] TJ\n";
+            }
+        }
+        return out + "ET\n";
+    }
+
+    // One page: returns its object number.
+    int page() {
+        pageWords_.clear();
+        pageFeatures_ = fontFeatures_;
+        // What this page may use: each of the writing features now and then,
+        // so that a fault shows on pages with few features.
+        static const char* const knobs[] = {"Tc", "Tw", "Tz", "font-change-in-line", "word-in-pieces", "hex-strings",
+                                            "size-in-Tm", "line-Tm", "TJ-kern-in-word", "blocks-out-of-order",
+                                            "block-cm", "form-xobject", "form-matrix", "form-without-resources",
+                                            "contents-array"};
+        knobs_.clear();
+        for (const char* k : knobs)
+            if (chance(30) && !options_.without.count(k)) knobs_.insert(k);
+        methods_.clear();
+        for (int m = 0; m < 3; ++m)
+            if (chance(50)) methods_.push_back(m);
+        if (methods_.empty()) methods_.push_back(below(3));
+        ts_ = TextState{};
+        forms_.clear();
+        const bool landscape = chance(15);
+        const double pw = landscape ? 792 : 612, ph = landscape ? 612 : 792;
+        int rotate = 0;
+        if (chance(25) && options_.rotatePages) {
+            rotate = 90 * (1 + below(3));
+            feature("page-Rotate-" + std::to_string(rotate));
+        }
+        // The frame the text is upright in, turned onto the page.
+        int quarters = 0;
+        if (chance(30) && options_.turnText) {
+            quarters = 1 + below(3);
+            feature("text-turned-" + std::to_string(90 * quarters));
+        }
+        const double scale = chance(20) ? between(0.6, 1.4) : 1;
+        if (scale != 1) feature("frame-scaled");
+        const double fw = (quarters % 2 ? ph : pw) / scale, fh = (quarters % 2 ? pw : ph) / scale;
+        // Frame to page: scale, turn, then move the turned frame's corner
+        // back onto the page.
+        Mat toPage = Mat::turn(quarters, scale);
+        {
+            double minx = 1e9, miny = 1e9;
+            for (double cx : {0.0, fw})
+                for (double cy : {0.0, fh}) {
+                    minx = std::min(minx, cx * toPage.a + cy * toPage.c);
+                    miny = std::min(miny, cx * toPage.b + cy * toPage.d);
+                }
+            toPage = toPage.then(Mat::move(-minx, -miny));
+        }
+        const bool viaCm = quarters != 0 || scale != 1 ? chance(50) : false;
+        if (viaCm) feature("frame-by-cm");
+        std::vector<Line> lines = layout(fw, fh);
+        // Blocks of consecutive lines, written in a random order.
+        std::vector<std::vector<Line>> blocks;
+        for (size_t i = 0; i < lines.size();) {
+            size_t n = 1 + size_t(below(6));
+            blocks.emplace_back(lines.begin() + long(i), lines.begin() + long(std::min(lines.size(), i + n)));
+            i += n;
+        }
+        if (blocks.size() > 1 && may("blocks-out-of-order")) {
+            feature("blocks-out-of-order");
+            for (size_t i = blocks.size() - 1; i > 0; --i) std::swap(blocks[i], blocks[size_t(below(int(i + 1)))]);
+        }
+        std::vector<std::string> contents{""};
+        std::string& first = contents[0];
+        const Mat frameToUser = viaCm ? Mat{} : toPage;
+        if (viaCm) first += "q " + mat(toPage) + " cm\n";
+        int formCount = 0;
+        for (const auto& b : blocks) {
+            std::string& out = contents.back();
+            const int how = below(10);
+            if (how < 3 && may("block-cm")) {
+                // Under q/Q with a cm that moves and scales the block.
+                feature("block-cm");
+                const Mat local = Mat::turn(0, chance(50) ? 1 : between(0.5, 2)).then(Mat::move(between(-50, 50), between(-50, 50)));
+                const TextState saved = ts_;
+                out += "q " + mat(local) + " cm\n" + block(b, frameToUser.then(local.inverse())) + "Q\n";
+                ts_ = saved;
+            } else if (how >= 7 && may("form-xobject")) {
+                // A form XObject, its own matrix now and then.
+                feature("form-xobject");
+                const Mat m = !may("form-matrix") || chance(30) ? Mat{} : Mat::move(between(-80, 80), between(-80, 80));
+                if (m.e != 0) feature("form-matrix");
+                const TextState saved = ts_;
+                ts_ = TextState{-1e9, -1e9, -1e9, -1e9, -1, -1};
+                const std::string body = block(b, frameToUser.then(m.inverse()));
+                ts_ = saved;
+                const int num = next_++;
+                const bool inherit = may("form-without-resources") && chance(70);
+                if (inherit) feature("form-without-resources");
+                pdf_.Stream(num, "/Type /XObject /Subtype /Form /BBox [-3000 -3000 3000 3000]" +
+                                     (m.e != 0 ? " /Matrix " + std::string("[") + mat(m) + "]" : std::string()) +
+                                     (inherit ? std::string() : " /Resources << /Font << " + fontRefs_ + ">> >>"),
+                            body, chance(50));
+                const std::string name = "Fm" + std::to_string(++formCount);
+                forms_ += "/" + name + " " + std::to_string(num) + " 0 R ";
+                out += "/" + name + " Do\n";
+            } else {
+                out += block(b, frameToUser);
+            }
+            if (may("contents-array") && chance(40)) {
+                contents.emplace_back();
+                feature("contents-array");
+            }
+        }
+        if (viaCm) contents.back() += "Q\n";
+        std::string refs;
+        for (const std::string& c : contents) {
+            const int num = next_++;
+            const bool flate = chance(50);
+            if (flate) feature("flate");
+            pdf_.Stream(num, "", c, flate);
+            refs += std::to_string(num) + " 0 R ";
+        }
+        const int num = next_++;
+        pdf_.Obj(num, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + this->num(pw) + " " + this->num(ph) + "]" +
+                          (rotate ? " /Rotate " + std::to_string(rotate) : std::string()) + " /Resources << /Font << " +
+                          fontRefs_ + ">>" + (forms_.empty() ? "" : " /XObject << " + forms_ + ">>") + " >> /Contents " +
+                          (contents.size() > 1 ? "[" + refs + "]" : refs) + " >>");
+        doc_.pageWords.push_back(pageWords_);
+        doc_.pageFeatures.push_back(pageFeatures_);
+        return num;
+    }
+};
+
+}  // namespace pdftest
