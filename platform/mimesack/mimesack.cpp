@@ -29,6 +29,7 @@ struct MimeReader {
     std::vector<uint8_t> bytes;
     size_t tokenAt = 0;        // how much of the body the token reader has given
     uint32_t bodyCharSet = 0;  // the body part's character set, 0 when unknown
+    bool crlf = false;         // the message's lines end in CR LF
     GMimeMessage* message = nullptr;
     std::vector<Part> parts;
     ~MimeReader() {
@@ -43,14 +44,21 @@ std::vector<uint8_t> drain(GMimeStream* mem) {
     return out;
 }
 
-std::vector<uint8_t> decodedContent(GMimeObject* o) {
+// A part's decoded bytes; an attached message as it stands in the message,
+// its lines ending as the message's do (GMime writes LF unless told).
+std::vector<uint8_t> decodedContent(GMimeObject* o, bool crlf = false) {
     GMimeStream* mem = g_mime_stream_mem_new();
     if (GMIME_IS_PART(o)) {
         GMimeDataWrapper* w = g_mime_part_get_content(GMIME_PART(o));
         if (w) g_mime_data_wrapper_write_to_stream(w, mem);
     } else if (GMIME_IS_MESSAGE_PART(o)) {
         GMimeMessage* m = g_mime_message_part_get_message(GMIME_MESSAGE_PART(o));
-        if (m) g_mime_object_write_to_stream(GMIME_OBJECT(m), nullptr, mem);
+        if (m) {
+            GMimeFormatOptions* format = g_mime_format_options_new();
+            g_mime_format_options_set_newline_format(format, crlf ? GMIME_NEWLINE_FORMAT_DOS : GMIME_NEWLINE_FORMAT_UNIX);
+            g_mime_object_write_to_stream(GMIME_OBJECT(m), format, mem);
+            g_mime_format_options_free(format);
+        }
     }
     std::vector<uint8_t> out = drain(mem);
     g_object_unref(mem);
@@ -93,7 +101,7 @@ void collect(GMimeObject* parent, GMimeObject* part, gpointer user) {
     p.name = fn && *fn ? fn : "part" + std::to_string(r->parts.size());
     bool attachment = (fn && *fn) || isAttachment(part);
     p.kind = attachment ? RQSUBFILE_ATTACHMENT : RQSUBFILE_INLINE_IMAGE;
-    p.data = decodedContent(part);
+    p.data = decodedContent(part, r->crlf);
     r->parts.push_back(std::move(p));
 }
 
@@ -200,6 +208,8 @@ void* emlInit(_GFTPIOobj* input, tag_TPZAPIServices*, uint32_t, void*, void*, ui
             *error = kMalformed;
             return r;
         }
+        const auto* firstNewline = static_cast<const uint8_t*>(memchr(r->bytes.data(), '\n', r->bytes.size()));
+        r->crlf = firstNewline && firstNewline > r->bytes.data() && firstNewline[-1] == '\r';
         GMimeStream* s = g_mime_stream_mem_new_with_buffer(reinterpret_cast<const char*>(r->bytes.data()), r->bytes.size());
         GMimeParser* parser = g_mime_parser_new_with_stream(s);
         g_mime_parser_set_format(parser, GMIME_FORMAT_MESSAGE);

@@ -1,0 +1,294 @@
+// Random messages of valid structure (seeded: MAIL_RANDOM_SEED picks another
+// set, MAIL_RANDOM_MESSAGES their number) through the reader's entry points,
+// next to peer readers in one batch each (testing/check_mail.py): Python's
+// email package for MIME, the tnef and ytnef tools for TNEF. Every part a
+// peer names is a sub-file of ours under the same name with the same bytes;
+// an attached message is opened again and its parts compared in turn.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "mail/testing/digest.h"
+#include "mail/testing/mail_session.h"
+#include "mail/testing/random_mime.h"
+#include "mail/testing/random_tnef.h"
+
+namespace {
+
+using namespace mailtest;
+namespace fs = std::filesystem;
+
+uint64_t randomSeed() {
+    const char* s = getenv("MAIL_RANDOM_SEED");
+    return s && *s ? strtoull(s, nullptr, 0) : 20261219;
+}
+int randomCount(int fallback) {
+    const char* s = getenv("MAIL_RANDOM_MESSAGES");
+    return s && *s ? atoi(s) : fallback;
+}
+std::string sourceDir() {
+    const char* s = getenv("DOCSUITE_SOURCE");
+    return s ? s : ".";
+}
+
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        char t[] = "/tmp/wrapsackrandomXXXXXX";
+        path = mkdtemp(t);
+    }
+    ~TempDir() {
+        if (!getenv("MAIL_RANDOM_KEEP")) fs::remove_all(path);
+    }
+};
+
+bool have(const std::string& tool) { return system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0; }
+
+struct Ours {
+    std::string name;
+    std::string size;
+    std::string sha;
+    Bytes bytes;
+    std::string problem;  // how writing it out failed, or its file on disk differs from its name
+};
+
+Bytes readFile(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+void digest(Ours* o) {
+    o->size = std::to_string(o->bytes.size());
+    o->sha = sha256Hex(o->bytes);
+}
+
+// TNEF sub-files through the plug-in's entry points, as an extraction
+// component reads them.
+std::vector<Ours> pluginParts(const Bytes& message) {
+    std::vector<Ours> list;
+    MailSession s(message);
+    for (int32_t i = 1; i < s.count(); ++i) {
+        Ours o;
+        o.name = s.info(i).name;
+        if (s.extract(i, &o.bytes) != 0) o.problem = "extraction failed";
+        digest(&o);
+        list.push_back(std::move(o));
+    }
+    return list;
+}
+
+// MIME sub-files as `filterhost mail --json --extract` lists and writes
+// them: the bytes are those of the file it names, in the folder beside the
+// message.
+std::vector<Ours> hostParts(const std::string& message) {
+    std::vector<Ours> list;
+    const char* b = getenv("DOCSUITE_BUILD");
+    const std::string folder = message + ".x";
+    const std::string cmd = std::string(b ? b : "build") + "/bin/filterhost mail --json '" + message + "' --extract '" +
+                            folder + "' 2>/dev/null";
+    std::string out;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        char buf[4096];
+        for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+        pclose(p);
+    }
+    nlohmann::json j = nlohmann::json::parse(out, nullptr, false);
+    if (!j.is_object() || !j["subfiles"].is_array()) return list;
+    for (const auto& f : j["subfiles"]) {
+        if (f.value("index", 0) == 0) continue;
+        Ours o;
+        o.name = f.value("name", "");
+        const std::string file = f.value("file", "");
+        if (f.value("result", -1) != 0 || file.empty()) o.problem = "not written";
+        else if (file != o.name) o.problem = "written as \"" + file + "\"";
+        if (!file.empty()) o.bytes = readFile(fs::path(folder) / file);
+        digest(&o);
+        list.push_back(std::move(o));
+    }
+    return list;
+}
+
+// The sub-files of each message, and of the attached messages opened from
+// them (PATH/NAME: the sub-file NAME of the message PATH).
+class OurParts {
+public:
+    explicit OurParts(bool host) : host_(host) {}
+    void add(const std::string& path, Bytes bytes) { messages_[path] = std::move(bytes); }
+    std::vector<Ours>* at(const std::string& path) {
+        auto it = parts_.find(path);
+        if (it != parts_.end()) return &it->second;
+        std::string disk = path;
+        Bytes bytes;
+        if (messages_.count(path)) {
+            bytes = messages_[path];
+        } else {
+            // An attached message: written beside the one that holds it.
+            const size_t slash = path.rfind('/');
+            const std::string name = path.substr(slash + 1);
+            std::vector<Ours>* outer = at(path.substr(0, slash));
+            for (const Ours& o : *outer)
+                if (o.name == name) bytes = o.bytes;
+            disk = diskOf_[path.substr(0, slash)] + ".x/" + name;
+        }
+        diskOf_[path] = disk;
+        return &(parts_[path] = host_ ? hostParts(disk) : pluginParts(bytes));
+    }
+
+private:
+    bool host_;
+    std::map<std::string, Bytes> messages_;
+    std::map<std::string, std::string> diskOf_;
+    std::map<std::string, std::vector<Ours>> parts_;
+};
+
+struct Tally {
+    int messages = 0;
+    int parts = 0;     // parts the peer named
+    int agreed = 0;    // ... that are ours under the same name with the same bytes
+    int differing = 0;  // messages with a part that is not
+    int peerFailed = 0;  // parts the peer wrote under no name
+    std::string first;  // the first difference
+};
+
+// Every message through the peer in one run, then each part it names next
+// to ours (`host`: as filterhost writes them, else through the entry
+// points). `bothWays`: each of our non-empty parts must be the peer's too
+// (the TNEF tools leave empty attachments out). ytnef stops at the first
+// empty attribute and at a title of more than 100 bytes, and names some
+// attachments "(null)": it is compared on what it writes under a name.
+Tally compare(const std::string& peer, const std::vector<Bytes>& messages, const std::string& ext, bool host,
+              bool bothWays) {
+    TempDir tmp;
+    OurParts ours(host);
+    const fs::path list = tmp.path / "list.txt", report = tmp.path / "report.txt";
+    std::vector<std::string> paths;
+    {
+        std::ofstream l(list, std::ios::binary);
+        for (size_t i = 0; i < messages.size(); ++i) {
+            const std::string p = (tmp.path / ("m" + std::to_string(i) + ext)).string();
+            std::ofstream(p, std::ios::binary)
+                .write(reinterpret_cast<const char*>(messages[i].data()), std::streamsize(messages[i].size()));
+            ours.add(p, messages[i]);
+            paths.push_back(p);
+            l << p << '\n';
+        }
+    }
+    const std::string cmd = "python3 '" + sourceDir() + "/mail/testing/check_mail.py' " + peer + " '" + list.string() +
+                            "' > '" + report.string() + "'";
+    Tally t;
+    t.messages = int(messages.size());
+    if (system(cmd.c_str()) != 0) {
+        t.first = "check_mail.py failed";
+        t.differing = t.messages;
+        return t;
+    }
+    // ytnef writes a name's blanks as underscores.
+    auto asPeerNames = [&](std::string n) {
+        if (peer == "ytnef")
+            for (char& c : n)
+                if (c == ' ') c = '_';
+        return n;
+    };
+    std::map<std::string, std::vector<std::string>> problems;  // by top message
+    std::map<std::string, std::map<std::string, bool>> named;  // what the peer named, by path
+    std::ifstream r(report, std::ios::binary);
+    std::string line;
+    while (std::getline(r, line)) {
+        std::vector<std::string> f;
+        std::stringstream ss(line);
+        for (std::string x; std::getline(ss, x, '\t');) f.push_back(x);
+        if (f.size() != 4) continue;
+        if (peer == "ytnef" && f[1] == "(null)") {
+            ++t.peerFailed;  // ytnef gives up on a name it cannot read
+            continue;
+        }
+        ++t.parts;
+        named[f[0]][f[1]] = true;
+        const std::string top = f[0].substr(0, f[0].find('/', tmp.path.string().size() + 1));
+        std::vector<Ours>* mine = ours.at(f[0]);
+        const Ours* match = nullptr;
+        for (const Ours& o : *mine)
+            if (asPeerNames(o.name) == f[1]) match = &o;
+        if (!match) {
+            std::string all;
+            for (const Ours& o : *mine) all += " \"" + o.name + "\"(" + o.size + ")";
+            problems[top].push_back("ours lacks \"" + f[1] + "\" (" + f[2] + " bytes) in " + f[0] + "; ours:" + all);
+        } else if (f[2] != "-" && (match->size != f[2] || match->sha != f[3])) {
+            problems[top].push_back("\"" + f[1] + "\" in " + f[0] + ": ours " + match->size + " bytes, the peer's " + f[2]);
+        } else if (!match->problem.empty()) {
+            problems[top].push_back("\"" + f[1] + "\" in " + f[0] + ": " + match->problem);
+        } else {
+            ++t.agreed;
+        }
+    }
+    if (bothWays)
+        for (const std::string& p : paths)
+            for (const Ours& o : *ours.at(p))
+                if (!o.bytes.empty() && !named[p].count(asPeerNames(o.name)))
+                    problems[p].push_back("the peer lacks \"" + o.name + "\" (" + o.size + " bytes) in " + p);
+    for (size_t i = 0; i < paths.size(); ++i) {
+        auto it = problems.find(paths[i]);
+        if (it == problems.end()) continue;
+        ++t.differing;
+        if (t.first.empty()) t.first = "message " + std::to_string(i) + ": " + it->second.front();
+    }
+    return t;
+}
+
+void report(const char* what, const char* peer, uint64_t seed, const Tally& t) {
+    printf("%s seed %llu, %s: %d messages, %d of %d named parts agree, %d messages differ, %d parts the peer wrote unnamed\n",
+           what, static_cast<unsigned long long>(seed), peer, t.messages, t.agreed, t.parts, t.differing, t.peerFailed);
+    EXPECT_EQ(t.differing, 0) << "first difference (seed " << seed << "): " << t.first;
+}
+
+// An attached message is written out as it stands in the message, CR LF
+// line ends and all, so that an 8-bit part inside it keeps its bytes.
+TEST(RandomMessages, AttachedMessageKeepsItsLineEnds) {
+    const std::string inner =
+        "Subject: in\r\nContent-Type: text/plain\r\nContent-Disposition: attachment; filename=\"t.txt\"\r\n"
+        "Content-Transfer-Encoding: 8bit\r\n\r\nline one\r\nline \xE9two\r\n";
+    const std::string outer =
+        "Subject: out\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\n"
+        "Content-Type: message/rfc822\r\nContent-Disposition: attachment; filename=\"inner.eml\"\r\n\r\n" +
+        inner + "\r\n--b--\r\n";
+    TempDir tmp;
+    const std::string path = (tmp.path / "m.eml").string();
+    std::ofstream(path, std::ios::binary) << outer;
+    std::vector<Ours> parts = hostParts(path);
+    ASSERT_EQ(parts.size(), 1u);
+    EXPECT_EQ(parts[0].name, "inner.eml");
+    EXPECT_EQ(std::string(parts[0].bytes.begin(), parts[0].bytes.end()), inner);
+}
+
+TEST(RandomMessages, MimePartsAgreeWithPythonEmail) {
+    const uint64_t seed = randomSeed();
+    RandomMimeWriter w(seed);
+    std::vector<Bytes> messages;
+    for (int i = randomCount(60); i > 0; --i) messages.push_back(text(w.make()));
+    report("mime", "email", seed, compare("email", messages, ".eml", true, false));
+}
+
+TEST(RandomMessages, TnefAttachmentsAgreeWithTnefAndYtnef) {
+    const uint64_t seed = randomSeed();
+    RandomTnefWriter w(seed);
+    std::vector<Bytes> messages;
+    for (int i = randomCount(60); i > 0; --i) messages.push_back(w.make());
+    for (const char* peer : {"tnef", "ytnef"}) {
+        if (!have(peer)) {
+            ADD_FAILURE() << peer << " is not installed (scripts/setup.sh installs it)";
+            continue;
+        }
+        report("tnef", peer, seed, compare(peer, messages, ".dat", false, std::string(peer) == "tnef"));
+    }
+}
+
+}  // namespace

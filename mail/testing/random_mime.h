@@ -1,0 +1,233 @@
+// Random MIME messages of valid structure for the mail reader's tests:
+// multipart/mixed, alternative and related nested in one another, attached
+// messages (message/rfc822) holding messages of their own, leaf bodies in
+// base64, quoted-printable, 7bit and 8bit, and file names written plain,
+// quoted, as RFC 2231 extended parameters (utf-8 and iso-8859-1) and as
+// RFC 2047 encoded words, in the disposition or as the content type's name.
+// Every file name is unique in its message so that a checker can match parts
+// by name.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "html/testing/random_doc.h"
+
+namespace mailtest {
+
+class RandomMimeWriter {
+public:
+    explicit RandomMimeWriter(uint64_t seed) : rng_(seed) {}
+
+    std::string make() {
+        serial_ = 0;
+        return message(0);
+    }
+
+private:
+    markuptest::Rng rng_;
+    int serial_ = 0;
+
+    static std::string hex2(uint8_t v) {
+        static const char* const d = "0123456789ABCDEF";
+        return std::string{d[v >> 4], d[v & 15]};
+    }
+
+    std::string boundary() { return "=_b" + std::to_string(rng_.next() % 1000000007) + "_" + std::to_string(serial_++); }
+
+    // A file name's text as UTF-8: a serial number that keeps it unique, then
+    // words, blanks and now and then letters beyond ASCII.
+    std::string nameText(bool ascii) {
+        static const char* const words[] = {"report", "Invoice", "photo", "data", "notes", "x"};
+        static const char* const wide[] = {"\xC3\xA9t\xC3\xA9", "M\xC3\xBCller", "\xC3\x85r", "ni\xC3\xB1o"};
+        static const char* const exts[] = {".pdf", ".txt", ".bin", ".csv", ".png", ".docx", ""};
+        std::string n = "f" + std::to_string(serial_++);
+        const int k = 1 + rng_.below(3);
+        for (int i = 0; i < k; ++i) {
+            n += rng_.chance(30) ? " " : "-";
+            n += !ascii && rng_.chance(40) ? wide[rng_.below(4)] : words[rng_.below(6)];
+        }
+        return n + exts[rng_.below(7)];
+    }
+
+    // UTF-8 text of Latin-1 letters as Latin-1 bytes.
+    static std::string latin1(const std::string& utf8) {
+        std::string out;
+        for (size_t i = 0; i < utf8.size(); ++i) {
+            unsigned char c = uint8_t(utf8[i]);
+            if (c == 0xC3 && i + 1 < utf8.size()) out += char(0xC0 | (uint8_t(utf8[++i]) & 0x3F));
+            else out += char(c);
+        }
+        return out;
+    }
+
+    static std::string base64(const std::string& in, size_t lineLength) {
+        static const char* const a = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        std::string out;
+        size_t col = 0;
+        for (size_t i = 0; i < in.size(); i += 3) {
+            uint32_t v = uint32_t(uint8_t(in[i])) << 16;
+            if (i + 1 < in.size()) v |= uint32_t(uint8_t(in[i + 1])) << 8;
+            if (i + 2 < in.size()) v |= uint8_t(in[i + 2]);
+            out += a[(v >> 18) & 63];
+            out += a[(v >> 12) & 63];
+            out += i + 1 < in.size() ? a[(v >> 6) & 63] : '=';
+            out += i + 2 < in.size() ? a[v & 63] : '=';
+            if (lineLength && (col += 4) >= lineLength && i + 3 < in.size()) {
+                out += "\r\n";
+                col = 0;
+            }
+        }
+        return out;
+    }
+
+    // One file-name parameter (NAME "filename" or "name") in one of the
+    // forms producers write.
+    std::string nameParameter(const std::string& param, std::string* plainName) {
+        const int form = rng_.below(5);
+        std::string n = nameText(form < 2);
+        *plainName = n;
+        switch (form) {
+        case 0: {  // a token where it can be one, else quoted
+            bool token = n.find(' ') == std::string::npos;
+            return param + "=" + (token ? n : "\"" + n + "\"");
+        }
+        case 1:
+            return param + "=\"" + n + "\"";
+        case 2: {  // RFC 2231 in UTF-8 or Latin-1
+            bool utf8 = rng_.chance(60);
+            std::string bytes = utf8 ? n : latin1(n), v;
+            for (unsigned char c : bytes)
+                v += (isalnum(c) || c == '.' || c == '-' || c == '_') ? std::string(1, char(c)) : "%" + hex2(c);
+            return param + "*=" + (utf8 ? "utf-8''" : "iso-8859-1''") + v;
+        }
+        case 3: {  // RFC 2047, base64
+            return param + "=\"=?utf-8?B?" + base64(n, 0) + "?=\"";
+        }
+        default: {  // RFC 2047, Q in Latin-1 or UTF-8
+            bool utf8 = rng_.chance(50);
+            std::string bytes = utf8 ? n : latin1(n), v;
+            for (unsigned char c : bytes)
+                v += c == ' ' ? "_" : isalnum(c) || c == '.' || c == '-' ? std::string(1, char(c)) : "=" + hex2(c);
+            return param + "=\"=?" + (utf8 ? "utf-8" : "iso-8859-1") + "?Q?" + v + "?=\"";
+        }
+        }
+    }
+
+    // Content of a leaf: text lines (CRLF), or any bytes.
+    std::string content(bool binary, bool eightBit) {
+        const int sizes[] = {0, 1, 3, 57, 200, 1000, 5000};
+        const size_t n = size_t(sizes[rng_.below(7)] + rng_.below(40));
+        std::string s;
+        if (binary) {
+            for (size_t i = 0; i < n; ++i) s += char(rng_.below(256));
+            return s;
+        }
+        size_t col = 0;
+        for (size_t i = 0; i < n; ++i) {
+            if (col > 60 && rng_.chance(20)) {
+                s += "\r\n";
+                col = 0;
+                continue;
+            }
+            int c = eightBit && rng_.chance(5) ? 0xA0 + rng_.below(96) : 32 + rng_.below(95);
+            s += char(c);
+            ++col;
+        }
+        if (rng_.chance(50)) s += "\r\n";
+        return s;
+    }
+
+    // Every byte that is not plain printable ASCII, and every blank, as
+    // "=XX"; lines of at most 76 characters with soft breaks.
+    static std::string quotedPrintable(const std::string& in) {
+        std::string out, lineText;
+        for (unsigned char c : in) {
+            std::string t = (c > 32 && c < 127 && c != '=') ? std::string(1, char(c)) : "=" + hex2(c);
+            if (lineText.size() + t.size() > 75) {
+                out += lineText + "=\r\n";
+                lineText.clear();
+            }
+            lineText += t;
+        }
+        return out + lineText;
+    }
+
+    std::string leaf() {
+        static const char* const types[] = {"application/octet-stream", "application/pdf", "image/png", "text/plain",
+                                            "text/html", "text/csv"};
+        static const char* const charsets[] = {"us-ascii", "utf-8", "iso-8859-1", "windows-1252"};
+        const int type = rng_.below(6);
+        const bool text = type >= 3;
+        std::string h = std::string("Content-Type: ") + types[type];
+        if (text) {
+            const std::string q = rng_.chance(50) ? "\"" : "";
+            h += "; charset=" + q + charsets[rng_.below(4)] + q;
+        }
+        std::string ignored;
+        const int naming = rng_.below(10);
+        if (naming >= 6 && naming < 8) h += "; " + nameParameter("name", &ignored);
+        h += "\r\n";
+        if (naming < 6) {
+            h += std::string("Content-Disposition: ") + (rng_.chance(80) ? "attachment" : "inline") + ";";
+            h += rng_.chance(30) ? "\r\n\t" : " ";
+            h += nameParameter("filename", &ignored) + "\r\n";
+        } else if (naming == 9) {
+            h += "Content-Disposition: inline\r\n";
+        }
+        const int encoding = text ? rng_.below(4) : rng_.below(2);
+        std::string body;
+        switch (encoding) {
+        case 0:
+            h += "Content-Transfer-Encoding: base64\r\n";
+            body = base64(content(!text, true), 76 - 4 * size_t(rng_.below(3)));
+            break;
+        case 1:
+            h += "Content-Transfer-Encoding: quoted-printable\r\n";
+            body = quotedPrintable(content(!text, true));
+            break;
+        case 2:
+            if (rng_.chance(50)) h += "Content-Transfer-Encoding: 7bit\r\n";
+            body = content(false, false);
+            break;
+        default:
+            h += "Content-Transfer-Encoding: 8bit\r\n";
+            body = content(false, true);
+        }
+        return h + "\r\n" + body;
+    }
+
+    std::string multipart(int depth) {
+        static const char* const kinds[] = {"mixed", "alternative", "related", "mixed"};
+        const std::string b = boundary();
+        std::string s = std::string("Content-Type: multipart/") + kinds[rng_.below(4)] + "; boundary=\"" + b + "\"\r\n\r\n";
+        if (rng_.chance(30)) s += "This is a multi-part message in MIME format.\r\n";
+        const int n = 1 + rng_.below(4);
+        for (int i = 0; i < n; ++i) s += "\r\n--" + b + "\r\n" + entity(depth + 1);
+        s += "\r\n--" + b + "--\r\n";
+        if (rng_.chance(20)) s += "epilogue\r\n";
+        return s;
+    }
+
+    std::string attachedMessage(int depth) {
+        std::string ignored;
+        std::string h = "Content-Type: message/rfc822\r\n";
+        if (rng_.chance(80)) h += "Content-Disposition: attachment; " + nameParameter("filename", &ignored) + "\r\n";
+        return h + "\r\n" + message(depth + 1);
+    }
+
+    std::string entity(int depth) {
+        const int pick = rng_.below(10);
+        if (depth < 3 && pick < 3) return multipart(depth);
+        if (depth < 3 && pick == 3) return attachedMessage(depth);
+        return leaf();
+    }
+
+    std::string message(int depth) {
+        std::string s = "From: a@example.org\r\nTo: b@example.org\r\nSubject: m" + std::to_string(serial_++) +
+                        "\r\nDate: Sat, 19 Dec 2026 10:00:00 +0000\r\nMIME-Version: 1.0\r\n";
+        return s + (depth < 3 && rng_.chance(85) ? multipart(depth) : leaf());
+    }
+};
+
+}  // namespace mailtest
