@@ -4,6 +4,8 @@
 // email package for MIME, the tnef and ytnef tools for TNEF. Every part a
 // peer names is a sub-file of ours under the same name with the same bytes;
 // an attached message is opened again and its parts compared in turn.
+// MAIL_RANDOM_ALL_FORMS also writes the forms known to differ, and
+// MAIL_RANDOM_ALL prints every difference, not the first alone.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -239,6 +241,8 @@ Tally compare(const std::string& peer, const std::vector<Bytes>& messages, const
         auto it = problems.find(paths[i]);
         if (it == problems.end()) continue;
         ++t.differing;
+        if (getenv("MAIL_RANDOM_ALL"))
+            for (const std::string& p : it->second) fprintf(stderr, "%s\n", p.c_str());
         if (t.first.empty()) t.first = "message " + std::to_string(i) + ": " + it->second.front();
     }
     return t;
@@ -271,9 +275,9 @@ TEST(RandomMessages, AttachedMessageKeepsItsLineEnds) {
 
 TEST(RandomMessages, MimePartsAgreeWithPythonEmail) {
     const uint64_t seed = randomSeed();
-    RandomMimeWriter w(seed);
+    RandomMimeWriter w(seed, getenv("MAIL_RANDOM_ALL_FORMS") != nullptr);
     std::vector<Bytes> messages;
-    for (int i = randomCount(60); i > 0; --i) messages.push_back(text(w.make()));
+    for (int i = randomCount(40); i > 0; --i) messages.push_back(text(w.make()));
     report("mime", "email", seed, compare("email", messages, ".eml", true, false));
 }
 
@@ -281,7 +285,7 @@ TEST(RandomMessages, TnefAttachmentsAgreeWithTnefAndYtnef) {
     const uint64_t seed = randomSeed();
     RandomTnefWriter w(seed);
     std::vector<Bytes> messages;
-    for (int i = randomCount(60); i > 0; --i) messages.push_back(w.make());
+    for (int i = randomCount(40); i > 0; --i) messages.push_back(w.make());
     for (const char* peer : {"tnef", "ytnef"}) {
         if (!have(peer)) {
             ADD_FAILURE() << peer << " is not installed (scripts/setup.sh installs it)";

@@ -2,7 +2,9 @@
 # Runs random MIME and TNEF messages of valid structure through the mail
 # reader next to Python's email package, tnef and ytnef with a new seed each
 # run (CI runs a fixed one), and prints the seed so that a difference can be
-# run again (MAIL_RANDOM_KEEP=1 keeps the messages and what was extracted).
+# run again (MAIL_RANDOM_KEEP=1 keeps the messages and what was extracted,
+# MAIL_RANDOM_ALL=1 prints every difference, MAIL_RANDOM_ALL_FORMS=1 also
+# writes the name forms known to differ).
 #   scripts/fuzz-mail.sh [messages] [seed]     (default 500, a new seed)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"

@@ -4,6 +4,7 @@
 // base64, quoted-printable, 7bit and 8bit, and file names written plain,
 // quoted, as RFC 2231 extended parameters (utf-8 and iso-8859-1) and as
 // RFC 2047 encoded words, in the disposition or as the content type's name.
+// Lines end in CR LF, or in LF alone throughout a message now and then.
 // Every file name is unique in its message so that a checker can match parts
 // by name.
 #pragma once
@@ -17,15 +18,27 @@ namespace mailtest {
 
 class RandomMimeWriter {
 public:
-    explicit RandomMimeWriter(uint64_t seed) : rng_(seed) {}
+    // `splitPaddedWords`: names in base64 encoded words are split into
+    // several words, which leaves padding inside the name now and then
+    // (GMime, under the EML reader, drops what follows such a word).
+    explicit RandomMimeWriter(uint64_t seed, bool splitPaddedWords = false)
+        : rng_(seed), splitPaddedWords_(splitPaddedWords) {}
 
+    // A message; now and then with its lines ending in LF alone, as
+    // messages saved on Unix systems are.
     std::string make() {
         serial_ = 0;
-        return message(0);
+        std::string m = message(0);
+        if (!rng_.chance(20)) return m;
+        std::string lf;
+        for (size_t i = 0; i < m.size(); ++i)
+            if (!(m[i] == '\r' && i + 1 < m.size() && m[i + 1] == '\n')) lf += m[i];
+        return lf;
     }
 
 private:
     markuptest::Rng rng_;
+    bool splitPaddedWords_;
     int serial_ = 0;
 
     static std::string hex2(uint8_t v) {
@@ -82,36 +95,72 @@ private:
     }
 
     // One file-name parameter (NAME "filename" or "name") in one of the
-    // forms producers write.
-    std::string nameParameter(const std::string& param, std::string* plainName) {
-        const int form = rng_.below(5);
+    // forms producers write: a token, a quoted string (with escaped quotes
+    // now and then), RFC 2231 (in sections now and then), RFC 2047 in one
+    // encoded word or split into several.
+    std::string nameParameter(const std::string& param) {
+        const int form = rng_.below(6);
         std::string n = nameText(form < 2);
-        *plainName = n;
         switch (form) {
         case 0: {  // a token where it can be one, else quoted
             bool token = n.find(' ') == std::string::npos;
             return param + "=" + (token ? n : "\"" + n + "\"");
         }
-        case 1:
+        case 1: {
+            if (rng_.chance(30)) n.insert(1 + size_t(rng_.below(int(n.size()) - 1)), "\\\"q\\\"");
             return param + "=\"" + n + "\"";
-        case 2: {  // RFC 2231 in UTF-8 or Latin-1
+        }
+        case 2: {  // RFC 2231 in UTF-8 or Latin-1, in sections now and then
             bool utf8 = rng_.chance(60);
-            std::string bytes = utf8 ? n : latin1(n), v;
-            for (unsigned char c : bytes)
-                v += (isalnum(c) || c == '.' || c == '-' || c == '_') ? std::string(1, char(c)) : "%" + hex2(c);
-            return param + "*=" + (utf8 ? "utf-8''" : "iso-8859-1''") + v;
+            std::string bytes = utf8 ? n : latin1(n);
+            std::vector<std::string> pieces(1);
+            for (unsigned char c : bytes) {
+                if (pieces.back().size() > 8 && rng_.chance(30)) pieces.emplace_back();
+                pieces.back() +=
+                    (isalnum(c) || c == '.' || c == '-' || c == '_') ? std::string(1, char(c)) : "%" + hex2(c);
+            }
+            const std::string lead = utf8 ? "utf-8''" : "iso-8859-1''";
+            if (pieces.size() == 1 || rng_.chance(30)) {
+                std::string v;
+                for (const std::string& p : pieces) v += p;
+                return param + "*=" + lead + v;
+            }
+            std::string out;
+            for (size_t i = 0; i < pieces.size(); ++i)
+                out += (i ? ";\r\n " : "") + param + "*" + std::to_string(i) + "*=" + (i ? "" : lead) + pieces[i];
+            return out;
         }
-        case 3: {  // RFC 2047, base64
-            return param + "=\"=?utf-8?B?" + base64(n, 0) + "?=\"";
+        case 3:  // RFC 2047, base64
+            return param + "=\"" + encodedWords(n, 'B') + "\"";
+        default:  // RFC 2047, Q in Latin-1 or UTF-8
+            return param + "=\"" + encodedWords(n, 'Q') + "\"";
         }
-        default: {  // RFC 2047, Q in Latin-1 or UTF-8
-            bool utf8 = rng_.chance(50);
-            std::string bytes = utf8 ? n : latin1(n), v;
-            for (unsigned char c : bytes)
-                v += c == ' ' ? "_" : isalnum(c) || c == '.' || c == '-' ? std::string(1, char(c)) : "=" + hex2(c);
-            return param + "=\"=?" + (utf8 ? "utf-8" : "iso-8859-1") + "?Q?" + v + "?=\"";
+    }
+
+    // A name as one RFC 2047 encoded word or, now and then, as several,
+    // each holding whole characters.
+    std::string encodedWords(const std::string& utf8Name, char method) {
+        const bool latin = method == 'Q' && rng_.chance(50);
+        std::vector<std::string> pieces(1);
+        for (size_t i = 0; i < utf8Name.size(); ++i) {
+            if (pieces.back().size() > 4 && (uint8_t(utf8Name[i]) & 0xC0) != 0x80 && rng_.chance(15) &&
+                (method == 'Q' || splitPaddedWords_))
+                pieces.emplace_back();
+            pieces.back() += utf8Name[i];
         }
+        std::string out;
+        for (const std::string& piece : pieces) {
+            std::string v;
+            if (method == 'B') {
+                v = base64(piece, 0);
+            } else {
+                for (unsigned char c : latin ? latin1(piece) : piece)
+                    v += c == ' ' ? "_" : isalnum(c) || c == '.' || c == '-' ? std::string(1, char(c)) : "=" + hex2(c);
+            }
+            out += (out.empty() ? "" : " ") + std::string("=?") + (latin ? "iso-8859-1" : "utf-8") + "?" + method + "?" +
+                   v + "?=";
         }
+        return out;
     }
 
     // Content of a leaf: text lines (CRLF), or any bytes.
@@ -164,14 +213,13 @@ private:
             const std::string q = rng_.chance(50) ? "\"" : "";
             h += "; charset=" + q + charsets[rng_.below(4)] + q;
         }
-        std::string ignored;
         const int naming = rng_.below(10);
-        if (naming >= 6 && naming < 8) h += "; " + nameParameter("name", &ignored);
+        if (naming >= 6 && naming < 8) h += "; " + nameParameter("name");
         h += "\r\n";
         if (naming < 6) {
             h += std::string("Content-Disposition: ") + (rng_.chance(80) ? "attachment" : "inline") + ";";
             h += rng_.chance(30) ? "\r\n\t" : " ";
-            h += nameParameter("filename", &ignored) + "\r\n";
+            h += nameParameter("filename") + "\r\n";
         } else if (naming == 9) {
             h += "Content-Disposition: inline\r\n";
         }
@@ -179,7 +227,7 @@ private:
         std::string body;
         switch (encoding) {
         case 0:
-            h += "Content-Transfer-Encoding: base64\r\n";
+            h += rng_.chance(80) ? "Content-Transfer-Encoding: base64\r\n" : "content-transfer-encoding: BASE64\r\n";
             body = base64(content(!text, true), 76 - 4 * size_t(rng_.below(3)));
             break;
         case 1:
@@ -210,9 +258,8 @@ private:
     }
 
     std::string attachedMessage(int depth) {
-        std::string ignored;
         std::string h = "Content-Type: message/rfc822\r\n";
-        if (rng_.chance(80)) h += "Content-Disposition: attachment; " + nameParameter("filename", &ignored) + "\r\n";
+        if (rng_.chance(80)) h += "Content-Disposition: attachment; " + nameParameter("filename") + "\r\n";
         return h + "\r\n" + message(depth + 1);
     }
 
