@@ -154,11 +154,27 @@ private:
             if (method == 'B') {
                 v = base64(piece, 0);
             } else {
-                for (unsigned char c : latin ? latin1(piece) : piece)
-                    v += c == ' ' ? "_" : isalnum(c) || c == '.' || c == '-' ? std::string(1, char(c)) : "=" + hex2(c);
+                // Appended piece by piece: GCC 12 at -O3 warns falsely about
+                // a literal put before a string.
+                for (unsigned char c : latin ? latin1(piece) : piece) {
+                    if (c == ' ') {
+                        v += '_';
+                    } else if (isalnum(c) || c == '.' || c == '-') {
+                        v += char(c);
+                    } else {
+                        v += '=';
+                        v += hex2(c);
+                    }
+                }
             }
-            out += (out.empty() ? "" : " ") + std::string("=?") + (latin ? "iso-8859-1" : "utf-8") + "?" + method + "?" +
-                   v + "?=";
+            if (!out.empty()) out += ' ';
+            out += "=?";
+            out += latin ? "iso-8859-1" : "utf-8";
+            out += '?';
+            out += method;
+            out += '?';
+            out += v;
+            out += "?=";
         }
         return out;
     }
