@@ -20,6 +20,6 @@ DOCSUITE_BUILD="$build" DOCSUITE_SOURCE="$root" PDF_RANDOM_SEED="$seed" PDF_RAND
 for class in "$keep"/*/; do
   [ -f "$class/report.tsv" ] || continue
   echo "== $(basename "$class")"
-  python3 "$root/pdf/testing/random_text_classes.py" "$class/report.tsv" | head -20
+  python3 "$root/pdf/testing/random_text_classes.py" "$class/report.tsv"
 done
 exit $status
