@@ -4,13 +4,13 @@
 # be run again, and keeps the documents with a report of every page's F1
 # and features, summed up by feature at the end.
 #   scripts/fuzz-pdf-text.sh [documents] [seed]     (default 1000 per class, a new seed)
-# FUZZ_KEEP_DIR names the folder the documents stay in (default: a new one under /tmp).
+# FUZZ_KEEP_DIR names the folder the documents stay in (default: a new temporary one).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${FUZZ_BUILD_DIR:-$root/build}"
 docs="${1:-1000}"
 seed="${2:-$(od -An -N4 -tu4 /dev/urandom | tr -d ' ')}"
-keep="${FUZZ_KEEP_DIR:-$(mktemp -d /tmp/fuzz-pdf-text.XXXXXX)}"
+keep="${FUZZ_KEEP_DIR:-$(mktemp -d -t fuzz-pdf-text.XXXXXX)}"
 cmake -S "$root" -B "$build" -G Ninja >/dev/null
 ninja -C "$build" filterhost_tests filterhost
 echo "seed $seed, $docs documents per class, kept in $keep"
