@@ -363,6 +363,26 @@ TEST_F(PageText, PiecesOfWords) {
     });
 }
 
+// Letters set one by one: spaced-out letters are one word while the gaps
+// between them stay within 0.4 em, and a gap beyond that parts them, however
+// evenly the letters are spaced.
+TEST_F(PageText, LetterSpacedWords) {
+    Check({
+        {"0.05 em apart", {"", "BT /F1 12 Tf 72 700 Td [(a)-50(b)-50(c)] TJ ET"}, "abc"},
+        {"0.2 em apart", {"", "BT /F1 12 Tf 72 700 Td [(W)-200(o)-200(r)-200(d)] TJ ET"}, "Word"},
+        {"0.4 em apart", {"", "BT /F1 12 Tf 72 700 Td [(a)-400(b)-400(c)] TJ ET"}, "abc"},
+        {"0.42 em apart", {"", "BT /F1 12 Tf 72 700 Td [(a)-420(b)-420(c)] TJ ET"}, "a b c"},
+        {"0.5 em apart", {"", "BT /F1 12 Tf 72 700 Td [(i)-500(l)-500(l)] TJ ET"}, "i l l"},
+        {"0.7 em apart", {"", "BT /F1 12 Tf 72 700 Td [(a)-700(b)-700(c)] TJ ET"}, "a b c"},
+        {"1.0 em apart", {"", "BT /F1 12 Tf 72 700 Td [(a)-1000(b)-1000(c)] TJ ET"}, "a b c"},
+        {"placed 20 units apart", {"", "BT /F1 12 Tf 72 700 Td (a) Tj 20 0 Td (b) Tj 20 0 Td (c) Tj ET"}, "a b c"},
+        {"spaced words, a wider gap between", {"", "BT /F1 12 Tf 72 700 Td [(a)-300(b)-300(c)-600(d)-300(e)] TJ ET"},
+         "abc de"},
+        {"a gap just beyond 0.4 em after closer letters",
+         {"", "BT /F1 12 Tf 72 700 Td [(a)-380(b)-380(c)-420(d)] TJ ET"}, "abc d"},
+    });
+}
+
 // Composite fonts with a predefined CJK CMap and no /ToUnicode: each code
 // moves the text position by its CID's width, so pieces set one after the
 // other join into a word where they touch and part where a gap lies

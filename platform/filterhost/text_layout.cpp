@@ -14,6 +14,11 @@ namespace {
 // A run that starts further than this share of the character height after
 // the end of the run before it is a new word.
 constexpr double kWordGap = 0.15;
+// Letters set one by one stay one word across gaps up to this share of the
+// character height (0.4, and a little over for positions rounded in the
+// file), however wide their spacing; a wider gap parts them, as it does
+// between evenly spaced single letters (initials, a spaced-out list).
+constexpr double kLetterSpacedGap = 0.402;
 // A gap of this many ems parts the stretches of a line (columns side by side).
 constexpr double kColumnGap = 2.0;
 // Runs whose baselines are nearer than this share of their height share a line.
@@ -430,7 +435,9 @@ std::string layoutPage(const std::vector<TextRun>& runs) {
             // A word gap counts in the size of the text before it, as a
             // reader of the page measures it (a small footnote mark and the
             // word after it are apart by a small blank).
-            if (!blankThere && gap > spaced + kWordGap * run[i - 1]->height) text += ' ';
+            const double h = run[i - 1]->height;
+            const double wordGap = std::max(kWordGap * h, std::min(spaced + kWordGap * h, kLetterSpacedGap * h));
+            if (!blankThere && gap > wordGap) text += ' ';
             text += p.run->text;
         }
         for (Segment& seg : segments) attachAccents(seg.text);

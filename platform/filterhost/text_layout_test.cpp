@@ -92,6 +92,9 @@ TEST(TextLayout, LinesAndWords) {
          {Piece(0, 100, "W"), Piece(26.88, 100, "o"), Piece(44.88, 100, "r"), Piece(59.54, 100, "d"),
           Piece(77.54, 100, " "), Piece(90, 100, "x")},
          "Word x\n"},
+        // Letters 0.5 em apart beyond their widths: evenly spaced, but each a word.
+        {"single letters half an em apart", {Piece(0, 100, "a"), Piece(18.88, 100, "b"), Piece(37.76, 100, "c")},
+         "a b c\n"},
         // Steps over the producer's blanks show the face 1.2 times as wide
         // as the usual widths: the last word ends later than they say.
         {"widths fitted to the face",
