@@ -324,12 +324,9 @@ int CPDFProFormXObject(PDFContext* ctx, int32_t objnum) {
     cs.nFormLevel = L;
     cs.pFormTree[L].nCurrent = static_cast<uint32_t>(e);
     cs.pFormTree[L].pResources = entry.bHasRes ? &entry.res : nullptr;
-    PDFTextRunState& tr = ctx->textRun;
-    tr.dFontSize = 1.0;
-    tr.dLeading = -1.0;
-    tr.dRise = 0;
-    tr.dCharSpacing = 0;
-    tr.dWordSpacing = 0;
+    // The text state (font, size, spacings, scale, leading, rise, mode) is
+    // part of the graphics state: the form starts with the one in force, and
+    // the Q after the form restores it.
     // The form reads its cached content in place; its own Q cannot reach the
     // states saved outside it.
     rd = PDFStringBuffer{entry.strContent.pBase, entry.strContent.pBase, entry.strContent.nLength, 0};

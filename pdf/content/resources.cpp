@@ -188,7 +188,13 @@ PDFResources* PDFCurrentResources(PDFContext* ctx) {
     if (cs.nResScope == 1) return &cs.resPage;
     if (cs.nResScope != 2 || cs.nFormLevel < 0 || cs.pFormTree == nullptr || cs.nFormLevel > cs.nFormLevelMax)
         return nullptr;
-    return cs.pFormTree[cs.nFormLevel].pResources;
+    // A form without resources of its own uses those in force where it is
+    // drawn: the nearest enclosing form's, else the page's. Nothing of the
+    // fallback is kept with the form, so a form drawn again elsewhere finds
+    // the names of its new surroundings.
+    for (int32_t L = cs.nFormLevel; L >= 0; --L)
+        if (cs.pFormTree[L].pResources != nullptr) return cs.pFormTree[L].pResources;
+    return &cs.resPage;
 }
 
 int PDFFindResource(PDFContext* ctx, PDFResKind kind, const char* name, const PDFResEntry** entry) {

@@ -36,11 +36,11 @@ std::string Output(const std::string& cmd) {
 // The words of a text, sorted: what is compared is the multiset of words,
 // as the word F1 against pdftotext counts them (line order may differ
 // where text is turned).
-std::vector<std::string> Words(const std::string& text) {
+std::vector<std::string> Words(const std::string& text, bool sorted = true) {
     std::istringstream in(text);
     std::vector<std::string> words;
     for (std::string w; in >> w;) words.push_back(w);
-    std::sort(words.begin(), words.end());
+    if (sorted) std::sort(words.begin(), words.end());
     return words;
 }
 
@@ -51,14 +51,21 @@ std::string Joined(const std::vector<std::string>& words) {
 }
 
 // One page: its dictionary's extra entries, its content, and further
-// objects from number 10 on. Font /F1 is Helvetica unless fonts says otherwise.
+// objects from number 10 on. Font /F1 is Helvetica unless fonts says otherwise;
+// xobjects, when given, is the page's XObject table.
 struct Page {
-    Page(std::string extra, std::string text, std::map<int, std::string> more = {}, std::string fontList = "/F1 5 0 R")
-        : pageExtra(std::move(extra)), content(std::move(text)), objects(std::move(more)), fonts(std::move(fontList)) {}
+    Page(std::string extra, std::string text, std::map<int, std::string> more = {}, std::string fontList = "/F1 5 0 R",
+         std::string xobjectList = "")
+        : pageExtra(std::move(extra)),
+          content(std::move(text)),
+          objects(std::move(more)),
+          fonts(std::move(fontList)),
+          xobjects(std::move(xobjectList)) {}
     std::string pageExtra;
     std::string content;
     std::map<int, std::string> objects;  // bodies; a body "stream:DICT\nDATA" is a stream
     std::string fonts;
+    std::string xobjects;
 };
 
 std::string Build(const Page& page) {
@@ -67,8 +74,9 @@ std::string Build(const Page& page) {
     b.Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
     std::string extra = page.pageExtra;
     if (extra.find("/MediaBox") == std::string::npos) extra += " /MediaBox [0 0 612 792]";
-    b.Obj(3, "<< /Type /Page /Parent 2 0 R " + extra + " /Resources << /Font << " + page.fonts +
-                 " >> >> /Contents 4 0 R >>");
+    const std::string xobjects = page.xobjects.empty() ? std::string() : " /XObject << " + page.xobjects + " >>";
+    b.Obj(3, "<< /Type /Page /Parent 2 0 R " + extra + " /Resources << /Font << " + page.fonts + " >>" + xobjects +
+                 " >> /Contents 4 0 R >>");
     b.Stream(4, "", page.content);
     b.Obj(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
     for (const auto& [num, body] : page.objects) {
@@ -91,7 +99,8 @@ struct Case {
 
 class PageText : public ::testing::Test {
 protected:
-    void Check(const std::vector<Case>& cases) {
+    // Words are compared as multisets, or in their order when ordered.
+    void Check(const std::vector<Case>& cases, bool ordered = false) {
         const bool havePdftotext = system("pdftotext -v >/dev/null 2>&1") == 0;
         const std::string dir = testing::TempDir();
         for (const Case& c : cases) {
@@ -100,10 +109,11 @@ protected:
                 std::ofstream out(path, std::ios::binary);
                 out << Build(c.page);
             }
-            const std::string ours = Joined(Words(Output(std::string(FILTERHOST_EXE) + " text '" + path + "' 2>/dev/null")));
-            EXPECT_EQ(ours, Joined(Words(c.pdftotext))) << c.what;
+            const std::string ours =
+                Joined(Words(Output(std::string(FILTERHOST_EXE) + " text '" + path + "' 2>/dev/null"), !ordered));
+            EXPECT_EQ(ours, Joined(Words(c.pdftotext, !ordered))) << c.what;
             if (havePdftotext) {
-                EXPECT_EQ(Joined(Words(Output("pdftotext -q '" + path + "' -"))), Joined(Words(c.pdftotext)))
+                EXPECT_EQ(Joined(Words(Output("pdftotext -q '" + path + "' -"), !ordered)), Joined(Words(c.pdftotext, !ordered)))
                     << c.what << ": the recorded text is not pdftotext's";
             }
             std::remove(path.c_str());
@@ -451,6 +461,49 @@ TEST_F(PageText, CjkTableCells) {
          "\xEC\x82\xAC\xEA\xB3\xBC \xEB\xB9\xA8\xEA\xB0\x84\xEA\xB3\xBC\xEC\x9D\xBC \xEC\xB2\x9C\xEC\x9B\x90 "
          "\xED\x95\xA9\xEA\xB3\x84 \xE4\xBE\xA1\xE6\xA0\xBC \xE5\x86\x86 \xE4\xBE\xA1\xE6\xA0\xBC"},
     });
+}
+
+// A form XObject without resources of its own takes those in force where
+// it is drawn: the page's, or the enclosing form's. Font /F1 of form 11 maps
+// code "a" to glyph "x", so the words tell which table was used.
+TEST_F(PageText, FormsWithoutResources) {
+    const std::string box = "/Type /XObject /Subtype /Form /BBox [0 0 612 792]";
+    const std::string own = "stream:" + box + "\nBT /F1 12 Tf 72 700 Td (abc cab) Tj ET";
+    const std::string enclosing = "stream:" + box +
+                                  " /Matrix [1 0 0 1 0 -100] /Resources << /Font << /F1 12 0 R >> /XObject << /Fm2 10 0 R >> "
+                                  ">>\n/Fm2 Do";
+    const std::string xFont = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences [97 /x] >> >>";
+    Check({
+        {"page's resources", {"", "/Fm1 Do", {{10, own}}, "/F1 5 0 R", "/Fm1 10 0 R"}, "abc cab"},
+        {"page's resources under q and cm", {"", "q 1 0 0 1 0 -50 cm /Fm1 Do Q", {{10, own}}, "/F1 5 0 R", "/Fm1 10 0 R"},
+         "abc cab"},
+        {"enclosing form's resources, the same form also drawn by the page",
+         {"", "/Fm2 Do /Fm1 Do", {{10, own}, {11, enclosing}, {12, xFont}}, "/F1 5 0 R", "/Fm1 11 0 R /Fm2 10 0 R"},
+         "abc cab xbc cxb"},
+        {"drawn by the enclosing form first, then by the page",
+         {"", "/Fm1 Do /Fm2 Do", {{10, own}, {11, enclosing}, {12, xFont}}, "/F1 5 0 R", "/Fm1 11 0 R /Fm2 10 0 R"},
+         "xbc cxb abc cab"},
+    });
+}
+
+// The text state is part of the graphics state: a form starts with the one in
+// force where it is drawn, and the state after the form is the one before it.
+TEST_F(PageText, FormsInheritTextState) {
+    const std::string form = "stream:/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >>\n";
+    const auto drawn = [&](const char* before, const char* inside, const char* after = "") {
+        return Page("", std::string(before) + " /Fm1 Do " + after, {{10, form + inside}}, "/F1 5 0 R", "/Fm1 10 0 R");
+    };
+    // "def" starts where "abc" ends at size 12: one word at that size, two
+    // at size 1.
+    const char* const abuttingWords = "BT 72 700 Td (abc) Tj ET BT 91.4 700 Td (def) Tj ET";
+    Check({
+        {"font and size without Tf in the form", drawn("BT /F1 12 Tf ET", abuttingWords), "abcdef"},
+        {"size set in the form ends with it", drawn("BT /F1 12 Tf ET", "BT /F1 1 Tf 72 650 Td (x) Tj ET", abuttingWords),
+         "x abcdef"},
+    });
+    // Line order shows the leading: T* in the form moves down by the
+    // leading set before it.
+    Check({{"leading", drawn("BT /F1 12 Tf 30 TL ET", "BT 72 700 Td (abc) Tj T* (cab) Tj ET"), "abc cab"}}, true);
 }
 
 }  // namespace

@@ -205,13 +205,11 @@ TEST(RandomTextPages, PlainPagesReadAsPdftotextReads) {
     RunClass("plain", o, kMinF1, kMinF1);
 }
 
-// Every feature but forms that leave their resources to the page: turned
-// pages and text, forms, blocks under cm. Words on turned pages are still
-// joined or split now and then, so the floors here are what the reader
-// reaches today.
+// Every feature: turned pages and text, forms (some leaving their resources
+// to the page), blocks under cm. Words on turned pages are still joined or
+// split now and then, so the floors here are what the reader reaches today.
 TEST(RandomTextPages, AllFeatures) {
     pdftest::RandomTextOptions o;
-    o.without = {"form-without-resources"};
     RunClass("all", o, kMinF1All, kMinMeanAll);
 }
 
