@@ -101,23 +101,24 @@ class PageText : public ::testing::Test {
 protected:
     // Words are compared as multisets, or in their order when ordered.
     void Check(const std::vector<Case>& cases, bool ordered = false) {
+        for (const Case& c : cases) CheckDocument(c.what, Build(c.page), c.pdftotext, ordered);
+    }
+
+    void CheckDocument(const char* what, const std::string& bytes, const char* pdftotext, bool ordered = false) {
         const bool havePdftotext = system("pdftotext -v >/dev/null 2>&1") == 0;
-        const std::string dir = testing::TempDir();
-        for (const Case& c : cases) {
-            const std::string path = dir + "/page-text-" + std::to_string(getpid()) + ".pdf";
-            {
-                std::ofstream out(path, std::ios::binary);
-                out << Build(c.page);
-            }
-            const std::string ours =
-                Joined(Words(Output(std::string(FILTERHOST_EXE) + " text '" + path + "' 2>/dev/null"), !ordered));
-            EXPECT_EQ(ours, Joined(Words(c.pdftotext, !ordered))) << c.what;
-            if (havePdftotext) {
-                EXPECT_EQ(Joined(Words(Output("pdftotext -q '" + path + "' -"), !ordered)), Joined(Words(c.pdftotext, !ordered)))
-                    << c.what << ": the recorded text is not pdftotext's";
-            }
-            std::remove(path.c_str());
+        const std::string path = testing::TempDir() + "/page-text-" + std::to_string(getpid()) + ".pdf";
+        {
+            std::ofstream out(path, std::ios::binary);
+            out << bytes;
         }
+        const std::string ours =
+            Joined(Words(Output(std::string(FILTERHOST_EXE) + " text '" + path + "' 2>/dev/null"), !ordered));
+        EXPECT_EQ(ours, Joined(Words(pdftotext, !ordered))) << what;
+        if (havePdftotext) {
+            EXPECT_EQ(Joined(Words(Output("pdftotext -q '" + path + "' -"), !ordered)), Joined(Words(pdftotext, !ordered)))
+                << what << ": the recorded text is not pdftotext's";
+        }
+        std::remove(path.c_str());
     }
 };
 
@@ -486,6 +487,25 @@ TEST_F(PageText, FormsWithoutResources) {
     });
 }
 
+// One form without resources drawn by two pages whose /F1 differ: each page
+// finds its own font, whichever page drew the form first.
+TEST_F(PageText, FormWithoutResourcesOnTwoPages) {
+    pdftest::PdfBuilder b;
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Obj(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 612 792] >>");
+    b.Obj(3, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 7 0 R >> /XObject << /Fm1 9 0 R >> >> "
+             "/Contents 5 0 R >>");
+    b.Obj(4, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 8 0 R >> /XObject << /Fm1 9 0 R >> >> "
+             "/Contents 6 0 R >>");
+    b.Stream(5, "", "/Fm1 Do");
+    b.Stream(6, "", "/Fm1 Do");
+    b.Obj(7, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    b.Obj(8, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences [97 /x] >> >>");
+    b.Stream(9, "/Type /XObject /Subtype /Form /BBox [0 0 612 792]", "BT /F1 12 Tf 72 700 Td (abc cab) Tj ET");
+    b.ClassicXref("/Root 1 0 R");
+    CheckDocument("two pages", b.Bytes(), "abc cab xbc cxb", true);
+}
+
 // The text state is part of the graphics state: a form starts with the one in
 // force where it is drawn, and the state after the form is the one before it.
 TEST_F(PageText, FormsInheritTextState) {
@@ -498,6 +518,9 @@ TEST_F(PageText, FormsInheritTextState) {
     const char* const abuttingWords = "BT 72 700 Td (abc) Tj ET BT 91.4 700 Td (def) Tj ET";
     Check({
         {"font and size without Tf in the form", drawn("BT /F1 12 Tf ET", abuttingWords), "abcdef"},
+        {"character spacing", drawn("BT /F1 12 Tf 8 Tc ET", "BT 72 700 Td (abc cab) Tj ET"), "a b c c a b"},
+        {"spacing set in the form ends with it",
+         drawn("BT /F1 12 Tf ET", "BT 8 Tc 72 650 Td (xyz) Tj ET", "BT 72 700 Td (abc cab) Tj ET"), "x y z abc cab"},
         {"size set in the form ends with it", drawn("BT /F1 12 Tf ET", "BT /F1 1 Tf 72 650 Td (x) Tj ET", abuttingWords),
          "x abcdef"},
     });
