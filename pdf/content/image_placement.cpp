@@ -93,11 +93,6 @@ int PDFPlaceRotatedImage(PDFContext* ctx, bool isDo, TransformRecord* saved) {
 }
 
 int PDFEndRotatedImage(PDFContext* ctx, const TransformRecord& saved) {
-    const double T = ctx->nUnitsPerPoint;
-    TransformRecord N, out;
-    PDFHostMatrix(ctx, &N, saved.m[0][0], saved.m[0][1], saved.m[1][0], saved.m[1][1], saved.m[2][0] * T,
-                  saved.m[2][1] * T);
     ctx->gstate.tmCTM = saved;
-    XPDFConcatMatrix(ctx, &out, &ctx->mtxPage, &N);
-    return PDFQueueMatrix(ctx, out);
+    return PDFQueueCTM(ctx);
 }

@@ -181,11 +181,18 @@ void XPDFExtractMatrixInfo(PDFContext*, const TransformRecord* mt, double* sx, d
 }
 
 int PDFQueueCTM(PDFContext* ctx) {
+    // CTM x page matrix: a point goes through the CTM first, then is turned
+    // with the page. The CTM's translation is turned as well, so that text
+    // moved by cm or a form's /Matrix lands where the page turn puts it.
     const TransformRecord& ctm = ctx->gstate.tmCTM;
+    const TransformRecord& turn = ctx->mtxPageRotation;
     double k = ctx->nUnitsPerPoint;
+    const double e = ctm.m[2][0] * k, f = ctm.m[2][1] * k;
     TransformRecord l, out;
-    PDFHostMatrix(ctx, &l, ctm.m[0][0], ctm.m[0][1], ctm.m[1][0], ctm.m[1][1], ctm.m[2][0] * k, ctm.m[2][1] * k);
+    PDFHostMatrix(ctx, &l, ctm.m[0][0], ctm.m[0][1], ctm.m[1][0], ctm.m[1][1], 0, 0);
     out = ctx->mtxPage;
-    XPDFConcatMatrix(ctx, &out, &ctx->mtxPage, &l);
+    XPDFConcatMatrix(ctx, &out, &l, &ctx->mtxPage);
+    out.m[2][0] += e * turn.m[0][0] + f * turn.m[1][0];
+    out.m[2][1] += e * turn.m[0][1] + f * turn.m[1][1];
     return PDFQueueMatrix(ctx, out);
 }

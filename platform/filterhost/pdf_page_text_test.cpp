@@ -91,6 +91,21 @@ std::string Build(const Page& page) {
     return b.Bytes();
 }
 
+// The lines of a text in order, blank ones dropped, each line's words joined
+// by one space and the lines by " / ": what is compared where the rows the
+// words fall on matter.
+std::string Lines(const std::string& text) {
+    std::istringstream in(text);
+    std::string out;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream l(line);
+        std::vector<std::string> words;
+        for (std::string word; l >> word;) words.push_back(word);
+        if (!words.empty()) out += (out.empty() ? "" : " / ") + Joined(words);
+    }
+    return out;
+}
+
 struct Case {
     const char* what;
     Page page;
@@ -99,23 +114,28 @@ struct Case {
 
 class PageText : public ::testing::Test {
 protected:
-    // Words are compared as multisets, or in their order when ordered.
-    void Check(const std::vector<Case>& cases, bool ordered = false) {
-        for (const Case& c : cases) CheckDocument(c.what, Build(c.page), c.pdftotext, ordered);
+    // Words are compared as multisets, or in their order when ordered;
+    // shape, when given, makes what is compared instead.
+    using Shape = std::string (*)(const std::string&);
+    void Check(const std::vector<Case>& cases, bool ordered = false, Shape shape = nullptr) {
+        for (const Case& c : cases) CheckDocument(c.what, Build(c.page), c.pdftotext, ordered, shape);
     }
 
-    void CheckDocument(const char* what, const std::string& bytes, const char* pdftotext, bool ordered = false) {
+    void CheckDocument(const char* what, const std::string& bytes, const char* pdftotext, bool ordered = false,
+                       Shape shape = nullptr) {
         const bool havePdftotext = system("pdftotext -v >/dev/null 2>&1") == 0;
         const std::string path = testing::TempDir() + "/page-text-" + std::to_string(getpid()) + ".pdf";
         {
             std::ofstream out(path, std::ios::binary);
             out << bytes;
         }
-        const std::string ours =
-            Joined(Words(Output(std::string(FILTERHOST_EXE) + " text '" + path + "' 2>/dev/null"), !ordered));
-        EXPECT_EQ(ours, Joined(Words(pdftotext, !ordered))) << what;
+        const auto compared = [&](const std::string& text) {
+            return shape != nullptr ? shape(text) : Joined(Words(text, !ordered));
+        };
+        const std::string ours = compared(Output(std::string(FILTERHOST_EXE) + " text '" + path + "' 2>/dev/null"));
+        EXPECT_EQ(ours, compared(pdftotext)) << what;
         if (havePdftotext) {
-            EXPECT_EQ(Joined(Words(Output("pdftotext -q '" + path + "' -"), !ordered)), Joined(Words(pdftotext, !ordered)))
+            EXPECT_EQ(compared(Output("pdftotext -q '" + path + "' -")), compared(pdftotext))
                 << what << ": the recorded text is not pdftotext's";
         }
         std::remove(path.c_str());
@@ -328,6 +348,26 @@ TEST_F(PageText, TurnedText) {
           {{10, type3}, {11, "stream:\n500 0 0 0 400 600 d1 0 0 400 600 re f"}}, "/F1 10 0 R"},
          "abcab"},
     });
+}
+
+// Text moved by a cm translation or a form's /Matrix on a page under /Rotate
+// keeps its own line, in the order pdftotext prints: the translation is
+// turned with the page like the rest of the matrix.
+TEST_F(PageText, TranslatedTextOnTurnedPages) {
+    const std::string first = "BT /F1 12 Tf 1 0 0 1 72 700 Tm (alpha beta) Tj ET ";
+    const std::string moved = "BT /F1 12 Tf 1 0 0 1 200 700 Tm (gamma delta) Tj ET";
+    const std::string byCm = first + "q 1 0 0 1 0 -50 cm " + moved + " Q";
+    const std::string byForm = first + "q /X1 Do Q";
+    const std::map<int, std::string> form = {
+        {10, "stream:/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Matrix [1 0 0 1 0 -50] "
+             "/Resources << /Font << /F1 5 0 R >> >>\n" + moved}};
+    const char* const kText = "alpha beta\ngamma delta\n";
+    std::vector<Case> cases;
+    for (const char* rotate : {"/Rotate 90", "/Rotate 180", "/Rotate 270"}) {
+        cases.push_back({"cm translation", {rotate, byCm}, kText});
+        cases.push_back({"form /Matrix translation", {rotate, byForm, form, "/F1 5 0 R", "/X1 10 0 R"}, kText});
+    }
+    Check(cases, true, Lines);
 }
 
 // Text mirrored on the page (glyphs turned over by a negative x scale)
