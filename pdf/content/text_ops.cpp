@@ -52,6 +52,18 @@ int Unescaped(PDFContext* ctx, PDFStringBuffer* dst, const char* bytes, int32_t 
     return PDFUnescapeInto(ctx, dst, bytes, n, false) == 0 ? 0 : 1;
 }
 
+// The bytes of literal-string content: where they stand when they hold no
+// escape, else resolved into dst. 1 or 0.
+int PieceBytes(PDFContext* ctx, PDFStringBuffer* dst, const char* body, int32_t n, const char** s, int32_t* m) {
+    *s = body;
+    *m = n;
+    if (!HasEscape(body, n)) return 1;
+    if (Unescaped(ctx, dst, body, n) == 0) return 0;
+    *s = dst->pData;
+    *m = dst->nLength;
+    return 1;
+}
+
 // Converts string bytes through the current font, unescaped first (in
 // strWork) when they are literal-string content that holds escapes.
 int Convert(PDFContext* ctx, const char* bytes, int32_t n, bool literal, int isHex) {
@@ -312,13 +324,9 @@ int XPDFTj(PDFContext* ctx) {
     double V = f.dSpaceWidth * f.dScaleX * t.dFontSize * t.dTextScaleX * t.dHorizScale;
     if (t.dCharSpacing * t.dTextScaleX * t.dHorizScale >= V && n > 0) {
         // Letter-spaced text: one run per character.
-        const char* s = body;
-        int32_t m = n;
-        if (HasEscape(body, n)) {
-            if (Unescaped(ctx, &t.strShownPiece, body, n) == 0) return 0;
-            s = t.strShownPiece.pData;
-            m = t.strShownPiece.nLength;
-        }
+        const char* s = nullptr;
+        int32_t m = 0;
+        if (PieceBytes(ctx, &t.strShownPiece, body, n, &s, &m) == 0) return 0;
         last = 1;
         for (int32_t i = 0; i < m; ++i) {
             if (Convert(ctx, s + i, 1, false, 0) == 0) return 0;
@@ -417,13 +425,9 @@ int XPDFTJ(PDFContext* ctx) {
             int32_t n = static_cast<int32_t>(close - body - 1);
             if (n < 0) return PDF_MALFORMED;
             // The piece is read where it stands in the operand copy, or unescaped.
-            const char* s = body;
-            int32_t m = n;
-            if (HasEscape(body, n)) {
-                if (Unescaped(ctx, &t.strShownPiece, body, n) == 0) return 0;
-                s = t.strShownPiece.pData;
-                m = t.strShownPiece.nLength;
-            }
+            const char* s = nullptr;
+            int32_t m = 0;
+            if (PieceBytes(ctx, &t.strShownPiece, body, n, &s, &m) == 0) return 0;
             if (t.dCharSpacing * t.dTextScaleX * t.dHorizScale >= G && m >= 2) {
                 for (int32_t i = 0; i < m; ++i) {
                     if (Convert(ctx, s + i, 1, false, 0) == 0) return 0;
