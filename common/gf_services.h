@@ -258,16 +258,18 @@ struct GFPool {
 
 struct RevisionMarkRecord;
 
+// Every operation takes the table first, except the heap slots (38 to 48), which
+// take the heap context pHeapCtx, and fpTimeToFileTime.
 struct tag_TPZAPIServices {
     GFslot reserved0_2[3];
-    int (*fpLoadLibrary)(const char* fileName, void** handle);                    // 3
-    void* (*fpGetSymbol)(void* handle, const char* symbol);                       // 4
-    void (*fpFreeLibrary)(void* handle);                                          // 5
+    int (*fpLoadLibrary)(tag_TPZAPIServices* t, const char* fileName, void** handle);  // 3
+    void* (*fpGetSymbol)(tag_TPZAPIServices* t, void* handle, const char* symbol);     // 4
+    void (*fpFreeLibrary)(tag_TPZAPIServices* t, void* handle);                        // 5
     GFslot reserved6;
     int (*fpGetConfigValue)(tag_TPZAPIServices* t, const char* section, const char* key,
                             const char* defaultValue, char* buffer, int32_t size, int32_t flags);  // 7
     GFslot reserved8_24[17];
-    _GFTPIOobj* (*fpCreateIOObjFromPath)(const char* path, const char* mode);     // 25
+    _GFTPIOobj* (*fpCreateIOObjFromPath)(tag_TPZAPIServices* t, const char* path, const char* mode);  // 25
     GFslot reserved26_37[12];
     void* (*fpMalloc)(void* heap, int64_t size);                                  // 38
     void (*fpFree)(void* heap, void* block);                                      // 39
@@ -278,7 +280,8 @@ struct tag_TPZAPIServices {
     GFslot reserved49_93[45];
     // Converts text to UTF-16: in (zero-terminated, in the document's code page),
     // out buffer, code 63, big-endian flag; returns out or 0.
-    uint16_t* (*fpXtoUNICODE)(const char* in, uint16_t* out, int32_t code, int32_t bigEndian);  // 94
+    uint16_t* (*fpXtoUNICODE)(tag_TPZAPIServices* t, const char* in, uint16_t* out, int32_t code,
+                              int32_t bigEndian);  // 94
     // Two-call conversions into nOutCharSet (a null out->pcString measures).
     int (*fpUNICODEtoX)(tag_TPZAPIServices* t, tag_RQ_I18NSTR* in, tag_RQ_I18NSTR* out, uint32_t replacement,
                         uint32_t bigEndian);                                      // 95

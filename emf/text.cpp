@@ -146,7 +146,7 @@ int32_t convertText(EMFtTarget* t, GFtextPayload& p) {
     in[n] = 0;
     memset(out, 0, size_t(2 * n + 2));
     // The record wants little-endian units whatever the document's byte order.
-    uint16_t* r = G->fpXtoUNICODE(in, out, kReplacementChar, 0);
+    uint16_t* r = G->fpXtoUNICODE(G, in, out, kReplacementChar, 0);
     T->GFfree(T, in);
     if (!r) {
         T->GFfree(T, out);

@@ -97,7 +97,8 @@ TEST(Text, InvisibleTextIsNotDrawn) {
 TEST(Text, CodePageTextIsConvertedToItsOwnLength) {
     Session s;
     s.prof.bBigEndianUnicode = 1;  // the record is little-endian whatever the document says
-    s.host.gen()->fpXtoUNICODE = [](const char* in, uint16_t* out, int32_t, int32_t) -> uint16_t* {
+    s.host.gen()->fpXtoUNICODE = [](tag_TPZAPIServices* t, const char* in, uint16_t* out, int32_t, int32_t) -> uint16_t* {
+        if (!t) return nullptr;  // the writer hands the slot its table
         size_t i = 0;
         for (; in[i]; ++i) out[i] = uint8_t(in[i]);
         out[i] = 0;

@@ -136,7 +136,7 @@ void rqxShutdownUnguarded(void* context) {
     if (c->hDetectLib) {
         auto* d = static_cast<RQDetector*>(c->pDetector);
         if (d && d->fpRelease) d->fpRelease(d);
-        if (g->fpFreeLibrary) g->fpFreeLibrary(c->hDetectLib);
+        if (g->fpFreeLibrary) g->fpFreeLibrary(g, c->hDetectLib);
     }
     xFreeText(c, &c->pszInstallDir);
     g->pszInstallDir = nullptr;

@@ -74,10 +74,10 @@ uint32_t rqxValidateTemplateUnguarded(void* context, void* a1, void* a2, void* a
     if (!c || !c->pServices) return 0;
     tag_TPZAPIServices* g = c->pServices;
     void* h = nullptr;
-    if (!g->fpLoadLibrary || !g->fpLoadLibrary("vetline.dll", &h)) return 0;
-    auto validate = reinterpret_cast<RQValidateFunc>(g->fpGetSymbol(h, "RQValidate"));
+    if (!g->fpLoadLibrary || !g->fpLoadLibrary(g, "vetline.dll", &h)) return 0;
+    auto validate = reinterpret_cast<RQValidateFunc>(g->fpGetSymbol(g, h, "RQValidate"));
     uint32_t r = validate ? validate(g, a1, a2, a3, a4, a5, a6) : 0;
-    g->fpFreeLibrary(h);
+    g->fpFreeLibrary(g, h);
     return r;
 }
 

@@ -18,10 +18,10 @@ uint32_t rqxGetStreamInfoUnguarded(void* context, _GFTPIOobj* input, StreamInfo*
     tag_TPZAPIServices* g = c->pServices;
     if (!c->hDetectLib) {
         void* h = nullptr;
-        if (!g->fpLoadLibrary || !g->fpLoadLibrary("brokerlet.dll", &h)) return 0;
-        auto get = reinterpret_cast<AdGetADservicesFunc>(g->fpGetSymbol(h, "adGetADservices"));
+        if (!g->fpLoadLibrary || !g->fpLoadLibrary(g, "brokerlet.dll", &h)) return 0;
+        auto get = reinterpret_cast<AdGetADservicesFunc>(g->fpGetSymbol(g, h, "adGetADservices"));
         if (!get) {
-            g->fpFreeLibrary(h);
+            g->fpFreeLibrary(g, h);
             return 0;
         }
         c->hDetectLib = h;

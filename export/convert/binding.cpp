@@ -42,7 +42,7 @@ bool kindOf(uint32_t cls, uint32_t format, uint32_t* kind) {
 bool loadExporter(ExportContext* c, const char* name) {
     tag_TPZAPIServices* g = c->pServices;
     void* h = nullptr;
-    if (!g->fpLoadLibrary || !g->fpLoadLibrary(name, &h) || !h) return false;
+    if (!g->fpLoadLibrary || !g->fpLoadLibrary(g, name, &h) || !h) return false;
     c->hExporterLib = h;
     return true;
 }
@@ -126,7 +126,7 @@ uint32_t rqxGetRQSALayer(ExportContext* c, _GFTPIOobj* stream, uint32_t* error) 
             return 0;
         }
     }
-    auto get = reinterpret_cast<RQXSAGetInterfaceFunc>(g->fpGetSymbol(c->hExporterLib, "RQXSAGetInterface"));
+    auto get = reinterpret_cast<RQXSAGetInterfaceFunc>(g->fpGetSymbol(g, c->hExporterLib, "RQXSAGetInterface"));
     if (!get) {
         *error = kErrInternal;
         return 0;

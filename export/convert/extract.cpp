@@ -75,7 +75,7 @@ uint32_t extractFile(ExportContext* c, ExtractInterface* x, _GFTPIOobj* input, c
             tag_TPZAPIServices* g = c->pServices;
             bool taken = false;
             if (info->nKind == RQSUBFILE_MESSAGE && usable(res) && res->nRole == kRoleMainBody && !*result) {
-                *result = g->fpCreateIOObjFromPath ? g->fpCreateIOObjFromPath(res->pszPath, "a+") : nullptr;
+                *result = g->fpCreateIOObjFromPath ? g->fpCreateIOObjFromPath(g, res->pszPath, "a+") : nullptr;
                 taken = *result != nullptr;
             } else if (info->nKind == RQSUBFILE_ATTACHMENT && usable(res) && res->nRole == kRoleContainer &&
                        (res->nFormat == 232 || res->nFormat == 233) && depth < kMaxContainerNesting) {

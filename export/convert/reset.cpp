@@ -133,7 +133,7 @@ void resetContext(ExportContext* c) {
         xFreeText(c, &c->pszStyleSheetLink);
         xFreeText(c, &c->pszStyleSheetPath);
     }
-    if (g->fpFreeLibrary) g->fpFreeLibrary(c->hExporterLib);
+    if (g->fpFreeLibrary) g->fpFreeLibrary(g, c->hExporterLib);
     ExportContext keep;
     memcpy(static_cast<void*>(&keep), c, sizeof keep);
     memset(static_cast<void*>(c), 0, sizeof *c);

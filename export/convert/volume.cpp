@@ -176,7 +176,7 @@ void freeBetweenDocuments(ExportContext* c) {
     c->pDatabase = db;
     c->bOwnDatabase = own;
     if (c->hExporterLib) {
-        c->pServices->fpFreeLibrary(c->hExporterLib);
+        c->pServices->fpFreeLibrary(c->pServices, c->hExporterLib);
         c->hExporterLib = nullptr;
         xFreeText(c, &c->pszStyleSheetLink);
         xFreeText(c, &c->pszStyleSheetPath);
@@ -219,7 +219,7 @@ int64_t runDocuments(ExportContext* c, VolumeArgs* a, uint32_t* runCharSet) {
             c->nStateBits |= kStateVolumePdf;
         } else {
             c->nStateBits &= ~kStateVolumePdf;
-            stream = g->fpCreateIOObjFromPath ? g->fpCreateIOObjFromPath(doc->pszPath, "rb") : nullptr;
+            stream = g->fpCreateIOObjFromPath ? g->fpCreateIOObjFromPath(g, doc->pszPath, "rb") : nullptr;
             if (stream && stream->qnOpenFunc && !stream->qnOpenFunc(stream)) {
                 stream->qnReleaseFunc(stream);
                 stream = nullptr;

@@ -28,7 +28,7 @@ int HTM_ReadExternalCSSFile(TAG_HTMLCnv* ctx) {
     const char* path = *o->pszCssPath ? o->pszCssPath : o->pszCssLink;
     tag_TPZAPIServices* s = ctx->pServices;
     if (!path || !*path || !s->fpCreateIOObjFromPath) return 0;
-    _GFTPIOobj* io = s->fpCreateIOObjFromPath(path, "ab+");
+    _GFTPIOobj* io = s->fpCreateIOObjFromPath(s, path, "ab+");
     ctx->pCssStream = io;
     if (!io || !io->qnOpenFunc(io)) return 0;
     if (!io->qnSeekFunc(io, 0, GFSEEK_END)) return 0;
@@ -46,7 +46,7 @@ int HTM_ReadExternalCSSFile(TAG_HTMLCnv* ctx) {
     }
     io->qnCloseFunc(io);
     io->qnReleaseFunc(io);
-    ctx->pCssStream = io = s->fpCreateIOObjFromPath(path, "wb");
+    ctx->pCssStream = io = s->fpCreateIOObjFromPath(s, path, "wb");
     if (!io || !io->qnOpenFunc(io)) return 0;
     ctx->bCssFileNew = 1;
     return 1;

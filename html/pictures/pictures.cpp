@@ -36,8 +36,8 @@ Conversion convert(TAG_HTMLCnv* ctx, _GFTPIOobj* source, int32_t widthTw, int32_
     const uint32_t raster = mkRasterTarget(o), vector = mkVectorTarget(o);
     const bool rasterize = mkRasterizes(o);
     void* lib = nullptr;
-    if (!s->fpLoadLibrary || !s->fpLoadLibrary("objbridge.dll", &lib) || !lib) return c;
-    auto entry = reinterpret_cast<GFgetObjbridgeServicesFunc>(s->fpGetSymbol ? s->fpGetSymbol(lib, "GFgetObjbridgeServices") : nullptr);
+    if (!s->fpLoadLibrary || !s->fpLoadLibrary(s, "objbridge.dll", &lib) || !lib) return c;
+    auto entry = reinterpret_cast<GFgetObjbridgeServicesFunc>(s->fpGetSymbol ? s->fpGetSymbol(s, lib, "GFgetObjbridgeServices") : nullptr);
     _GFTPIOobj* tempOut = nullptr;
     std::string tempPath;
     bool ok = entry != nullptr;
@@ -52,7 +52,7 @@ Conversion convert(TAG_HTMLCnv* ctx, _GFTPIOobj* source, int32_t widthTw, int32_
             HTMLGetPicName(ctx, name, HTM_NAME_BUF);
         ok = ok && name[0];
         tempPath = name;
-        tempOut = ok && s->fpCreateIOObjFromPath ? s->fpCreateIOObjFromPath(name, "w+b") : nullptr;
+        tempOut = ok && s->fpCreateIOObjFromPath ? s->fpCreateIOObjFromPath(s, name, "w+b") : nullptr;
         ok = tempOut && tempOut->qnOpenFunc(tempOut);
     }
     _GFTPIOobj* ext = nullptr;
@@ -87,7 +87,7 @@ Conversion convert(TAG_HTMLCnv* ctx, _GFTPIOobj* source, int32_t widthTw, int32_
                 mkRunPixelpress(s->pszInstallDir, tempPath, jpegPath, widthTw / 15, heightTw / 15);
                 ctx->szFirstExtFile[0] = 0;
                 ext = HTML_GetExtIO(ctx, GFPICT_JPEG, nullptr, 0, nullptr, 0);
-                jpeg = s->fpCreateIOObjFromPath(jpegPath.c_str(), "r+b");
+                jpeg = s->fpCreateIOObjFromPath(s, jpegPath.c_str(), "r+b");
                 if (jpeg && !jpeg->qnOpenFunc(jpeg)) {
                     release(jpeg);
                     jpeg = nullptr;
@@ -103,7 +103,7 @@ Conversion convert(TAG_HTMLCnv* ctx, _GFTPIOobj* source, int32_t widthTw, int32_
             if (!ext || !mkCopyStream(tempOut, ext)) result = 0;
         }
     }
-    s->fpFreeLibrary(lib);
+    s->fpFreeLibrary(s, lib);
     release(tempOut);
     if (rasterize && !tempPath.empty()) unlink(tempPath.c_str());
     release(ext);
@@ -251,7 +251,7 @@ HTM_DEFINE_HANDLER(HTML_Picture) {
         if (pic.pSource && *static_cast<const uint32_t*>(pic.pSource) == GF_STREAM_MARK) {
             source = static_cast<_GFTPIOobj*>(pic.pSource);
         } else if (pic.pSource) {
-            source = s->fpCreateIOObjFromPath(static_cast<const char*>(pic.pSource), "rb");
+            source = s->fpCreateIOObjFromPath(s, static_cast<const char*>(pic.pSource), "rb");
             if (source && !source->qnOpenFunc(source)) {
                 release(source);
                 source = nullptr;

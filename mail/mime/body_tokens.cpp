@@ -38,12 +38,12 @@ class Library {
 public:
     explicit Library(tag_TPZAPIServices* s) : s_(s) {}
     ~Library() {
-        if (handle_ && s_->fpFreeLibrary) s_->fpFreeLibrary(handle_);
+        if (handle_ && s_->fpFreeLibrary) s_->fpFreeLibrary(s_, handle_);
     }
     Library(const Library&) = delete;
     Library& operator=(const Library&) = delete;
-    bool load(const char* name) { return s_->fpLoadLibrary && s_->fpLoadLibrary(name, &handle_) && handle_; }
-    void* symbol(const char* name) const { return s_->fpGetSymbol ? s_->fpGetSymbol(handle_, name) : nullptr; }
+    bool load(const char* name) { return s_->fpLoadLibrary && s_->fpLoadLibrary(s_, name, &handle_) && handle_; }
+    void* symbol(const char* name) const { return s_->fpGetSymbol ? s_->fpGetSymbol(s_, handle_, name) : nullptr; }
 
 private:
     tag_TPZAPIServices* s_;

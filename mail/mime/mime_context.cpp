@@ -90,8 +90,8 @@ bool copyWhole(_GFTPIOobj64* in, _GFTPIOobj64* out) {
 uint32_t parseMIMEmessage(MimeContext* m) {
     tag_TPZAPIServices* s = m->services;
     if (!s->fpLoadLibrary) return MAIL_NO_LIBRARY;
-    if (!s->fpLoadLibrary("mimesack.dll", &m->library) || !m->library) return MAIL_NO_LIBRARY;
-    auto fill = reinterpret_cast<void (*)(void*)>(s->fpGetSymbol ? s->fpGetSymbol(m->library, "emlGetContainerReaderInterfaceEx")
+    if (!s->fpLoadLibrary(s, "mimesack.dll", &m->library) || !m->library) return MAIL_NO_LIBRARY;
+    auto fill = reinterpret_cast<void (*)(void*)>(s->fpGetSymbol ? s->fpGetSymbol(s, m->library, "emlGetContainerReaderInterfaceEx")
                                                                   : nullptr);
     if (!fill) return MAIL_NO_LIBRARY;
     fill(&m->iface);
@@ -143,7 +143,7 @@ void freeMIMEcontext(MimeContext* m) {
     Heap heap = Heap::services(s);
     if (m->container && m->iface.fpShutdown) m->iface.fpShutdown(m->container);
     releaseStream(m->stream);
-    if (m->library && s->fpFreeLibrary) s->fpFreeLibrary(m->library);
+    if (m->library && s->fpFreeLibrary) s->fpFreeLibrary(s, m->library);
     for (int32_t i = 0; m->parts && i < m->partCount; ++i) {
         if (!m->parts[i]) continue;
         heap.free(m->parts[i]->pszName);

@@ -211,17 +211,17 @@ uint32_t tnefExtractOleAttachment(TnefContext* c, TnefAttachment* r, _GFTPIOobj6
     tag_TPZAPIServices* s = c->services;
     if (!c->oleLibrary) {
         void* lib = nullptr;
-        if (!s->fpLoadLibrary || !s->fpLoadLibrary("cellarfile.dll", &lib) || !lib) return MAIL_NO_LIBRARY;
-        auto get = reinterpret_cast<GetOLEInterfaceFunc>(s->fpGetSymbol ? s->fpGetSymbol(lib, "GetOLEInterface") : nullptr);
+        if (!s->fpLoadLibrary || !s->fpLoadLibrary(s, "cellarfile.dll", &lib) || !lib) return MAIL_NO_LIBRARY;
+        auto get = reinterpret_cast<GetOLEInterfaceFunc>(s->fpGetSymbol ? s->fpGetSymbol(s, lib, "GetOLEInterface") : nullptr);
         if (!get) {
-            if (s->fpFreeLibrary) s->fpFreeLibrary(lib);
+            if (s->fpFreeLibrary) s->fpFreeLibrary(s, lib);
             return MAIL_NO_ENTRY;
         }
         c->oleLibrary = lib;
         get(&c->oleInterface);
     }
     // The attachment's storage in a temporary stream of the host's.
-    _GFTPIOobj* temp = s->fpCreateIOObjFromPath ? s->fpCreateIOObjFromPath(nullptr, "w+b") : nullptr;
+    _GFTPIOobj* temp = s->fpCreateIOObjFromPath ? s->fpCreateIOObjFromPath(s, nullptr, "w+b") : nullptr;
     if (!temp || !temp->qnOpenFunc || !temp->qnOpenFunc(temp)) {
         if (temp && temp->qnReleaseFunc) temp->qnReleaseFunc(temp);
         return MAIL_STREAM;

@@ -387,7 +387,7 @@ void tnefFreeContext(TnefContext* c) {
         for (int i = 0; i < c->defaultMetadataCount; ++i) tnefFreeOneMetadata(heap, c->defaultMetadata[i]);
         heap.free(c->defaultMetadata);
     }
-    if (c->oleLibrary && c->services->fpFreeLibrary) c->services->fpFreeLibrary(c->oleLibrary);
+    if (c->oleLibrary && c->services->fpFreeLibrary) c->services->fpFreeLibrary(c->services, c->oleLibrary);
     heap.free(c->index);
     heap.free(c);
 }

@@ -102,7 +102,7 @@ _GFTPIOobj* PDFOpenDataFile(PDFContext* ctx, const char* name) {
     std::memcpy(path, ctx->szDataDir, dirLen);
     std::memcpy(path + dirLen, name, nameLen);
     path[dirLen + nameLen] = '\0';
-    _GFTPIOobj* s = gs->fpCreateIOObjFromPath(path, "rb");
+    _GFTPIOobj* s = gs->fpCreateIOObjFromPath(gs, path, "rb");
     if (s == nullptr) return nullptr;
     if (s->qnOpenFunc == nullptr || s->qnOpenFunc(s) == 0) {
         if (s->qnReleaseFunc != nullptr) s->qnReleaseFunc(s);

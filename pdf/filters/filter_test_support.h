@@ -81,20 +81,22 @@ inline std::string rastermillPath() {
     return std::string(build ? build : ".") + "/bin/librastermill.so";
 }
 
-inline int loadLibrary(const char* name, void** handle) {
+// The library slots refuse a call that does not hand them their own table.
+inline int loadLibrary(tag_TPZAPIServices* t, const char* name, void** handle) {
     Services* s = current();
     ++s->loads;
     s->lastLibrary = name;
-    if (s->loaderFails || std::strcmp(name, "rastermill.dll") != 0) return 0;
+    if (t != &s->gen || s->loaderFails || std::strcmp(name, "rastermill.dll") != 0) return 0;
     *handle = dlopen(rastermillPath().c_str(), RTLD_NOW | RTLD_LOCAL);
     return *handle ? 1 : 0;
 }
 
-inline void* getSymbol(void* handle, const char* name) {
-    return dlsym(handle, name);
+inline void* getSymbol(tag_TPZAPIServices* t, void* handle, const char* name) {
+    return t == &current()->gen ? dlsym(handle, name) : nullptr;
 }
 
-inline void freeLibrary(void* handle) {
+inline void freeLibrary(tag_TPZAPIServices* t, void* handle) {
+    if (t != &current()->gen) return;
     ++current()->frees;
     dlclose(handle);
 }

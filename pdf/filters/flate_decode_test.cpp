@@ -91,12 +91,12 @@ TEST(FlateDecode, LibraryThatDoesNotLoadIsTriedAgain) {
 
 TEST(FlateDecode, LibraryWithoutTheRoutine) {
     Fixture f;
-    f.services.gen.fpGetSymbol = [](void*, const char*) -> void* { return nullptr; };
-    f.services.gen.fpLoadLibrary = [](const char*, void** handle) {
+    f.services.gen.fpGetSymbol = [](tag_TPZAPIServices*, void*, const char*) -> void* { return nullptr; };
+    f.services.gen.fpLoadLibrary = [](tag_TPZAPIServices*, const char*, void** handle) {
         *handle = dlopen(nullptr, RTLD_NOW);
         return 1;
     };
-    f.services.gen.fpFreeLibrary = [](void* h) { dlclose(h); };
+    f.services.gen.fpFreeLibrary = [](tag_TPZAPIServices*, void* h) { dlclose(h); };
     f.set(deflate(bytes("abc")));
     EXPECT_EQ(CPDFFlateDecoding(&f.fc, &f.buf), 0);  // fatal once
     f.set(deflate(bytes("abc")));

@@ -9,10 +9,10 @@ int32_t PDFInflateBind(PDFFilterContext* fc) {
     if (!gen->fpLoadLibrary || !gen->fpGetSymbol) return PDF_MALFORMED;
     if (!fc->pInflateLib) {
         void* handle = nullptr;
-        if (gen->fpLoadLibrary(kInflateLibraryName, &handle) != 1 || !handle) return PDF_MALFORMED;
+        if (gen->fpLoadLibrary(gen, kInflateLibraryName, &handle) != 1 || !handle) return PDF_MALFORMED;
         fc->pInflateLib = handle;
     }
-    fc->fnInflate = gen->fpGetSymbol(fc->pInflateLib, kInflateSymbol);
+    fc->fnInflate = gen->fpGetSymbol(gen, fc->pInflateLib, kInflateSymbol);
     if (!fc->fnInflate) {
         fc->bInflateMissing = 1;
         return 0;
@@ -22,7 +22,7 @@ int32_t PDFInflateBind(PDFFilterContext* fc) {
 
 void PDFInflateUnload(PDFFilterContext* fc) {
     if (fc->pInflateLib && fc->pGenServices && fc->pGenServices->fpFreeLibrary) {
-        fc->pGenServices->fpFreeLibrary(fc->pInflateLib);
+        fc->pGenServices->fpFreeLibrary(fc->pGenServices, fc->pInflateLib);
     }
     fc->pInflateLib = nullptr;
     fc->fnInflate = nullptr;

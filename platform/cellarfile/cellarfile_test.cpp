@@ -35,13 +35,13 @@ protected:
         host_ = std::make_unique<gfhost::Host>(o);
         tag_TPZAPIServices* g = host_->genServices();
         // The readers spell the library's name with a capital, or without.
-        ASSERT_TRUE(g->fpLoadLibrary("Cellarfile.dll", &lib_));
-        auto get = reinterpret_cast<GetOLEInterfaceFunc>(g->fpGetSymbol(lib_, "GetOLEInterface"));
+        ASSERT_TRUE(g->fpLoadLibrary(g, "Cellarfile.dll", &lib_));
+        auto get = reinterpret_cast<GetOLEInterfaceFunc>(g->fpGetSymbol(g, lib_, "GetOLEInterface"));
         ASSERT_NE(get, nullptr);
         get(&ole_);
     }
     void TearDown() override {
-        if (lib_) host_->genServices()->fpFreeLibrary(lib_);
+        if (lib_) host_->genServices()->fpFreeLibrary(host_->genServices(), lib_);
     }
     void* open(const Bytes& file) {
         _GFTPIOobj* in = host_->memoryStream(file.data(), file.size());

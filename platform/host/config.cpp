@@ -59,7 +59,7 @@ int getConfigValue(tag_TPZAPIServices* g, const char* section, const char* key, 
 
 // Text in the host's single-byte code page (Latin-1) to zero-terminated UTF-16.
 // The caller's buffer holds two bytes per input byte plus the terminator.
-uint16_t* xToUnicode(const char* in, uint16_t* out, int32_t, int32_t bigEndian) {
+uint16_t* xToUnicode(tag_TPZAPIServices*, const char* in, uint16_t* out, int32_t, int32_t bigEndian) {
     if (!in || !out) return nullptr;
     size_t i = 0;
     for (; in[i]; ++i) {

@@ -37,18 +37,18 @@ TEST(HostLibraries, LoadsOnlyFromPluginDirectory) {
     Host host(HostOptions{HOSTPROBE_DIR, "", "", "", '?'});
     tag_TPZAPIServices* g = host.genServices();
     void* h = nullptr;
-    EXPECT_NE(g->fpLoadLibrary("hostprobe", &h), 0);
+    EXPECT_NE(g->fpLoadLibrary(g, "hostprobe", &h), 0);
     void* hd = nullptr;
-    EXPECT_NE(g->fpLoadLibrary("hostprobe.dll", &hd), 0);
-    g->fpFreeLibrary(hd);
+    EXPECT_NE(g->fpLoadLibrary(g, "hostprobe.dll", &hd), 0);
+    g->fpFreeLibrary(g, hd);
     ASSERT_NE(h, nullptr);
-    EXPECT_NE(g->fpGetSymbol(h, "probeRun"), nullptr);
-    EXPECT_EQ(g->fpGetSymbol(h, "noSuchSymbol"), nullptr);
-    g->fpFreeLibrary(h);
+    EXPECT_NE(g->fpGetSymbol(g, h, "probeRun"), nullptr);
+    EXPECT_EQ(g->fpGetSymbol(g, h, "noSuchSymbol"), nullptr);
+    g->fpFreeLibrary(g, h);
     void* h2 = nullptr;
-    EXPECT_EQ(g->fpLoadLibrary("/usr/lib/x86_64-linux-gnu/libz.so.1", &h2), 0);
-    EXPECT_EQ(g->fpLoadLibrary("../host/libhostprobe.so", &h2), 0);
-    EXPECT_EQ(g->fpLoadLibrary("missing-library", &h2), 0);
+    EXPECT_EQ(g->fpLoadLibrary(g, "/usr/lib/x86_64-linux-gnu/libz.so.1", &h2), 0);
+    EXPECT_EQ(g->fpLoadLibrary(g, "../host/libhostprobe.so", &h2), 0);
+    EXPECT_EQ(g->fpLoadLibrary(g, "missing-library", &h2), 0);
 }
 
 TEST(HostConfig, MissingKeyGivesDefaultAndZero) {
@@ -374,7 +374,7 @@ TEST(HostStreams, MemoryStreamReadSeekTell) {
 
 TEST(HostStreams, PathStreamOpensOnRequestAndMissingFileFails) {
     Host host(HostOptions{});
-    _GFTPIOobj* s = host.genServices()->fpCreateIOObjFromPath("/nonexistent/x", "rb");
+    _GFTPIOobj* s = host.genServices()->fpCreateIOObjFromPath(host.genServices(), "/nonexistent/x", "rb");
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->qnOpenFunc(s), 0);
     s->qnReleaseFunc(s);

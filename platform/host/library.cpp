@@ -84,10 +84,13 @@ void freeLibrary(void* handle) {
     if (handle) dlclose(handle);
 }
 
-// The object-services forms take the table first.
+// Both tables' forms take their table first.
 int objLoadLibrary(_GFTPgfifServices*, const char* name, void** handle) { return loadLibrary(name, handle); }
 void* objGetSymbol(_GFTPgfifServices*, void* handle, const char* symbol) { return getSymbol(handle, symbol); }
 void objFreeLibrary(_GFTPgfifServices*, void* handle) { freeLibrary(handle); }
+int genLoadLibrary(tag_TPZAPIServices*, const char* name, void** handle) { return loadLibrary(name, handle); }
+void* genGetSymbol(tag_TPZAPIServices*, void* handle, const char* symbol) { return getSymbol(handle, symbol); }
+void genFreeLibrary(tag_TPZAPIServices*, void* handle) { freeLibrary(handle); }
 
 }  // namespace
 
@@ -98,9 +101,9 @@ void installObjectLibrarySlots(_GFTPgfifServices* t) {
 }
 
 void installLibrarySlots(tag_TPZAPIServices* g) {
-    g->fpLoadLibrary = loadLibrary;
-    g->fpGetSymbol = getSymbol;
-    g->fpFreeLibrary = freeLibrary;
+    g->fpLoadLibrary = genLoadLibrary;
+    g->fpGetSymbol = genGetSymbol;
+    g->fpFreeLibrary = genFreeLibrary;
 }
 
 }  // namespace gfhost

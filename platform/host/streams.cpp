@@ -210,6 +210,10 @@ _GFTPIOobj* createFromPath(const char* path, const char* mode) {
     return makeStream(x);
 }
 
+_GFTPIOobj* createIOObjFromPath(tag_TPZAPIServices*, const char* path, const char* mode) {
+    return createFromPath(path, mode);
+}
+
 // An empty stream object whose function slots the caller fills.
 _GFTPIOobj* createEmpty(tag_TPZAPIServices*, int32_t, const char*) {
     auto* x = new StreamState;
@@ -339,7 +343,7 @@ void Host::releaseStream(_GFTPIOobj* s) {
 void installStreamSlots(_GFTPgfifServices* t, tag_TPZAPIServices* g) {
     t->GFcreateIOobject = createEmpty;
     t->GFcreateMemIOobject = createMemStream;
-    g->fpCreateIOObjFromPath = createFromPath;
+    g->fpCreateIOObjFromPath = createIOObjFromPath;
     g->fpGetTempFileName = getTempFileName;
     g->fpIsNameFree = isNameFree;
     g->fpCreateTempIOObj = createTempIOObj;

@@ -70,7 +70,7 @@ int inputCreate(tag_TPZAPIServices* g, const char* path, void* record) {
     standinLog("hubcore fpFileToInputStreamCreate %s", path ? path : "(null)");
     auto** out = static_cast<_GFTPIOobj**>(record);
     if (!path || !out || !g->fpCreateIOObjFromPath) return 0;
-    _GFTPIOobj* s = g->fpCreateIOObjFromPath(path, "rb");
+    _GFTPIOobj* s = g->fpCreateIOObjFromPath(g, path, "rb");
     if (!s) return 0;
     if (!s->qnOpenFunc || !s->qnOpenFunc(s)) {
         s->qnReleaseFunc(s);

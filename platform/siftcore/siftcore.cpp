@@ -109,16 +109,16 @@ uint32_t unwrapEntity(Container* c, _GFTPIOobj* input) {
     tag_TPZAPIServices* g = c->g;
     if (!newFile(c->dir, &c->entity)) return kNotFound;
     void* lib = nullptr;
-    if (!g->fpLoadLibrary("wrapsack.dll", &lib) || !lib) return kLibrary;
+    if (!g->fpLoadLibrary(g, "wrapsack.dll", &lib) || !lib) return kLibrary;
     using Unwrap = uint32_t (*)(tag_TPZAPIServices*, void*, _GFTPIOobj*, _GFTPIOobj*);
-    auto unwrap = reinterpret_cast<Unwrap>(g->fpGetSymbol(lib, "unwrapSMIME"));
+    auto unwrap = reinterpret_cast<Unwrap>(g->fpGetSymbol(g, lib, "unwrapSMIME"));
     uint32_t r = kLibrary;
     if (unwrap) {
-        _GFTPIOobj* o = g->fpCreateIOObjFromPath(c->entity.c_str(), "w+b");
+        _GFTPIOobj* o = g->fpCreateIOObjFromPath(g, c->entity.c_str(), "w+b");
         r = o ? unwrap(g, nullptr, input, o) : kNoMemory;
         if (o) o->qnReleaseFunc(o);
     }
-    g->fpFreeLibrary(lib);
+    g->fpFreeLibrary(g, lib);
     standinLog("siftcore unwrap %u", r);
     return r;
 }
@@ -150,13 +150,13 @@ uint32_t openContainer(void* context, RQXExtractOpen* open, void** out) {
     c->heap = {c->g, &c->alloc};
     _GFTPIOobj* input = open->pInput;
     if (!input && open->pszName && c->g->fpCreateIOObjFromPath) {
-        input = c->ownInput = c->g->fpCreateIOObjFromPath(open->pszName, "rb");
+        input = c->ownInput = c->g->fpCreateIOObjFromPath(c->g, open->pszName, "rb");
         if (input && input->qnOpenFunc && !input->qnOpenFunc(input)) input = nullptr;
     }
     uint32_t kind = kindOfStream(input);
     auto fail = [&](uint32_t e) {
         if (c->ownInput) c->ownInput->qnReleaseFunc(c->ownInput);
-        if (c->lib) c->g->fpFreeLibrary(c->lib);
+        if (c->lib) c->g->fpFreeLibrary(c->g, c->lib);
         if (!c->entity.empty()) unlink(c->entity.c_str());
         delete c;
         return e;
@@ -171,13 +171,13 @@ uint32_t openContainer(void* context, RQXExtractOpen* open, void** out) {
             return kOk;
         }
         if (c->ownInput) c->ownInput->qnReleaseFunc(c->ownInput);
-        input = c->ownInput = c->g->fpCreateIOObjFromPath(c->entity.c_str(), "rb");
+        input = c->ownInput = c->g->fpCreateIOObjFromPath(c->g, c->entity.c_str(), "rb");
         if (!input || (input->qnOpenFunc && !input->qnOpenFunc(input))) return fail(kNoMemory);
     }
     const char* lib = kind == kFormatTnef ? "wrapsack.dll" : "mimesack.dll";
     const char* sym = kind == kFormatTnef ? "tnefGetContainerReaderInterfaceEx" : "emlGetContainerReaderInterfaceEx";
-    if (!c->g->fpLoadLibrary(lib, &c->lib)) return fail(kLibrary);
-    auto get = reinterpret_cast<GetContainerReaderInterfaceFunc>(c->g->fpGetSymbol(c->lib, sym));
+    if (!c->g->fpLoadLibrary(c->g, lib, &c->lib)) return fail(kLibrary);
+    auto get = reinterpret_cast<GetContainerReaderInterfaceFunc>(c->g->fpGetSymbol(c->g, c->lib, sym));
     if (!get) return fail(kLibrary);
     get(&c->iface);
     if (!c->iface.fpInit || !c->iface.fpShutdown || !c->iface.fpGetContainerInfo || !c->iface.fpGetSubFileInfo ||
@@ -196,7 +196,7 @@ uint32_t closeContainer(void* container) {
     if (!c) return kBadArgument;
     if (c->reader) c->iface.fpShutdown(c->reader);
     if (c->ownInput) c->ownInput->qnReleaseFunc(c->ownInput);
-    if (c->lib) c->g->fpFreeLibrary(c->lib);
+    if (c->lib) c->g->fpFreeLibrary(c->g, c->lib);
     if (!c->entity.empty()) unlink(c->entity.c_str());
     delete c;
     return kOk;
@@ -267,7 +267,7 @@ uint32_t extract(void* container, RQXExtractRequest* rq, RQXExtractResult** out)
     if (c->contentOnly) {
         r = copyFile(c->entity, path) ? kOk : kStream;
     } else {
-        _GFTPIOobj* o = c->g->fpCreateIOObjFromPath(path.c_str(), "w+b");
+        _GFTPIOobj* o = c->g->fpCreateIOObjFromPath(c->g, path.c_str(), "w+b");
         if (!o) {
             unlink(path.c_str());
             return kNoMemory;

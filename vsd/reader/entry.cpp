@@ -127,7 +127,7 @@ void ReleaseContext(VsdContext* g) {
     FreeList(g, &g->shapeList);
     FreeList(g, &g->shadowList);
     FreeList(g, &g->textList);
-    if (g->oleLibrary) g->zapi->fpFreeLibrary(g->oleLibrary);
+    if (g->oleLibrary) g->zapi->fpFreeLibrary(g->zapi, g->oleLibrary);
     g->oleLibrary = nullptr;
     _GFTPgfifServices* gfif = g->gfif;
     gfif->GFfree(gfif, g);
@@ -278,11 +278,11 @@ extern "C" void* startSrcVSD(_GFTPIOobj* io, _GFTPprofile* profile) {
         const int n = io->qnReadFunc(io, sig, 4);
         if (io->qnCloseFunc) io->qnCloseFunc(io);
         if (n != 4 || std::memcmp(sig, kOleSignature, 4) != 0) return fail(kVsdBadInput);
-        if (!zapi->fpLoadLibrary || !zapi->fpLoadLibrary(kOleLibrary, &g->oleLibrary)) {
+        if (!zapi->fpLoadLibrary || !zapi->fpLoadLibrary(zapi, kOleLibrary, &g->oleLibrary)) {
             g->oleLibrary = nullptr;
             return fail(kVsdLibrary);
         }
-        auto get = reinterpret_cast<GetOLEInterfaceFunc>(zapi->fpGetSymbol(g->oleLibrary, "GetOLEInterface"));
+        auto get = reinterpret_cast<GetOLEInterfaceFunc>(zapi->fpGetSymbol(zapi, g->oleLibrary, "GetOLEInterface"));
         if (!get) return fail(kVsdLibrary);
         get(&g->ole);
         if (!g->ole.fpOpenStorage || !(g->oleDocument = g->ole.fpOpenStorage(io, &zapi->pHeapCtx)))

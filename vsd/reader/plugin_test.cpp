@@ -317,17 +317,17 @@ void* VectorizeFails(_GFTPgfifServices*, void* context) {
     g_vectorized = context;
     return nullptr;
 }
-int (*g_load)(const char*, void**) = nullptr;
-void (*g_free)(void*) = nullptr;
+int (*g_load)(tag_TPZAPIServices*, const char*, void**) = nullptr;
+void (*g_free)(tag_TPZAPIServices*, void*) = nullptr;
 int g_libraries = 0;
-int CountingLoad(const char* name, void** handle) {
-    const int r = g_load(name, handle);
+int CountingLoad(tag_TPZAPIServices* t, const char* name, void** handle) {
+    const int r = g_load(t, name, handle);
     if (r) ++g_libraries;
     return r;
 }
-void CountingFree(void* handle) {
+void CountingFree(tag_TPZAPIServices* t, void* handle) {
     --g_libraries;
-    g_free(handle);
+    g_free(t, handle);
 }
 
 // Asked for vectorised output, the start returns what the host's vectoriser

@@ -30,7 +30,7 @@ int xmlReadExternalCSSFile(TAG_Tagloom* ctx) {
     const tag_RQXSAOpenStreamOptions* o = ctx->pOptions;
     tag_TPZAPIServices* s = ctx->pServices;
     if (!o || !o->pszCssPath || !s->fpCreateIOObjFromPath) return 0;
-    _GFTPIOobj* io = s->fpCreateIOObjFromPath(o->pszCssPath, "ab+");
+    _GFTPIOobj* io = s->fpCreateIOObjFromPath(s, o->pszCssPath, "ab+");
     if (!io) return 0;
     if (!io->qnOpenFunc(io)) {
         if (io->qnReleaseFunc) io->qnReleaseFunc(io);
@@ -45,7 +45,7 @@ int xmlReadExternalCSSFile(TAG_Tagloom* ctx) {
         ctx->bExternalCSS = 0;
         return 1;
     }
-    io = s->fpCreateIOObjFromPath(o->pszCssPath, "wb");
+    io = s->fpCreateIOObjFromPath(s, o->pszCssPath, "wb");
     if (!io) return 0;
     if (!io->qnOpenFunc(io)) {
         if (io->qnReleaseFunc) io->qnReleaseFunc(io);

@@ -39,11 +39,11 @@ bool xmlGetOutputPicture(TAG_Tagloom* ctx, _GFTPIOobj* source, tag_RQT_PictureIn
     const uint32_t raster = mkRasterTarget(o), vector = mkVectorTarget(o);
     const bool rasterize = mkRasterizes(o);
     void* lib = nullptr;
-    if (!s->fpLoadLibrary || !s->fpLoadLibrary("objbridge.dll", &lib) || !lib) return false;
-    auto entry = reinterpret_cast<GFgetObjbridgeServicesFunc>(s->fpGetSymbol ? s->fpGetSymbol(lib, "GFgetObjbridgeServices")
+    if (!s->fpLoadLibrary || !s->fpLoadLibrary(s, "objbridge.dll", &lib) || !lib) return false;
+    auto entry = reinterpret_cast<GFgetObjbridgeServicesFunc>(s->fpGetSymbol ? s->fpGetSymbol(s, lib, "GFgetObjbridgeServices")
                                                                              : nullptr);
     if (!entry) {
-        s->fpFreeLibrary(lib);
+        s->fpFreeLibrary(s, lib);
         return false;
     }
     _GFTPIOobj* out = nullptr;
@@ -55,13 +55,13 @@ bool xmlGetOutputPicture(TAG_Tagloom* ctx, _GFTPIOobj* source, tag_RQT_PictureIn
             GetTempPicFileName(ctx, name, 0);
         else
             xmlGetPicName(ctx, name, int(nameSize));
-        out = name[0] && s->fpCreateIOObjFromPath ? s->fpCreateIOObjFromPath(name, "w+b") : nullptr;
+        out = name[0] && s->fpCreateIOObjFromPath ? s->fpCreateIOObjFromPath(s, name, "w+b") : nullptr;
         if (out && !out->qnOpenFunc(out)) {
             out->qnReleaseFunc(out);
             out = nullptr;
         }
         if (!out) {
-            s->fpFreeLibrary(lib);
+            s->fpFreeLibrary(s, lib);
             return false;
         }
     }
@@ -98,7 +98,7 @@ bool xmlGetOutputPicture(TAG_Tagloom* ctx, _GFTPIOobj* source, tag_RQT_PictureIn
         ctx->szFirstExtFile[0] = 0;
         char prefix[XML_NAME_BUF] = {}, file[XML_NAME_BUF] = {};
         if (ok) ext = xmlGetExtIO(ctx, GFPICT_JPEG, prefix, XML_NAME_BUF, file, XML_NAME_BUF);
-        if (ok && ext) jpeg = s->fpCreateIOObjFromPath(jpegName.c_str(), "r+b");
+        if (ok && ext) jpeg = s->fpCreateIOObjFromPath(s, jpegName.c_str(), "r+b");
         ok = ok && ext && jpeg && mkCopyStream(jpeg, ext);
         *type = ok ? uint32_t(GFPICT_JPEG) : 0u;
     } else if (temporary && out && result != 0) {
@@ -108,7 +108,7 @@ bool xmlGetOutputPicture(TAG_Tagloom* ctx, _GFTPIOobj* source, tag_RQT_PictureIn
         ext = xmlGetExtIO(ctx, result, prefix, XML_NAME_BUF, file, XML_NAME_BUF);
         if (!ext || !mkCopyStream(out, ext)) *type = 0;
     }
-    s->fpFreeLibrary(lib);
+    s->fpFreeLibrary(s, lib);
     mkReleaseStream(out);
     if (temporary && name[0]) unlink(name);
     mkReleaseStream(ext);
@@ -209,7 +209,7 @@ XML_DEFINE_HANDLER(xmlPicture) {
     if (pic.pSource && *static_cast<const uint32_t*>(pic.pSource) == GF_STREAM_MARK) {
         source = static_cast<_GFTPIOobj*>(pic.pSource);
     } else if (pic.pSource && s->fpCreateIOObjFromPath) {
-        source = s->fpCreateIOObjFromPath(static_cast<const char*>(pic.pSource), "rb");
+        source = s->fpCreateIOObjFromPath(s, static_cast<const char*>(pic.pSource), "rb");
         if (source && !source->qnOpenFunc(source)) {
             source->qnReleaseFunc(source);
             source = nullptr;
