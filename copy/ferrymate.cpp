@@ -179,22 +179,31 @@ int main(int argc, char** argv)
 
     NameRoutine routine;
     routine.entry = [&settings, &state](dir_entry* entry) { process(settings, state, entry); };
+    routine.failure = [&settings, &state](const char* path, int error) {
+        enumeration_failed(settings, state, path, error);
+    };
     int flags = (settings.Recurse ? kNameRecurse : 0) | kNameCountMissing;
     std::time_t start = std::time(nullptr);
     uint64_t total = 0;
     int passes = 0;
     for (;;) {
+        state.FilesTaken = 0;
         state.FilesCopied = 0;
         state.PassErrors = 0;
         nameenum(state.enumeration, settings.FilePattern, routine, flags);
         total += state.FilesCopied;
         ++passes;
-        if (!(settings.Loop && state.FilesCopied > 0 && state.PassErrors > 0 && passes < kMaxLoopPasses))
+        if (!(settings.Loop && state.FilesTaken > 0 && state.PassErrors > 0 && passes < kMaxLoopPasses))
             break;
     }
     if (settings.Loop)
         state.FilesCopied = total;
     std::time_t stop = std::time(nullptr);
+    if (state.FilesSeen == 0 && state.Errors == 0) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "### No file matches %s\n",
+                     (settings.SkimLater ? settings.SkimLaterPattern : settings.FilePattern).c_str());
+    }
 
     if (state.FilesCopied > 1) {
         unsigned long long seconds = stop > start ? static_cast<unsigned long long>(stop - start) : 0;

@@ -42,7 +42,7 @@ protected:
     RunResult run(const std::vector<std::string>& args, std::map<std::string, std::string> env = {},
                   const std::string& input = "")
     {
-        return ferrytest::run_program(kProgram, args, tmp.path(), std::move(env), input);
+        return ferrytest::run_program(kProgram, args, tmp.path(), {std::move(env), input});
     }
 
     TempDir tmp;
@@ -223,9 +223,12 @@ TEST_F(Ferrymate, LaterDestinationWithoutConsoleIsNotOverwritten)
     write_file(tmp / "dst/a.txt", "newer");
     ferrytest::set_mtime(tmp / "dst/a.txt", 1600000000);
     RunResult r = run({"src/a.txt", "dst"});
-    EXPECT_EQ(r.status, 0);
+    // The question that cannot be asked leaves the file as it is, and the
+    // run says so in its status.
+    EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("\n    *** WARNING: DESTINATION IS LATER THAN SOURCE!\n    *** Src: "), std::string::npos);
-    EXPECT_NE(r.out.find("    Copy? (Y/N/A) Cannot prompt to console (errno = 25)\n"), std::string::npos);
+    EXPECT_NE(r.out.find("  dst/a.txt\n    Copy? (Y/N/A) Cannot prompt to console (errno = 25)\n"), std::string::npos);
+    EXPECT_EQ(r.err, "### src/a.txt not copied: no console to ask\n");
     EXPECT_EQ(read_file(tmp / "dst/a.txt"), "newer");
     r = run({"-i", "src/a.txt", "dst"});
     EXPECT_EQ(read_file(tmp / "dst/a.txt"), "alpha");
@@ -297,11 +300,12 @@ TEST_F(Ferrymate, ErrorsEndTheRunUnlessIgnored)
     write_file(tmp / "blocker", "a file where a directory should be");
     RunResult r = run({"src/*", "blocker/x"});
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.err, "20: Error 20 occured");
+    EXPECT_EQ(r.err, "20: Not a directory\n");
     r = run({"-I", "src/*", "blocker/x"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find("(5 bytes) ### error 20, ignoring\n"), std::string::npos);
-    EXPECT_NE(r.out.find("Total files copied: 2"), std::string::npos);
+    EXPECT_NE(r.out.find("(5 bytes) ### error 20 (Not a directory), ignoring\n"), std::string::npos);
+    // Files that failed are not counted as copied.
+    EXPECT_EQ(r.out.find("Total files copied"), std::string::npos);
 }
 
 TEST_F(Ferrymate, LoopPassesAreBounded)
@@ -312,10 +316,11 @@ TEST_F(Ferrymate, LoopPassesAreBounded)
     auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(r.status, 1);
     std::size_t passes = 0;
-    for (std::size_t pos = 0; (pos = r.out.find("### error 20, ignoring", pos)) != std::string::npos; ++pos)
+    for (std::size_t pos = 0; (pos = r.out.find("### error 20 (Not a directory), ignoring", pos)) != std::string::npos;
+         ++pos)
         ++passes;
     EXPECT_EQ(passes, 10u);
-    EXPECT_NE(r.out.find("Total files copied: 10"), std::string::npos);
+    EXPECT_EQ(r.out.find("Total files copied"), std::string::npos);
     EXPECT_LT(std::chrono::duration_cast<std::chrono::seconds>(elapsed).count(), 20);
 }
 
@@ -420,8 +425,8 @@ TEST_F(Ferrymate, OverlongNameIsRefusedNotCut)
 {
     std::string tooLong(300, 'n');
     RunResult r = run({"-R", "src/a.txt", "dst/" + tooLong});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "### name too long, not copied: dst/" + tooLong + "\n");
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err, "36: File name too long\n");
     for (const auto& e : std::filesystem::directory_iterator(tmp / "dst"))
         ADD_FAILURE() << "unexpected " << e.path();
 }

@@ -62,7 +62,7 @@ bool normalise_relative(const std::string& rel, std::string* out)
 }
 
 // What an error number of the copy routines means to the user.
-enum class Failure { NoRoom, Missing, Denied, Network, TooLong, Other };
+enum class Failure { NoRoom, Missing, Denied, Network, Other };
 
 Failure classify_error(int err)
 {
@@ -83,8 +83,6 @@ Failure classify_error(int err)
     case EHOSTDOWN:
     case ENOLINK:
         return Failure::Network;
-    case ENAMETOOLONG:
-        return Failure::TooLong;
     default:
         return Failure::Other;
     }
@@ -94,6 +92,31 @@ void count_error(RunState& state)
 {
     state.Errors += 1;
     state.PassErrors += 1;
+}
+
+// Ends the run on an error that asks no question, with the message for its
+// kind on standard error.
+[[noreturn]] void end_on_error(int err)
+{
+    switch (classify_error(err)) {
+    case Failure::NoRoom:
+        std::fprintf(stderr, "will not fit on this volume\n");
+        break;
+    case Failure::Denied:
+        std::fprintf(stderr, "access denied (or directory is full)\n");
+        break;
+    default: {
+        char* text = nullptr;
+        if (FormatErrorMsg(1, err, &text, 1)) {
+            std::fprintf(stderr, "%d: %s\n", err, text);
+            FreeErrorMsg(text);
+        } else {
+            std::fprintf(stderr, "An unknown error occurred: %ld\n", static_cast<long>(err));
+        }
+        break;
+    }
+    }
+    fatal();
 }
 
 int copy_attempt(const RunSettings& settings, RunState& state, const std::string& fn, const std::string& pathname,
@@ -149,13 +172,35 @@ std::string destination_path(const RunSettings& settings, const dir_entry* entry
     return dir + (*escapes ? rel : normalised) + name;
 }
 
+void copied(RunState& state, const dir_entry* entry, const std::string& fn, const std::string& written)
+{
+    state.FilesCopied += 1;
+    state.BytesCopied += entry->size;
+    if (!written.empty())
+        state.Written[written] = fn;
+}
+
 }  // namespace
+
+void enumeration_failed(const RunSettings& settings, RunState& state, const char* path, int error)
+{
+    count_error(state);
+    std::fflush(stdout);
+    if (settings.IgnoreErrors) {
+        std::fprintf(stderr, "### Cannot read %s: error %d (%s), ignoring\n", path, error, std::strerror(error));
+        return;
+    }
+    std::fprintf(stderr, "### Cannot read %s\n", path);
+    end_on_error(error);
+}
 
 int yes(RunState& state)
 {
+    state.NoConsole = 0;
     if (!isatty(STDERR_FILENO)) {
         std::printf("Cannot prompt to console (errno = %d)\n", ENOTTY);
         std::fflush(stdout);
+        state.NoConsole = 1;
         return 0;
     }
     int fd = dup(STDERR_FILENO);
@@ -166,6 +211,7 @@ int yes(RunState& state)
             close(fd);
         std::printf("Cannot prompt to console (errno = %d)\n", err);
         std::fflush(stdout);
+        state.NoConsole = 1;
         return 0;
     }
     int answer = 0;
@@ -273,6 +319,13 @@ void process(const RunSettings& settings, RunState& state, dir_entry* entry)
         if (r == 0)
             return;
     }
+    state.FilesSeen += 1;
+    if (entry->special) {
+        // A FIFO would block the copy, a device would never end it.
+        std::fflush(stdout);
+        std::fprintf(stderr, "### %s is not a regular file, skipped\n", fn.c_str());
+        return;
+    }
 
     bool toNull = false, escapes = false;
     std::string pathname = destination_path(settings, entry, &toNull, &escapes);
@@ -306,6 +359,15 @@ void process(const RunSettings& settings, RunState& state, dir_entry* entry)
         std::printf("    *** Dst: %6lld  %s\n", static_cast<long long>(size2), pathname.c_str());
     }
 
+    std::string written = toNull ? std::string() : NativePath(pathname);
+    if (auto it = state.Written.find(written); it != state.Written.end() && it->second != fn) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "### %s would overwrite %s, copied from %s in this run; not copied\n", fn.c_str(),
+                     pathname.c_str(), it->second.c_str());
+        count_error(state);
+        return;
+    }
+
     std::printf("  %s -> %s (%llu bytes) ", fn.c_str(), pathname.c_str(), static_cast<unsigned long long>(entry->size));
     std::fflush(stdout);
 
@@ -319,7 +381,7 @@ void process(const RunSettings& settings, RunState& state, dir_entry* entry)
         if (CompareTimeDates(&entry->timedate, &dest.timedate) < 0) {
             std::printf("\n    *** WARNING: DESTINATION IS LATER THAN SOURCE!\n");
             print_stamp("Src", &entry->timedate, entry->size, fn.c_str(), true);
-            print_stamp("Dst", &dest.timedate, dest.size, pathname.c_str(), false);
+            print_stamp("Dst", &dest.timedate, dest.size, pathname.c_str(), true);
             forcePrompt = true;
         }
     }
@@ -327,12 +389,18 @@ void process(const RunSettings& settings, RunState& state, dir_entry* entry)
     if ((settings.Prompt || forcePrompt) && !settings.Nop && !state.CopyAll) {
         std::printf("    Copy? (Y/N/A) ");
         std::fflush(stdout);
-        if (yes(state) != 1)
+        if (yes(state) != 1) {
+            if (state.NoConsole) {
+                // Not asked is not answered: the file stays as it was, and
+                // the run says so.
+                std::fprintf(stderr, "### %s not copied: no console to ask\n", fn.c_str());
+                count_error(state);
+            }
             return;
+        }
     }
 
-    state.FilesCopied += 1;
-    state.BytesCopied += entry->size;
+    state.FilesTaken += 1;
 
     int verifyFailures = 0;
     for (;;) {
@@ -348,15 +416,16 @@ void process(const RunSettings& settings, RunState& state, dir_entry* entry)
             break;
         }
         if (result != 0 && settings.IgnoreErrors) {
-            std::printf("### error %d, ignoring", result);
+            std::printf("### error %d (%s), ignoring", result, std::strerror(result));
             count_error(state);
             break;
         }
         if (result == 0) {
-            if (!(settings.Verify || settings.SimpleVerify) || settings.Nop || settings.Convert || toNull)
+            if (!(settings.Verify || settings.SimpleVerify) || settings.Nop || settings.Convert || toNull ||
+                verifyfile(settings, fn.c_str(), pathname.c_str(), &size1, &size2, 1)) {
+                copied(state, entry, fn, written);
                 break;
-            if (verifyfile(settings, fn.c_str(), pathname.c_str(), &size1, &size2, 1))
-                break;
+            }
             std::fflush(stdout);
             if (++verifyFailures > kMaxVerifyRetries) {
                 std::fprintf(stderr, "*** Verify failed, giving up\n");
@@ -372,9 +441,6 @@ void process(const RunSettings& settings, RunState& state, dir_entry* entry)
         count_error(state);
         std::fflush(stdout);
         switch (classify_error(result)) {
-        case Failure::NoRoom:
-            std::fprintf(stderr, "will not fit on this volume\n");
-            fatal();
         case Failure::Missing:
             if (settings.ExistWarn) {
                 std::fprintf(stderr, "source file does not exist\n");
@@ -385,32 +451,18 @@ void process(const RunSettings& settings, RunState& state, dir_entry* entry)
             if (yes(state))
                 break;
             aborted();
-        case Failure::Denied:
-            std::fprintf(stderr, "access denied (or directory is full)\n");
-            fatal();
         case Failure::Network:
             if (settings.ExistWarn) {
-                std::fprintf(stderr, "network path not found (ERROR #%d)\n", result);
+                std::fprintf(stderr, "network path not found (ERROR #%d: %s)\n", result, std::strerror(result));
                 fatal();
             }
-            std::fprintf(stderr, "network path not found (ERROR #%d)\n RETRY (Y/N) ", result);
+            std::fprintf(stderr, "network path not found (ERROR #%d: %s)\n RETRY (Y/N) ", result,
+                         std::strerror(result));
             if (yes(state))
                 continue;
             aborted();
-        case Failure::TooLong:
-            // The name cannot be made on this system; it is never shortened.
-            std::fprintf(stderr, "### name too long, not copied: %s\n", pathname.c_str());
-            break;
-        case Failure::Other: {
-            char* text = nullptr;
-            if (FormatErrorMsg(1, result, &text, 1)) {
-                std::fprintf(stderr, "%d: %s", result, text);
-                FreeErrorMsg(text);
-            } else {
-                std::fprintf(stderr, "An unknown error occurred: %ld\n", static_cast<long>(result));
-            }
-            fatal();
-        }
+        default:
+            end_on_error(result);
         }
         break;
     }

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 // What the command line asks for; fixed once the options are read and
 // checked.
@@ -50,11 +51,17 @@ struct RunSettings {
 // What the run changes as it goes: the counters and the answer "all", and
 // what each unit keeps between its calls.
 struct RunState {
-    uint64_t FilesCopied = 0;  // files taken for copying in the current pass
-    uint64_t BytesCopied = 0;
-    uint64_t Errors = 0;       // failed copies of the whole run
-    uint64_t PassErrors = 0;   // failed copies of the current pass
+    uint64_t FilesTaken = 0;   // files taken for copying in the current pass
+    uint64_t FilesCopied = 0;  // of those, the ones really copied
+    uint64_t BytesCopied = 0;  // the sizes of the files really copied
+    uint64_t FilesSeen = 0;    // files of the run that the pattern selected
+    uint64_t Errors = 0;       // failures of the whole run
+    uint64_t PassErrors = 0;   // failures of the current pass
     int CopyAll = 0;
+    int NoConsole = 0;         // the last question could not be asked
+    // Every destination written in this run, with the source written there,
+    // so that no file of the run overwrites another one's copy.
+    std::unordered_map<std::string, std::string> Written;
     NameEnumState enumeration;
     SkimState skim;
     CopyBuffer copy;
@@ -63,8 +70,11 @@ struct RunState {
 
 // Handles one enumerated source file.
 void process(const RunSettings& settings, RunState& state, dir_entry* entry);
+// Handles a directory or entry of the file set that could not be read: an
+// error that ends the run, or under -I one that is counted.
+void enumeration_failed(const RunSettings& settings, RunState& state, const char* path, int error);
 // One answer from the console: 1 for yes or all, 0 for no (also when there
-// is no console or its input has ended).
+// is no console, which sets NoConsole, or its input has ended).
 int yes(RunState& state);
 int verifyfile(const RunSettings& settings, const char* fn1, const char* fn2, int64_t* size1, int64_t* size2,
                int fOutput);

@@ -3,16 +3,20 @@
 #pragma once
 
 #include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ferrytest {
@@ -72,19 +76,30 @@ inline time_t mtime_of(const std::string& path)
 }
 
 struct RunResult {
-    int status = -1;
+    int status = -1;   // exit status; -1 when the program did not exit
+    int signal = 0;    // the signal that ended it
+    bool timedOut = false;
     std::string out;
     std::string err;
 };
 
-// Runs the program with args in directory cwd, with the extra environment
-// variables env and the text input on standard input; "RUR9" is set unless
-// env holds it with the value "<unset>".
-inline RunResult run_program(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
-                             std::map<std::string, std::string> env = {}, const std::string& input = "")
+struct RunOptions {
+    // Extra environment variables; "RUR9" is set unless env holds it with
+    // the value "<unset>".
+    std::map<std::string, std::string> env;
+    std::string input;  // standard input
+    bool asUser = false;  // run with the user and group ids below
+    uid_t uid = 0;
+    gid_t gid = 0;
+};
+
+// Starts the program with args in directory cwd; its standard streams are
+// files in cwd that finish_program reads.
+inline pid_t start_program(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+                           RunOptions options = {})
 {
     std::string outPath = cwd + "/.stdout", errPath = cwd + "/.stderr", inPath = cwd + "/.stdin";
-    write_file(inPath, input);
+    write_file(inPath, options.input);
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(cwd.c_str()) != 0)
@@ -95,9 +110,11 @@ inline RunResult run_program(const std::string& program, const std::vector<std::
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
-        if (env.count("RUR9") == 0)
-            env["RUR9"] = "1";
-        for (const auto& [k, v] : env) {
+        if (options.asUser && (setgroups(0, nullptr) != 0 || setgid(options.gid) != 0 || setuid(options.uid) != 0))
+            _exit(126);
+        if (options.env.count("RUR9") == 0)
+            options.env["RUR9"] = "1";
+        for (const auto& [k, v] : options.env) {
             if (v == "<unset>")
                 unsetenv(k.c_str());
             else
@@ -111,16 +128,40 @@ inline RunResult run_program(const std::string& program, const std::vector<std::
         execv(program.c_str(), argv.data());
         _exit(127);
     }
+    return pid;
+}
+
+// Waits for a program that start_program started in cwd, ending it when it
+// has not ended after timeoutSeconds, and collects its output.
+inline RunResult finish_program(pid_t pid, const std::string& cwd, int timeoutSeconds = 20)
+{
     RunResult r;
     int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    while (waitpid(pid, &wstatus, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            r.timedOut = true;
+            kill(pid, SIGKILL);
+            waitpid(pid, &wstatus, 0);
+            break;
+        }
+        usleep(2000);
+    }
     r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    r.signal = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
+    std::string outPath = cwd + "/.stdout", errPath = cwd + "/.stderr", inPath = cwd + "/.stdin";
     r.out = read_file(outPath);
     r.err = read_file(errPath);
     unlink(outPath.c_str());
     unlink(errPath.c_str());
     unlink(inPath.c_str());
     return r;
+}
+
+inline RunResult run_program(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+                             RunOptions options = {})
+{
+    return finish_program(start_program(program, args, cwd, std::move(options)), cwd);
 }
 
 }  // namespace ferrytest

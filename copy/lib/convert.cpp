@@ -1,5 +1,6 @@
 #include "convert.h"
 
+#include "stagedfile.h"
 #include "stricmp.h"
 #include "unixcopy.h"
 #include "unixdir.h"
@@ -246,15 +247,13 @@ void allocate_buffers(ConvertBuffers& buffers)
     }
 }
 
-struct Files {
-    int in = -1;
-    int out = -1;
-    ~Files()
+// Closes the source on every way out.
+struct Source {
+    int fd = -1;
+    ~Source()
     {
-        if (in >= 0)
-            close(in);
-        if (out >= 0)
-            close(out);
+        if (fd >= 0)
+            close(fd);
     }
 };
 
@@ -279,25 +278,20 @@ int convertfile(ConvertBuffers& buffers, int ConvertType, const char* SrcFile, c
 
     std::string src = NativePath(SrcFile);
     std::string dst = NativePath(DstFile);
-    Files f;
-    f.in = open(src.c_str(), O_RDONLY | O_CLOEXEC);
-    if (f.in < 0)
-        return error_or_io();
+    int inFd = -1;
     struct stat st {};
-    if (fstat(f.in, &st) != 0)
-        return error_or_io();
-    if (same_file(src.c_str(), dst.c_str()))
-        return kErrorSameFile;
-    f.out = open(dst.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (f.out < 0)
-        return error_or_io();
+    StagedFile out;
+    int opened = open_copy(src, dst, &inFd, &st, out);
+    Source in{inFd};
+    if (opened != 0)
+        return opened;
 
     int result = 0;
     bool raw = false;
     LineConverter conv(ConvertType, precheck);
     unsigned long long offset = 0;
     for (;;) {
-        ssize_t n = read_block(f.in, srcBuf.data(), kSrcBlock);
+        ssize_t n = read_block(in.fd, srcBuf.data(), kSrcBlock);
         if (n < 0) {
             result = error_or_io();
             break;
@@ -322,8 +316,12 @@ int convertfile(ConvertBuffers& buffers, int ConvertType, const char* SrcFile, c
             }
             if (raw) {
                 // Start again and copy the whole file unchanged.
-                if (lseek(f.in, 0, SEEK_SET) < 0 || ftruncate(f.out, 0) != 0 || lseek(f.out, 0, SEEK_SET) < 0) {
+                if (lseek(in.fd, 0, SEEK_SET) < 0) {
                     result = error_or_io();
+                    break;
+                }
+                if (int r = out.restart()) {
+                    result = r;
                     break;
                 }
                 continue;
@@ -332,7 +330,7 @@ int convertfile(ConvertBuffers& buffers, int ConvertType, const char* SrcFile, c
         }
         offset += static_cast<unsigned long long>(n);
         if (!dstBuf.empty()) {
-            if (int r = write_all(f.out, dstBuf.data(), dstBuf.size())) {
+            if (int r = write_all(out.fd(), dstBuf.data(), dstBuf.size())) {
                 result = r;
                 break;
             }
@@ -343,16 +341,13 @@ int convertfile(ConvertBuffers& buffers, int ConvertType, const char* SrcFile, c
     if (!raw && conv.unchanged() && result == 0)
         std::printf("(no conversion needed) ");
 
-    struct timespec times[2] = {st.st_atim, st.st_mtim};
-    struct stat dstStat {};
-    if (fstat(f.out, &dstStat) == 0 && S_ISREG(dstStat.st_mode)) {
-        // As with the plain copy, these are best efforts that do not fail the conversion.
-        (void)futimens(f.out, times);
-        (void)fchmod(f.out, st.st_mode & 07777);
+    if (result != 0)
+        return result;
+    if (out.staged()) {
+        // Unlike the plain copy, a conversion does not fail on these.
+        struct timespec times[2] = {st.st_atim, st.st_mtim};
+        (void)futimens(out.fd(), times);
+        (void)fchmod(out.fd(), st.st_mode & 07777);
     }
-    int outFd = f.out;
-    f.out = -1;
-    if (close(outFd) != 0 && result == 0)
-        result = error_or_io();
-    return result;
+    return out.commit();
 }

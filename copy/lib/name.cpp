@@ -47,6 +47,16 @@ void count_missing(NameEnumState& st, int flags)
         st.filesnotfound += 1;
 }
 
+void report_failure(const NameRoutine& r, const dir_entry& e)
+{
+    if (r.failure) {
+        r.failure(e.failed.c_str(), e.error);
+        return;
+    }
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: %s\n", e.failed.c_str(), std::strerror(e.error));
+}
+
 const char* current_comment(const NameEnumState& st) { return st.recursiondepth > 0 ? st.comment.c_str() : nullptr; }
 
 void call_routine(const NameEnumState& st, const NameRoutine& r, int flags, dir_entry* e)
@@ -224,6 +234,11 @@ void enumerate_pattern(NameEnumState& st, std::string& spec, const NameRoutine& 
 
         bool matched;
         if (single) {
+            if (!found && e.error != 0) {
+                report_failure(routine, e);
+                finish(st, savedNameflag);
+                return;
+            }
             if (!found) {
                 std::printf("; ### File %s does not exist\n", working.c_str());
                 count_missing(st, flags);
@@ -232,6 +247,11 @@ void enumerate_pattern(NameEnumState& st, std::string& spec, const NameRoutine& 
             }
             matched = true;
         } else {
+            if (!found && e.error != 0) {
+                report_failure(routine, e);
+                if (e.dirhandle != nullptr)
+                    continue;  // the next entry of the same directory
+            }
             if (!found)
                 return;
             int r = match(e.file(), matchpat.c_str());

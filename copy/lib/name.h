@@ -23,6 +23,10 @@ struct NameRoutine {
     std::function<void(dir_entry*, const char* comment)> entryComment;
     std::function<void(const char* name, const char* directory, const char* comment)> nameDirComment;
     std::function<void(const char* path, const char* comment)> pathComment;
+    // Called, whatever the form, when a directory cannot be read or the
+    // status of an entry cannot be had (error is the error number); without
+    // it the enumerator prints the system's message for the path.
+    std::function<void(const char* path, int error)> failure;
 };
 
 enum NameEnumFlags {

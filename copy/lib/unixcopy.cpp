@@ -1,6 +1,7 @@
 #include "unixcopy.h"
 
 #include "attrib.h"
+#include "stagedfile.h"
 #include "unixdir.h"
 
 #include <fcntl.h>
@@ -9,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -113,46 +115,58 @@ bool same_file(const char* path1, const char* path2)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+int open_copy(const std::string& src, const std::string& dst, int* in, struct stat* st, StagedFile& out)
+{
+    // Opened without waiting, so that a FIFO put in the file's place cannot
+    // block the run.
+    *in = open(src.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (*in < 0)
+        return error_or_io();
+    if (fstat(*in, st) != 0 || fcntl(*in, F_SETFL, 0) != 0)
+        return error_or_io();
+    if (same_file(src.c_str(), dst.c_str()))
+        return kErrorSameFile;
+    // Written under a temporary name, private until complete; the caller
+    // gives it the source's permissions and times before it takes the final
+    // name.
+    return out.open(dst);
+}
+
 int copyfile(const CopyBuffer& buffer, const char* SrcFile, const char* DstFile, int Flags)
 {
     std::string src = NativePath(SrcFile);
     std::string dst = NativePath(DstFile);
-    Fd in(open(src.c_str(), O_RDONLY | O_CLOEXEC));
-    if (in.get() < 0)
-        return error_or_io();
+    int inFd = -1;
     struct stat st {};
-    if (fstat(in.get(), &st) != 0)
-        return error_or_io();
-    if (same_file(src.c_str(), dst.c_str()))
-        return kErrorSameFile;
-    // Created private; the source's permissions are given once the data is in.
-    Fd out(open(dst.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-    if (out.get() < 0)
-        return error_or_io();
+    StagedFile out;
+    int opened = open_copy(src, dst, &inFd, &st, out);
+    Fd in(inFd);
+    if (opened != 0)
+        return opened;
 
     int result = 0;
     bool plainFile = S_ISREG(st.st_mode) && st.st_size > 0;
-    if (!plainFile || !kernel_copy(in.get(), out.get(), &result))
-        result = buffer_copy(buffer, in.get(), out.get());
+    if (!plainFile || !kernel_copy(in.get(), out.fd(), &result))
+        result = buffer_copy(buffer, in.get(), out.fd());
     if (result != 0)
         return result;
 
-    struct stat dstStat {};
-    bool regular = fstat(out.get(), &dstStat) == 0 && S_ISREG(dstStat.st_mode);
-    if (regular && fchmod(out.get(), st.st_mode & 07777) != 0) {
+    if (out.staged() && fchmod(out.fd(), st.st_mode & 07777) != 0) {
         result = errno;
-        std::printf("Cannot set permissions on file '%s' (errno = %d)\n", dst.c_str(), result);
+        std::printf("\nCannot set permissions on file '%s' (errno = %d: %s)\n", dst.c_str(), result,
+                    std::strerror(result));
     }
-    if (regular && result == 0 && !(Flags & kCopyKeepCurrentTime)) {
+    if (out.staged() && result == 0 && !(Flags & kCopyKeepCurrentTime)) {
         struct timespec times[2] = {st.st_atim, st.st_mtim};
-        if (futimens(out.get(), times) != 0) {
+        if (futimens(out.fd(), times) != 0) {
             result = errno;
-            std::printf("Cannot set date/time on file '%s' (errno = %d)\n", dst.c_str(), result);
+            std::printf("\nCannot set date/time on file '%s' (errno = %d: %s)\n", dst.c_str(), result,
+                        std::strerror(result));
         }
     }
-    in.close();
-    int closed = out.close();
-    return result != 0 ? result : closed;
+    if (result != 0)
+        return result;
+    return out.commit();
 }
 
 int copytonull(const CopyBuffer& buffer, const char* SrcFile)

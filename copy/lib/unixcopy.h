@@ -2,7 +2,12 @@
 // Results are 0 or the operating system's error number.
 #pragma once
 
+#include "stagedfile.h"
+
+#include <sys/stat.h>
+
 #include <cstddef>
+#include <string>
 
 // Result of a copy whose source and destination are one file: nothing is
 // written, since opening the destination would truncate the source.
@@ -21,6 +26,11 @@ struct CopyBuffer {
     std::size_t copybuffersize;
 };
 
+// Opens the source of a copy (never waiting on a FIFO), reads its status and
+// opens the staged output for dst. 0 or the error number; kErrorSameFile when
+// both name one file. *in is the source's descriptor (or -1) for the caller
+// to close.
+int open_copy(const std::string& src, const std::string& dst, int* in, struct stat* st, StagedFile& out);
 int copyfile(const CopyBuffer& buffer, const char* SrcFile, const char* DstFile, int Flags);
 // Reads the whole source and discards it: the copy to the null device.
 int copytonull(const CopyBuffer& buffer, const char* SrcFile);

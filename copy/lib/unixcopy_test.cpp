@@ -10,8 +10,11 @@
 
 #include <csignal>
 
+#include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 using ferrytest::read_file;
 using ferrytest::TempDir;
@@ -78,12 +81,24 @@ TEST(CopyFile, RefusesToCopyOntoItself)
     EXPECT_EQ(read_file(tmp / "f"), "keep me");
 }
 
-TEST(CopyFile, FailedCopyIsNotLeftWorldWritable)
+std::vector<std::string> names_in(const std::string& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(CopyFile, FailedCopyLeavesTheOldFileAndNoPart)
 {
     TempDir tmp;
     write_file(tmp / "src", std::string(100000, 'x'));
     chmod((tmp / "src").c_str(), 0666);
     std::string dst = tmp / "dst";
+    write_file(dst, "old");
+    chmod(dst.c_str(), 0644);
+    ferrytest::set_mtime(dst, 1000000000);
     // A file-size limit makes the copy fail part way, as a full disk would.
     pid_t pid = fork();
     if (pid == 0) {
@@ -96,11 +111,15 @@ TEST(CopyFile, FailedCopyIsNotLeftWorldWritable)
     waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(mode_of(dst), 0600u);
-    EXPECT_EQ(read_file(tmp / "src").size(), 100000u);
+    EXPECT_EQ(read_file(dst), "old");
+    EXPECT_EQ(mode_of(dst), 0644u);
+    EXPECT_EQ(ferrytest::mtime_of(dst), 1000000000);
+    EXPECT_EQ(names_in(tmp.path()), (std::vector<std::string>{"dst", "src"}));
 
     ASSERT_EQ(copyfile(CopyBuffer(), (tmp / "src").c_str(), dst.c_str(), 0), 0);
     EXPECT_EQ(mode_of(dst), 0666u);
+    EXPECT_EQ(read_file(dst).size(), 100000u);
+    EXPECT_EQ(names_in(tmp.path()), (std::vector<std::string>{"dst", "src"}));
 }
 
 TEST(Attributes, ReadOnlyBits)

@@ -44,6 +44,7 @@ void fill_from_stat(dir_entry* entry, const std::string& name, const struct stat
 {
     entry->read_only = (st.st_mode & S_IWUSR) ? 0 : 1;
     entry->dir = S_ISDIR(st.st_mode) ? 1 : 0;
+    entry->special = S_ISDIR(st.st_mode) || S_ISREG(st.st_mode) ? 0 : 1;
     int64_t secs = static_cast<int64_t>(st.st_mtime);
     ConvertTimetToTimeDate(&entry->timedate, &secs);
     ConvertTimeDateToVarnoxTime(&entry->timedate, &entry->date);
@@ -58,6 +59,13 @@ void fill_from_stat(dir_entry* entry, const std::string& name, const struct stat
 // Status failures that mean the entry vanished or is a dangling or looping
 // link: the entry is skipped and the search goes on.
 bool is_missing_entry(int err) { return err == ENOENT || err == ENOTDIR || err == ELOOP; }
+
+int failed_on(dir_entry* entry, const std::string& path, int err)
+{
+    entry->error = err;
+    entry->failed = path;
+    return 0;
+}
 
 }  // namespace
 
@@ -83,19 +91,23 @@ int findfirs(const char* path, dir_entry* entry)
         std::string name = unquotefilespec(entry->DesiredFileName);
         struct stat st {};
         std::string full = entry->DesiredDirName + "/" + name;
-        if (name.find('/') != std::string::npos || stat(full.c_str(), &st) != 0)
+        if (name.find('/') != std::string::npos)
             return 0;
+        if (stat(full.c_str(), &st) != 0)
+            return is_missing_entry(errno) ? 0 : failed_on(entry, full, errno);
         fill_from_stat(entry, name, st);
         return 1;
     }
     entry->dirhandle = opendir(entry->DesiredDirName.c_str());
     if (entry->dirhandle == nullptr)
-        return 0;
+        return is_missing_entry(errno) ? 0 : failed_on(entry, entry->DesiredDirName, errno);
     return findnext(path, entry);
 }
 
 int findnext(const char* /*path*/, dir_entry* entry)
 {
+    entry->error = 0;
+    entry->failed.clear();
     if (entry->dirhandle == nullptr)
         return 0;
     if (entry->DesiredFileName == "make.mak") {
@@ -108,10 +120,12 @@ int findnext(const char* /*path*/, dir_entry* entry)
         }
     }
     for (;;) {
+        errno = 0;
         struct dirent* de = readdir(entry->dirhandle);
         if (de == nullptr) {
+            int err = errno;
             findclos(entry);
-            return 0;
+            return err != 0 ? failed_on(entry, entry->DesiredDirName, err) : 0;
         }
         const char* name = de->d_name;
         if (!entry->DesiredFileName.empty() && match(name, entry->DesiredFileName.c_str()) != 1)
@@ -121,9 +135,7 @@ int findnext(const char* /*path*/, dir_entry* entry)
         if (stat(full.c_str(), &st) != 0) {
             if (is_missing_entry(errno))
                 continue;
-            std::perror(full.c_str());
-            findclos(entry);
-            return 0;
+            return failed_on(entry, full, errno);
         }
         fill_from_stat(entry, name, st);
         return 1;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 constexpr std::size_t kErrorTextSize = 1024;
@@ -18,7 +19,7 @@ int FormatErrorMsg(int nFlags, int nErrCode, char** pErrStr, int /*nStrLen*/)
     }
     if (*pErrStr == nullptr)
         return 0;
-    std::snprintf(*pErrStr, kErrorTextSize, "Error %d occured", nErrCode);
+    std::snprintf(*pErrStr, kErrorTextSize, "%s", std::strerror(nErrCode));
     return 1;
 }
 

@@ -1,4 +1,4 @@
-// Text for an error number that has no message of its own.
+// The system's text for an error number that has no message of its own.
 #pragma once
 
 // With nFlags 1 a zeroed 1,024-byte buffer is allocated and stored through
