@@ -220,7 +220,9 @@ TEST_F(Ferrymate, ModifiedOnlyWithVerifyCatchesSizeChange)
 
 TEST_F(Ferrymate, LaterDestinationWithoutConsoleIsNotOverwritten)
 {
-    write_file(tmp / "dst/a.txt", "newer");
+    // A cut copy, as an interrupted run of another program leaves it, with
+    // the time of that run.
+    write_file(tmp / "dst/a.txt", "alp");
     ferrytest::set_mtime(tmp / "dst/a.txt", 1600000000);
     RunResult r = run({"src/a.txt", "dst"});
     // The question that cannot be asked leaves the file as it is, and the
@@ -229,7 +231,7 @@ TEST_F(Ferrymate, LaterDestinationWithoutConsoleIsNotOverwritten)
     EXPECT_NE(r.out.find("\n    *** WARNING: DESTINATION IS LATER THAN SOURCE!\n    *** Src: "), std::string::npos);
     EXPECT_NE(r.out.find("  dst/a.txt\n    Copy? (Y/N/A) Cannot prompt to console (errno = 25)\n"), std::string::npos);
     EXPECT_EQ(r.err, "### src/a.txt not copied: no console to ask\n");
-    EXPECT_EQ(read_file(tmp / "dst/a.txt"), "newer");
+    EXPECT_EQ(read_file(tmp / "dst/a.txt"), "alp");
     r = run({"-i", "src/a.txt", "dst"});
     EXPECT_EQ(read_file(tmp / "dst/a.txt"), "alpha");
 }

@@ -2,6 +2,7 @@
 // files and running the built program.
 #pragma once
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
@@ -9,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +23,34 @@
 
 namespace ferrytest {
 
+// Removes a tree however deep, without paths longer than one name, and
+// whatever the permissions of its directories.
+inline void remove_tree_at(int parent, const char* name)
+{
+    struct stat st {};
+    if (fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return;
+    if (!S_ISDIR(st.st_mode)) {
+        unlinkat(parent, name, 0);
+        return;
+    }
+    fchmodat(parent, name, 0700, 0);
+    int fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        DIR* dir = fdopendir(fd);
+        std::vector<std::string> names;
+        while (struct dirent* e = readdir(dir)) {
+            std::string n = e->d_name;
+            if (n != "." && n != "..")
+                names.push_back(n);
+        }
+        for (const std::string& n : names)
+            remove_tree_at(fd, n.c_str());
+        closedir(dir);
+    }
+    unlinkat(parent, name, AT_REMOVEDIR);
+}
+
 class TempDir {
 public:
     TempDir()
@@ -30,12 +60,7 @@ public:
     }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
-    ~TempDir()
-    {
-        std::error_code ec;
-        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
-        std::filesystem::remove_all(path_, ec);
-    }
+    ~TempDir() { remove_tree_at(AT_FDCWD, path_.c_str()); }
     const std::string& path() const { return path_; }
     std::string operator/(const std::string& rel) const { return path_ + "/" + rel; }
 
@@ -60,6 +85,16 @@ inline bool exists(const std::string& path)
 {
     struct stat st {};
     return lstat(path.c_str(), &st) == 0;
+}
+
+// The names in a directory, sorted.
+inline std::vector<std::string> names_in(const std::string& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 inline void set_mtime(const std::string& path, time_t secs)

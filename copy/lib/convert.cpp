@@ -247,16 +247,6 @@ void allocate_buffers(ConvertBuffers& buffers)
     }
 }
 
-// Closes the source on every way out.
-struct Source {
-    int fd = -1;
-    ~Source()
-    {
-        if (fd >= 0)
-            close(fd);
-    }
-};
-
 ssize_t read_block(int fd, uint8_t* buf, std::size_t size)
 {
     for (;;) {
@@ -276,22 +266,20 @@ int convertfile(ConvertBuffers& buffers, int ConvertType, const char* SrcFile, c
     std::vector<uint8_t>& srcBuf = buffers.SrcBuffer;
     std::vector<uint8_t>& dstBuf = buffers.DstBuffer;
 
-    std::string src = NativePath(SrcFile);
-    std::string dst = NativePath(DstFile);
-    int inFd = -1;
-    struct stat st {};
-    StagedFile out;
-    int opened = open_copy(src, dst, &inFd, &st, out);
-    Source in{inFd};
-    if (opened != 0)
-        return opened;
+    // Written under a temporary name and renamed when complete, as the
+    // plain copy is.
+    CopyEnds ends;
+    if (int r = ends.open(SrcFile, DstFile))
+        return r;
+    const struct stat& st = ends.source;
+    StagedFile& out = ends.out;
 
     int result = 0;
     bool raw = false;
     LineConverter conv(ConvertType, precheck);
     unsigned long long offset = 0;
     for (;;) {
-        ssize_t n = read_block(in.fd, srcBuf.data(), kSrcBlock);
+        ssize_t n = read_block(ends.in, srcBuf.data(), kSrcBlock);
         if (n < 0) {
             result = error_or_io();
             break;
@@ -316,7 +304,7 @@ int convertfile(ConvertBuffers& buffers, int ConvertType, const char* SrcFile, c
             }
             if (raw) {
                 // Start again and copy the whole file unchanged.
-                if (lseek(in.fd, 0, SEEK_SET) < 0) {
+                if (lseek(ends.in, 0, SEEK_SET) < 0) {
                     result = error_or_io();
                     break;
                 }

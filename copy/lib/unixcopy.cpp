@@ -29,13 +29,6 @@ public:
             ::close(fd_);
     }
     int get() const { return fd_; }
-    // Closes now; 0 or the error number of the close.
-    int close()
-    {
-        int r = ::close(fd_) == 0 ? 0 : error_or_io();
-        fd_ = -1;
-        return r;
-    }
 
 private:
     int fd_;
@@ -115,14 +108,20 @@ bool same_file(const char* path1, const char* path2)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-int open_copy(const std::string& src, const std::string& dst, int* in, struct stat* st, StagedFile& out)
+CopyEnds::~CopyEnds()
 {
-    // Opened without waiting, so that a FIFO put in the file's place cannot
-    // block the run.
-    *in = open(src.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (*in < 0)
+    if (in >= 0)
+        close(in);
+}
+
+int CopyEnds::open(const char* SrcFile, const char* DstFile)
+{
+    std::string src = NativePath(SrcFile);
+    dst = NativePath(DstFile);
+    in = ::open(src.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (in < 0)
         return error_or_io();
-    if (fstat(*in, st) != 0 || fcntl(*in, F_SETFL, 0) != 0)
+    if (fstat(in, &source) != 0 || fcntl(in, F_SETFL, 0) != 0)
         return error_or_io();
     if (same_file(src.c_str(), dst.c_str()))
         return kErrorSameFile;
@@ -134,20 +133,17 @@ int open_copy(const std::string& src, const std::string& dst, int* in, struct st
 
 int copyfile(const CopyBuffer& buffer, const char* SrcFile, const char* DstFile, int Flags)
 {
-    std::string src = NativePath(SrcFile);
-    std::string dst = NativePath(DstFile);
-    int inFd = -1;
-    struct stat st {};
-    StagedFile out;
-    int opened = open_copy(src, dst, &inFd, &st, out);
-    Fd in(inFd);
-    if (opened != 0)
-        return opened;
+    CopyEnds ends;
+    if (int r = ends.open(SrcFile, DstFile))
+        return r;
+    const struct stat& st = ends.source;
+    StagedFile& out = ends.out;
+    const std::string& dst = ends.dst;
 
     int result = 0;
     bool plainFile = S_ISREG(st.st_mode) && st.st_size > 0;
-    if (!plainFile || !kernel_copy(in.get(), out.fd(), &result))
-        result = buffer_copy(buffer, in.get(), out.fd());
+    if (!plainFile || !kernel_copy(ends.in, out.fd(), &result))
+        result = buffer_copy(buffer, ends.in, out.fd());
     if (result != 0)
         return result;
 

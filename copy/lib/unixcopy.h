@@ -26,11 +26,23 @@ struct CopyBuffer {
     std::size_t copybuffersize;
 };
 
-// Opens the source of a copy (never waiting on a FIFO), reads its status and
-// opens the staged output for dst. 0 or the error number; kErrorSameFile when
-// both name one file. *in is the source's descriptor (or -1) for the caller
-// to close.
-int open_copy(const std::string& src, const std::string& dst, int* in, struct stat* st, StagedFile& out);
+// The two ends of a copy or conversion: the source, opened without waiting
+// (a FIFO put in a file's place cannot block the run), with its status, and
+// the staged output for the destination.
+struct CopyEnds {
+    CopyEnds() = default;
+    CopyEnds(const CopyEnds&) = delete;
+    CopyEnds& operator=(const CopyEnds&) = delete;
+    ~CopyEnds();
+    // 0 or the error number; kErrorSameFile when both name one file.
+    int open(const char* SrcFile, const char* DstFile);
+
+    int in = -1;
+    struct stat source {};
+    std::string dst;  // the destination as a native path
+    StagedFile out;
+};
+
 int copyfile(const CopyBuffer& buffer, const char* SrcFile, const char* DstFile, int Flags);
 // Reads the whole source and discards it: the copy to the null device.
 int copytonull(const CopyBuffer& buffer, const char* SrcFile);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+using ferrytest::names_in;
 using ferrytest::read_file;
 using ferrytest::TempDir;
 using ferrytest::write_file;
@@ -79,15 +80,6 @@ TEST(CopyFile, RefusesToCopyOntoItself)
     EXPECT_EQ(copyfile(CopyBuffer(), (tmp / "f").c_str(), (tmp / "hard").c_str(), 0), kErrorSameFile);
     EXPECT_EQ(copyfile(CopyBuffer(), (tmp / "f").c_str(), (tmp.path() + "/./f").c_str(), 0), kErrorSameFile);
     EXPECT_EQ(read_file(tmp / "f"), "keep me");
-}
-
-std::vector<std::string> names_in(const std::string& dir)
-{
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 TEST(CopyFile, FailedCopyLeavesTheOldFileAndNoPart)
