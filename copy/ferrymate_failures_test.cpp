@@ -6,7 +6,6 @@
 #include "testing.h"
 
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <poll.h>
 #include <sys/fanotify.h>
 #include <sys/mount.h>
@@ -142,24 +141,6 @@ private:
     int fd_ = -1;
     int error_ = 0;
 };
-
-// Gives the tree to an unprivileged user and the options that run the
-// program as that user. False when there is none to be had.
-bool as_unprivileged_user(const std::string& tree, RunOptions* options)
-{
-    if (geteuid() != 0)
-        return true;  // already one
-    const struct passwd* pw = getpwnam("nobody");
-    if (pw == nullptr)
-        return false;
-    options->asUser = true;
-    options->uid = pw->pw_uid;
-    options->gid = pw->pw_gid;
-    lchown(tree.c_str(), pw->pw_uid, pw->pw_gid);
-    for (const auto& e : std::filesystem::recursive_directory_iterator(tree))
-        lchown(e.path().c_str(), pw->pw_uid, pw->pw_gid);
-    return true;
-}
 
 class Failures : public ::testing::Test {
 protected:
@@ -330,7 +311,7 @@ TEST_F(Failures, UnreadableDirectoryIsAnAccessError)
     write_source("src/locked/x.txt", "inside");
     chmod((tmp / "src/locked").c_str(), 0);
     RunOptions user;
-    if (!as_unprivileged_user(tmp.path(), &user))
+    if (!ferrytest::as_unprivileged_user(tmp.path(), &user))
         GTEST_SKIP() << "no unprivileged user to run as";
     RunResult r = run({"-r", "src/*", "dst"}, user);
     EXPECT_EQ(r.status, 255);

@@ -336,15 +336,18 @@ TEST_F(Ferrymate, FullDiskIsReported)
 
 TEST_F(Ferrymate, ReadOnlyDestination)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "permissions do not stop the superuser";
     write_file(tmp / "dst/a.txt", "old");
     chmod((tmp / "dst/a.txt").c_str(), 0444);
     ferrytest::set_mtime(tmp / "dst/a.txt", 1);
-    RunResult r = run({"src/a.txt", "dst"});
+    // Permissions do not stop the superuser.
+    ferrytest::RunOptions user;
+    if (!ferrytest::as_unprivileged_user(tmp.path(), &user))
+        GTEST_SKIP() << "no unprivileged user to run as";
+    RunResult r = ferrytest::run_program(kProgram, {"src/a.txt", "dst"}, tmp.path(), user);
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.err, "access denied (or directory is full)\n");
-    r = run({"-k", "src/a.txt", "dst"});
+    EXPECT_EQ(read_file(tmp / "dst/a.txt"), "old");
+    r = ferrytest::run_program(kProgram, {"-k", "src/a.txt", "dst"}, tmp.path(), user);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(read_file(tmp / "dst/a.txt"), "alpha");
 }

@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -191,6 +192,24 @@ inline RunResult finish_program(pid_t pid, const std::string& cwd, int timeoutSe
     unlink(errPath.c_str());
     unlink(inPath.c_str());
     return r;
+}
+
+// Gives the tree to an unprivileged user and the options that run the
+// program as that user. False when there is none to be had.
+inline bool as_unprivileged_user(const std::string& tree, RunOptions* options)
+{
+    if (geteuid() != 0)
+        return true;  // already one
+    const struct passwd* pw = getpwnam("nobody");
+    if (pw == nullptr)
+        return false;
+    options->asUser = true;
+    options->uid = pw->pw_uid;
+    options->gid = pw->pw_gid;
+    lchown(tree.c_str(), pw->pw_uid, pw->pw_gid);
+    for (const auto& e : std::filesystem::recursive_directory_iterator(tree))
+        lchown(e.path().c_str(), pw->pw_uid, pw->pw_gid);
+    return true;
 }
 
 inline RunResult run_program(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 TEST(Stricmp, ComparesWithoutCase)
 {
     EXPECT_EQ(stricmp("NUL\\", "nul\\"), 0);
@@ -18,8 +21,8 @@ TEST(Stricmp, ComparesWithoutCase)
 TEST(FormatErrorMsg, AllocatesAndWritesText)
 {
     char* text = nullptr;
-    ASSERT_EQ(FormatErrorMsg(1, 36, &text, 1), 1);
-    EXPECT_STREQ(text, "Error 36 occured");
+    ASSERT_EQ(FormatErrorMsg(1, ENAMETOOLONG, &text, 1), 1);
+    EXPECT_STREQ(text, std::strerror(ENAMETOOLONG));
     FreeErrorMsg(text);
     EXPECT_EQ(FormatErrorMsg(0, 1, nullptr, 0), 0);
 }
