@@ -229,6 +229,44 @@ TEST(ShapeQueries, OrderListsOfOneTwoAndManyEntries) {
     }
 }
 
+// Geometry lists of one, two and many sections as drawings store them: the
+// shape's length leaves out the last 8 bytes of its list, so the ids of the
+// last two sections lie past its data. Each section is found by its own id,
+// with its own rows.
+TEST(ShapeQueries, GeometryListsOfOneTwoAndManySections) {
+    for (size_t n : {size_t(1), size_t(2), size_t(5)}) {
+        SCOPED_TRACE(n);
+        ShapeSpec s = Box(7, 2, 2);
+        s.geometry.clear();
+        for (size_t k = 0; k < n; ++k) {
+            std::vector<RowSpec> rows = {{138, {0, double(k)}}};
+            for (size_t r = 0; r <= k; ++r) rows.push_back({139, {double(r + 1), double(k)}});
+            s.geometry.push_back(rows);
+        }
+        DocumentSpec spec;
+        PageSpec p;
+        p.name = u"P";
+        p.shapes = {s};
+        spec.pages = {p};
+        LoadedDocument doc(spec);
+        const CVisList* l = doc.list;
+        CVisObj* shape = _GetShape(l, _GetPage(l, 0, nullptr), 7);
+        ASSERT_NE(shape, nullptr);
+        EXPECT_EQ(shape->ObjData().size(), 68 + 4 * n) << "the stored length";
+        EXPECT_EQ(shape->ListData().size(), 76 + 4 * n);
+        ASSERT_EQ(_cShapeGeometryObjs(l, shape), uint32_t(n));
+        for (size_t k = 0; k < n; ++k) {
+            VISGEOMETRY geo;
+            ASSERT_EQ(_GetShapeGeometry(l, shape, int32_t(k), &geo), 1) << "section " << k;
+            ASSERT_EQ(geo.count, int32_t(k + 2));
+            EXPECT_DOUBLE_EQ(geo.rows[0].value[1], double(k)) << "section " << k << " has its own rows";
+            EXPECT_DOUBLE_EQ(geo.rows[k + 1].value[0], double(k + 1));
+        }
+        VISGEOMETRY geo;
+        EXPECT_EQ(_GetShapeGeometry(l, shape, int32_t(n), &geo), 0);
+    }
+}
+
 TEST(ShapeQueries, ListsTransformsGeometryAndText) {
     LoadedDocument doc(TwoPages());
     const CVisList* l = doc.list;

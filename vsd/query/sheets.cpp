@@ -60,6 +60,11 @@ DataView ChunkRecord(const CVisObj* owner, const uint8_t* header) {
     return h.sub(0, kChunkHeaderSize + len);
 }
 
+// A shape's geometry list: the section count at 64 and the section ids from
+// 76, read over the shape's data together with the 8 list bytes past its
+// length, where drawings keep the last section ids.
+DataView GeometryList(const CVisObj* shape) { return shape ? shape->ListData() : DataView(); }
+
 }  // namespace
 
 const uint8_t* ShapeSheetRecord(const CVisList* doc, const CVisObj* obj, uint16_t kind, uint32_t* size) {
@@ -76,7 +81,7 @@ const uint8_t* ShapeSheetRecord(const CVisList* doc, const CVisObj* obj, uint16_
 
 uint32_t _cShapeGeometryObjs(const CVisList* doc, const CVisObj* shape) {
     if (uint32_t(doc->version()) != kVersion11 || !IsShape(shape)) return 0;
-    DataView d = ViewOf(shape);
+    DataView d = GeometryList(shape);
     uint64_t N = d.u16(64).value_or(0);
     if (N == 0 || 76 + 4 * N > d.size()) return 0;
     return uint32_t(N);
@@ -85,7 +90,7 @@ uint32_t _cShapeGeometryObjs(const CVisList* doc, const CVisObj* shape) {
 int _GetShapeGeometry(const CVisList* doc, const CVisObj* shape, int32_t section, VISGEOMETRY* out) {
     const uint32_t N = _cShapeGeometryObjs(doc, shape);
     if (section < 0 || uint32_t(section) >= N || !out) return 0;
-    auto secId = ViewOf(shape).u16(76 + 4 * uint64_t(section));
+    auto secId = GeometryList(shape).u16(76 + 4 * uint64_t(section));
     CVisObj* sec = secId ? Child(doc, shape, kTypeGeometry, *secId) : nullptr;
     if (!sec) return 0;
     const uint32_t count = sec->cChildren();

@@ -150,7 +150,17 @@ void EmitShape(std::vector<ChunkSpec>& out, const ShapeSpec& s, uint16_t level, 
         OrderList(sub, s.members, uint16_t(level + 1));
     }
     c.list = kids;
-    if (!kids) c.data.resize(80, 1);
+    if (!kids) {
+        c.data.resize(80, 1);
+    } else {
+        // As drawings store a shape: A = 68, B = 4 per geometry section; the
+        // child count at 68 and the section ids from 76, and the length
+        // leaves out the last 8 bytes, so the last ids lie past it.
+        Patch32(c.data, 68, kids);
+        c.listOffset = 68;
+        c.listBytes = uint32_t(4 * s.geometry.size());
+        c.lengthField = uint32_t(c.data.size() - 8);
+    }
     out.push_back(c);
     out.insert(out.end(), sub.begin(), sub.end());
     // A group's members follow it as shapes of the page (or master), which
