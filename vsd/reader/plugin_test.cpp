@@ -136,6 +136,52 @@ TEST(VsdPlugin, MasterGeometryTakesTheInstanceSize) {
     }
 }
 
+// Shapes and groups with nothing to draw: no geometry of their own and none
+// from a master draw no box, while their text and their members are drawn as
+// usual. Only geometry that fails to convert (no point list to be had)
+// falls back to the bounding rectangle.
+TEST(VsdPlugin, ShapesWithoutGeometryDrawNoBox) {
+    ShapeSpec label;
+    label.id = 1;
+    label.text = u"label";
+    ShapeSpec emptySections = label;
+    emptySections.geometry = {{}, {}};
+    ShapeSpec group;
+    group.id = 2;
+    group.type = 71;
+    group.members = {Rect(3, 2, 3)};
+    ShapeSpec bareInstance = label;
+    bareInstance.master = 0, bareInstance.masterShape = 1;
+    ShapeSpec bareMasterShape;
+    bareMasterShape.id = 1;
+    const struct {
+        const char* what;
+        ShapeSpec shape;
+        bool failPoints;
+        int rectangles, polygons, texts;
+    } cases[] = {
+        {"a text label", label, false, 0, 0, 1},
+        {"geometry sections without rows", emptySections, false, 0, 0, 1},
+        {"a group frame around a member", group, false, 0, 1, 0},
+        {"an instance of a master shape without geometry", bareInstance, false, 0, 0, 1},
+        {"a rectangle whose point list cannot be had", Rect(1, 2, 3), true, 1, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DocumentSpec d = OnePage({c.shape});
+        d.masters = {MasterSpec{u"Bare", {bareMasterShape}}};
+        PluginSession s;
+        if (c.failPoints)
+            s.host.objServices()->GFcreatePtsList = [](_GFTPgfifServices*, int32_t) -> _GFTPptsList* { return nullptr; };
+        ASSERT_TRUE(s.OpenStream(BuildDocument(d)));
+        const auto ids = PluginSession::Ids(s.Drain());
+        // The first rectangle is the white page.
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), rectangleObjID), 1 + c.rectangles);
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), polygonObjID), c.polygons);
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), textStartObjID), c.texts);
+    }
+}
+
 TEST(VsdPlugin, TextFramesWithControlCharacters) {
     struct Case {
         std::u16string text;

@@ -114,10 +114,14 @@ _GFTPpoint vsdMapPoint(VsdContext* g, const tagPOSSIZE* box, const tagPOSSIZE* p
 }
 
 int vsdGetShapeGeometry(VsdContext* g, const CVisObj* shape, const tagPOSSIZE* box, const tagPOSSIZE* parent,
-                        GeometryScale scale) {
+                        GeometryScale scale, bool* none) {
     VsdDocument* doc = g->doc;
+    if (none) *none = false;
     const uint32_t sections = doc->cShapeGeometryObjs(shape);
-    if (sections == 0) return kVsdInternal;
+    if (sections == 0) {
+        if (none) *none = true;
+        return kVsdInternal;
+    }
     bool drew = false;
     for (uint32_t s = 0; s < sections; ++s) {
         VISGEOMETRY geo;
@@ -212,6 +216,7 @@ int vsdGetShapeGeometry(VsdContext* g, const CVisObj* shape, const tagPOSSIZE* b
         }
         vsdPolygonObj(g, &pl);
     }
+    if (!drew && none) *none = true;
     return drew ? kVsdOk : kVsdInternal;
 }
 
@@ -385,9 +390,16 @@ int vsdGetShape(VsdContext* g, const CVisObj* shape, eVisObjType kind, const tag
         if (int r = vsdGetShapePicture(g, shape, box)) return r;
     } else {
         if (int r = vsdGetShapeAttributes(g, shape)) return r;
-        if (vsdGetShapeGeometry(g, shape, box, parent) != kVsdOk) {
+        // A shape or group with no geometry of its own and none from its
+        // master (a text label, a group's frame) draws no box: only geometry
+        // that fails to convert falls back to the bounding rectangle.
+        bool none = false;
+        if (vsdGetShapeGeometry(g, shape, box, parent, {}, &none) != kVsdOk) {
             const CVisObj* master = g->doc->GetShapeFromMasterEx(shape);
-            if (!master || vsdGetShapeGeometry(g, master, box, parent, MasterScale(g, shape, master)) != kVsdOk) {
+            bool masterNone = true;
+            const bool fromMaster =
+                master && vsdGetShapeGeometry(g, master, box, parent, MasterScale(g, shape, master), &masterNone) == kVsdOk;
+            if (!fromMaster && !(none && masterNone)) {
                 if (int r = BoundingRectangle(g, box)) return r;
             }
         }

@@ -15,8 +15,11 @@ int vsdGetShapeAttributes(VsdContext* g, const CVisObj* shape);
 struct GeometryScale {
     double x = 1, y = 1;
 };
+// Fails (6) when the shape has no section with rows, and then sets *none
+// when given: a shape with nothing to draw, as against geometry that fails
+// to convert.
 int vsdGetShapeGeometry(VsdContext* g, const CVisObj* shape, const tagPOSSIZE* box, const tagPOSSIZE* parent,
-                        GeometryScale scale = {});
+                        GeometryScale scale = {}, bool* none = nullptr);
 _GFTPpoint vsdMapPoint(VsdContext* g, const tagPOSSIZE* box, const tagPOSSIZE* parent, double px, double py);
 
 // The stand-alone table mappings.
