@@ -23,18 +23,6 @@ uint32_t Colour(DataView d, size_t at) {
 uint32_t Percent(DataView d, size_t at) { return uint32_t(d.u8(at).value_or(0)) * 100 / 255; }
 double F64(DataView d, size_t at) { return d.f64(at).value_or(0.0); }
 
-// The shape's local record, else its master shape's (version 11 only).
-template <typename Local>
-CVisObj* WithMaster(const CVisList* doc, const CVisObj* shape, Local local) {
-    if (uint32_t(doc->version()) != kVersion11 || !shape) return nullptr;
-    if (CVisObj* r = local(shape)) return r;
-    uint16_t ms = 0;
-    CVisObj* master = GetShapeMasterCommon(doc, shape, &ms);
-    if (!master || ms == 0xFFFF) return nullptr;
-    CVisObj* mshape = Child(doc, master, kTypeShape, ms);
-    return mshape ? local(mshape) : nullptr;
-}
-
 }  // namespace
 
 CVisObj* GetLocalFormat(const CVisList* doc, const CVisObj* shape, uint32_t parentType, uint32_t recordType,
@@ -92,6 +80,15 @@ int RunFormat(const CVisList* doc, const CVisObj* shape, int* position, int* run
     int64_t end = 0;
     for (uint32_t k = 0;; ++k) {
         CVisObj* f = local(doc, shape, k);
+        if (!f && k == 0 && v == kVersion11) {
+            // A shape without formats of its own takes, for its whole text,
+            // its text style's or its master shape's.
+            f = InheritedFormat(doc, shape, StylePart::kText, [&](const CVisObj* s) { return local(doc, s, 0); });
+            if (!f || pos < 0 || pos >= length) return 0;
+            if (runLength) *runLength = int(length - pos);
+            convert(doc, f, out);
+            return 1;
+        }
         if (!f) return 0;
         const uint32_t count = ViewOf(f).u32(0).value_or(0);
         end = count ? end + count : length;
@@ -313,29 +310,31 @@ int ConvertImageInfo11Format(const CVisList*, const CVisObj* record, VISIMAGEINF
 }
 
 int _GetShapeLineFormat(const CVisList* doc, const CVisObj* shape, VISLINEFORMAT* out) {
-    CVisObj* r = WithMaster(doc, shape, [&](const CVisObj* s) { return GetLocalLineFormat(doc, s, 0); });
+    CVisObj* r = InheritedFormat(doc, shape, StylePart::kLine, [&](const CVisObj* s) { return GetLocalLineFormat(doc, s, 0); });
     return r ? ConvertLine11Format(doc, r, out) : 0;
 }
 
 int _GetShapeFillFormat(const CVisList* doc, const CVisObj* shape, VISFILLFORMAT* out) {
-    CVisObj* r = WithMaster(doc, shape, [&](const CVisObj* s) { return GetLocalFillFormat(doc, s, 0); });
+    CVisObj* r = InheritedFormat(doc, shape, StylePart::kFill, [&](const CVisObj* s) { return GetLocalFillFormat(doc, s, 0); });
     return r ? ConvertFill11Format(doc, r, out) : 0;
 }
 
 int _GetShapeTxtBlockFormat(const CVisList* doc, const CVisObj* shape, VISTXTBLOCKFORMAT* out) {
-    CVisObj* r = WithMaster(doc, shape, [&](const CVisObj* s) { return GetLocalTxtBlockFormat(doc, s, 0); });
+    CVisObj* r =
+        InheritedFormat(doc, shape, StylePart::kText, [&](const CVisObj* s) { return GetLocalTxtBlockFormat(doc, s, 0); });
     return r ? ConvertTxtBlock11Format(doc, r, out) : 0;
 }
 
 int _GetShapeImageInfo(const CVisList* doc, const CVisObj* shape, VISIMAGEINFO* out) {
-    CVisObj* r = WithMaster(doc, shape, [&](const CVisObj* s) { return GetLocalImageInfo(doc, s, 0); });
+    CVisObj* r = InheritedFormat(doc, shape, StylePart::kNone, [&](const CVisObj* s) { return GetLocalImageInfo(doc, s, 0); });
     return r ? ConvertImageInfo11Format(doc, r, out) : 0;
 }
 
 int _GetShapeForeignObject(const CVisList* doc, const CVisObj* shape, VISFOREIGNOBJECT* out) {
     if (!out) return 0;
     const uint32_t kind = out->kind;
-    CVisObj* r = WithMaster(doc, shape, [&](const CVisObj* s) { return GetLocalForeignObject(doc, s, 0, kind); });
+    CVisObj* r =
+        InheritedFormat(doc, shape, StylePart::kNone, [&](const CVisObj* s) { return GetLocalForeignObject(doc, s, 0, kind); });
     if (!r) return 0;
     uint32_t n = 0;
     out->data = r->GetObjData(&n);

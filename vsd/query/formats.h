@@ -4,6 +4,7 @@
 // version 3-5 format properties.
 #pragma once
 #include <cstdint>
+#include <functional>
 
 #include "vsd/query/query.h"
 
@@ -67,6 +68,17 @@ struct VISFOREIGNOBJECT {
     uint64_t size;
     const uint8_t* data;
 };
+
+// The style a format is inherited from: the line, fill or text style; none
+// for the records that come from the master shape alone.
+enum class StylePart : uint8_t { kLine = 0, kFill = 1, kText = 2, kNone = 3 };
+// A format record as found below one object (a shape, a master shape or a
+// style), or null.
+using FormatSource = std::function<CVisObj*(const CVisObj* owner)>;
+// A version 11 shape's record: its own, else its style's of the part with
+// the style's parents, else its master shape's asked the same way; null
+// when none has one or the document is of another version.
+CVisObj* InheritedFormat(const CVisList* doc, const CVisObj* shape, StylePart part, const FormatSource& local);
 
 CVisObj* GetLocalFormat(const CVisList* doc, const CVisObj* shape, uint32_t parentType, uint32_t recordType,
                         uint32_t index);

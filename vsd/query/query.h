@@ -75,6 +75,13 @@ struct _1D_ENDPOINTS;
 enum ePosType { kPosLeft = 0, kPosCentre = 1, kPosRight = 2 };
 enum eDocDateTime { kDateCreated = 0, kDateModified = 1, kDatePrinted = 2, kDateSaved = 3, kDateEdited = 4 };
 
+// The style references of stream-layout shapes and styles: the u32 ids of
+// the fill, line and text style (for a style, its parents) at these offsets
+// of the object's data; 0xFFFFFFFF names none.
+inline constexpr uint32_t kStreamFillStyleAt = 34;
+inline constexpr uint32_t kStreamLineStyleAt = 42;
+inline constexpr uint32_t kStreamTextStyleAt = 50;
+
 // Text flags of _GetShapeText2.
 enum : uint32_t { kTextOwn = 0x1, kTextRuns = 0x2, kTextFlagsOnly = 0x4, kTextFromMaster = 0x10000 };
 

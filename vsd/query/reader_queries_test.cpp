@@ -122,6 +122,134 @@ TEST(FormatQueries, LineFillAndTextBlockFromTheSheetAndTheMaster) {
     EXPECT_EQ(_GetShapeForeignObject(l, f.Shape(), &fo), 0);
 }
 
+// One format kind of the inheritance table: where its record lies below a
+// shape, a master shape or a style, which style field names its style, and
+// how a marker value is stored in the record and read back from the query.
+struct FormatKind {
+    const char* name;
+    uint32_t record;      // record chunk type
+    uint32_t localList;   // 104: below the sheet; 105, 106: a format list below the object
+    uint32_t ShapeSpec::*style;
+    Bytes (*make)(double marker);
+    double (*query)(const CVisList* l, const CVisObj* shape);  // the marker, or 0 when the query fails
+};
+
+Bytes F64At(size_t size, size_t at, double v) {
+    Bytes d(size, 0), f;
+    PutF64(f, v);
+    std::copy(f.begin(), f.end(), d.begin() + at);
+    return d;
+}
+
+const FormatKind kFormatKinds[] = {
+    {"line", 133, 104, &ShapeSpec::lineStyle, [](double m) { return F64At(32, 1, m); },
+     [](const CVisList* l, const CVisObj* s) {
+         VISLINEFORMAT f{};
+         return _GetShapeLineFormat(l, s, &f) ? f.weight : 0.0;
+     }},
+    {"fill", 134, 104, &ShapeSpec::fillStyle,
+     [](double m) {
+         Bytes d(60, 0);
+         d[10] = uint8_t(m);
+         return d;
+     },
+     [](const CVisList* l, const CVisObj* s) {
+         VISFILLFORMAT f{};
+         return _GetShapeFillFormat(l, s, &f) ? double(f.pattern) : 0.0;
+     }},
+    {"text block", 135, 104, &ShapeSpec::textStyle, [](double m) { return F64At(40, 1, m); },
+     [](const CVisList* l, const CVisObj* s) {
+         VISTXTBLOCKFORMAT f{};
+         return _GetShapeTxtBlockFormat(l, s, &f) ? f.left : 0.0;
+     }},
+    {"character", 148, kTypeFontFormat, &ShapeSpec::textStyle, [](double m) { return F64At(80, 18, m / 72); },
+     [](const CVisList* l, const CVisObj* s) {
+         VISFONTFORMAT f{};
+         int pos = 1, left = 0;
+         if (!_GetShapeFontFormat(l, s, &pos, &left, &f)) return 0.0;
+         EXPECT_EQ(left, 2) << "the whole text is one run";
+         return double(f.size);
+     }},
+    {"paragraph", 149, kTypeParaFormat, &ShapeSpec::textStyle, [](double m) { return F64At(64, 14, m); },
+     [](const CVisList* l, const CVisObj* s) {
+         VISPARAFORMAT f{};
+         int pos = 0, left = 0;
+         return _GetShapeParaFormat(l, s, &pos, &left, &f) ? f.leftIndent : 0.0;
+     }},
+};
+
+// Gives the object a record of the kind holding the marker.
+void AddFormat(ShapeSpec& s, const FormatKind& k, double marker) {
+    if (k.localList == 104) {
+        s.sheetIds = {0};
+        s.sheetExtra.push_back(Record(k.record, 0x40, 1, k.make(marker)));
+    } else {
+        s.extra.push_back(ListChunk(k.localList, 0x41, 1, {0}));
+        s.extra.push_back(Record(k.record, 0x42, 2, k.make(marker)));
+    }
+}
+
+// Where a shape's line, fill, text-block, character and paragraph formats
+// come from: its own record, then its style and the style's parents, then
+// its master shape (its own record or its styles), in that order; a style
+// whose flags leave the part out answers nothing, nor do its parents; a
+// loop of parent styles ends; without any record the query fails.
+TEST(FormatQueries, OwnThenStylesThenMasterShape) {
+    struct Case {
+        const char* what;
+        bool own;            // the shape's own record: 1
+        int shapeStyle;      // the shape's style (0 none)
+        int styleRecords;    // which of the styles 1, 2, 3 hold a record (bits 1, 2, 4): markers 2, 3, 5
+        uint32_t parent1, parent2;  // the parents of styles 1 and 2
+        bool style1Defines;
+        bool masterOwn;      // the master shape's own record: 4
+        int masterStyle;     // the master shape's style
+        double expected;
+    };
+    const uint32_t none = 0xFFFFFFFF;
+    const Case cases[] = {
+        {"its own record first", true, 1, 1, none, none, true, true, 0, 1},
+        {"then its style", false, 1, 1, none, none, true, true, 0, 2},
+        {"then the style's parent", false, 1, 2, 2, none, true, true, 0, 3},
+        {"a style that leaves the part out", false, 1, 3, 2, none, false, true, 0, 4},
+        {"then the master shape's own", false, 0, 7, none, none, true, true, 0, 4},
+        {"then the master shape's style", false, 0, 4, none, none, true, false, 3, 5},
+        {"a loop of parent styles ends", false, 1, 0, 2, 1, true, true, 0, 4},
+        {"nothing: the query fails", false, 0, 0, none, none, true, false, 0, 0},
+    };
+    for (const FormatKind& k : kFormatKinds) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(k.name) + ": " + c.what);
+            Fixture f;
+            f.shape.text = u"abc";
+            if (c.own) AddFormat(f.shape, k, 1);
+            if (c.shapeStyle) f.shape.*k.style = uint32_t(c.shapeStyle);
+            const double markers[3] = {2, 3, 5};
+            const uint32_t parents[3] = {c.parent1, c.parent2, none};
+            for (int i = 0; i < 3; ++i) {
+                StyleSpec st;
+                st.style.id = uint32_t(i + 1);
+                st.style.*k.style = parents[i];
+                if (c.styleRecords & (1 << i)) AddFormat(st.style, k, markers[i]);
+                if (i == 0 && !c.style1Defines) st.line = st.fill = st.text = false;
+                f.spec.styles.push_back(st);
+            }
+            MasterSpec m;
+            m.name = u"M";
+            ShapeSpec ms;
+            ms.id = 4;
+            ms.text = u"master";
+            if (c.masterOwn) AddFormat(ms, k, 4);
+            if (c.masterStyle) ms.*k.style = uint32_t(c.masterStyle);
+            m.shapes = {ms};
+            f.spec.masters = {m};
+            f.shape.master = 0, f.shape.masterShape = 4;
+            ASSERT_NE(f.Load()->list, nullptr);
+            EXPECT_DOUBLE_EQ(k.query(f.doc->list, f.Shape()), c.expected);
+        }
+    }
+}
+
 // A collection chunk: its count at 20 and that many children.
 ChunkSpec Collection(uint32_t type, uint32_t id, uint32_t n) {
     ChunkSpec c;

@@ -22,7 +22,7 @@ struct ShapeRefs {
     uint32_t master, masterShape, lineStyle, fillStyle, textStyle;
 };
 ShapeRefs RefsOf(const CVisList* doc) {
-    if (IsStreamLayout(doc)) return {18, 26, 34, 42, 50};
+    if (IsStreamLayout(doc)) return {18, 26, kStreamLineStyleAt, kStreamFillStyleAt, kStreamTextStyleAt};
     return {6, 8, 10, 12, 14};
 }
 

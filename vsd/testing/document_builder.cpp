@@ -75,6 +75,9 @@ void EmitShape(std::vector<ChunkSpec>& out, const ShapeSpec& s, uint16_t level, 
     Patch32(d, 10, named ? kSheetId : 0xFFFFFFFF);
     d[18] = uint8_t(s.master), d[19] = uint8_t(s.master >> 8);
     d[26] = uint8_t(s.masterShape), d[27] = uint8_t(s.masterShape >> 8);
+    Patch32(d, 34, s.fillStyle);
+    Patch32(d, 42, s.lineStyle);
+    Patch32(d, 50, s.textStyle);
     d[64] = uint8_t(s.geometry.size()), d[65] = uint8_t(s.geometry.size() >> 8);
     // Sibling chunks have distinct ids: 1 the sheet, 2 the text, then the sections.
     for (size_t g = 0; g < s.geometry.size(); ++g) Put32(d, uint32_t(g + 3));
@@ -345,6 +348,25 @@ Bytes BuildDocument(const DocumentSpec& spec) {
         Node sheets = ChunkStreamObject(49, chunks);
         sheets.compress = z;
         document.children.push_back(sheets);
+    }
+
+    if (!spec.styles.empty()) {
+        std::vector<ChunkSpec> chunks;
+        for (const StyleSpec& st : spec.styles) {
+            ShapeSpec s = st.style;
+            s.type = 74;
+            s.transform = true;
+            ChunkSpec flags;
+            flags.type = 147;
+            flags.id = 0x7F;
+            flags.level = 1;
+            flags.data = {uint8_t(st.line), uint8_t(st.fill), uint8_t(st.text), 0};
+            s.sheetExtra.insert(s.sheetExtra.begin(), flags);
+            EmitShape(chunks, s, 1, false);
+        }
+        Node styles = ChunkStreamObject(26, chunks);
+        styles.compress = z;
+        document.children.push_back(styles);
     }
 
     Node nameList = PointerList(50, z);

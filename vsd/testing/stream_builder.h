@@ -120,6 +120,8 @@ struct ShapeSpec {
     std::vector<std::vector<RowSpec>> geometry;
     std::vector<ShapeSpec> members;  // a group's shapes
     uint16_t master = 0xFFFF, masterShape = 0xFFFF;
+    // The shape's line, fill and text styles (for a style, its parents).
+    uint32_t lineStyle = 0xFFFFFFFF, fillStyle = 0xFFFFFFFF, textStyle = 0xFFFFFFFF;
     std::optional<std::u16string> name;
     // Further chunks below the shape; their levels count from the shape's
     // children (1 a child of the shape, 2 a grandchild).
@@ -128,6 +130,14 @@ struct ShapeSpec {
     std::vector<ChunkSpec> sheetExtra;
     // The sheet's id list, naming its line, fill, text-block and image records.
     std::vector<uint32_t> sheetIds;
+};
+// A style of the Styles Collection: stored as a shape record is (its parent
+// styles in the style fields, its line, fill and text-block records below
+// its sheet, its character and paragraph formats below it), with the flags
+// record that says which parts it defines.
+struct StyleSpec {
+    ShapeSpec style;
+    bool line = true, fill = true, text = true;
 };
 struct PageSpec {
     std::u16string name;
@@ -146,6 +156,7 @@ struct MasterSpec {
 struct DocumentSpec {
     std::vector<PageSpec> pages;
     std::vector<MasterSpec> masters;
+    std::vector<StyleSpec> styles;
     std::optional<std::vector<std::u16string>> headerFooter;  // six strings
     uint32_t firstPageId = 0;  // empty pointers before the pages in their collection
     double created = 0;                                        // a day value
