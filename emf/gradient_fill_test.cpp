@@ -159,6 +159,21 @@ TEST(PictureFill, TinyTilesAreCapped) {
     EXPECT_LE(w.count(EMR_STRETCHDIBITS), 65u * 65u);
 }
 
+// A closed shape with a picture fill is painted in two exclusive-or passes
+// around a black copy of itself. Without its picture the drawing context
+// paints nothing, so the shape is not masked either: no black copy is left.
+TEST(PictureFill, ShapesWithoutTheirPictureAreNotMaskedBlack) {
+    Session s;
+    s.put(pictureFill(s.host, 4));
+    EXPECT_EQ(s.put(s.host.polygon({{0, 0}, {300, 0}, {150, 150}, {0, 0}})), 1);
+    Walk w = s.finish();
+    ASSERT_TRUE(w.ok()) << w.errorText();
+    size_t xorPasses = 0;
+    for (const Record* r : w.all(EMR_SETROP2)) xorPasses += r->u32(8) == 7 ? 1 : 0;  // R2_XORPEN
+    EXPECT_EQ(xorPasses, 0u);
+    EXPECT_EQ(w.count(EMR_POLYGON), 0u) << "no black copy of the shape (the fill draws no edge)";
+}
+
 TEST(PictureFill, MissingPictureAndCallback) {
     Session s;
     s.put(pictureFill(s.host, 4));

@@ -51,7 +51,10 @@ int32_t EMFtDrawClipObject(EMFtTarget* t, _GFTPobject* o) {
     if (!o->fpGetBounds) return 0;
     _GFTPpoint mx{}, mn{};
     o->fpGetBounds(o, &mx, &mn);
-    if (mx.x != mn.x || mx.y != mn.y) {
+    // The black copy of the shape between the two passes stays black where
+    // nothing is painted: a picture fill without its picture is not masked.
+    const bool nothing = t->fill.fpPainter == EMFtTextureFill && !EMFtHasFillPicture(t, &mx, &mn);
+    if ((mx.x != mn.x || mx.y != mn.y) && !nothing) {
         if (!EMFtROP2out(t, EMFT_R2_XORPEN) || !paint(t, EMFT_SRCINVERT, mx, mn)) return 0;
         if (!EMFtROP2out(t, EMFT_R2_COPYPEN)) return 0;
         t->fill.nPainterROP = EMFT_SRCCOPY;

@@ -128,18 +128,31 @@ int32_t tilesOut(const Placer& p, int64_t minX, int64_t minY, int64_t maxX, int6
 }
 }  // namespace
 
-int32_t EMFtTextureFill(EMFtTarget* t, const _GFTPpoint* maxCorner, const _GFTPpoint* minCorner) {
+namespace {
+// The drawing context's picture for the fill over the box (the box's size in
+// pixels at 96 per inch is asked for in picture mode 4), or null.
+GFdcPicture* fillPicture(EMFtTarget* t, int64_t w, int64_t h) {
     _GFTPgfifServices* T = t->pObjServices;
+    if (!T->GFdcTexturePicture) return nullptr;
+    GFdcTextureRequest request{};
+    request.nWidthPx = std::max(1, clampI32(double(w) / resolutionOr96(t->dResX) * 96));
+    request.nHeightPx = std::max(1, clampI32(double(h) / resolutionOr96(t->dResY) * 96));
+    return static_cast<GFdcPicture*>(
+        T->GFdcTexturePicture(t->pDrawContext, t->fill.nPicture, t, t->fill.nPictureMode == 4 ? &request : nullptr));
+}
+}  // namespace
+
+bool EMFtHasFillPicture(EMFtTarget* t, const _GFTPpoint* maxCorner, const _GFTPpoint* minCorner) {
+    const int64_t w = std::llabs(int64_t(maxCorner->x) - minCorner->x), h = std::llabs(int64_t(maxCorner->y) - minCorner->y);
+    return fillPicture(t, w, h) != nullptr;
+}
+
+int32_t EMFtTextureFill(EMFtTarget* t, const _GFTPpoint* maxCorner, const _GFTPpoint* minCorner) {
     const int64_t minX = std::min(minCorner->x, maxCorner->x), maxX = std::max(minCorner->x, maxCorner->x);
     const int64_t minY = std::min(minCorner->y, maxCorner->y), maxY = std::max(minCorner->y, maxCorner->y);
     const int64_t w = maxX - minX, h = maxY - minY;
     const uint32_t mode = t->fill.nPictureMode;
-    if (!T->GFdcTexturePicture) return 1;
-    GFdcTextureRequest request{};
-    request.nWidthPx = std::max(1, clampI32(double(w) / resolutionOr96(t->dResX) * 96));
-    request.nHeightPx = std::max(1, clampI32(double(h) / resolutionOr96(t->dResY) * 96));
-    auto* pic = static_cast<GFdcPicture*>(T->GFdcTexturePicture(t->pDrawContext, t->fill.nPicture, t,
-                                                                 mode == 4 ? &request : nullptr));
+    GFdcPicture* pic = fillPicture(t, w, h);
     if (!pic) return 1;
     if (pic->nKind == 3) return mode == 4 ? objectsOut(t, pic) : 1;
     _GFTPrasterImage* img = &pic->image;

@@ -208,6 +208,9 @@ int32_t EMFtGradientBands(EMFtTarget* t, const _GFTPpoint* maxCorner, const _GFT
 int32_t EMFtGradientRects(EMFtTarget* t, const _GFTPpoint* maxCorner, const _GFTPpoint* minCorner);
 int32_t EMFtGradientEllipses(EMFtTarget* t, const _GFTPpoint* maxCorner, const _GFTPpoint* minCorner);
 int32_t EMFtTextureFill(EMFtTarget* t, const _GFTPpoint* maxCorner, const _GFTPpoint* minCorner);
+// Whether the drawing context has the picture of the target's picture fill
+// for the box: without one the painter paints nothing.
+bool EMFtHasFillPicture(EMFtTarget* t, const _GFTPpoint* maxCorner, const _GFTPpoint* minCorner);
 int EMFtSetTextureAttr(void* target, void* description, void* out);
 // Stop colours as red, green, blue triplets (at most 32 stops; the count used is returned).
 int32_t EMFtGradientColors(const EMFtTarget* t, const _GFTPgradient* g, uint8_t colors[32][3]);
