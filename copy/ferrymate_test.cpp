@@ -537,6 +537,12 @@ TEST_F(Ferrymate, PromptsOnTheTerminal)
     for (std::size_t pos = 0; (pos = out.find("Copy? (Y/N/A)", pos)) != std::string::npos; ++pos)
         ++prompts;
     EXPECT_EQ(prompts, 1u);
+    // The files copied without a question each end their own line.
+    for (std::size_t start = 0, end; start < out.size(); start = end + 1) {
+        end = std::min(out.find('\n', start), out.size());
+        std::string line = out.substr(start, end - start);
+        EXPECT_EQ(line.find(" -> ", line.find(" -> ") + 1), std::string::npos) << line;
+    }
     EXPECT_TRUE(exists(tmp / "all/b.c"));
     EXPECT_TRUE(exists(tmp / "all/sub/c.c"));
     EXPECT_TRUE(exists(tmp / "all/sub/deep/d.c"));

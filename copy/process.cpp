@@ -370,6 +370,9 @@ void process(const RunSettings& settings, RunState& state, dir_entry* entry)
 
     std::printf("  %s -> %s (%llu bytes) ", fn.c_str(), pathname.c_str(), static_cast<unsigned long long>(entry->size));
     std::fflush(stdout);
+    // Whether the line holds text that no typed answer has ended; it is
+    // ended when the file is finished.
+    bool lineOpen = true;
 
     bool forcePrompt = false;
     if (settings.CheckForOverwrite && !settings.Touch && !toNull) {
@@ -398,7 +401,11 @@ void process(const RunSettings& settings, RunState& state, dir_entry* entry)
             }
             return;
         }
+        lineOpen = false;
     }
+    // What the copy prints after a typed answer starts a line of its own.
+    if (settings.Convert || ((settings.Verify || settings.SimpleVerify) && !settings.Nop && !toNull))
+        lineOpen = true;
 
     state.FilesTaken += 1;
 
@@ -417,6 +424,7 @@ void process(const RunSettings& settings, RunState& state, dir_entry* entry)
         }
         if (result != 0 && settings.IgnoreErrors) {
             std::printf("### error %d (%s), ignoring", result, std::strerror(result));
+            lineOpen = true;
             count_error(state);
             break;
         }
@@ -448,8 +456,10 @@ void process(const RunSettings& settings, RunState& state, dir_entry* entry)
             }
             std::printf("does not exist - CONTINUE? (Y/N) ");
             std::fflush(stdout);
-            if (yes(state))
+            if (yes(state)) {
+                lineOpen = false;
                 break;
+            }
             aborted();
         case Failure::Network:
             if (settings.ExistWarn) {
@@ -466,6 +476,6 @@ void process(const RunSettings& settings, RunState& state, dir_entry* entry)
         }
         break;
     }
-    if (!settings.Prompt)
+    if (lineOpen)
         std::printf("\n");
 }
