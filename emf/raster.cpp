@@ -25,6 +25,11 @@ void noMemory(EMFtTarget* t) {
     if (t->pGenServices) t->pGenServices->nLastError = GFERR_NO_MEMORY;
 }
 
+// A picture whose own description contradicts itself.
+void malformed(EMFtTarget* t) {
+    if (t->pGenServices) t->pGenServices->nLastError = GFERR_MALFORMED;
+}
+
 bool depthWritable(uint32_t bpp) { return bpp == 1 || bpp == 4 || bpp == 8 || bpp == 24; }
 
 uint32_t paletteCount(const void* palette) {
@@ -41,8 +46,12 @@ bool readable(EMFtTarget* t, const _GFTPrasterImage* img) {
     if (!depthWritable(img->nBitsPerPixel) || !img->fpGetScanLine) return false;
     if (img->nWidth == 0 || img->nWidth > uint32_t(INT32_MAX) || img->nHeight <= 0) return false;
     int64_t need = (int64_t(img->nWidth) * img->nBitsPerPixel + 7) / 8;
-    if (img->nBytesPerLine < need) return false;
-    if (paletteCount(img->pPalette) > 256) return false;
+    // Lines shorter than their pixels, or more palette entries than a
+    // BITMAPINFO holds, are refused with the error word set.
+    if (img->nBytesPerLine < need || paletteCount(img->pPalette) > 256) {
+        malformed(t);
+        return false;
+    }
     int32_t total = EMFtGetDIBlen(t, img, nullptr, nullptr);
     if (total < 0 || total > INT32_MAX - 80) {
         noMemory(t);  // the bits do not fit in one record

@@ -196,11 +196,13 @@ TEST(Raster, BadPicturesWriteNothing) {
         uint32_t width;
         int failAt;
         uint32_t error;
+        uint32_t paletteEntries = 0;  // 0: no palette
     } cases[] = {
         {"row size x height overflows", 8, 1 << 30, 8, -1, 2},
         {"no lines", 0, 4, 4, -1, 0},
         {"negative height", -3, 4, 4, -1, 0},
-        {"lines shorter than the width needs", 2, 2, 4, -1, 0},
+        {"lines shorter than the width needs", 2, 2, 4, -1, 4},
+        {"more palette entries than a colour table holds", 2, 4, 4, -1, 4, 257},
         {"source fails on the second line", 2, 4, 4, 1, 0},
     };
     for (const Case& c : cases) {
@@ -208,6 +210,7 @@ TEST(Raster, BadPicturesWriteNothing) {
         Picture pic = lines(2, 4);
         pic.failAt = c.failAt;
         _GFTPobject* o = raster(s.host, pic, c.width, 8);
+        if (c.paletteEntries) o->u.raster.pPalette = palette(s.host, c.paletteEntries);
         o->u.raster.nHeight = c.height;
         o->u.raster.nBytesPerLine = c.bytesPerLine;
         EXPECT_EQ(s.put(o), 0) << c.what;
