@@ -9,7 +9,9 @@
 #include "pdf/base/brackets.h"
 #include "pdf/content/interpreter.h"
 #include "pdf/content/operators.h"
+#include "pdf/content/text_output.h"
 #include "pdf/context.h"
+#include "pdf/fonts/fonts.h"
 #include "pdf/heap.h"
 #include "pdf/syntax/dict_access.h"
 #include "pdf/syntax/lexer.h"
@@ -167,8 +169,13 @@ int RunDefaultAppearance(PDFContext* ctx, const PDFStringBuffer& annot) {
     return 1;
 }
 
-// Writes the field's value as a text object at the rectangle's origin.
+// Writes the field's value as a text object at the rectangle's origin, as
+// "BT /DA (value) Tj ET" would draw it: the text object starts at the origin
+// of the user space, which the rectangle's translation has moved there.
 int ShowValue(PDFContext* ctx, const PDFStringBuffer& annot, const Options& options, int32_t objnum) {
+    // Text still pending from the page is its own run.
+    if (GFPDFOutputTextObj(ctx) == 0) return 0;
+    XPDFBT(ctx);
     int r = RunDefaultAppearance(ctx, annot);
     if (r != 1) return r;
 
@@ -193,13 +200,14 @@ int ShowValue(PDFContext* ctx, const PDFStringBuffer& annot, const Options& opti
     r = CPDFProcTextString(ctx);
     if (r == 0 || r == PDF_MALFORMED) return r;
 
-    // The value, now UTF-16 big-endian in strWork, is the whole run, placed
-    // at the origin of the annotation's rectangle.
+    // The font, size and colour that /DA set go before the text, which is
+    // then, UTF-16 big-endian in strWork, the whole run.
+    if (XPDFUpdateState(ctx) == 0) return 0;
     PDFTextRunState& run = ctx->textRun;
+    run.dRunX = run.dTextX;
+    run.dRunY = run.dTextY + run.dRise * run.dTextScaleY;
     const PDFStringBuffer& work = ctx->text.strWork;
-    if (PDFStringAssign(ctx, &run.strPendingText, work.pData, work.nLength) == 0) return 0;
-    run.dRunX = ctx->gstate.tmCTM.m[2][0];
-    run.dRunY = ctx->gstate.tmCTM.m[2][1];
+    if (PDFAppendUnicodeText(ctx, reinterpret_cast<const uint8_t*>(work.pData), work.nLength) == 0) return 0;
     run.nRunCharSet = ctx->fonts.curFont.nFontCharSet;
     if (GFPDFOutputTextObj(ctx) == 0) return 0;
     return 1;

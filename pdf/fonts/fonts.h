@@ -158,6 +158,10 @@ int CPDFGetFontInfo(PDFContext* ctx, int32_t objnum, const char* name);
 int XPDFConvertString(PDFContext* ctx, int isHex);
 // The same for n bytes at s, which must not lie in the pending run.
 int PDFConvertCodes(PDFContext* ctx, const uint8_t* s, int32_t n, int isHex);
+// Appends n bytes of text already in UTF-16BE (which must not lie in the
+// pending run) and advances the text position by the current font's widths
+// of its characters. 1, or 0 when memory fails.
+int PDFAppendUnicodeText(PDFContext* ctx, const uint8_t* text, int32_t n);
 // Moves the text position by a along the baseline of the text matrix's
 // rotation, the position before it kept as the previous one.
 void PDFAdvanceText(PDFContext* ctx, double a);

@@ -237,6 +237,23 @@ int ConvertSimpleCodes(Conversion& c, double* advance) {
     return 1;
 }
 
+// The end of a conversion: the text position moves by the advance (no
+// spacing after the last character) and the run ends where its last
+// character does; a run takes its visibility from its first text.
+int FinishRun(PDFContext* ctx, const Output& out, double advance) {
+    PDFTextRunState& t = ctx->textRun;
+    PDFAdvanceText(ctx, advance);
+    if (out.pos > out.start) {
+        if (out.start == 0) t.bRunInvisible = t.nRenderMode == 3;
+        t.dRunEndX = t.dTextX;
+        t.dRunEndY = t.dTextY + t.dRise * t.dTextScaleY;
+        t.bRunEnded = 1;
+    }
+    t.strPendingText.nLength = out.pos;
+    t.strPendingText.pData = t.strPendingText.pBase;
+    return 1;
+}
+
 }  // namespace
 
 void PDFAdvanceText(PDFContext* ctx, double a) {
@@ -304,16 +321,25 @@ int PDFConvertCodes(PDFContext* ctx, const uint8_t* bytes, int32_t n, int isHex)
     else if (kind == PDF_KIND_MAP1 || kind == PDF_KIND_MAP2) r = ConvertMappedCodes(c, kind, &advance);
     else r = ConvertSimpleCodes(c, &advance);
     if (r == 0) return 0;
-    // No spacing after the last character. The run ends where its last
-    // character does; a run takes its visibility from its first text.
-    PDFAdvanceText(ctx, advance - c.tc * c.sx * c.th);
-    if (out.pos > out.start) {
-        if (out.start == 0) t.bRunInvisible = t.nRenderMode == 3;
-        t.dRunEndX = t.dTextX;
-        t.dRunEndY = t.dTextY + t.dRise * t.dTextScaleY;
-        t.bRunEnded = 1;
+    return FinishRun(ctx, out, advance - c.tc * c.sx * c.th);
+}
+
+int PDFAppendUnicodeText(PDFContext* ctx, const uint8_t* text, int32_t n) {
+    if (n <= 0 || text == nullptr) return 1;
+    PDFTextRunState& t = ctx->textRun;
+    const PDFFontRecord& f = ctx->fonts.curFont;
+    Output out{ctx, t.strPendingText, t.strPendingText.nLength, t.strPendingText.nLength};
+    if (!out.reserve(n + 16)) return 0;
+    const double size = t.dFontSize, tc = t.dCharSpacing, sx = t.dTextScaleX, th = t.dHorizScale;
+    double advance = 0;
+    for (int32_t i = 0; i + 1 < n; i += 2) {
+        const uint32_t unit = static_cast<uint32_t>(text[i]) << 8 | text[i + 1];
+        out.put2(unit);
+        // A character's width is that of the font's code showing it.
+        const int32_t code = unit < 256 ? static_cast<int32_t>(unit) : -1;
+        int32_t w = PDFSameCharWidth(f, unit);
+        if (w <= 0) w = PDFCodeWidth(f, code, unit);
+        advance += (w * 0.001 * size + tc) * sx * th;
     }
-    t.strPendingText.nLength = out.pos;
-    t.strPendingText.pData = t.strPendingText.pBase;
-    return 1;
+    return FinishRun(ctx, out, advance - tc * sx * th);
 }
