@@ -111,14 +111,25 @@ int ProgramDifferences(PDFContext* ctx, const PDFStringBuffer* descriptor, std::
 
 }  // namespace
 
-int PDFBuiltinEncoding(PDFContext* ctx, const PDFStringBuffer* fontText, const PDFStringBuffer* descriptor) {
+int PDFBuiltinEncoding(PDFContext* ctx, const PDFStringBuffer* fontText, const PDFStringBuffer* descriptor,
+                       bool programOnly) {
     PDFFontState& fs = ctx->fonts;
     PDFFontRecord& f = fs.curFont;
-    if (f.nCodeKind != PDF_KIND_SIMPLE || fontText == nullptr) return 1;
+    if (fontText == nullptr) return 1;
+    // A simple font, or one whose /ToUnicode map is read (its one-byte
+    // codes then show the map's characters, and the encoding's elsewhere).
+    const bool mapped = f.nCodeKind == PDF_KIND_MAP1;
+    if (f.nCodeKind != PDF_KIND_SIMPLE && !mapped) return 1;
+    PDFTagValue v;
+    int r;
+    if (mapped) {
+        r = PDFFontTag(ctx, "/DescendantFonts", fontText, &v);
+        if (r == 0) return 0;
+        if (r == 1) return 1;
+    }
     PDFWorkBuffer encoding(ctx);
     if (!encoding.ok()) return 0;
-    PDFTagValue v;
-    int r = PDFFontTag(ctx, "/Encoding", fontText, &v);
+    r = PDFFontTag(ctx, "/Encoding", fontText, &v);
     if (r == 0) return 0;
     if (r == 1) {
         // A named encoding stands; a dictionary counts when it names no base.
@@ -140,7 +151,7 @@ int PDFBuiltinEncoding(PDFContext* ctx, const PDFStringBuffer* fontText, const P
     }
     // A program that gives no encoding: the standard one unless the font
     // counts as embedded or is a standard font (whose encoding is set).
-    if (diffs.empty() && !standard) standard = !f.bEmbedded && !fs.bStandardFont;
+    if (diffs.empty() && !standard && !programOnly) standard = !f.bEmbedded && !fs.bStandardFont;
     if (diffs.empty() && !standard) return 1;
     // Only the characters change: the widths stay those already read.
     float widths[256];
@@ -154,5 +165,13 @@ int PDFBuiltinEncoding(PDFContext* ctx, const PDFStringBuffer* fontText, const P
     }
     if (encoding.buf.nLength > 0 && PDFApplyDifferences(ctx, &encoding.buf, nullptr) == 0) return 0;
     for (int c = 0; c < 256; ++c) f.aCodes[c].fWidth = widths[c];
+    // The map's entries of the codes it does not list take the characters
+    // now found (its first 256 entries are the one-byte codes in order).
+    if (mapped && f.pUniMap != nullptr && f.nUniMapCount >= 256) {
+        for (uint32_t c = 0; c < 256; ++c) {
+            PDFUniMapEntry& e = f.pUniMap[c];
+            if (e.nCode == c && (e.nSeq & PDF_MAP_LISTED) == 0 && e.nMultiRow == 0) e.nChar = f.aCodes[c].nUnicode;
+        }
+    }
     return 1;
 }

@@ -297,7 +297,13 @@ int ReadVerticalMetrics(FontReading& rd) {
 // Step 15: the embedded-font test.
 int TestEmbedded(FontReading& rd) {
     PDFFontState& fs = rd.ctx->fonts;
-    if (fs.bCJKFlag || (rd.hasMap && rd.plain && !fs.bGlyphMapFlag && !fs.bPrivateTargets)) return 1;
+    if (fs.bCJKFlag) return 1;
+    // A plain encoding with a map of its own: the map's characters stand and
+    // the codes are not tested, but the codes the map leaves out still take
+    // the glyphs of an embedded program's encoding (a map of some glyphs
+    // only, as Ghostscript writes for TeX fonts).
+    if (rd.hasMap && rd.plain && !fs.bGlyphMapFlag && !fs.bPrivateTargets)
+        return PDFBuiltinEncoding(rd.ctx, rd.fontText, &rd.descriptor.buf, true) == 0 ? 0 : 1;
     fs.bKnownFamily = rd.known;
     if (CPDFDetectEmbededFont(rd.ctx, rd.fontText, &rd.descriptor.buf) == 0) return 0;
     return PDFBuiltinEncoding(rd.ctx, rd.fontText, &rd.descriptor.buf) == 0 ? 0 : 1;

@@ -35,6 +35,10 @@ struct PDFUniMapEntry {
     uint32_t nMultiRow;  // row of pMultiMap with the further characters; 0 none
     uint32_t nSeq;       // order of insertion
 };
+// Marks, in nSeq of one of the first 256 entries (one a one-byte code, in
+// order), a code that the font's /ToUnicode lists; the others hold the
+// characters of the font's encoding.
+constexpr uint32_t PDF_MAP_LISTED = 0x80000000u;
 
 // A row of further characters of a map target, ended by 0.
 constexpr int PDF_MULTI_ROW = 100;

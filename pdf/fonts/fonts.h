@@ -108,8 +108,12 @@ int CPDFCidCMap(PDFContext* ctx, int32_t descendantObj, PDFStringBuffer* encodin
 int PDFEmbeddedGlyphChars(PDFContext* ctx, const PDFStringBuffer* fontText, const PDFStringBuffer* descendantText);
 // A simple font whose dictionary names no base encoding takes its embedded
 // Type 1 or CFF program's encoding, or the standard encoding when it is not
-// embedded; its /Differences apply on top. 1, or 0 on failure.
-int PDFBuiltinEncoding(PDFContext* ctx, const PDFStringBuffer* fontText, const PDFStringBuffer* descriptor);
+// embedded; its /Differences apply on top. With programOnly (a font whose
+// /ToUnicode gives the characters of the codes it lists), only an embedded
+// program's encoding applies, for the codes the map leaves out. 1, or 0 on
+// failure.
+int PDFBuiltinEncoding(PDFContext* ctx, const PDFStringBuffer* fontText, const PDFStringBuffer* descriptor,
+                       bool programOnly = false);
 int CPDFDetectEmbededFont(PDFContext* ctx, const PDFStringBuffer* fontText, const PDFStringBuffer* descriptorText);
 double CPDFGetFontAspectVal(PDFContext* ctx);
 double CPDFGetCharAspectVal(PDFContext* ctx, int32_t code, uint32_t unicode, double referenceWidth);

@@ -173,6 +173,7 @@ struct MapParser {
         if (source <= 255) {
             f.pUniMap[source].nChar = ch;
             f.pUniMap[source].nMultiRow = row;
+            f.pUniMap[source].nSeq = source | PDF_MAP_LISTED;
             return 1;
         }
         int32_t index = 256 + extras;

@@ -33,6 +33,12 @@ struct CffFont {
     std::vector<std::pair<uint8_t, uint8_t>> ranges;
     std::vector<std::pair<uint8_t, std::string>> supplements;  // code, glyph name
     bool cidKeyed = false;
+    // The charset as ranges of string ids (format 2), as Ghostscript writes
+    // it where the glyphs' ids run on, rather than one id a glyph.
+    bool charsetRanges = false;
+    // The top DICT leads with the font's matrix and box, reals among them,
+    // as Ghostscript writes them.
+    bool matrixAndBox = false;
 };
 
 inline std::string CffIndex(const std::vector<std::string>& items) {
@@ -68,11 +74,15 @@ inline std::string CffProgram(const CffFont& font) {
         return static_cast<uint32_t>(390 + strings.size());
     };
     if (font.cidKeyed) sidOf("Adobe"), sidOf("Identity");  // strings 391 and 392
-    std::string charset(1, '\0');  // format 0
-    for (const std::string& g : font.glyphs) {
-        const uint32_t sid = sidOf(g);
-        charset += static_cast<char>(sid >> 8);
-        charset += static_cast<char>(sid & 0xFF);
+    std::string charset(1, font.charsetRanges ? '\2' : '\0');
+    std::vector<uint32_t> sids;
+    for (const std::string& g : font.glyphs) sids.push_back(sidOf(g));
+    for (size_t i = 0; i < sids.size();) {
+        size_t run = 1;
+        while (font.charsetRanges && i + run < sids.size() && sids[i + run] == sids[i] + run) ++run;
+        charset += {static_cast<char>(sids[i] >> 8), static_cast<char>(sids[i] & 0xFF)};
+        if (font.charsetRanges) charset += {static_cast<char>((run - 1) >> 8), static_cast<char>((run - 1) & 0xFF)};
+        i += run;
     }
     std::string encoding;
     if (font.encoding == 2) {
@@ -103,6 +113,10 @@ inline std::string CffProgram(const CffFont& font) {
     auto topDict = [&](int32_t charsetAt, int32_t encodingAt, int32_t charStringsAt, int32_t privateAt) {
         std::string d;
         if (font.cidKeyed) d += CffInt(391) + CffInt(392) + CffInt(0) + "\x0C\x1E";  // ROS
+        // FontMatrix [0.001 0 0 0.001 0 0] (reals), FontBBox [-40 -250 1009 750].
+        if (font.matrixAndBox)
+            d += std::string("\x1E\x1C\x3F\x8B\x8B\x1E\x1C\x3F\x8B\x8B\x0C\x07", 12) +
+                 "\x63\xFB\x8E\xFA\x85\xF9\x82\x05";
         d += CffInt(charsetAt) + "\x0F";
         d += CffInt(font.encoding == 2 ? encodingAt : font.encoding) + "\x10";
         d += CffInt(charStringsAt) + "\x11";

@@ -272,6 +272,78 @@ TEST_F(PageText, CffProgramEncoding) {
     });
 }
 
+// A ToUnicode map stream of single codes: each code (two hex digits) to
+// its UTF-16 hex.
+std::string ToUnicodeMap(const std::vector<std::pair<std::string, std::string>>& chars) {
+    std::string map =
+        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Partial def /CMapType 2 def\n"
+        "1 begincodespacerange <00> <FF> endcodespacerange\n" + std::to_string(chars.size()) + " beginbfchar\n";
+    for (const auto& [code, text] : chars) map += "<" + code + "> <" + text + ">\n";
+    return "stream:\n" + map + "endbfchar\nendcmap CMapName currentdict /CMap defineresource pop end end\n";
+}
+
+// TeX documents as Ghostscript writes them: subsets of the Computer Modern
+// faces as bare CFF programs (/FontFile3 /Subtype /Type1C, compressed),
+// symbolic, with a /CharSet and no /Encoding; the ligatures, the quote and
+// the math asterisk at the faces' high codes (ff 174, fi 175, asteriskmath
+// 164), each glyph named by the program's charset and placed by its own
+// encoding (a code of its own order, supplements for a second code), the
+// top DICT leading with the font's matrix and box.
+TEST_F(PageText, CffProgramsAsGhostscriptWritesTex) {
+    pdftest::CffFont roman;
+    roman.glyphs = {"ff", "fi", "quoteright", "L", "T", "X", "a", "c", "d", "e", "l", "s", "t"};
+    roman.codes = {174, 175, 39, 'L', 'T', 'X', 'a', 'c', 'd', 'e', 'l', 's', 't'};
+    roman.supplements = {{11, "ff"}, {12, "fi"}};
+    roman.charsetRanges = roman.matrixAndBox = true;
+    pdftest::CffFont symbols;
+    symbols.glyphs = {"asteriskmath", "minus"};
+    symbols.ranges = {{164, 1}};
+    symbols.charsetRanges = symbols.matrixAndBox = true;
+    const auto font = [](const char* name, int descriptor, int first, int last) {
+        std::string widths;
+        for (int c = first; c <= last; ++c) widths += "500 ";
+        return std::string("<< /Type /Font /Subtype /Type1 /BaseFont /") + name + " /FirstChar " + std::to_string(first) +
+               " /LastChar " + std::to_string(last) + " /Widths [" + widths + "] /FontDescriptor " +
+               std::to_string(descriptor) + " 0 R >>";
+    };
+    const auto descriptor = [](const char* name, const char* charset, int program) {
+        return std::string("<< /Type /FontDescriptor /FontName /") + name +
+               " /Flags 4 /FontBBox [-40 -250 1009 750] /ItalicAngle 0 /Ascent 694 /Descent -194 /CapHeight 683 "
+               "/StemV 69 /MissingWidth 500 /CharSet (" + charset + ") /FontFile3 " + std::to_string(program) + " 0 R >>";
+    };
+    const auto program = [](const pdftest::CffFont& f) {
+        return "stream:/Subtype /Type1C /Filter /FlateDecode\n" + pdftest::Deflate(pdftest::CffProgram(f));
+    };
+    const std::map<int, std::string> objects = {
+        {10, font("QWERTY+CMR10", 11, 39, 175)},
+        {11, descriptor("QWERTY+CMR10", "/L/T/X/a/c/d/e/ff/fi/l/quoteright/s/t", 12)},
+        {12, program(roman)},
+        {13, font("ASDFGH+CMSY10", 14, 164, 165)},
+        {14, descriptor("ASDFGH+CMSY10", "/asteriskmath/minus", 15)},
+        {15, program(symbols)},
+    };
+    // The same fonts with a map of their letters only: the other codes keep
+    // the program's glyphs.
+    std::map<int, std::string> mapped = objects;
+    mapped[10].insert(mapped[10].size() - 2, "/ToUnicode 16 0 R ");
+    mapped[16] = ToUnicodeMap({{"4C", "004C"}, {"54", "0054"}, {"58", "0058"}, {"61", "0061"}, {"63", "0063"},
+                               {"64", "0064"}, {"65", "0065"}, {"6C", "006C"}, {"73", "0073"}, {"74", "0074"}});
+    Check({
+        {"ligatures, quote and math asterisk",
+         {"",
+          "BT /F1 9.963 Tf 72 700 Td [(\\257le)-333(a\\256ected)-333(LaTeX\\047s)]TJ /F2 9.963 Tf 200 0 Td (\\244) Tj ET",
+          objects, "/F1 10 0 R /F2 13 0 R"},
+         "file affected LaTeX\xE2\x80\x99s \xE2\x88\x97"},
+        {"second codes of the ligatures",
+         {"", "BT /F1 9.963 Tf 72 700 Td (\\014le a\\013ected) Tj ET", objects, "/F1 10 0 R /F2 13 0 R"},
+         "file affected"},
+        {"a map of the letters only",
+         {"", "BT /F1 9.963 Tf 72 700 Td [(\\257le)-333(a\\256ected)-333(LaTeX\\047s)]TJ ET", mapped,
+          "/F1 10 0 R /F2 13 0 R"},
+         "file affected LaTeX\xE2\x80\x99s"},
+    });
+}
+
 // A Type 3 font whose glyphs are named by their codes in hexadecimal
 // ("C50" for the P at code 80), as some producers write them: once one name
 // can only be hexadecimal ("C6f"), such names stand for their codes.
@@ -288,6 +360,34 @@ TEST_F(PageText, GlyphNamesAsHexCodes) {
          {"", "BT /F1 12 Tf 72 700 Td (Property) Tj ET",
           {{10, type3}, {11, "stream:\n500 0 0 0 400 600 d1 0 0 400 600 re f"}}, "/F1 10 0 R"},
          "Property"},
+    });
+}
+
+// A map that lists some codes only: the others keep the glyph names of the
+// font's /Differences (a Type 3 font whose map a producer wrote for the
+// glyphs it could name), and a character beyond the basic plane given by a
+// map (one code to a surrogate pair, and to a pair after a letter) comes out
+// whole.
+TEST_F(PageText, PartialAndWideMaps) {
+    std::string widths;
+    for (int c = 65; c <= 90; ++c) widths += "600 ";
+    const std::string type3 =
+        "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 500 700] /FontMatrix [0.001 0 0 0.001 0 0] "
+        "/CharProcs << /g1 11 0 R /g2 11 0 R /H 11 0 R /e 11 0 R /l 11 0 R /o 11 0 R /w 11 0 R /r 11 0 R /d 11 0 R >> "
+        "/Encoding << /Type /Encoding /Differences [65 /g1 /g2 /H /e /l /o /w /r /d] >> "
+        "/FirstChar 65 /LastChar 90 /Widths [" + widths + "] /Resources << >> /ToUnicode 12 0 R >>";
+    const std::string glyph = "stream:\n600 0 0 0 500 600 d1 0 0 500 600 re f";
+    std::string simple = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 13 0 R >>";
+    Check({
+        {"Type 3 font with a map of two codes",
+         {"", "BT /F1 12 Tf 72 700 Td [(ACDEEF) -1000 (BGFHEI)] TJ ET",
+          {{10, type3}, {11, glyph}, {12, ToUnicodeMap({{"41", "0031"}, {"42", "0032"}})}}, "/F1 10 0 R"},
+         "1Hello 2world"},
+        {"characters beyond the basic plane",
+         {"", "BT /F1 12 Tf 72 700 Td (Math AB is C) Tj ET",
+          {{10, simple}, {13, ToUnicodeMap({{"41", "D835DC9C"}, {"42", "D835DCB3"}, {"43", "0061D83DDE00"}})}},
+          "/F1 10 0 R"},
+         "Math \xF0\x9D\x92\x9C\xF0\x9D\x92\xB3 is a\xF0\x9F\x98\x80"},
     });
 }
 
