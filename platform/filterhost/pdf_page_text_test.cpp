@@ -391,6 +391,81 @@ TEST_F(PageText, PartialAndWideMaps) {
     });
 }
 
+// Text set twice at one place in two faces keeps each text whole, read one
+// after the other; the same text drawn again a little off (a bolder look)
+// reads once.
+TEST_F(PageText, TextLaidOverText) {
+    const std::string fonts = "/F1 5 0 R /F2 10 0 R";
+    const std::map<int, std::string> times = {{10, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>"}};
+    Check({
+        {"two strings at one point",
+         {"", "BT /F1 12 Tf 72 700 Td (Hello, world!) Tj ET BT /F2 12 Tf 72 700 Td (Greetings, world!) Tj ET", times,
+          fonts},
+         "Hello, world! Greetings, world!"},
+        {"two strings of words at one point",
+         {"",
+          "BT /F1 12 Tf 72 700 Td (Hello,) Tj 40 0 Td (world!) Tj ET "
+          "BT /F2 12 Tf 72 700 Td (Greetings,) Tj 60 0 Td (world!) Tj ET",
+          times, fonts},
+         "Hello, world! Greetings, world!"},
+        {"one string drawn twice",
+         {"", "BT /F1 12 Tf 72 700 Td (Hello, world!) Tj ET BT /F2 12 Tf 72.5 700.3 Td (Hello, world!) Tj ET", times,
+          fonts},
+         "Hello, world!"},
+    }, true);
+}
+
+// Two columns of text, written column by column or row by row across both,
+// are read one column after the other, as pdftotext reads them; a heading
+// across both columns and a page number beside a column's first line stay
+// in place.
+TEST_F(PageText, ColumnsReadInTurn) {
+    const std::vector<std::string> left = {"Issue 8, July 2012", "The first column has", "words in lines here",
+                                           "and more lines of", "text in the left"};
+    const std::vector<std::string> right = {"13 Second column", "has words too in", "lines set a bit",
+                                            "apart from those", "of the left column"};
+    const auto line = [](double x, double y, const std::string& text) {
+        return "BT /F1 10 Tf " + std::to_string(x) + " " + std::to_string(y) + " Td (" + text + ") Tj ET\n";
+    };
+    std::string byColumn = line(72, 740, "A heading across both columns of the page, set in one line");
+    std::string byRow = byColumn;
+    for (size_t i = 0; i < left.size(); ++i) byColumn += line(72, 700 - 12.0 * i, left[i]);
+    for (size_t i = 0; i < right.size(); ++i) byColumn += line(320, 700 - 12.0 * i, right[i]);
+    for (size_t i = 0; i < left.size(); ++i) byRow += line(72, 700 - 12.0 * i, left[i]) + line(320, 700 - 12.0 * i, right[i]);
+    const char* const read =
+        "A heading across both columns of the page, set in one line\n"
+        "Issue 8, July 2012\nThe first column has\nwords in lines here\nand more lines of\ntext in the left\n\n"
+        "13 Second column\nhas words too in\nlines set a bit\napart from those\nof the left column\n";
+    Check({
+        {"written column by column", {"", byColumn, {}}, read},
+        {"written row by row", {"", byRow, {}}, read},
+    }, true, Lines);
+}
+
+// A page turned by /Rotate 180 whose text is drawn with a negative size, one
+// word to a BT with its blank after it, from right to left on the unturned
+// page: each word reads apart.
+TEST_F(PageText, HalfTurnedPageOfNegativeSizes) {
+    static const int kHelvetica[] = {278, 278, 355, 556, 556, 889, 667, 191, 333, 333, 389, 584, 278, 333, 278, 278,
+                                     556, 556, 556, 556, 556, 556, 556, 556, 556, 556, 278, 278, 584, 584, 584, 556,
+                                     1015, 667, 667, 722, 722, 667, 611, 778, 722, 278, 500, 667, 556, 833, 722, 778,
+                                     667, 778, 722, 667, 611, 722, 667, 944, 667, 667, 611, 278, 278, 278, 469, 556,
+                                     333, 556, 556, 500, 556, 556, 278, 556, 556, 222, 222, 500, 222, 833, 556, 556,
+                                     556, 556, 333, 500, 278, 556, 500, 722, 500, 500, 500};
+    std::string byTm, bySize1;
+    double x = 540;
+    for (const char* w : {"This", "agreement", "states", "that", "the", "parties", "agree"}) {
+        byTm += "BT /F1 -12 Tf 1 0 0 1 " + std::to_string(x) + " 700 Tm (" + w + " ) Tj ET\n";
+        bySize1 += "BT /F1 -1 Tf 12 0 0 12 " + std::to_string(x) + " 700 Tm (" + w + " ) Tj ET\n";
+        for (const char* c = w; *c; ++c) x -= kHelvetica[*c - 32] * 0.012;
+        x -= kHelvetica[0] * 0.012;
+    }
+    Check({
+        {"size in Tf", {"/Rotate 180", byTm, {}}, "This agreement states that the parties agree"},
+        {"size in Tm", {"/Rotate 180", bySize1, {}}, "This agreement states that the parties agree"},
+    }, true);
+}
+
 // Turned and mirrored text: a negative size, a half turn of the text or of
 // the page, landscape pages turned by the transformation matrix under
 // /Rotate, mirrors that cancel, a Type 3 font whose matrix is flipped under

@@ -1,6 +1,7 @@
 #include "platform/filterhost/text_layout.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -21,8 +22,20 @@ constexpr double kWordGap = 0.15;
 constexpr double kLetterSpacedGap = 0.402;
 // A gap of this many ems parts the stretches of a line (columns side by side).
 constexpr double kColumnGap = 2.0;
+// A gap of this many ems parts them where the text after it starts within
+// kColumnAlign ems of where a column starts on another line (columns set
+// close together).
+constexpr double kNarrowColumnGap = 0.8;
+constexpr double kColumnAlign = 0.3;
 // Runs whose baselines are nearer than this share of their height share a line.
 constexpr double kLineTolerance = 0.5;
+// A run of other attributes that starts before this share of the run drawn
+// before it on its line and covers as much of it (or of itself, the shorter
+// of the two) is laid over it: text set twice at one place, in two faces.
+constexpr double kOverprint = 0.25;
+// Text drawn again within this share of its height of where it was drawn
+// repeats it.
+constexpr double kRepeatOffset = 0.1;
 
 // Widths in thousandths of an em of the printable ASCII characters (from the
 // space on) in the usual serif, serif bold, sans and sans bold faces: the
@@ -90,6 +103,7 @@ struct Segment {
     double start;  // where it starts along the baseline
     double em;
     std::string text;
+    double end = 0;  // where its last run ends
 };
 using LineText = std::vector<Segment>;
 
@@ -136,6 +150,72 @@ void joinHyphenated(std::vector<LineText>& lines) {
             text = rest == std::string::npos ? std::string() : text.substr(rest);
         }
     }
+}
+
+// Columns side by side are read one after the other, as a reader reads
+// them. A band of columns is a stretch of lines, one after the other, the
+// first with two stretches or more, and kBandLines such lines in all; each stretch of the band's lines starts
+// within kColumnSnap ems of where one of the band's columns starts, and none
+// runs over the start of the column after its own (a line across the page,
+// a heading over the columns, ends the band). The band's lines are read
+// column by column: the first column's stretches of every line, then the
+// second's. Any other line is read as it stands, its stretches side by side.
+constexpr double kColumnSnap = 2.0;
+// A band holds this many lines with two stretches or more at least.
+constexpr size_t kBandLines = 3;
+
+std::vector<std::vector<const Segment*>> readingOrder(const std::vector<LineText>& lines) {
+    std::vector<std::vector<const Segment*>> out;
+    out.reserve(lines.size());
+    std::vector<double> columns;             // the band's column starts, in order
+    std::vector<size_t> columnOf;            // the column of each stretch of the band's lines
+    auto columnFor = [&](const Segment& seg) -> size_t {
+        for (size_t c = 0; c < columns.size(); ++c)
+            if (std::fabs(seg.start - columns[c]) <= kColumnSnap * seg.em) return c;
+        return columns.size();
+    };
+    // Whether a line fits the band's columns (each stretch in its column,
+    // none running over the next column's start).
+    auto fits = [&](const LineText& line) {
+        for (const Segment& seg : line) {
+            const size_t c = columnFor(seg);
+            if (c == columns.size() || (c + 1 < columns.size() && seg.end > columns[c + 1])) return false;
+        }
+        return true;
+    };
+    for (size_t i = 0; i < lines.size();) {
+        if (lines[i].size() < 2) {
+            std::vector<const Segment*>& row = out.emplace_back();
+            for (const Segment& seg : lines[i]) row.push_back(&seg);
+            ++i;
+            continue;
+        }
+        columns.clear();
+        for (const Segment& seg : lines[i]) columns.push_back(seg.start);
+        size_t end = i + 1, sideBySide = 1;
+        for (; end < lines.size() && fits(lines[end]); ++end) sideBySide += lines[end].size() > 1;
+        if (sideBySide < kBandLines) {
+            // Too few lines to tell columns from cells of a table or a running head.
+            std::vector<const Segment*>& row = out.emplace_back();
+            for (const Segment& seg : lines[i]) row.push_back(&seg);
+            ++i;
+            continue;
+        }
+        columnOf.clear();
+        for (size_t k = i; k < end; ++k)
+            for (const Segment& seg : lines[k]) columnOf.push_back(columnFor(seg));
+        for (size_t c = 0; c < columns.size(); ++c) {
+            size_t at = 0;
+            for (size_t k = i; k < end; ++k) {
+                std::vector<const Segment*> row;
+                for (const Segment& seg : lines[k])
+                    if (columnOf[at++] == c) row.push_back(&seg);
+                if (!row.empty()) out.push_back(std::move(row));
+            }
+        }
+        i = end;
+    }
+    return out;
 }
 
 }  // namespace
@@ -362,7 +442,27 @@ struct Line {
     double across;
     double height;
     size_t first = 0, count = 0;
+    // The runs it took last (a ring of kRecentRuns, count of them filled).
+    std::array<size_t, 16> recent{};
 };
+
+// b, drawn after a on a line, is laid over it: other attributes, b starts
+// before a's first stretch ends, and they share a stretch of the shorter.
+// (A word that follows another starts near its end, even where the
+// estimated end runs over it.)
+bool laidOver(const Placed& a, const Placed& b) {
+    if (a.run->attributes == b.run->attributes) return false;
+    const double shared = std::min(a.end, b.end) - std::max(a.along, b.along);
+    const double shorter = std::min(a.end - a.along, b.end - b.along);
+    return shorter > 0 && shared > kOverprint * shorter && b.along < a.along + kOverprint * (a.end - a.along);
+}
+
+// b repeats a: the same text drawn again at nearly the same place (a bolder
+// look by drawing twice); it is read once.
+bool repeats(const Placed& a, const Placed& b) {
+    const double near = kRepeatOffset * std::max(a.height, b.height);
+    return std::fabs(a.along - b.along) <= near && std::fabs(a.across - b.across) <= near && a.run->text == b.run->text;
+}
 
 }  // namespace
 
@@ -373,6 +473,7 @@ std::string layoutPage(const std::vector<TextRun>& runs) {
         if (!r.text.empty()) placed.push_back(place(r));
     fitFaceWidths(placed);
     std::vector<Line> lines;
+    constexpr size_t kDropped = SIZE_MAX;  // a run read once already
     std::vector<size_t> lineOf(placed.size());
     for (size_t i = 0; i < placed.size(); ++i) {
         const Placed& p = placed[i];
@@ -384,9 +485,33 @@ std::string layoutPage(const std::vector<TextRun>& runs) {
                 break;
             }
         }
-        if (found == lines.size()) lines.push_back(Line{p.across, p.height});
+        // A run laid over one its line took lately starts a line of its own
+        // at the same height: each text stays whole, read after the other.
+        // A run that repeats one is dropped.
+        bool dropped = false, over = false;
+        if (found < lines.size()) {
+            const Line& l = lines[found];
+            for (size_t k = 0; k < std::min(l.count, l.recent.size()); ++k) {
+                const Placed& a = placed[l.recent[k]];
+                dropped = dropped || repeats(a, p);
+                // A run in new attributes just after another can be given the
+                // start of the one before it (a change of font inside a
+                // string): it follows that run rather than covers it.
+                const bool follows = l.recent[k] + 1 == i && std::fabs(a.along - p.along) <= 0.01 * p.height &&
+                                     p.end > a.end;
+                over = over || (!follows && laidOver(a, p));
+            }
+        }
+        if (dropped) {
+            lineOf[i] = kDropped;
+            continue;
+        }
+        if (over) found = lines.size();
+        if (found == lines.size()) lines.push_back(Line{p.across, p.height, 0, 0, {}});
         lineOf[i] = found;
-        ++lines[found].count;
+        Line& l = lines[found];
+        l.recent[l.count % l.recent.size()] = i;
+        ++l.count;
     }
     // Lines from the top down; the runs of each line together, in the order
     // they came, then from the start of the baseline on.
@@ -400,17 +525,33 @@ std::string layoutPage(const std::vector<TextRun>& runs) {
         lines[k].first = next[k] = at;
         at += lines[k].count;
     }
-    std::vector<Placed*> ordered(placed.size());
-    for (size_t i = 0; i < placed.size(); ++i) ordered[next[lineOf[i]]++] = &placed[i];
+    std::vector<Placed*> ordered(at);
+    for (size_t i = 0; i < placed.size(); ++i)
+        if (lineOf[i] != kDropped) ordered[next[lineOf[i]]++] = &placed[i];
     auto before = [](const Placed* a, const Placed* b) { return a->along < b->along; };
     std::vector<LineText> texts;
     texts.reserve(lines.size());
     std::vector<double> spacing;
+    // Where columns start: after a gap of kColumnGap ems on some line.
+    std::vector<double> columnStarts;
     for (size_t k : order) {
         Placed** run = ordered.data() + lines[k].first;
         const size_t n = lines[k].count;
         if (!std::is_sorted(run, run + n, before)) std::stable_sort(run, run + n, before);
         fitWidePitch(run, n);
+        for (size_t i = 1; i < n; ++i)
+            if (run[i]->along - run[i - 1]->end > kColumnGap * std::max(run[i]->height, run[i - 1]->height))
+                columnStarts.push_back(run[i]->along);
+    }
+    std::sort(columnStarts.begin(), columnStarts.end());
+    // A narrower gap parts a line where a column starts.
+    auto columnAt = [&](double x, double em) {
+        auto it = std::lower_bound(columnStarts.begin(), columnStarts.end(), x - kColumnAlign * em);
+        return it != columnStarts.end() && *it <= x + kColumnAlign * em;
+    };
+    for (size_t k : order) {
+        Placed** run = ordered.data() + lines[k].first;
+        const size_t n = lines[k].count;
         letterSpacing(run, n, &spacing);
         LineText segments;
         // A stretch holds the rest of the line's text at most, and a blank
@@ -421,14 +562,15 @@ std::string layoutPage(const std::vector<TextRun>& runs) {
             const Placed& p = *run[i];
             const double em = std::max(p.height, i > 0 ? run[i - 1]->height : 0.0);
             const double gap = i > 0 ? p.along - run[i - 1]->end : 0;
-            if (i == 0 || gap > kColumnGap * em) {
-                segments.push_back(Segment{p.along, p.height, {}});
+            if (i == 0 || gap > kColumnGap * em || (gap > kNarrowColumnGap * em && columnAt(p.along, em))) {
+                segments.push_back(Segment{p.along, p.height, {}, p.end});
                 segments.back().text.reserve(rest);
                 segments.back().text = p.run->text;
                 rest -= p.run->text.size() + 1;
                 continue;
             }
             rest -= p.run->text.size() + 1;
+            segments.back().end = std::max(segments.back().end, p.end);
             std::string& text = segments.back().text;
             const bool blankThere = text.back() == ' ' || p.run->text.front() == ' ';
             const double spaced = std::min(spacing[i - 1], spacing[i]);
@@ -449,10 +591,11 @@ std::string layoutPage(const std::vector<TextRun>& runs) {
         for (const Segment& seg : line) bytes += seg.text.size() + 1;
     std::string out;
     out.reserve(bytes);
-    for (const LineText& line : texts) {
+    for (const std::vector<const Segment*>& line : readingOrder(texts)) {
         for (size_t i = 0; i < line.size(); ++i) {
-            if (i > 0 && !out.empty() && out.back() != ' ' && (line[i].text.empty() || line[i].text.front() != ' ')) out += ' ';
-            out += line[i].text;
+            if (i > 0 && !out.empty() && out.back() != ' ' && (line[i]->text.empty() || line[i]->text.front() != ' '))
+                out += ' ';
+            out += line[i]->text;
         }
         out += '\n';
     }

@@ -35,6 +35,13 @@ TextRun Piece(double x, double y, const std::string& text, int32_t escapement = 
     return r;
 }
 
+// A run of other attributes (another font).
+TextRun Other(double x, double y, const std::string& text) {
+    TextRun r = Piece(x, y, text);
+    r.attributes = 1;
+    return r;
+}
+
 // A run of another size.
 TextRun Sized(double x, double height, const std::string& text) {
     TextRun r = Piece(x, 100, text);
@@ -62,6 +69,19 @@ TEST(TextLayout, LinesAndWords) {
     const Case cases[] = {
         {"words placed apart", {Piece(0, 100, "The"), Piece(40, 100, "amsart,"), Piece(120, 100, "and")}, "The amsart, and\n"},
         {"pieces placed end to end", {Piece(0, 100, "Pr"), Piece(20, 100, "oducing")}, "Producing\n"},
+        {"a run of other attributes laid over another",
+         {Piece(0, 100, "Hello,"), Piece(70, 100, "world!"), Other(0, 100, "Greetings,"), Other(100, 100, "world!")},
+         "Hello, world!\nGreetings, world!\n"},
+        {"a run of other attributes after another, given its start",
+         {Piece(0, 100, "["), Other(0, 100, "ARG...]")}, "[ARG...]\n"},
+        {"the same text drawn again a little off", {Piece(0, 100, "Bold"), Other(1, 100.5, "Bold")}, "Bold\n"},
+        {"columns of three lines read in turn",
+         {Piece(0, 100, "one"), Piece(200, 100, "four"), Piece(0, 70, "two"), Piece(200, 70, "five"), Piece(0, 40, "three"),
+          Piece(200, 40, "six")},
+         "one\ntwo\nthree\nfour\nfive\nsix\n"},
+        {"two lines of cells side by side",
+         {Piece(0, 100, "one"), Piece(200, 100, "three"), Piece(0, 70, "two"), Piece(200, 70, "four")},
+         "one three\ntwo four\n"},
         {"a gap below the threshold", {Piece(0, 100, "ab"), Piece(21, 100, "cd")}, "abcd\n"},
         {"runs out of order on a line", {Piece(60, 100, "world"), Piece(0, 100, "hello")}, "hello world\n"},
         {"lines from the top down", {Piece(0, 50, "second"), Piece(0, 100, "first")}, "first\nsecond\n"},
