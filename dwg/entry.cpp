@@ -192,6 +192,17 @@ int summaryInfo(void* context, tag_RQSummaryInfoEx* record, int32_t release) {
     return 0;
 }
 
+void freePageNames(GFTPDWGsGlobal* g) {
+    tag_TPZAPIServices* gen = g->pGen;
+    if (g->rgpbPageNames != nullptr) {
+        for (uint32_t i = 0; i < g->nPageNames; ++i)
+            if (g->rgpbPageNames[i]) gen->fpFree(gen->pHeapCtx, g->rgpbPageNames[i]);
+        gen->fpFree(gen->pHeapCtx, g->rgpbPageNames);
+    }
+    g->rgpbPageNames = nullptr;
+    g->nPageNames = 0;
+}
+
 int pageNames(void* context, uint32_t* count, char*** names) {
     GFTPDWGsGlobal* g = ctxOf(context);
     if (g == nullptr || count == nullptr || names == nullptr || g->header.pProfile == nullptr || g->pGen == nullptr)
@@ -202,7 +213,12 @@ int pageNames(void* context, uint32_t* count, char*** names) {
     if (pages <= 0) return 1;
     if (g->rgpbPageNames == nullptr) {
         int s = dwgBuildPageNames(g);
-        if (s != kOk) return 0;
+        if (s != kOk) {
+            // A list built part of the way is not handed out later as if whole.
+            freePageNames(g);
+            setError(g, s);
+            return 0;
+        }
     }
     *count = g->nPageNames;
     *names = g->rgpbPageNames;
@@ -212,13 +228,8 @@ int pageNames(void* context, uint32_t* count, char*** names) {
 void shutDown(void* context) {
     GFTPDWGsGlobal* g = ctxOf(context);
     if (g == nullptr || g->header.pProfile == nullptr || g->pGen == nullptr || g->pObj == nullptr) return;
-    tag_TPZAPIServices* gen = g->pGen;
     _GFTPgfifServices* t = g->pObj;
-    if (g->rgpbPageNames != nullptr) {
-        for (uint32_t i = 0; i < g->nPageNames; ++i)
-            if (g->rgpbPageNames[i]) gen->fpFree(gen->pHeapCtx, g->rgpbPageNames[i]);
-        gen->fpFree(gen->pHeapCtx, g->rgpbPageNames);
-    }
+    freePageNames(g);
     dwgFree(g, g->pBuf);
     if (g->pClasses != nullptr) {
         for (uint32_t i = 0; i < g->nClasses; ++i) dwgFree(g, g->pClasses[i].pName);

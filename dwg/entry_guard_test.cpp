@@ -121,7 +121,9 @@ TEST(EntryGuards, OperationsWithEachAllocationFailing) {
                 return false;
             }
             s.host.genServices()->nLastError = 0;
-            FailAllocationAfter(k);
+            // The operations' own requests of the host heap fail in turn too,
+            // not only operator new (which gotoPage may never call).
+            FailAllocationAfter(k, docsuite::testing::Allocations::NewAndHostHeap);
             const bool ok = op.run(s);
             const bool hit = StopFailingAllocations();
             if (hit && !ok) {

@@ -14,15 +14,24 @@ void* genAlloc(tag_TPZAPIServices* gen, uint64_t n) {
     return gen->fpMalloc(gen->pHeapCtx, n > 0x7FFFFFFF ? INT32_MIN : int32_t(n));
 }
 
-// The name converted; null on failure.
-char* convertName(GFTPDWGsGlobal* g, char* copy, uint32_t bytes, bool unicode) {
+// The name converted; null on failure, with *status saying why.
+char* convertName(GFTPDWGsGlobal* g, char* copy, uint32_t bytes, bool unicode, int* status) {
+    *status = kBadArgument;
     tag_TPZAPIServices* gen = g->pGen;
     tag_RQ_I18NSTR in{copy, int32_t(bytes), 0}, out{nullptr, 0, 0};
-    auto call = [&]() {
+    auto convert = [&]() {
         if (unicode)
             return gen->fpUNICODEtoX != nullptr &&
                    gen->fpUNICODEtoX(gen, &in, &out, '?', g->header.pProfile->bBigEndianUnicode) != 0;
         return gen->fpYtoX != nullptr && gen->fpYtoX(gen, g->nDocCharSet, &in, &out, '?') != 0;
+    };
+    // A conversion the host could not make for want of memory says so in the
+    // error word; any other failed conversion is the name's.
+    auto call = [&]() {
+        gen->nLastError = 0;
+        const bool ok = convert();
+        if (!ok) *status = gen->nLastError == uint32_t(kNoMemory) ? kNoMemory : kBadArgument;
+        return ok;
     };
     if (!call() || out.nLength <= 0 || out.pcString != nullptr) {
         ErrorLog("getPageNamesDWG(): ZAPI.fpYtoX() failed (1st call)");
@@ -30,7 +39,10 @@ char* convertName(GFTPDWGsGlobal* g, char* copy, uint32_t bytes, bool unicode) {
     }
     const int32_t cap = out.nLength;
     auto* block = static_cast<char*>(genAlloc(gen, uint64_t(cap) + 2));
-    if (block == nullptr) return nullptr;
+    if (block == nullptr) {
+        *status = kNoMemory;
+        return nullptr;
+    }
     out.pcString = block;
     if (!call() || out.nLength < 0 || out.nLength > cap) {
         ErrorLog("getPageNamesDWG(): ZAPI.fpYtoX() failed (2nd call)");
@@ -67,9 +79,10 @@ int dwgBuildPageNames(GFTPDWGsGlobal* g) {
             names[p - 1] = copy;
             continue;
         }
-        char* converted = convertName(g, copy, L->nameLen, L->bUnicode != 0);
+        int status = kOk;
+        char* converted = convertName(g, copy, L->nameLen, L->bUnicode != 0, &status);
         gen->fpFree(gen->pHeapCtx, copy);
-        if (converted == nullptr) return kBadArgument;
+        if (converted == nullptr) return status;
         names[p - 1] = converted;
     }
     return kOk;

@@ -250,11 +250,10 @@ uint32_t COneContext::ProcessEmbeddedFiles(const ObjectMap& map) {
         const uint8_t* name = object->GetData(kPropEmbeddedFileName);
         uint64_t size = object->GetDataSize(kPropEmbeddedFileName);
         if (name != nullptr && size > 4 && (size - 4) / 2 > 0 && (size - 4) / 2 <= UINT32_MAX) {
-            char* utf8 = nullptr;
-            if (Util::convertString(genServices_, &utf8, nullptr, kCharsetUtf8, name, uint32_t((size - 4) / 2),
-                                    kCharsetUtf16) == kOk && utf8 != nullptr)
-                file->name = utf8;
-            HostFree(genServices_, utf8);
+            HostText utf8(genServices_);
+            if (Util::convertString(genServices_, utf8.out(), nullptr, kCharsetUtf8, name, uint32_t((size - 4) / 2),
+                                    kCharsetUtf16) == kOk && utf8.get() != nullptr)
+                file->name = utf8.get();
         }
         embeddedFiles_.push_back(std::move(*file));
     }

@@ -29,8 +29,9 @@ JOTBINDER_EXPORT int getSummaryInfoExONE(void* handle, tag_RQSummaryInfoEx* info
 JOTBINDER_EXPORT int getPageNamesONE(void* handle, int32_t* count, unsigned char*** names);
 
 JOTBINDER_EXPORT void* startSrcONE(_GFTPIOobj* io, _GFTPprofile* profile) {
+    ONECtx* ctx = nullptr;
     try {
-        ONECtx* ctx = new (std::nothrow) ONECtx;
+        ctx = new (std::nothrow) ONECtx;
         if (ctx == nullptr) return nullptr;
         if (io == nullptr || profile == nullptr) {
             delete ctx;
@@ -49,6 +50,8 @@ JOTBINDER_EXPORT void* startSrcONE(_GFTPIOobj* io, _GFTPprofile* profile) {
         if (handle == nullptr) delete ctx;
         return handle;
     } catch (...) {
+        // A start that fails part-way frees the context and whatever it built.
+        delete ctx;
         if (profile && profile->pGenServices) profile->pGenServices->nLastError = jotbinder::kNoMemory;
         return nullptr;
     }

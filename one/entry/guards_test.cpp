@@ -29,6 +29,7 @@ TEST(OneGuards, StartWithEachAllocationFailing) {
     if (!plugin.loaded()) GTEST_SKIP() << "jotbinder not built: " << plugin.error();
     const Bytes file = Notebook();
     const int failures = ForEachAllocationFailure([&](int k) {
+        const int64_t objects = plugin.host().liveObjects(), blocks = plugin.host().liveBlocks();
         _GFTPIOobj* io = plugin.host().memoryStream(file.data(), file.size());
         _GFTPprofile profile = plugin.host().makeProfile(0);
         plugin.host().genServices()->nLastError = 0;
@@ -42,6 +43,9 @@ TEST(OneGuards, StartWithEachAllocationFailing) {
             EXPECT_EQ(plugin.host().genServices()->nLastError, k == 0 ? 0u : 2u) << "allocation " << k;
         }
         gfhost::Host::releaseStream(io);
+        // A start that fails part-way leaves no drawing object or heap block.
+        EXPECT_EQ(plugin.host().liveObjects(), objects) << "allocation " << k;
+        EXPECT_EQ(plugin.host().liveBlocks(), blocks) << "allocation " << k;
         return hit;
     });
     EXPECT_GT(failures, 0);

@@ -43,21 +43,18 @@ uint32_t CObjectDeclarationFileDataBase::Init(const uint8_t* bytes, uint64_t len
     context_->ModifyID(&oid);
     if (length < stringOffset_) return kMalformed;
     tag_TPZAPIServices* gen = context_->GetGenServices();
-    char* reference = nullptr;
-    char* extension = nullptr;
+    HostText reference(gen), extension(gen);
     uint64_t referenceSize = 0, extensionSize = 0;
     uint64_t pos = stringOffset_;
-    uint32_t status = readStoredString(gen, bytes + pos, length - pos, &reference, &referenceSize);
+    uint32_t status = readStoredString(gen, bytes + pos, length - pos, reference.out(), &referenceSize);
     if (status == kOk) {
         pos += referenceSize;
-        status = readStoredString(gen, bytes + pos, length - pos, &extension, &extensionSize);
+        status = readStoredString(gen, bytes + pos, length - pos, extension.out(), &extensionSize);
     }
     if (status == kOk) {
         stringBytes_ = referenceSize + extensionSize;
-        context_->AddSubFileGuid(reference ? reference : "", oid);
+        context_->AddSubFileGuid(reference.get() ? reference.get() : "", oid);
     }
-    HostFree(gen, reference);
-    HostFree(gen, extension);
     return status;
 }
 

@@ -88,7 +88,12 @@ bool CObjectSet::AddRid(const ExtendedGUID& rid) {
     if (block == nullptr) return false;  // left unrecorded
     std::memcpy(block, rid.guid, 16);
     std::memcpy(block + 16, &rid.n, 4);
-    ridAdded_.push_back(block);
+    try {
+        ridAdded_.push_back(block);
+    } catch (...) {
+        HostFree(services_, block);
+        throw;
+    }
     return true;
 }
 

@@ -26,4 +26,21 @@ private:
     uint8_t* p_;
 };
 
+// Owns the host heap text a conversion hands back through a char** (null
+// until then), for the length of a scope: freed on every way out, an
+// exception from what the caller does with the text included.
+class HostText {
+public:
+    explicit HostText(tag_TPZAPIServices* gen) : gen_(gen) {}
+    HostText(const HostText&) = delete;
+    HostText& operator=(const HostText&) = delete;
+    ~HostText() { HostFree(gen_, p_); }
+    char** out() { return &p_; }
+    const char* get() const { return p_; }
+
+private:
+    tag_TPZAPIServices* gen_;
+    char* p_ = nullptr;
+};
+
 }  // namespace jotbinder

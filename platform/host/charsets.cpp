@@ -5,6 +5,7 @@
 #include <iconv.h>
 
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "common/ole_interface.h"
@@ -49,6 +50,11 @@ bool iconvPass(const char* from, const char* to, const char* in, size_t n, size_
                std::string* out) {
     iconv_t cd = iconv_open(to, from);
     if (cd == iconv_t(-1)) return false;
+    // Closed on every way out, a failing append included.
+    struct Close {
+        iconv_t cd;
+        ~Close() { iconv_close(cd); }
+    } close{cd};
     out->clear();
     char* ip = const_cast<char*>(in);
     size_t il = n;
@@ -68,7 +74,6 @@ bool iconvPass(const char* from, const char* to, const char* in, size_t n, size_
     size_t ol = sizeof buf;
     iconv(cd, nullptr, nullptr, &op, &ol);  // the shift sequence back to the initial state
     out->append(buf, size_t(op - buf));
-    iconv_close(cd);
     return true;
 }
 
@@ -104,7 +109,8 @@ int deliver(const std::string& r, tag_RQ_I18NSTR* out) {
     return 1;
 }
 
-int yToX(tag_TPZAPIServices* g, uint32_t source, tag_RQ_I18NSTR* in, tag_RQ_I18NSTR* out, uint32_t replacement) {
+int yToXConverting(tag_TPZAPIServices* g, uint32_t source, tag_RQ_I18NSTR* in, tag_RQ_I18NSTR* out,
+                   uint32_t replacement) {
     if (!g || !in || !out || in->nLength < 0 || (in->nLength && !in->pcString)) return 0;
     const char* from = iconvName(source);
     const char* to = iconvName(g->nOutCharSet);
@@ -118,13 +124,35 @@ int yToX(tag_TPZAPIServices* g, uint32_t source, tag_RQ_I18NSTR* in, tag_RQ_I18N
     return deliver(r, out);
 }
 
-int unicodeToX(tag_TPZAPIServices* g, tag_RQ_I18NSTR* in, tag_RQ_I18NSTR* out, uint32_t replacement, uint32_t big) {
+int unicodeToXConverting(tag_TPZAPIServices* g, tag_RQ_I18NSTR* in, tag_RQ_I18NSTR* out, uint32_t replacement,
+                         uint32_t big) {
     if (!g || !in || !out || in->nLength < 0 || (in->nLength && !in->pcString)) return 0;
     const char* to = iconvName(g->nOutCharSet);
     if (!to) return 0;
     std::string r;
     if (!iconvConvert(big ? "UTF-16BE" : "UTF-16LE", to, in->pcString, size_t(in->nLength), replacement, &r)) return 0;
     return deliver(r, out);  // in and out may be one record: r is a copy
+}
+
+// The services are called through C tables: running out of memory fails the
+// call (0) with error 2 in the table's error word, and no exception reaches
+// the plug-in that called it.
+template <class Body>
+int failingOnNoMemory(tag_TPZAPIServices* g, Body body) {
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        if (g) g->nLastError = 2;
+        return 0;
+    }
+}
+
+int yToX(tag_TPZAPIServices* g, uint32_t source, tag_RQ_I18NSTR* in, tag_RQ_I18NSTR* out, uint32_t replacement) {
+    return failingOnNoMemory(g, [&] { return yToXConverting(g, source, in, out, replacement); });
+}
+
+int unicodeToX(tag_TPZAPIServices* g, tag_RQ_I18NSTR* in, tag_RQ_I18NSTR* out, uint32_t replacement, uint32_t big) {
+    return failingOnNoMemory(g, [&] { return unicodeToXConverting(g, in, out, replacement, big); });
 }
 
 int leadByte(tag_TPZAPIServices*, uint8_t b, uint32_t cs) { return isLeadByte(b, cs) ? 1 : 0; }

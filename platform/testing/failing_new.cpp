@@ -6,16 +6,10 @@
 #include <cstdlib>
 #include <new>
 
-// The leak checker's switches, present in sanitizer builds only. What a
-// failing call leaves behind on the failure path is not counted as a leak:
-// the tests look for calls that crash or let an exception out.
-extern "C" void __lsan_disable() __attribute__((weak));
-extern "C" void __lsan_enable() __attribute__((weak));
-
 namespace docsuite::testing {
 namespace {
 
-std::atomic<bool> g_leaksIgnored{false};
+std::atomic<bool> g_hostHeapToo{false};
 
 // Allocations that still succeed before the armed failure; -1: none armed.
 std::atomic<int64_t> g_countdown{-1};
@@ -37,19 +31,24 @@ void* allocate(std::size_t n) { return std::malloc(n != 0 ? n : 1); }
 
 }  // namespace
 
-void FailAllocationAfter(int64_t skip) {
-    if (__lsan_disable != nullptr && !g_leaksIgnored.exchange(true)) __lsan_disable();
+void FailAllocationAfter(int64_t skip, Allocations which) {
+    g_hostHeapToo.store(which == Allocations::NewAndHostHeap, std::memory_order_relaxed);
     g_failed.store(false, std::memory_order_relaxed);
     g_countdown.store(skip < 0 ? 0 : skip, std::memory_order_relaxed);
 }
 
 bool StopFailingAllocations() {
     g_countdown.store(-1, std::memory_order_relaxed);
-    if (__lsan_enable != nullptr && g_leaksIgnored.exchange(false)) __lsan_enable();
+    g_hostHeapToo.store(false, std::memory_order_relaxed);
     return g_failed.exchange(false, std::memory_order_relaxed);
 }
 
 }  // namespace docsuite::testing
+
+// The host heap asks this before each request (a weak reference there).
+extern "C" bool docsuite_host_allocation_fails() {
+    return docsuite::testing::g_hostHeapToo.load(std::memory_order_relaxed) && docsuite::testing::failNow();
+}
 
 using docsuite::testing::allocate;
 using docsuite::testing::failNow;

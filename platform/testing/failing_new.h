@@ -7,11 +7,14 @@
 
 namespace docsuite::testing {
 
+// Which allocations count: operator new alone, or the host heap's blocks and
+// drawing objects too (what a plug-in asks of the service tables).
+enum class Allocations { New, NewAndHostHeap };
+
 // Lets `skip` further allocations succeed, then makes the next one fail
-// (operator new throws std::bad_alloc, the nothrow form returns null); the
-// ones after it succeed again. Until StopFailingAllocations, the leak checker
-// of a sanitizer build does not count what is allocated.
-void FailAllocationAfter(int64_t skip);
+// (operator new throws std::bad_alloc, the nothrow form returns null, a host
+// heap request returns null); the ones after it succeed again.
+void FailAllocationAfter(int64_t skip, Allocations which = Allocations::New);
 // Disarms a failure that has not happened yet; true when it had happened.
 bool StopFailingAllocations();
 
