@@ -2,8 +2,12 @@
 // entry points of the loaded driver.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <malloc.h>
+
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "export/testing/driver_fixture.h"
 
@@ -171,6 +175,34 @@ TEST(ExportInit, StreamInformation) {
     }
     EXPECT_EQ(d.streamInfo(ctx, nullptr, nullptr), 0u);
     d.shutdown(ctx);
+}
+
+
+// The services library is loaded by every init and unloaded by every
+// shutdown. Small blocks its heap keeps for reuse must go back to malloc when
+// it is unloaded, or each cycle loses them: ten cycles of a thousand freed
+// blocks each may not leave megabytes behind.
+TEST(ExportInit, UnloadingTheServicesLibraryLosesNoHeap) {
+    const std::string path = binDir() + "/hubcore.so";
+    using Create = tag_TPZAPIServices* (*)(void*, void*, const char*, void*, uint32_t);
+    auto cycle = [&] {
+        void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(lib, nullptr) << dlerror();
+        auto create = reinterpret_cast<Create>(dlsym(lib, "RQSACreateZAPIServicesEx"));
+        ASSERT_NE(create, nullptr);
+        tag_TPZAPIServices* g = create(nullptr, nullptr, binDir().c_str(), nullptr, 0);
+        ASSERT_NE(g, nullptr);
+        std::vector<void*> blocks;
+        for (int i = 0; i < 4000; ++i) blocks.push_back(g->fpMalloc(g->pHeapCtx, 200));
+        for (void* b : blocks) g->fpFree(g->pHeapCtx, b);
+        g->fpDestroyServices(g);
+        dlclose(lib);
+    };
+    cycle();  // what a first load sets up once
+    const size_t before = mallinfo2().uordblks;
+    for (int i = 0; i < 10; ++i) cycle();
+    const size_t after = mallinfo2().uordblks;
+    EXPECT_LT(after, before + (size_t(2) << 20)) << "bytes in use before " << before << ", after " << after;
 }
 
 }  // namespace

@@ -35,6 +35,18 @@ constexpr int64_t kMaxBlock = int64_t(1) << 32;
 
 SharedCount g_live;
 
+}  // namespace
+}  // namespace gfhost
+
+// Tests that make allocations fail on purpose define this hook (see
+// platform/testing/failing_new.h); true makes the next heap request fail.
+extern "C" bool docsuite_host_allocation_fails() __attribute__((weak));
+
+namespace gfhost {
+namespace {
+
+bool failedOnPurpose() { return docsuite_host_allocation_fails != nullptr && docsuite_host_allocation_fails(); }
+
 // The heap and storage a mark stands for; false for anything else. The two
 // kinds share their top byte, which the storage changes.
 static_assert(uint64_t(HeapKind::Objects) >> 56 == uint64_t(HeapKind::General) >> 56);
@@ -165,6 +177,26 @@ struct KeptBlock {
 PoolLock g_keptSmallLock;
 KeptBlock* g_keptSmall[kSmallBlock / 16 + 1] = {};
 size_t g_keptSmallBytes = 0;
+// Set once the kept blocks are released: blocks freed after that (from later
+// static destructors) go straight back to malloc.
+bool g_keptSmallClosed = false;
+
+// Gives the kept blocks back to malloc when the heap goes away: at exit, or
+// when the library that holds this heap is unloaded, which would otherwise
+// lose them with the lists.
+struct KeptSmallRelease {
+    ~KeptSmallRelease() {
+        std::lock_guard<PoolLock> lock(g_keptSmallLock);
+        g_keptSmallClosed = true;
+        for (KeptBlock*& head : g_keptSmall) {
+            while (KeptBlock* k = head) {
+                head = k->next;
+                free(k);
+            }
+        }
+        g_keptSmallBytes = 0;
+    }
+} g_keptSmallRelease;
 
 // What malloc gives a block of size bytes: the header and the size, rounded up to 16.
 size_t mallocBytes(int64_t size) { return (sizeof(BlockHeader) + size_t(size) + 15) & ~size_t(15); }
@@ -186,7 +218,7 @@ bool keepSmall(BlockHeader* h) {
     const size_t bytes = mallocBytes(h->size);
     if (bytes > kSmallBlock) return false;
     std::lock_guard<PoolLock> lock(g_keptSmallLock);
-    if (g_keptSmallBytes + bytes > kKeptSmallBytes) return false;
+    if (g_keptSmallClosed || g_keptSmallBytes + bytes > kKeptSmallBytes) return false;
     auto* k = reinterpret_cast<KeptBlock*>(h);
     k->next = g_keptSmall[bytes / 16];
     g_keptSmall[bytes / 16] = k;
@@ -230,7 +262,7 @@ void* resizeMapped(BlockHeader* h, int64_t size) {
 }  // namespace
 
 void* heapAlloc(int64_t size, HeapKind kind) {
-    if (size < 0 || size > kMaxBlock) return nullptr;
+    if (size < 0 || size > kMaxBlock || failedOnPurpose()) return nullptr;
     BlockHeader* h = newBlock(size, false, kind);
     if (!h) return nullptr;
     g_live.add(1);
@@ -240,6 +272,7 @@ void* heapAlloc(int64_t size, HeapKind kind) {
 void* heapCalloc(int64_t count, int64_t size, HeapKind kind) {
     if (count < 0 || size < 0) return nullptr;
     if (size != 0 && count > kMaxBlock / size) return nullptr;
+    if (failedOnPurpose()) return nullptr;
     BlockHeader* h = newBlock(count * size, true, kind);
     if (!h) return nullptr;
     g_live.add(1);
@@ -247,6 +280,7 @@ void* heapCalloc(int64_t count, int64_t size, HeapKind kind) {
 }
 
 void* heapObjectBlock() {
+    if (failedOnPurpose()) return nullptr;
     void* p;
     {
         std::lock_guard<PoolLock> lock(g_objectsLock);
@@ -264,7 +298,7 @@ void* heapResize(void* block, int64_t size, HeapKind kind) {
     if (!block) return heapAlloc(size, kind);
     Storage storage;
     BlockHeader* h = headerOf(block, kind, &storage);
-    if (size < 0 || size > kMaxBlock) return nullptr;
+    if (size < 0 || size > kMaxBlock || (size > h->size && failedOnPurpose())) return nullptr;
     if (storage == Storage::Mapped) return resizeMapped(h, size);
     if (storage == Storage::Pooled) {
         // Out of the pool into a block of its own.
