@@ -63,14 +63,15 @@ _GFTPobject* CreateTickMarkLine(GraphPlot* p, const GraphPoint* pt, int type, in
     int32_t u = int32_t(2 * int64_t(std::min(p->plotRect.width, p->plotRect.height)) / 100);
     _GFTPptsList* l = t->GFcreatePtsList(t, 2);
     if (!l) return nullptr;
-    int32_t x = pt->x, y = pt->y;
-    auto set = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-        l->pts[0] = {x0, y0};
-        l->pts[1] = {x1, y1};
+    // End points in 64 bits: a tick at a point near the ends of the 32-bit
+    // range reaches past them before the view holds it in.
+    int64_t x = pt->x, y = pt->y, ends[2][2] = {{x, y}, {x, y}};
+    auto set = [&](int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+        ends[0][0] = x0, ends[0][1] = y0, ends[1][0] = x1, ends[1][1] = y1;
     };
     if (side >= 0 && side <= 3) {
         bool vertical = side == 0 || side == 2;  // the tick runs along x
-        int32_t in = (side == 0 || side == 1) ? u : -u;
+        int64_t in = (side == 0 || side == 1) ? u : -int64_t(u);
         if (type == 1) vertical ? set(x + in, y, x, y) : set(x, y + in, x, y);
         if (type == 2) vertical ? set(x - in, y, x, y) : set(x, y - in, x, y);
         if (type == 3) vertical ? set(x + u, y, x - u, y) : set(x, y + u, x, y - u);
@@ -79,9 +80,10 @@ _GFTPobject* CreateTickMarkLine(GraphPlot* p, const GraphPoint* pt, int type, in
     // holding their ends to the view cuts them at its edge.
     const GraphViewRect& v = p->chart->viewRect;
     for (int i = 0; i < 2; ++i) {
-        int64_t right = int64_t(v.x) + std::max(v.width, 0), top = int64_t(v.y) + std::max(v.height, 0);
-        l->pts[i].x = int32_t(std::clamp<int64_t>(l->pts[i].x, v.x, right));
-        l->pts[i].y = int32_t(std::clamp<int64_t>(l->pts[i].y, v.y, top));
+        int64_t right = std::min<int64_t>(int64_t(v.x) + std::max(v.width, 0), INT32_MAX);
+        int64_t top = std::min<int64_t>(int64_t(v.y) + std::max(v.height, 0), INT32_MAX);
+        l->pts[i].x = int32_t(std::clamp<int64_t>(ends[i][0], v.x, right));
+        l->pts[i].y = int32_t(std::clamp<int64_t>(ends[i][1], v.y, top));
     }
     _GFTPobject* o = t->GFcreateObject(t, polylineObjID);
     if (!o) {

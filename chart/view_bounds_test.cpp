@@ -54,7 +54,10 @@ const Case kCases[] = {
     {"stock without volume", "type 8\nstock 0 0\n", "LHOC"},
 };
 
-const char* kViews[] = {"view 0 0 7200 4320", "view 0 0 3000 1800", "view 100 200 900 600", "view 0 0 10 10"};
+// The last view lies at the top of the 32-bit range: a tick or bar reaching
+// past its edge must not wrap.
+const char* kViews[] = {"view 0 0 7200 4320", "view 0 0 3000 1800", "view 100 200 900 600", "view 0 0 10 10",
+                        "view 2147483000 2147483000 600 400"};
 
 std::string value(std::mt19937& r) {
     switch (r() % 12) {
