@@ -69,12 +69,21 @@ for d in "${dirs[@]}"; do
   [ -e "$d" ] || { echo "fuzz: seeds missing: $d" >&2; exit 1; }
 done
 
+# libFuzzer takes folders of seeds, or files alone, not both: the seeds are
+# gathered into one folder.
+gather() {
+  for d in "${dirs[@]}"; do
+    if [ -d "$d" ]; then cp -rn "$d"/. "$1"/ 2>/dev/null || true; else cp -n "$d" "$1"/; fi
+  done
+}
 if [ "$mode" = "--replay" ]; then
-  exec "$build/bin/$target" -runs=0 "${dirs[@]}"
+  seeds_dir=$(mktemp -d)
+  trap 'rm -rf "$seeds_dir"' EXIT
+  gather "$seeds_dir"
+  "$build/bin/$target" -runs=0 "$seeds_dir"
+  exit
 fi
 work="$build/fuzz-work"
 mkdir -p "$work"
-for d in "${dirs[@]}"; do
-  if [ -d "$d" ]; then cp -rn "$d"/. "$work"/ 2>/dev/null || true; else cp -n "$d" "$work"/; fi
-done
+gather "$work"
 exec "$build/bin/$target" -max_total_time="$mode" -max_len=1048576 -timeout=20 -rss_limit_mb=4096 "$work"
