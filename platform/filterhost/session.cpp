@@ -59,18 +59,91 @@ bool isCompoundFile(const uint8_t* head, size_t size) {
     return size >= 8 && memcmp(head, kOle, 8) == 0;
 }
 
+std::vector<uint8_t> readWholeFile(const std::string& path);
+
 bool hasVisioDocument(const std::string& path) {
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f) return false;
+    cellarfile::CompoundFile cf;
+    const cellarfile::CompoundStatus st = cf.parse(readWholeFile(path));
+    if (st == cellarfile::CompoundStatus::Corrupt) return true;
+    return st == cellarfile::CompoundStatus::Ok && cf.findRootStream("VisioDocument") >= 0;
+}
+
+std::vector<uint8_t> readWholeFile(const std::string& path) {
     std::vector<uint8_t> bytes;
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) return bytes;
     uint8_t buf[65536];
     size_t n;
     while ((n = fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
     fclose(f);
-    cellarfile::CompoundFile cf;
-    const cellarfile::CompoundStatus st = cf.parse(std::move(bytes));
-    if (st == cellarfile::CompoundStatus::Corrupt) return true;
-    return st == cellarfile::CompoundStatus::Ok && cf.findRootStream("VisioDocument") >= 0;
+    return bytes;
+}
+
+// What a document is, in a message.
+const char* documentNoun(const ReaderKind& kind) {
+    const std::string f = kind.format;
+    if (f == "pdf") return "PDF document";
+    if (f == "shapes") return "preset-shape stream";
+    if (f == "dwg") return "DWG drawing";
+    if (f == "one") return "notebook";
+    if (f == "vsd") return "VSD diagram";
+    return "document";
+}
+
+// Why a reader refused a document that it does not read at all, in words:
+// the VSD version, a notebook in the alternative packaging; empty when the
+// file shows no such reason.
+std::string unsupportedReason(const ReaderKind& kind, const std::string& path) {
+    const std::string f = kind.format;
+    if (f == "one") {
+        // The file format GUID at byte 48: {638DE92F-A6D4-4BC1-9A36-B3FC2511A5B7}
+        // for the alternative packaging, {109ADD3F-...} for the revision store.
+        static const uint8_t kPackaging[16] = {0x2F, 0xE9, 0x8D, 0x63, 0xD4, 0xA6, 0xC1, 0x4B,
+                                               0x9A, 0x36, 0xB3, 0xFC, 0x25, 0x11, 0xA5, 0xB7};
+        FILE* file = fopen(path.c_str(), "rb");
+        if (!file) return "";
+        uint8_t head[64];
+        const size_t n = fread(head, 1, sizeof head, file);
+        fclose(file);
+        if (n == sizeof head && memcmp(head + 48, kPackaging, 16) == 0)
+            return "the notebook is in the alternative packaging, which is not read; the revision-store format is";
+        return "";
+    }
+    if (f == "vsd") {
+        cellarfile::CompoundFile cf;
+        if (cf.parse(readWholeFile(path)) != cellarfile::CompoundStatus::Ok) return "";
+        const int64_t entry = cf.findRootStream("VisioDocument");
+        std::vector<uint8_t> stream;
+        if (entry < 0 || !cf.readStream(uint32_t(entry), &stream) || stream.size() < 28 ||
+            memcmp(stream.data(), "Visio (TM) Drawing\r\n", 20) != 0)
+            return "";
+        // The version is the byte at 26 (11 for the files the reader takes).
+        const uint32_t version = stream[26];
+        if (version == 11) return "";
+        return "VSD version " + std::to_string(version) + " is not read; version 11 is";
+    }
+    return "";
+}
+
+// The reason a reader's start failed, from its error word.
+std::string refusalReason(const ReaderKind& kind, const std::string& path, uint32_t word) {
+    if (word == GFERR_UNSUPPORTED || word == GFERR_MALFORMED) {
+        std::string why = unsupportedReason(kind, path);
+        if (!why.empty()) return why;
+    }
+    switch (word) {
+    case GFERR_NOT_OPENABLE: return "the document is encrypted and the password does not open it";
+    case GFERR_MALFORMED: return "the document is malformed";
+    case GFERR_INTERNAL: return "the document could not be opened";
+    case GFERR_UNSUPPORTED: return std::string("the ") + documentNoun(kind) + " is of a version or kind that is not read";
+    case GFERR_NO_MEMORY: return "out of memory";
+    case GFERR_LIBRARY_MISSING: return "a library the reader needs is missing";
+    case GFERR_IO: return "the document could not be read";
+    case 0:
+        // Some readers leave the word alone when the data itself is wrong.
+        return std::string("the ") + documentNoun(kind) + " is malformed or holds nothing the reader can draw";
+    default: return "the reader refused the document";
+    }
 }
 
 // The reader table. To add a reader, add one row: the format's short name,
@@ -139,14 +212,8 @@ bool ReaderSession::open(const ReaderKind& kind, const std::string& path, std::s
     host_.genServices()->nLastError = 0;
     handle_ = static_cast<SourceHandle*>(start(input_, &profile_));
     if (!handle_) {
-        uint32_t word = host_.genServices()->nLastError;
-        const char* why = word == GFERR_NOT_OPENABLE ? "the document is encrypted and the password does not open it"
-                          : word == GFERR_MALFORMED  ? "the document is malformed"
-                          : word == GFERR_INTERNAL   ? "the document could not be opened"
-                                                     : "the reader refused the document";
-        char buf[160];
-        snprintf(buf, sizeof buf, "%s (error %u)", why, word);
-        *error = buf;
+        const uint32_t word = host_.genServices()->nLastError;
+        *error = refusalReason(kind, path, word) + " (error " + std::to_string(word) + ")";
         return false;
     }
     return true;
