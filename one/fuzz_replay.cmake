@@ -4,11 +4,27 @@
 # builds a libFuzzer target. Seeds are written by a generator of fixtures
 # built in code, plus the folders given after LINK's libraries.
 option(JOTBINDER_FUZZ "Build the notebook reader's libFuzzer targets (clang)" OFF)
+# With clang and JOTBINDER_FUZZ the reader's stages, its core and the fixture
+# writer carry the fuzzer's instrumentation, so the fuzzer is guided by the
+# reader's code and the sanitizers check it; the plug-in's shared library is
+# left out of the tree (clang does not link the sanitizer runtime into shared
+# libraries, and the fuzz targets link the core instead).
+if(JOTBINDER_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  foreach(t jotbinder_util jotbinder_store jotbinder_nodes jotbinder_page jotbinder_context jotbinder_testing
+            jotbinder_core)
+    target_compile_options(${t} PRIVATE -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined)
+  endforeach()
+  set_target_properties(jotbinder PROPERTIES EXCLUDE_FROM_ALL ON)
+endif()
 function(jotbinder_fuzz_target name)
   cmake_parse_arguments(F "" "" "LINK;SEED_DIRS" ${ARGN})
   set(seeds ${CMAKE_CURRENT_BINARY_DIR}/${name}-seeds)
   add_executable(jotbinder_${name}_seeds ${CMAKE_CURRENT_SOURCE_DIR}/${name}_seeds_fuzz.cpp)
   target_link_libraries(jotbinder_${name}_seeds PRIVATE jotbinder_testing)
+  if(JOTBINDER_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    # The seed writer links the instrumented fixture writer.
+    target_link_options(jotbinder_${name}_seeds PRIVATE -fsanitize=fuzzer-no-link,address,undefined)
+  endif()
   add_custom_command(OUTPUT ${seeds}/section.one
     COMMAND ${CMAKE_COMMAND} -E make_directory ${seeds}
     COMMAND jotbinder_${name}_seeds ${seeds}
