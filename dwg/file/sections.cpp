@@ -72,18 +72,24 @@ int dwgBuildSection(GFTPDWGsGlobal* g, const DwgSection& s, DwgPageDecoder decod
     }
     auto* block = static_cast<uint8_t*>(g->pObj->GFcalloc(g->pObj, 1, int64_t(s.nSize) + 1));
     if (block == nullptr) return kNoMemory;
-    for (uint32_t i = 0; i < s.nPageCount; ++i) {
-        const DwgSectionPage& p = s.pPages[i];
-        uint64_t produced = 0;
-        int st = decode(g, s, p, &produced);
-        if (st != kOk) {
-            dwgFree(g, block);
-            return st;
+    // The block goes with a decoder that fails or throws.
+    try {
+        for (uint32_t i = 0; i < s.nPageCount; ++i) {
+            const DwgSectionPage& p = s.pPages[i];
+            uint64_t produced = 0;
+            int st = decode(g, s, p, &produced);
+            if (st != kOk) {
+                dwgFree(g, block);
+                return st;
+            }
+            if (p.nStartOffset >= s.nSize) continue;
+            uint64_t n = produced;
+            if (n > s.nSize - p.nStartOffset) n = s.nSize - p.nStartOffset;
+            memcpy(block + p.nStartOffset, g->pDecompBuf, size_t(n));
         }
-        if (p.nStartOffset >= s.nSize) continue;
-        uint64_t n = produced;
-        if (n > s.nSize - p.nStartOffset) n = s.nSize - p.nStartOffset;
-        memcpy(block + p.nStartOffset, g->pDecompBuf, size_t(n));
+    } catch (...) {
+        dwgFree(g, block);
+        throw;
     }
     *data = block;
     *size = s.nSize;
@@ -118,7 +124,7 @@ int dwgReadStructureSections(GFTPDWGsGlobal* g, DwgPageDecoder decode) {
         uint64_t size = 0;
         int st = dwgBuildSection(g, s, decode, &data, &size);
         if (st != kOk) return st;
-        {
+        try {
             SectionAsBuffer as(g, data, size);
             if (header) {
                 if (dwgR15Header(g, nullptr) != kOk) ErrorLog("dwgR18Init(): dwgR15Header() failed");
@@ -128,6 +134,9 @@ int dwgReadStructureSections(GFTPDWGsGlobal* g, DwgPageDecoder decode) {
                 st = dwgR15ObjectMap(g);
                 if (st != kOk) ErrorLog("dwgR18Init(): dwgR15ObjectMap() failed");
             }
+        } catch (...) {
+            dwgFree(g, data);
+            throw;
         }
         if (header && g->pHeaderData == nullptr) {
             g->pHeaderData = data;

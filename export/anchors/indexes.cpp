@@ -10,8 +10,12 @@ bool nameKnownTaken(ExportContext* c, const std::string& dir, const std::string&
     if (it == c->pNameIndex->taken.end()) {
         std::unordered_set<std::string> names;
         if (DIR* d = rqvos_opendir(dir.empty() ? "." : dir.c_str())) {
+            // Closed on every way out, a failing insert included.
+            struct Close {
+                DIR* d;
+                ~Close() { rqvos_closedir(d); }
+            } close{d};
             while (struct dirent* e = rqvos_readdir(d)) names.insert(e->d_name);
-            rqvos_closedir(d);
         }
         it = c->pNameIndex->taken.emplace(dir, std::move(names)).first;
     }

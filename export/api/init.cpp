@@ -49,6 +49,32 @@ void readDisplayOptions(tag_TPZAPIServices* g) {
     }
 }
 
+// The context's set-up once it holds the services and libraries.
+void* finishInit(ExportContext* c, const char* directory, uint32_t* err) {
+    tag_TPZAPIServices* g = c->pServices;
+    c->pszInstallDir = xStrDup(c, directory ? directory : "");
+    if (!c->pszInstallDir) {
+        rqxShutdown(c);
+        *err = kErrMemory;
+        return nullptr;
+    }
+    if (!SetRQXConfigDefaults(c)) {
+        rqxShutdown(c);
+        *err = kErrInternal;
+        return nullptr;
+    }
+    g->nConfigMode = 0;
+    g->pszInstallDir = c->pszInstallDir;
+    readDisplayOptions(g);
+    const char* thumb = getenv("RQBTHUMBNAIL");
+    if (thumb && thumb[0] == '1') {
+        c->bThumbnail = 1;
+        printf("thumbnailer is on\n");
+        fflush(stdout);
+    }
+    return c;
+}
+
 }  // namespace
 
 }  // namespace outfitter
@@ -83,7 +109,14 @@ void* rqxInitUnguarded(void* clientA, const char* directory, void* clientB, uint
         *err = kErrInternal;
         return nullptr;
     }
-    void* sift = libraryPath(prefix, "siftcore", &path) ? rqvos_dlopen(path.c_str(), 1) : nullptr;
+    void* sift = nullptr;
+    try {
+        if (libraryPath(prefix, "siftcore", &path)) sift = rqvos_dlopen(path.c_str(), 1);
+    } catch (...) {
+        if (g->fpDestroyServices) g->fpDestroyServices(g);
+        rqvos_dlclose(hub);
+        throw;
+    }
     auto* c = static_cast<ExportContext*>(g->fpMalloc(&g->pHeapCtx, sizeof(ExportContext)));
     if (!c) {
         if (sift) rqvos_dlclose(sift);
@@ -99,28 +132,16 @@ void* rqxInitUnguarded(void* clientA, const char* directory, void* clientB, uint
     c->nInitFlags = flags;
     c->nProcessId = (flags & kInitNoPid) ? 0 : int32_t(getpid());
     c->nCursorBlock = -1;
-    c->pszInstallDir = xStrDup(c, directory ? directory : "");
-    if (!c->pszInstallDir) {
+    // From here the context owns the libraries and the services: a set-up
+    // that throws shuts it down before the exception goes on.
+    try {
+        return finishInit(c, directory, err);
+    } catch (...) {
         rqxShutdown(c);
-        *err = kErrMemory;
-        return nullptr;
+        throw;
     }
-    if (!SetRQXConfigDefaults(c)) {
-        rqxShutdown(c);
-        *err = kErrInternal;
-        return nullptr;
-    }
-    g->nConfigMode = 0;
-    g->pszInstallDir = c->pszInstallDir;
-    readDisplayOptions(g);
-    const char* thumb = getenv("RQBTHUMBNAIL");
-    if (thumb && thumb[0] == '1') {
-        c->bThumbnail = 1;
-        printf("thumbnailer is on\n");
-        fflush(stdout);
-    }
-    return c;
 }
+
 
 void rqxShutdownUnguarded(void* context) {
     auto* c = static_cast<ExportContext*>(context);

@@ -91,8 +91,9 @@ JOTBINDER_EXPORT void shutDownONE(void* handle) {
 
 JOTBINDER_EXPORT void* oneInitEx(_GFTPIOobj64* input, tag_TPZAPIServices* gen, uint32_t flags, void*, void*,
                                  uint32_t* error) {
+    ONECtx* ctx = nullptr;
     try {
-        ONECtx* ctx = new (std::nothrow) ONECtx;
+        ctx = new (std::nothrow) ONECtx;
         if (ctx == nullptr) {
             if (error) *error = jotbinder::kNoMemory;
             return nullptr;
@@ -101,6 +102,7 @@ JOTBINDER_EXPORT void* oneInitEx(_GFTPIOobj64* input, tag_TPZAPIServices* gen, u
         if (error) *error = status;
         return ctx;
     } catch (...) {
+        delete ctx;
         if (error) *error = jotbinder::kNoMemory;
         return nullptr;
     }

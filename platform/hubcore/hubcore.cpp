@@ -98,8 +98,9 @@ void destroyServices(tag_TPZAPIServices* g) {
 
 using namespace hubcore;
 
-extern "C" __attribute__((visibility("default"))) tag_TPZAPIServices* RQSACreateZAPIServicesEx(
-    void* clientA, void* zero, const char* prefix, void* clientB, uint32_t flags) {
+namespace {
+
+tag_TPZAPIServices* createServices(void* clientA, void* zero, const char* prefix, void* clientB, uint32_t flags) {
     standinLog("hubcore RQSACreateZAPIServicesEx zero=%d prefix=%s clientB=%d flags=0x%x", zero != nullptr,
                prefix ? prefix : "(null)", clientB != nullptr, flags);
     gfhost::HostOptions o;
@@ -120,9 +121,27 @@ extern "C" __attribute__((visibility("default"))) tag_TPZAPIServices* RQSACreate
     g->fpResetConversion = resetConversion;
     g->fpDestroyServices = destroyServices;
     installFileStreams(g);
-    std::lock_guard<std::mutex> l(gLock);
-    hubs()[g] = h;
+    try {
+        std::lock_guard<std::mutex> l(gLock);
+        hubs()[g] = h;
+    } catch (...) {
+        delete h;
+        throw;
+    }
     return g;
+}
+
+}  // namespace
+
+// No exception leaves the library: a table that cannot be made for want of
+// memory is not made.
+extern "C" __attribute__((visibility("default"))) tag_TPZAPIServices* RQSACreateZAPIServicesEx(
+    void* clientA, void* zero, const char* prefix, void* clientB, uint32_t flags) {
+    try {
+        return createServices(clientA, zero, prefix, clientB, flags);
+    } catch (...) {
+        return nullptr;
+    }
 }
 
 // Heap blocks of the services not yet freed (for the tests' leak checks).
