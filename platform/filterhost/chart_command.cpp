@@ -1,4 +1,5 @@
 #include "platform/filterhost/chart_command.h"
+#include "platform/filterhost/command_line.h"
 
 #include <cstdio>
 #include <fstream>
@@ -26,7 +27,9 @@ std::string rect(const GraphViewRect& r) {
 
 bool parseChartArgs(const std::vector<std::string>& args, ChartOptions* o, std::string* error) {
     std::vector<std::string> files;
+    bool endOfOptions = false;
     for (size_t i = 0; i < args.size(); ++i) {
+        if (takeEndOfOptions(args[i], &endOfOptions, &files)) continue;
         if (args[i] == "--log") {
             if (i + 1 >= args.size()) return *error = "--log needs a file", false;
             o->log = args[++i];

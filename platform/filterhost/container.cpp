@@ -493,7 +493,20 @@ int runContainerInfo(gfhost::Host& host, const CommandOptions& o, const Containe
     return opened ? 0 : 1;
 }
 
+// A file that cannot be read at all, said as the readers say it; false when
+// it can be opened.
+bool cannotOpen(const std::string& file) {
+    FILE* f = fopen(file.c_str(), "rb");
+    if (f) {
+        fclose(f);
+        return false;
+    }
+    fprintf(stderr, "filterhost: %s: cannot open file: %s (error 16)\n", file.c_str(), strerror(errno));
+    return true;
+}
+
 int runMail(gfhost::Host& host, const CommandOptions& o) {
+    if (cannotOpen(o.file)) return 1;
     const ContainerKind* kind = detectContainerFile(o.file);
     if (!kind) {
         if (o.json)
@@ -604,24 +617,25 @@ int runMail(gfhost::Host& host, const CommandOptions& o) {
 }
 
 int runExtract(gfhost::Host& host, const CommandOptions& o) {
-    // The reader: a document reader that is also a container, else a mail container.
+    // The reader: a document reader that is also a container, else a mail
+    // container, opened as `mail` opens it (signed content unwrapped first).
+    if (cannotOpen(o.file)) return 1;
     std::string err;
-    ReaderLibrary lib{nullptr, nullptr};
-    std::string readerName;
-    if (const ReaderKind* k = detectReader(o.file, &err); k && k->containerEntry) {
-        lib = {k->library, k->containerEntry};
-        readerName = k->library;
-    } else if (const ContainerKind* c = detectContainerFile(o.file)) {
-        lib = libraryFor(*c);
-        readerName = c->reader;
-    } else {
+    const ReaderKind* document = detectReader(o.file, &err);
+    if (document && !document->containerEntry) document = nullptr;
+    const ContainerKind* mail = document ? nullptr : detectContainerFile(o.file);
+    if (!document && !mail) {
         fprintf(stderr, "filterhost: %s: not a container (error 7)\n", o.file.c_str());
         return 1;
     }
+    const std::string readerName = document ? document->library : mail->reader;
     Container c(host);
+    Unwrapped entity(host);
     uint32_t error = 0;
     std::string why;
-    if (!c.open(lib.library, lib.fill, o.file, &error, &why)) {
+    const bool opened = document ? c.open(document->library, document->containerEntry, o.file, &error, &why)
+                                 : openContainer(host, *mail, o.file, &c, &entity, &error, &why);
+    if (!opened) {
         fprintf(stderr, "filterhost: %s: %s (error %u)\n", o.file.c_str(), why.c_str(), error);
         return 1;
     }

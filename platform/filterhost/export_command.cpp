@@ -1,4 +1,5 @@
 #include "platform/filterhost/export_command.h"
+#include "platform/filterhost/command_line.h"
 
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -146,7 +147,9 @@ const char* builtinTemplate(int slot, bool xml) {
 
 bool parseExportArgs(const std::vector<std::string>& args, ExportCommand* o, std::string* error) {
     std::vector<std::string> pos;
+    bool endOfOptions = false;
     for (size_t i = 0; i < args.size(); ++i) {
+        if (takeEndOfOptions(args[i], &endOfOptions, &pos)) continue;
         const std::string& a = args[i];
         if (a == "--xml") o->xml = true;
         else if (a == "--frame") o->frame = true;

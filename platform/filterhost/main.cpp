@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/filterhost/chart_command.h"
+#include "platform/filterhost/command_line.h"
 #include "platform/filterhost/commands.h"
 #include "platform/filterhost/container.h"
 #include "platform/filterhost/export_command.h"
@@ -14,44 +15,14 @@
 
 namespace {
 
-const char kUsage[] =
-    "usage: filterhost [options] COMMAND FILE [ARGS]\n"
-    "\n"
-    "commands:\n"
-    "  info [--json] FILE        format code, page count, page size, page rectangle, page names\n"
-    "  dump [--json] FILE [--page N]  every drawing object, one line each (a JSON object with --json)\n"
-    "  text FILE                 the text of each page as UTF-8 (tabs and line breaks kept), pages separated by a form feed\n"
-    "  convert FILE OUTDIR       one EMF file per page: OUTDIR/page-0001.emf and on\n"
-    "  mail [--json] FILE [--extract DIR]  the sub-files of a mail container (TNEF, MIME, S/MIME);\n"
-    "                            --extract writes each into DIR under its name\n"
-    "  markup html|xml [--css none|inline|external] [--attributes] [--encoding N] [--no-options]\n"
-    "         [--highlight TERM]... [--revisions] [--option FIELD=N]... [--tokens FILE] DOC OUT\n"
-    "                            a DOC token file through the HTML or XML converter into OUT\n"
-    "  chart [--log FILE] SPEC OUT.emf  a chart description (SPEC, see samples/sample.chart) laid out by\n"
-    "                            plotsmith into one EMF file; prints one JSON line of the layout's\n"
-    "                            result, failed calls, objects drawn, view and plot area; --log\n"
-    "                            writes the 3-D world's call log\n"
-    "  export [--xml] [--frame] [--db] [--no-pid] [--templates DIR] [--config FILE] INPUT OUTDIR\n"
-    "                            INPUT through the export driver into OUTDIR/STEM.htm (STEM.xml with\n"
-    "                            --xml); prints {\"result\",\"error\",\"output\",\"files\"} as JSON\n"
-    "  extract [--json] FILE OUTDIR  every sub-file of a container (a notebook's embedded files, a\n"
-    "                            message's attachments) to OUTDIR/subfile-NNNN; one line each:\n"
-    "                            INDEX KIND SIZE WRITTEN STATUS NAME; exit status 1 when one is\n"
-    "                            not written\n"
-    "\n"
-    "options:\n"
-    "  --password PW             document password handed to the reader\n"
-    "  --config FILE             configuration values ([section] key=value)\n"
-    "  --plugins DIR             where plug-ins are loaded from (default: beside filterhost)\n"
-    "  --data DIR                host data directory (character maps)\n"
-    "  --pictures DIR            keep the picture streams a reader fills in DIR\n"
-    "  --graphics                ask the reader for drawn pages (the options word at 0x130; DWG layouts)\n"
-    "  --help                    this text\n";
+// A usage error of the command being parsed.
+std::string g_command;
+int usage(const std::string& why) { return filterhost::usageError(g_command, why); }
 
-int usage(const char* why) {
-    if (why) fprintf(stderr, "filterhost: %s\n", why);
-    fputs(kUsage, why ? stderr : stdout);
-    return why ? 2 : 0;
+// The input of a command may not be a directory, a FIFO or a device.
+int refuseInput(const std::string& path, const std::string& why) {
+    fprintf(stderr, "filterhost: %s: %s\n", path.c_str(), why.c_str());
+    return 1;
 }
 
 std::string defaultDataDir(const std::string& pluginDir) {
@@ -67,10 +38,29 @@ int main(int argc, char** argv) {
     filterhost::CommandOptions o;
     std::string command, dataDir;
     std::vector<std::string> positional, markupArgs;
+    bool endOfOptions = false, help = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (command == "markup" || command == "chart" || command == "export") {  // the rest belongs to the command
+            if (a == "--help" && !endOfOptions) {
+                help = true;
+                continue;
+            }
+            if (a == "--") endOfOptions = true;
             markupArgs.push_back(a);
+            continue;
+        }
+        if (endOfOptions || a == "-") {
+            if (command.empty()) {
+                command = a;
+                g_command = a;
+            } else {
+                positional.push_back(a);
+            }
+            continue;
+        }
+        if (a == "--") {
+            endOfOptions = true;
             continue;
         }
         auto value = [&](const char* name) -> const char* {
@@ -78,7 +68,14 @@ int main(int argc, char** argv) {
             (void)name;
             return argv[++i];
         };
-        if (a == "--help" || a == "-h") return usage(nullptr);
+        if (a == "--help" || a == "-h") {
+            help = true;
+            continue;
+        }
+        if (a == "--version") {
+            filterhost::printVersion(stdout);
+            return 0;
+        }
         if (a == "--json") {
             o.json = true;
         } else if (a == "--graphics") {
@@ -86,7 +83,7 @@ int main(int argc, char** argv) {
         } else if (a == "--password" || a == "--config" || a == "--plugins" || a == "--pictures" || a == "--page" ||
                    a == "--data" || a == "--extract") {
             const char* v = value(a.c_str());
-            if (!v) return usage((a + " needs a value").c_str());
+            if (!v) return usage(a + " needs a value");
             if (a == "--password") host.password = v;
             if (a == "--config") host.configFile = v;
             if (a == "--plugins") host.pluginDir = v;
@@ -100,14 +97,23 @@ int main(int argc, char** argv) {
                 o.page = int(n);
             }
         } else if (a.size() > 1 && a[0] == '-') {
-            return usage(("unknown option " + a).c_str());
+            return usage("unknown option " + a);
         } else if (command.empty()) {
             command = a;
+            g_command = a;
         } else {
             positional.push_back(a);
         }
     }
+    // "help [COMMAND]", "--help" and "COMMAND --help".
+    if (command == "help" || help) {
+        const std::string topic = command == "help" ? (positional.empty() ? "" : positional[0]) : command;
+        if (!topic.empty() && !filterhost::isCommand(topic)) return usage("unknown command " + topic);
+        filterhost::printHelp(stdout, topic.empty() ? nullptr : topic.c_str());
+        return 0;
+    }
     if (command.empty()) return usage("no command given");
+    if (!filterhost::isCommand(command)) return usage("unknown command " + command);
     if (host.pluginDir.empty()) host.pluginDir = gfhost::executableDir();
     host.dataDir = dataDir.empty() ? defaultDataDir(host.pluginDir) : dataDir;
     if (!host.configFile.empty()) {
@@ -123,30 +129,32 @@ int main(int argc, char** argv) {
     if (command == "export") {
         filterhost::ExportCommand e;
         std::string err;
-        if (!filterhost::parseExportArgs(markupArgs, &e, &err)) return usage(err.c_str());
+        if (!filterhost::parseExportArgs(markupArgs, &e, &err)) return usage(err);
+        if (!filterhost::inputIsReadable(e.input, &err)) return refuseInput(e.input, err);
         e.pluginDir = host.pluginDir;
         return filterhost::runExport(e);
     }
     if (command == "chart") {
         filterhost::ChartOptions c;
         std::string err;
-        if (!filterhost::parseChartArgs(markupArgs, &c, &err)) return usage(err.c_str());
+        if (!filterhost::parseChartArgs(markupArgs, &c, &err)) return usage(err);
+        if (!filterhost::inputIsReadable(c.spec, &err)) return refuseInput(c.spec, err);
         gfhost::Host h(host);
         return filterhost::runChartCommand(h, c);
     }
     if (command == "markup") {
         filterhost::MarkupOptions m;
         std::string err;
-        if (!filterhost::parseMarkupArgs(markupArgs, &m, &err)) return usage(err.c_str());
+        if (!filterhost::parseMarkupArgs(markupArgs, &m, &err)) return usage(err);
+        if (!filterhost::inputIsReadable(m.doc, &err)) return refuseInput(m.doc, err);
         gfhost::Host h(host);
         return filterhost::runMarkup(h, m);
     }
     size_t need = command == "convert" || command == "extract" ? 2 : 1;
-    if (command != "info" && command != "dump" && command != "text" && command != "convert" &&
-        command != "mail" && command != "extract")
-        return usage(("unknown command " + command).c_str());
-    if (positional.size() != need) return usage(("wrong number of arguments for " + command).c_str());
+    if (positional.size() != need) return usage("wrong number of arguments for " + command);
     o.file = positional[0];
+    std::string why;
+    if (!filterhost::inputIsReadable(o.file, &why)) return refuseInput(o.file, why);
     if (command == "convert" || command == "extract") o.outDir = positional[1];
 
     gfhost::Host h(host);

@@ -1,5 +1,6 @@
 // filterhost markup: a DOC file through the HTML or XML converter.
 #include "platform/filterhost/markup_command.h"
+#include "platform/filterhost/command_line.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -67,7 +68,9 @@ std::string folderOf(const std::string& path) {
 
 bool parseMarkupArgs(const std::vector<std::string>& args, MarkupOptions* o, std::string* error) {
     std::vector<std::string> pos;
+    bool endOfOptions = false;
     for (size_t i = 0; i < args.size(); ++i) {
+        if (takeEndOfOptions(args[i], &endOfOptions, &pos)) continue;
         const std::string& a = args[i];
         auto value = [&](std::string* out) {
             if (i + 1 >= args.size()) {
@@ -123,7 +126,7 @@ bool parseMarkupArgs(const std::vector<std::string>& args, MarkupOptions* o, std
         }
     }
     if (pos.size() != 3 || (pos[0] != "html" && pos[0] != "xml")) {
-        *error = "usage: filterhost markup html|xml [options] DOC OUT";
+        *error = "markup needs html or xml, then DOC and OUT";
         return false;
     }
     o->kind = pos[0];
