@@ -173,7 +173,10 @@ int64_t CPDFFindObjEnd(PDFContext* ctx, int64_t start) {
 }
 
 int64_t CPDFFindObjEnd2(PDFContext* ctx, int64_t start, int64_t length) {
-    if (start < 0 || start >= ctx->nFileSize || length < 1 || start + length >= ctx->nFileSize) return PDF_MALFORMED;
+    if (start < 0 || start >= ctx->nFileSize || length < 1) return PDF_MALFORMED;
+    // A length (from a wrong /Length) that runs past the end of the file
+    // reads to the end.
+    if (length > ctx->nFileSize - start) length = ctx->nFileSize - start;
     if (length > INT32_MAX - 8192) return PDF_MALFORMED;
     int64_t got = PDFReadAt(ctx, start, &ctx->objs.strObject, length);
     if (got == PDF_READ_NO_MEMORY) return 0;

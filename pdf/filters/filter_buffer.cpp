@@ -69,6 +69,7 @@ void PDFFilterInit(PDFFilterContext* fc, tag_TPZAPIServices* gen, const PDFFilte
     fc->pGenServices = gen;
     if (hooks) fc->hooks = *hooks;
     int64_t size = fileSize > 0 ? fileSize : 1;
+    fc->nFileSize = size;
     fc->nDecodeLimit = size > kMaxDecodedBytes / kDecodeBombRatio ? kMaxDecodedBytes : size * kDecodeBombRatio;
     fc->parms.nDPColumns = 1;
     fc->parms.nDPPredictor = 1;

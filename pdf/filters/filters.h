@@ -104,6 +104,7 @@ struct PDFFilterContext {
     tag_TPZAPIServices* pGenServices;  // heap and library loading
     PDFFilterHooks hooks;
     int64_t nDecodeLimit;              // bytes any one decoding step may produce
+    int64_t nFileSize;                 // bytes in the file (no object's text is longer)
 
     PDFDecodeParms parms;
 

@@ -40,16 +40,6 @@ bool DictionaryBefore(const char* text, int32_t pos) {
     return i >= 1 && text[i] == '>' && text[i - 1] == '>';
 }
 
-// Last occurrence of keyword as a token, or -1.
-int32_t FindLast(const char* text, int32_t length, const char* keyword) {
-    int32_t last = -1;
-    for (int32_t at = FindKeyword(text, length, 0, keyword, true); at >= 0;
-         at = FindKeyword(text, length, at + 1, keyword, true)) {
-        last = at;
-    }
-    return last;
-}
-
 // The value of key as text from the value on, for the filter chain.
 void ValueText(const char* text, int32_t length, const char* key, PDFKeyScope scope, const char** out,
                int32_t* outLength) {
@@ -58,7 +48,8 @@ void ValueText(const char* text, int32_t length, const char* key, PDFKeyScope sc
     *outLength = at >= 0 ? length - at : 0;
 }
 
-// The number of a referenced /Length object. 1, 0 fatal, -4.
+// The number of a referenced /Length object. 1, 0 fatal, -4 when the object
+// cannot be loaded or holds no number.
 int32_t ReferencedLength(PDFFilterContext* fc, uint32_t objnum, int64_t* value) {
     if (!fc->hooks.fnLoadObject) return PDF_MALFORMED;
     PDFFilterBuffer obj{};
@@ -84,8 +75,41 @@ struct Located {
     bool retryByte = false;
 };
 
+// Whether "endstream" stands at pos, after any white space: where a right
+// /Length puts the end of the data.
+bool EndstreamAt(const char* t, int32_t n, int64_t pos) {
+    if (pos < 0 || pos > n) return false;
+    int32_t i = static_cast<int32_t>(pos);
+    while (i < n && PDFIsWhite(t[i])) ++i;
+    return FindKeyword(t, n, i, "endstream", false) == i;
+}
+
+// Reads the object's text again, size bytes long (at most the rest of the
+// file), when its data may run past the text in hand. 1 when the text was
+// replaced, -3 when the text in hand stays, 0 fatal.
+int32_t ReadLonger(PDFFilterContext* fc, uint32_t objnum, PDFFilterBuffer* text, int64_t size) {
+    if (objnum == 0 || !fc->hooks.fnLoadObjectBytes) return PDF_NOT_FOUND;
+    if (size > fc->nFileSize) size = fc->nFileSize;
+    if (size <= text->nLength || size > kMaxDecodedBytes) return PDF_NOT_FOUND;
+    PDFFilterBuffer longer{};
+    int32_t r = fc->hooks.fnLoadObjectBytes(fc->hooks.pUser, objnum, size, &longer);
+    if (r != 1 || !longer.pData || longer.nLength <= text->nLength) {
+        PDFFilterBufferFree(fc, &longer);
+        return r == 0 ? 0 : PDF_NOT_FOUND;
+    }
+    PDFFilterBufferFree(fc, text);
+    *text = longer;
+    return 1;
+}
+
 // Steps from the keyword to the data length of an ordinary stream. The text
-// may be replaced by a longer read of the same object.
+// may be replaced by a longer read of the same object. declared is /Length,
+// or -1 when it is unknown (absent, or a reference that cannot be read).
+//
+// The data run /Length bytes when "endstream" stands where that puts their
+// end (they may then hold the keyword themselves). Otherwise /Length is
+// wrong (too long, too short, past the end of the file): the data run to the
+// first "endstream", without the end of line before it.
 int32_t LocateStream(PDFFilterContext* fc, uint32_t objnum, PDFFilterBuffer* text, int64_t declared, Located* loc) {
     const char* t = text->pData;
     int32_t n = text->nLength;
@@ -105,44 +129,35 @@ int32_t LocateStream(PDFFilterContext* fc, uint32_t objnum, PDFFilterBuffer* tex
         start += 1;
     }
 
-    int32_t end = FindKeyword(t, n, start, "endstream", true);
-    int64_t d = end >= 0 ? end - start : -1;
-    if (end >= 0 && d < 3) return PDF_MALFORMED;
-    if ((end < 0 || d < declared) && start + declared > n && objnum > 0 && fc->hooks.fnLoadObjectBytes) {
-        int64_t size = start + declared + 18;
-        if (size > kMaxDecodedBytes) return PDF_MALFORMED;
-        PDFFilterBuffer longer{};
-        int32_t r = fc->hooks.fnLoadObjectBytes(fc->hooks.pUser, objnum, size, &longer);
-        if (r != 1 || !longer.pData) {
-            PDFFilterBufferFree(fc, &longer);
-            return r == 0 ? 0 : PDF_MALFORMED;
-        }
-        PDFFilterBufferFree(fc, text);
-        *text = longer;
+    if (declared >= 0 && start + declared + 9 > n) {
+        // The text read may have stopped at an "endobj" inside the data.
+        int32_t r = ReadLonger(fc, objnum, text, start + declared + 18);
+        if (r == 0) return 0;
         t = text->pData;
         n = text->nLength;
-        if (start > n) return PDF_MALFORMED;
-        if (FindEither(t, n, start, "endstream") < 0) return PDF_MALFORMED;
-        end = FindKeyword(t, n, start, "endstream", true);
-        d = end >= 0 ? end - start : -1;
     }
-    if (end < 0) end = FindKeyword(t, n, start, "endstream", false);
+    // Fewer than 3 bytes before the first "endstream" is not a stream.
+    int32_t first = FindKeyword(t, n, start, "endstream", true);
+    if (first >= 0 && first - start < 3 && declared != 0) return PDF_MALFORMED;
+    if (declared >= 0 && EndstreamAt(t, n, start + declared)) {
+        loc->start = start;
+        loc->length = declared;
+        return 1;
+    }
+    int32_t end = FindEither(t, n, start, "endstream");
     if (end < 0) return PDF_MALFORMED;
-    if (d < 0) d = end - start;
-    int32_t last = FindLast(t, n, "endstream");
-    if (last >= 2 && t[last - 2] == 13 && t[last - 1] == 10) {
+    int64_t d = end - start;
+    if (d < 3) return PDF_MALFORMED;
+    if (t[end - 1] == 10 && t[end - 2] == 13) {
         d -= 2;
-    } else if (last >= 1 && (t[last - 1] == 10 || t[last - 1] == 13)) {
+    } else if (t[end - 1] == 10 || t[end - 1] == 13) {
+        // A lone end-of-line byte may belong to the data: the first filter
+        // is retried with it.
         d -= 1;
         loc->retryByte = true;
     }
-    // A /Length that runs past the text read (past the end of the file) is
-    // wrong: the keyword decides then.
-    int64_t length = declared > d && start + declared <= n ? declared : d;
-    if (length < 0) length = 0;
-    if (loc->retryByte && start + length >= n) loc->retryByte = false;
     loc->start = start;
-    loc->length = length;
+    loc->length = d;
     return 1;
 }
 
@@ -191,18 +206,21 @@ int32_t DecodeText(PDFFilterContext* fc, uint32_t objnum, PDFFilterBuffer* buffe
         uint32_t ref;
         int32_t v;
         if (PDFFilterParseRef(text->pData, text->nLength, at, &ref)) {
+            // A reference to a missing object or to one that holds no
+            // number leaves the length to the keyword.
+            declared = -1;
             if (mode == 0) {
                 int32_t r = ReferencedLength(fc, ref, &declared);
-                if (r != 1) return r;
+                if (r == 0) return 0;
+                if (r != 1) declared = -1;
             }
         } else if (!PDFFilterParseInt(tok.szText, &v) || v < 0) {
-            return PDF_MALFORMED;
-        } else if (v == 0) {
-            EmptyBuffer(buffer);
-            return PDF_NOT_FOUND;
+            declared = -1;  // not a length: the keyword decides
         } else {
             declared = v;
         }
+    } else {
+        declared = -1;
     }
     int32_t typeAt = PDFFilterFindKey(text->pData, text->nLength, "/Type", scope);
     bool metadata = typeAt >= 0 && PDFFilterNextToken(text->pData, text->nLength, typeAt, &tok) == 1 &&
@@ -211,6 +229,10 @@ int32_t DecodeText(PDFFilterContext* fc, uint32_t objnum, PDFFilterBuffer* buffe
     Located loc;
     int32_t r = isInline ? LocateInline(text->pData, text->nLength, &loc) : LocateStream(fc, objnum, text, declared, &loc);
     if (r != 1) return r;
+    if (!isInline && declared == 0 && loc.length == 0) {
+        EmptyBuffer(buffer);
+        return PDF_NOT_FOUND;
+    }
     if (loc.length < 1) {
         EmptyBuffer(buffer);
         return isInline ? (typeAt >= 0 ? 1 : PDF_NOT_FOUND) : 1;

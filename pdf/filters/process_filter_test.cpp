@@ -99,9 +99,14 @@ TEST(ProcessFilter, StreamsWithoutFilters) {
         {stream("<< >>", "hello"), 1, "hello"},                 // no /Length: the keyword decides
         {stream("<< /Length 3 >>", "hello"), 1, "hello"},       // too short a /Length
         {stream("<< /Length 900 >>", "hello"), 1, "hello"},     // a /Length past the end of the file
-        {stream("<< /Length 0 >>", "hello"), -3, ""},
-        {stream("<< /Length -2 >>", "hello"), -4, ""},
-        {stream("<< /Length abc >>", "hello"), -4, ""},
+        {stream("<< /Length 8 >>", "hello"), 1, "hello"},       // too long a /Length, inside the object
+        {stream("<< /Length 9 >>", "hello\r"), 1, "hello"},  // too long: the CR LF before the keyword is cut
+        {"1 0 obj << /Length 0 >> stream\nendstream endobj", -3, ""},
+        // A /Length that is not where "endstream" stands, or not a length:
+        // the data run to the keyword.
+        {stream("<< /Length 0 >>", "hello"), 1, "hello"},
+        {stream("<< /Length -2 >>", "hello"), 1, "hello"},
+        {stream("<< /Length abc >>", "hello"), 1, "hello"},
         {stream("<< /Length 1 >>", "h"), -4, ""},               // fewer than 3 bytes to "endstream"
         {"1 0 obj << /Length 5 >> endobj", -4, ""},              // no "stream"
         {"1 0 obj << /Length 5 >> stream\nhello", -4, ""},      // no "endstream"
@@ -126,8 +131,18 @@ TEST(ProcessFilter, IndirectLengthAndLongerRead) {
     std::string cut = r.doc.objects[1].substr(0, 100);
     EXPECT_EQ(CPDFProcessFilter(&r.fc, 1, &r.out, 0, cut.data(), int32_t(cut.size())), 1);
     EXPECT_EQ(r.text(), data);
+    // A referenced length that is no number, a missing length object, or
+    // a wrong number: the data run to "endstream".
     r.doc.objects[7] = "7 0 obj /Name endobj";
-    EXPECT_EQ(r.decode(1), -4);
+    EXPECT_EQ(r.decode(1), 1);
+    EXPECT_EQ(r.text(), data);
+    r.doc.objects[1] = stream("<< /Length 8 0 R >>", data);
+    EXPECT_EQ(r.decode(1), 1);
+    EXPECT_EQ(r.text(), data);
+    r.doc.objects[7] = "7 0 obj 70000 endobj";
+    r.doc.objects[1] = stream("<< /Length 7 0 R >>", data);
+    EXPECT_EQ(r.decode(1), 1);
+    EXPECT_EQ(r.text(), data);
     EXPECT_EQ(r.decode(99), -4);  // no such object
 }
 
