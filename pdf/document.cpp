@@ -147,6 +147,7 @@ int GFPDFInitDoc(PDFContext* ctx, _GFTPIOobj* input) {
 }
 
 void GFPDFFreeContext(PDFContext* ctx) {
+    PDFCloseContentStream(ctx);  // before the inflate library goes
     PDFFilterFree(&ctx->filt);
     CPDFFreeHashTable(ctx);
     if (ctx->ppPageNames != nullptr) {

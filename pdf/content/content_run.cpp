@@ -114,6 +114,7 @@ void PDFContentStateFree(PDFContext* ctx) {
     cs.nContentCap = 0;
     CPDFStringMemFree(ctx, &cs.strOperand);
     CPDFStringMemFree(ctx, &cs.strCarry);
+    CPDFStringMemFree(ctx, &cs.strPieceTail);
     CPDFStringMemFree(ctx, &cs.strFormWork);
     CPDFCleanGraphicStateStack(ctx);
     PDFPathFree(ctx);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "pdf/content/lookup_index.h"
+#include "pdf/filters/stream_pieces.h"
 #include "pdf/syntax/string_buffer.h"
 
 struct PDFContext;
@@ -26,6 +27,11 @@ constexpr int64_t PDF_MAX_FORM_RUNS = 100000;
 // An operation cut by the end of a page content stream is carried into the
 // next stream only up to this size; a longer one is dropped.
 constexpr int64_t PDF_MAX_CARRY = 1 << 20;
+// A page content stream is read in pieces of this many decoded bytes.
+constexpr int32_t PDF_CONTENT_PIECE = 1 << 20;
+// An operation that the end of a piece cuts waits for the next piece up to
+// this size (an inline image, a long string); a longer one is dropped.
+constexpr int64_t PDF_MAX_PIECE_CARRY = 32 << 20;
 
 typedef int (*PDFOpHandler)(PDFContext* ctx);
 
@@ -95,6 +101,9 @@ struct PDFContentState {
     int32_t nContentCap;     // entries allocated in pContentObjs
     PDFStringBuffer strCarry;    // an operation cut at the end of a stream chunk
     int32_t bCarryPending;
+    PDFStreamPieces pieces;      // the page content stream being read
+    PDFStringBuffer strPieceTail;  // its bytes after the last line end of the piece in hand
+    int32_t bMorePieces;         // pieces of that stream remain to be read
     PDFStringBuffer strOperand;
     PDFStringBuffer strFormWork; // work buffer of form XObjects
     char aOperands[PDF_OPERAND_SLOTS][PDF_OPERAND_TEXT];

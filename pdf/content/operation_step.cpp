@@ -20,6 +20,9 @@ constexpr int kIncomplete = PDF_FINISHED;
 bool IsOperandStart(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '/'; }
 
 const char* SkipWhite(const char* p, const char* end) {
+    // Long runs of blanks (padding) go eight bytes at a time.
+    constexpr uint64_t kBlanks = 0x2020202020202020ull;
+    for (uint64_t word; end - p >= 8 && (memcpy(&word, p, 8), word == kBlanks);) p += 8;
     while (p < end && PDFIsWhite(static_cast<unsigned char>(*p))) ++p;
     return p;
 }
@@ -205,6 +208,14 @@ int CPDFInCompleteOperation(PDFContext* ctx, const char* start, const char* last
     PDFContentState& cs = ctx->content;
     PDFStringBuffer& rd = ctx->text.strRead;
     int64_t n = last + 1 - start;
+    if (cs.bMorePieces) {
+        // The end of a piece of the stream: the operation waits, where it
+        // stands (white space before it dropped), for the next piece.
+        const char* from = SkipWhite(start, last + 1);
+        rd.pData = const_cast<char*>(from);
+        rd.nLength = static_cast<int32_t>(last + 1 - from);
+        return PDF_FINISHED;
+    }
     // Nothing follows the page's last stream: the cut operation is dropped
     // rather than joined to the next page.
     bool lastStream = cs.pContentObjs == nullptr || cs.nContentIndex + 1 >= cs.nContentCap ||

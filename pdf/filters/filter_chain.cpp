@@ -5,6 +5,7 @@
 #include "decoders.h"
 #include "filter_syntax.h"
 #include "filter_table.h"
+#include "inflate_library.h"
 #include "pdf/base/brackets.h"
 #include "pdf/result_codes.h"
 
@@ -151,6 +152,9 @@ bool IsActive(const PDFFilterContext* fc, uint32_t objnum) {
 
 int32_t RunChain(PDFFilterContext* fc, uint32_t objnum, const PDFStreamFilterSpec* spec, const uint8_t* data,
                  int32_t length, PDFFilterBuffer* buffer) {
+    // Only the stream itself, not one that it needs (/JBIG2Globals), nor an
+    // object stream read on the way, is left to inflate piece by piece.
+    const bool leaveFlate = objnum > 0 && objnum == fc->nLeaveFlateObj && fc->nActive == 1;
     int32_t chain[kMaxFilterChain];
     int32_t count = ReadFilterNames(fc, spec->pFilter, spec->nFilterLength, chain);
     if (count < 0) return count;
@@ -174,6 +178,12 @@ int32_t RunChain(PDFFilterContext* fc, uint32_t objnum, const PDFStreamFilterSpe
         if ((last == kFilterLZW && !lzwWithPredictor) || last == kFilterDCT || last == kFilterCCITTFax) {
             run = count - 1;  // its compressed data goes to the TIFF writer
         }
+    }
+
+    if (leaveFlate && !fc->bPictureMode && run > 0 && chain[run - 1] == kFilterFlate &&
+        fc->parms.nDPPredictor < 2 && PDFInflateBind(fc) == 1 && fc->fnInflateOpen) {
+        run -= 1;  // the caller inflates the data piece by piece
+        fc->bFlateLeft = 1;
     }
 
     const bool inPlace = ReadsInPlace(fc, spec, chain, run);

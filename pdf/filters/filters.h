@@ -119,6 +119,15 @@ struct PDFFilterContext {
     void* pInflateLib;
     void* fnInflate;
     int32_t bInflateMissing;  // loaded, but the routine is absent
+    // Its piece-by-piece routines, where the library has them (all three or
+    // none).
+    void* fnInflateOpen;
+    void* fnInflateRead;
+    void* fnInflateClose;
+    // Set by PDFStreamPiecesOpen to the stream it decodes: a last
+    // FlateDecode of that stream is left to it (bFlateLeft says that it was).
+    uint32_t nLeaveFlateObj;
+    int32_t bFlateLeft;
 
     PDFFilterBuffer strJbig2Globals;  // decoded /JBIG2Globals of the next JBIG2 stream
     PDFFilterBuffer strInput;         // the input of the decoder that runs

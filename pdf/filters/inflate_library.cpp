@@ -17,6 +17,14 @@ int32_t PDFInflateBind(PDFFilterContext* fc) {
         fc->bInflateMissing = 1;
         return 0;
     }
+    void* open = gen->fpGetSymbol(gen, fc->pInflateLib, kInflateOpenSymbol);
+    void* read = gen->fpGetSymbol(gen, fc->pInflateLib, kInflateReadSymbol);
+    void* close = gen->fpGetSymbol(gen, fc->pInflateLib, kInflateCloseSymbol);
+    if (open && read && close) {
+        fc->fnInflateOpen = open;
+        fc->fnInflateRead = read;
+        fc->fnInflateClose = close;
+    }
     return 1;
 }
 
@@ -26,5 +34,6 @@ void PDFInflateUnload(PDFFilterContext* fc) {
     }
     fc->pInflateLib = nullptr;
     fc->fnInflate = nullptr;
+    fc->fnInflateOpen = fc->fnInflateRead = fc->fnInflateClose = nullptr;
     fc->bInflateMissing = 0;
 }

@@ -56,7 +56,7 @@ int PDFGotoPage(PDFContext* ctx, int32_t page) {
     ctx->nCurPage = page;
     ctx->nActivePage = -1;
     ctx->bDocumentEnded = 0;
-    ctx->bStreamOpen = 0;
+    PDFCloseContentStream(ctx);
     return 1;
 }
 

@@ -7,11 +7,38 @@
 // returned full (*size unchanged) so that the caller can try again with a
 // larger one. Data that breaks off or turns bad after some output yields the
 // output decoded up to there, as damaged files often need.
+//
+// GFinflateZopen / GFinflateZread / GFinflateZclose decode the same data piece
+// by piece, for a caller that must not hold the whole output: open over the
+// data (which stay the caller's and unchanged until close), read pieces into
+// the caller's room until a read gives 0, close.
 #include <zlib.h>
 
 #include <cstdint>
+#include <new>
 
 #include "common/gf_services.h"
+
+namespace {
+
+// The zlib header checked as inflate would check it (a deflate stream, a
+// window of at most 32 KiB, no preset dictionary); the data after it are
+// inflated raw, with the 32 KiB window inflate keeps whatever the header
+// says: the Adler-32 sum after the data, which inflate would compute over
+// every output byte, decides nothing here, since output that fails it is
+// kept all the same.
+bool HeaderOk(const uint8_t* data, int32_t count) {
+    const unsigned cmf = data[0], flg = count > 1 ? data[1] : 0;
+    return count >= 3 && (cmf * 256 + flg) % 31 == 0 && (cmf & 0x0f) == Z_DEFLATED && (cmf >> 4) <= 7 &&
+           !(flg & 0x20);
+}
+
+struct PieceState {
+    z_stream z;
+    bool ended;
+};
+
+}  // namespace
 
 extern "C" __attribute__((visibility("default"))) int32_t GFinflateZmembuf(tag_TPZAPIServices* services,
                                                                           const uint8_t* data, int32_t count,
@@ -22,14 +49,7 @@ extern "C" __attribute__((visibility("default"))) int32_t GFinflateZmembuf(tag_T
         return 0;
     }
     const int64_t capacity = *size;
-    // The zlib header is checked here as inflate would check it (a deflate
-    // stream, a window of at most 32 KiB, no preset dictionary), and the data
-    // after it is inflated raw, with the 32 KiB window inflate keeps whatever
-    // the header says: the Adler-32 sum after the data, which inflate would
-    // compute over every output byte, decides nothing here, since output that
-    // fails it is kept all the same.
-    const unsigned cmf = data[0], flg = count > 1 ? data[1] : 0;
-    if (count < 3 || (cmf * 256 + flg) % 31 != 0 || (cmf & 0x0f) != Z_DEFLATED || (cmf >> 4) > 7 || (flg & 0x20)) {
+    if (!HeaderOk(data, count)) {
         *size = 0;
         return 0;
     }
@@ -60,4 +80,46 @@ extern "C" __attribute__((visibility("default"))) int32_t GFinflateZmembuf(tag_T
     }
     *size = produced;  // broken off or bad data: what was decoded, 0 when nothing
     return produced > 0 ? 1 : 0;
+}
+
+// A piece-by-piece inflate over count bytes of data, or null when the data
+// have no valid header or memory runs out.
+extern "C" __attribute__((visibility("default"))) void* GFinflateZopen(tag_TPZAPIServices* services,
+                                                                       const uint8_t* data, int32_t count) {
+    (void)services;
+    if (!data || count < 1 || !HeaderOk(data, count)) return nullptr;
+    auto* st = new (std::nothrow) PieceState{};
+    if (!st) return nullptr;
+    if (inflateInit2(&st->z, -MAX_WBITS) != Z_OK) {
+        delete st;
+        return nullptr;
+    }
+    st->z.next_in = const_cast<Bytef*>(data + 2);
+    st->z.avail_in = static_cast<uInt>(count - 2);
+    return st;
+}
+
+// Decodes up to room bytes into out: the count written, 0 once the data are
+// used up, end or break off, or turn bad (what could be decoded was given).
+extern "C" __attribute__((visibility("default"))) int32_t GFinflateZread(void* state, uint8_t* out, int32_t room) {
+    auto* st = static_cast<PieceState*>(state);
+    if (!st || !out || room < 1 || st->ended) return 0;
+    st->z.next_out = out;
+    st->z.avail_out = static_cast<uInt>(room);
+    while (st->z.avail_out > 0) {
+        uInt before = st->z.avail_out;
+        int rc = inflate(&st->z, Z_NO_FLUSH);
+        if (rc != Z_OK || (st->z.avail_out == before && st->z.avail_in == 0)) {
+            st->ended = true;
+            break;
+        }
+    }
+    return room - static_cast<int32_t>(st->z.avail_out);
+}
+
+extern "C" __attribute__((visibility("default"))) void GFinflateZclose(void* state) {
+    auto* st = static_cast<PieceState*>(state);
+    if (!st) return;
+    inflateEnd(&st->z);
+    delete st;
 }
