@@ -108,17 +108,29 @@ TEST(Hostile, ReferenceCycles) {
 }
 
 TEST(Hostile, PageTreeDeeperThanLevelTable) {
-    PdfBuilder b;
-    const int depth = 150;
-    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    for (int i = 0; i < depth; ++i)
-        b.Obj(2 + i, "<< /Type /Pages /Kids [" + std::to_string(3 + i) + " 0 R] /Count 1 >>");
-    b.Obj(2 + depth, "<< /Type /Page /MediaBox [0 0 10 10] >>");
-    b.ClassicXref("/Root 1 0 R");
-    Outcome o = OpenAndDrain(b.Bytes());
-    ASSERT_TRUE(o.opened) << o.error;
-    EXPECT_EQ(o.pages, 0);  // the only page lies beyond the reader's depth
-    EXPECT_EQ(o.nextPages, 1);
+    // A chain of page-tree nodes, the only page below the last one: within
+    // the walk's 100 levels the page is read; deeper, the document is
+    // refused as malformed rather than opened empty.
+    struct Case {
+        int depth;
+        bool opens;
+    } const cases[] = {{99, true}, {100, true}, {101, false}, {150, false}, {5000, false}};
+    for (const Case& c : cases) {
+        PdfBuilder b;
+        b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        for (int i = 0; i < c.depth; ++i)
+            b.Obj(2 + i, "<< /Type /Pages /Kids [" + std::to_string(3 + i) + " 0 R] /Count 1 >>");
+        b.Obj(2 + c.depth, "<< /Type /Page /MediaBox [0 0 10 10] >>");
+        b.ClassicXref("/Root 1 0 R");
+        Outcome o = OpenAndDrain(b.Bytes());
+        EXPECT_EQ(o.opened, c.opens) << c.depth;
+        if (c.opens) {
+            EXPECT_EQ(o.pages, 1) << c.depth;
+            EXPECT_EQ(o.nextPages, 1) << c.depth;
+        } else {
+            EXPECT_EQ(o.error, 4u) << c.depth;
+        }
+    }
 }
 
 TEST(Hostile, HugeCountsAndSizes) {

@@ -265,10 +265,14 @@ int GFPDFInitAllPages(PDFContext* ctx) {
         }
         if (CPDFStrStr("/Kids", 0, &obj) != nullptr) {
             bool revisit = kid < nodeSlots && seen[kid];
-            if (revisit || ctx->nTreeDepth + 1 >= PDF_TREE_LEVELS) {
-                level.nKidIndex += 1;  // a cycle, a shared node or a tree too deep
+            if (revisit) {
+                level.nKidIndex += 1;  // a cycle or a shared node
                 continue;
             }
+            // A tree nested deeper than the walk keeps levels: its pages
+            // there cannot be reached, and the document is refused rather
+            // than read without them.
+            if (ctx->nTreeDepth + 1 >= PDF_TREE_LEVELS) return finish(PDF_MALFORMED);
             if (kid < nodeSlots) seen[kid] = 1;
             ctx->nTreeDepth += 1;
             PDFTreeLevel& child = ctx->aTreeLevels[ctx->nTreeDepth];
