@@ -156,7 +156,10 @@ int PDFApplyDifferences(PDFContext* ctx, const PDFStringBuffer* encodingText, co
         } else if (len == 9 && std::strncmp(token, "/UNIC", 5) == 0 && HexName(token + 5, 4, &hex)) {
             e.nUnicode = hex;
             e.fWidth = 400;
-        } else if (f.szFaceName[0] == '\0' && len >= 3 && std::strncmp(token, "/a", 2) == 0) {
+        } else if (f.szFaceName[0] == '\0' && len >= 3 && std::strncmp(token, "/a", 2) == 0 &&
+                   std::strspn(token + 2, "0123456789") == len - 2) {
+            // "/a" and the code's number ("/a65"): the names of a font
+            // whose codes are plain; "/agrave" and the like are glyph names.
             char expect[16];
             std::snprintf(expect, sizeof expect, "/a%d", code);
             aRule = std::strcmp(token, expect) == 0;

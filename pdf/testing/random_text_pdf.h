@@ -7,7 +7,12 @@
 // TL; several sizes, size-1 fonts scaled by the text matrix; pages turned by
 // /Rotate, text turned by 90, 180 or 270 degrees through cm or Tm, blocks
 // under q/Q with cm or inside form XObjects; literal or hexadecimal strings;
-// content streams split, compressed with Flate or not.
+// content streams split, compressed with Flate or not; fonts that embed a
+// CFF program whose own encoding places the codes (the dictionary naming
+// none), Type 3 fonts, maps that list only some codes (now and then giving
+// characters beyond the basic plane); two columns written column by column
+// or row by row; pages turned upside down whose words are drawn one to a
+// BT by negative sizes.
 //
 // Every page keeps its words well apart on a line and its lines well apart,
 // so that a reader that places glyphs right reads each word as written.
@@ -23,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+#include "pdf/testing/cff_builder.h"
 #include "pdf/testing/pdf_builder.h"
 
 namespace pdftest {
@@ -102,6 +108,10 @@ public:
         fontRefs_.clear();
         fontFeatures_.clear();
         inPage_ = false;
+        // What the document's fonts may be, each now and then.
+        knobs_.clear();
+        for (const char* k : {"cff-program-encoding", "tounicode-partial", "type3-partial-map"})
+            if (chance(30) && !options_.without.count(k)) knobs_.insert(k);
         const int fontCount = chance(50) ? 1 : 2 + below(3);
         for (int i = 0; i < fontCount; ++i) addFont(i);
         inPage_ = true;
@@ -146,6 +156,7 @@ private:
         int family = 0;         // 0 Helvetica, 1 Times, 2 Courier
         std::vector<int> code;  // glyph -> code, -1 where the font cannot show it
         bool widths = true;     // /Widths written
+        std::map<int, std::string> utf8;  // glyph -> its text where the font's map gives another
     };
 
     struct Word {
@@ -269,9 +280,42 @@ private:
             enc = std::string(" /Encoding << /Type /Encoding") + (chance(50) ? " /BaseEncoding /WinAnsiEncoding" : "") +
                   " /Differences [" + diff + "] >>";
         }
+        // Now and then the font embeds a CFF program whose own encoding
+        // places the codes (renumbered ones, the dictionary naming no
+        // encoding), or carries a map of some of its codes.
+        const bool cff = may("cff-program-encoding") && encoding == 3 && f.family != 2 && chance(50);
+        std::string extra;
+        if (cff) {
+            feature("cff-program-encoding");
+            enc.clear();
+            extra = cffProgramFont(f);
+            f.base = "QWERTY+" + f.base;
+        }
+        if (may("tounicode-partial") && chance(50)) {
+            feature("tounicode-partial");
+            if (const int map = partialMap(f)) extra += " /ToUnicode " + std::to_string(map) + " 0 R";
+        }
+        // Or a Type 3 font of the renumbered codes, with a map of some.
+        const bool type3 = !cff && may("type3-partial-map") && encoding == 3 && chance(50);
+        if (type3) {
+            feature("type3-partial-map");
+            extra.clear();
+            if (const int map = partialMap(f)) extra = " /ToUnicode " + std::to_string(map) + " 0 R";
+            const int glyph = next_++;
+            pdf_.Stream(glyph, "", "500 0 0 0 450 650 d1 0 0 450 650 re f");
+            std::string procs;
+            for (size_t g = 0; g < glyphs.size(); ++g)
+                if (f.code[g] >= 0 && int(g) != kRandomSpace)
+                    procs += std::string("/") + glyphs[g].name + " " + std::to_string(glyph) + " 0 R ";
+            const size_t base = enc.find(" /BaseEncoding /WinAnsiEncoding");
+            if (base != std::string::npos) enc.erase(base, 31);
+            extra += " /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] /Resources << >> /CharProcs << " +
+                     procs + ">>";
+        }
         // The plain faces may leave their widths to the reader's metrics.
-        f.widths = !(style == 0 && encoding < 2 && chance(25));
-        std::string dict = "<< /Type /Font /Subtype /Type1 /BaseFont /" + f.base + enc;
+        f.widths = cff || type3 || !(style == 0 && encoding < 2 && chance(25));
+        std::string dict = "<< /Type /Font /Subtype /" + std::string(type3 ? "Type3" : "Type1") +
+                           (type3 ? std::string() : " /BaseFont /" + f.base) + enc + extra;
         if (f.widths) {
             int lo = 255, hi = 0;
             for (int c : f.code)
@@ -292,6 +336,7 @@ private:
         fonts_.push_back(f);
     }
     std::string fontRefs_;
+    bool negativeWords_ = false;  // the page's words may be drawn by negative sizes
 
     Word word(int font, double size) {
         Word w;
@@ -320,8 +365,9 @@ private:
         return x;
     }
 
-    // The lines of one page in the frame's space (w by h), words placed.
-    std::vector<Line> layout(double w, double h) {
+    // The lines of one page in the frame's space (w by h), words placed
+    // between left and w (a column from left on).
+    std::vector<Line> layout(double w, double h, double left = 0) {
         std::vector<Line> lines;
         double y = h - 40 - between(0, 40);
         while (true) {
@@ -333,7 +379,7 @@ private:
             if (may("Tc") && chance(50)) l.tc = between(-0.02, 0.03) * size, feature("Tc");
             if (l.method == 0 && may("Tw") && chance(70)) l.tw = between(0, 0.4) * size, feature("Tw");
             if (may("Tz") && chance(50)) l.tz = between(70, 140), feature("Tz");
-            l.x = 36 + between(0, 60);
+            l.x = left + 36 + between(0, 60);
             double x = l.x, top = size;
             const int count = 1 + below(10);
             for (int i = 0; i < count; ++i) {
@@ -394,8 +440,90 @@ private:
 
     std::string text(const Word& w) const {
         std::string s;
-        for (int g : w.glyphs) s += RandomGlyphs()[size_t(g)].utf8;
+        const Font& f = fonts_[size_t(w.font)];
+        for (int g : w.glyphs) {
+            auto it = f.utf8.find(g);
+            s += it != f.utf8.end() ? it->second : RandomGlyphs()[size_t(g)].utf8;
+        }
         return s;
+    }
+
+    // UTF-16BE hex of a code point, as a map writes its target.
+    static std::string utf16Hex(uint32_t c) {
+        char b[16];
+        if (c < 0x10000) {
+            snprintf(b, sizeof b, "%04X", c);
+        } else {
+            c -= 0x10000;
+            snprintf(b, sizeof b, "%04X%04X", 0xD800 + (c >> 10), 0xDC00 + (c & 0x3FF));
+        }
+        return b;
+    }
+    static uint32_t firstCodePoint(const char* utf8) {
+        const auto* u = reinterpret_cast<const unsigned char*>(utf8);
+        if (u[0] < 0x80) return u[0];
+        if (u[0] < 0xE0) return (u[0] & 0x1Fu) << 6 | (u[1] & 0x3Fu);
+        return (u[0] & 0x0Fu) << 12 | (u[1] & 0x3Fu) << 6 | (u[2] & 0x3Fu);
+    }
+
+    // A /ToUnicode map of some of the font's codes (the others are left to
+    // its encoding), now and then giving the digits as mathematical bold
+    // digits beyond the basic plane. Returns the map's object number.
+    int partialMap(Font& f) {
+        const auto& glyphs = RandomGlyphs();
+        const bool wide = chance(40);
+        if (wide) feature("tounicode-beyond-bmp");
+        std::string chars;
+        int count = 0;
+        for (size_t g = 0; g < glyphs.size(); ++g) {
+            if (f.code[g] < 0 || int(g) == kRandomSpace) continue;
+            const bool digit = int(g) >= kRandomLetters && int(g) < kRandomLetters + kRandomDigits;
+            uint32_t c = firstCodePoint(glyphs[g].utf8);
+            if (wide && digit) {
+                c = 0x1D7CE + uint32_t(int(g) - kRandomLetters);
+                char u[5] = {char(0xF0), char(0x9D), char(0x9F), char(0x8E + (int(g) - kRandomLetters)), 0};
+                f.utf8[int(g)] = u;
+            } else if (chance(50)) {
+                continue;
+            }
+            char code[16];
+            snprintf(code, sizeof code, "%02X", unsigned(f.code[g]) & 0xFFu);
+            chars += std::string("<") + code + "> <" + utf16Hex(c) + ">\n";
+            ++count;
+        }
+        if (count == 0) return 0;
+        const int num = next_++;
+        pdf_.Stream(num, "",
+                    "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Some def /CMapType 2 def\n"
+                    "1 begincodespacerange <00> <FF> endcodespacerange\n" + std::to_string(count) + " beginbfchar\n" +
+                        chars + "endbfchar\nendcmap CMapName currentdict /CMap defineresource pop end end\n",
+                    chance(50));
+        return num;
+    }
+
+    // The font as an embedded CFF program, its codes placed by the program's
+    // own encoding and the dictionary naming none, as Ghostscript writes
+    // TeX fonts: a subset name, symbolic flags and a /CharSet.
+    std::string cffProgramFont(const Font& f) {
+        const auto& glyphs = RandomGlyphs();
+        pdftest::CffFont cff;
+        cff.charsetRanges = chance(50);
+        cff.matrixAndBox = true;
+        std::string charset;
+        for (size_t g = 0; g < glyphs.size(); ++g) {
+            if (f.code[g] < 0) continue;
+            cff.glyphs.push_back(glyphs[g].name);
+            cff.codes.push_back(uint8_t(f.code[g]));
+            charset += std::string("/") + glyphs[g].name;
+        }
+        const int program = next_++;
+        pdf_.Stream(program, "/Subtype /Type1C", CffProgram(cff), true);
+        const int descriptor = next_++;
+        pdf_.Obj(descriptor, "<< /Type /FontDescriptor /FontName /QWERTY+" + f.base +
+                                 " /Flags 4 /FontBBox [-40 -250 1009 750] /ItalicAngle 0 /Ascent 694 /Descent -194 "
+                                 "/CapHeight 683 /StemV 69 /CharSet (" + charset + ") /FontFile3 " +
+                                 std::to_string(program) + " 0 R >>");
+        return " /FontDescriptor " + std::to_string(descriptor) + " 0 R";
     }
 
     // Writes the lines of a block inside BT .. ET; toUser maps the frame to
@@ -474,6 +602,28 @@ private:
                 std::string s = str(f, all, 0, all.size(), hex);
                 if (showOp == " \"\n") s = num(ts_.tw) + " " + num(ts_.tc) + " " + s;
                 out += s + showOp;
+            } else if (l.method == 1 && negativeWords_ && toUser.a < 0 && std::fabs(toUser.a - toUser.d) < 1e-9 &&
+                       std::fabs(toUser.b) < 1e-9 && std::fabs(toUser.c) < 1e-9 && l.tc == 0 && l.tz == 100) {
+                // Each word in a BT of its own with the blank after it, at a
+                // negative size under a text matrix that only moves: the
+                // words run from right to left on the unturned page.
+                feature("negative-size-words");
+                double at = 0;
+                out += "ET\n";
+                for (size_t i = 0; i < l.words.size(); ++i) {
+                    const Word& w = l.words[i];
+                    if (i) at += advance(l.words[i - 1], l, 0, l.words[i - 1].glyphs.size()) + l.gaps[i - 1];
+                    std::vector<int> glyphs = w.glyphs;
+                    glyphs.push_back(kRandomSpace);
+                    const double x = l.x + at, y = l.y;
+                    out += "BT /" + fonts_[size_t(w.font)].res + " " + num(w.size * toUser.a) + " Tf 1 0 0 1 " +
+                           num(x * toUser.a + y * toUser.c + toUser.e) + " " + num(x * toUser.b + y * toUser.d + toUser.f) +
+                           " Tm " + str(fonts_[size_t(w.font)], glyphs, 0, glyphs.size(), hex) + " Tj ET\n";
+                }
+                out += "BT\n";
+                placed = false;
+                ts_.font = -1;
+                ts_.size = -1;
             } else if (l.method == 1) {
                 // A Tj for every word (or piece), each placed by a Td from
                 // where the one before started.
@@ -544,7 +694,7 @@ private:
         static const char* const knobs[] = {"Tc", "Tw", "Tz", "font-change-in-line", "word-in-pieces", "hex-strings",
                                             "size-in-Tm", "line-Tm", "TJ-kern-in-word", "blocks-out-of-order",
                                             "block-cm", "form-xobject", "form-matrix", "form-without-resources",
-                                            "contents-array"};
+                                            "contents-array", "two-columns", "negative-size-words"};
         knobs_.clear();
         for (const char* k : knobs)
             if (chance(30) && !options_.without.count(k)) knobs_.insert(k);
@@ -567,6 +717,14 @@ private:
             quarters = 1 + below(3);
             feature("text-turned-" + std::to_string(90 * quarters));
         }
+        // A page turned upside down whose text is drawn upside down too,
+        // now and then by negative sizes, one word to a BT.
+        negativeWords_ = false;
+        if (may("negative-size-words") && options_.rotatePages && options_.turnText && chance(50)) {
+            rotate = 180;
+            quarters = 2;
+            negativeWords_ = true;
+        }
         const double scale = chance(20) ? between(0.6, 1.4) : 1;
         if (scale != 1) feature("frame-scaled");
         const double fw = (quarters % 2 ? ph : pw) / scale, fh = (quarters % 2 ? pw : ph) / scale;
@@ -584,7 +742,24 @@ private:
         }
         const bool viaCm = quarters != 0 || scale != 1 ? chance(50) : false;
         if (viaCm) feature("frame-by-cm");
-        std::vector<Line> lines = layout(fw, fh);
+        std::vector<Line> lines;
+        if (may("two-columns") && fw > 500) {
+            // Two columns, written column by column or row by row across both.
+            std::vector<Line> left = layout(fw / 2, fh), right = layout(fw, fh, fw / 2 + 10);
+            if (chance(50)) {
+                feature("two-columns-by-column");
+                lines = left;
+                lines.insert(lines.end(), right.begin(), right.end());
+            } else {
+                feature("two-columns-by-row");
+                for (size_t i = 0; i < std::max(left.size(), right.size()); ++i) {
+                    if (i < left.size()) lines.push_back(left[i]);
+                    if (i < right.size()) lines.push_back(right[i]);
+                }
+            }
+        } else {
+            lines = layout(fw, fh);
+        }
         // Blocks of consecutive lines, written in a random order.
         std::vector<std::vector<Line>> blocks;
         for (size_t i = 0; i < lines.size();) {

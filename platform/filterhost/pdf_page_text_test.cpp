@@ -370,12 +370,13 @@ TEST_F(PageText, GlyphNamesAsHexCodes) {
 // whole.
 TEST_F(PageText, PartialAndWideMaps) {
     std::string widths;
-    for (int c = 65; c <= 90; ++c) widths += "600 ";
+    for (int c = 65; c <= 205; ++c) widths += "600 ";
     const std::string type3 =
         "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 500 700] /FontMatrix [0.001 0 0 0.001 0 0] "
-        "/CharProcs << /g1 11 0 R /g2 11 0 R /H 11 0 R /e 11 0 R /l 11 0 R /o 11 0 R /w 11 0 R /r 11 0 R /d 11 0 R >> "
+        "/CharProcs << /g1 11 0 R /g2 11 0 R /H 11 0 R /e 11 0 R /l 11 0 R /o 11 0 R /w 11 0 R /r 11 0 R /d 11 0 R "
+        "/agrave 11 0 R /aacute 11 0 R /ae 11 0 R >> "
         "/Encoding << /Type /Encoding /Differences [65 /g1 /g2 /H /e /l /o /w /r /d] >> "
-        "/FirstChar 65 /LastChar 90 /Widths [" + widths + "] /Resources << >> /ToUnicode 12 0 R >>";
+        "/FirstChar 65 /LastChar 205 /Widths [" + widths + "] /Resources << >> /ToUnicode 12 0 R >>";
     const std::string glyph = "stream:\n600 0 0 0 500 600 d1 0 0 500 600 re f";
     std::string simple = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 13 0 R >>";
     Check({
@@ -383,6 +384,12 @@ TEST_F(PageText, PartialAndWideMaps) {
          {"", "BT /F1 12 Tf 72 700 Td [(ACDEEF) -1000 (BGFHEI)] TJ ET",
           {{10, type3}, {11, glyph}, {12, ToUnicodeMap({{"41", "0031"}, {"42", "0032"}})}}, "/F1 10 0 R"},
          "1Hello 2world"},
+        {"Type 3 glyph names that begin with a",
+         {"", "BT /F1 12 Tf 72 700 Td [(ACDEEF) -1000 (\\313\\314) -1000 (\\315)] TJ ET",
+          {{10, std::string(type3).replace(type3.find("/d] >>"), 6, "/d 203 /agrave /aacute /ae] >>")},
+           {11, glyph}, {12, ToUnicodeMap({{"41", "0031"}, {"42", "0032"}})}},
+          "/F1 10 0 R"},
+         "1Hello \xC3\xA0\xC3\xA1 \xC3\xA6"},
         {"characters beyond the basic plane",
          {"", "BT /F1 12 Tf 72 700 Td (Math AB is C) Tj ET",
           {{10, simple}, {13, ToUnicodeMap({{"41", "D835DC9C"}, {"42", "D835DCB3"}, {"43", "0061D83DDE00"}})}},

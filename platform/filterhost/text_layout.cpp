@@ -69,8 +69,10 @@ constexpr uint16_t kSansBold[95] = {
 // The letters that the Latin-1 letters from U+00C0 on are built on.
 constexpr char kLatin1Base[] = "AAAAAAACEEEEIIIIDNOOOOOxOUUUUYPsaaaaaaaceeeeiiiidnooooo/ouuuuypy";
 
-// Ideographs, kana, hangul and full-width forms take a whole em.
-bool wide(uint32_t c) { return c >= 0x2E80 && !(c >= 0xFF61 && c <= 0xFFDC); }
+// Ideographs, kana, hangul and full-width forms take a whole em (and the
+// pictographs beyond the basic plane; not its letters and mathematical
+// letters and digits, from U+10000 to U+1EFFF, which are narrow).
+bool wide(uint32_t c) { return c >= 0x2E80 && !(c >= 0xFF61 && c <= 0xFFDC) && !(c >= 0x10000 && c < 0x1F000); }
 
 const uint16_t* tableOf(FaceKind face, bool bold) {
     if (face == FaceKind::Sans) return bold ? kSansBold : kSans;
