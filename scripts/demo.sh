@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-cmake -S . -B build -G Ninja >/dev/null
+bash scripts/configure.sh build
 ninja -C build
 fh=build/bin/filterhost
 if [ -f samples/sample.pdf ] && [ -f build/bin/libleafwright.so ]; then

@@ -5,6 +5,6 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 dir=${1:-build}
 shift || true
-cmake -S . -B "$dir" -G Ninja -DDOCSUITE_WERROR=ON "$@" >/dev/null
+bash scripts/configure.sh "$dir" "$@"
 ninja -C "$dir"
 ctest --test-dir "$dir" --output-on-failure -j"$(nproc)" --timeout 600
