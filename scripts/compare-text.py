@@ -3,9 +3,12 @@
 pdftotext references (".p1.txt") of the corpus's PDF files, as multiset F1 of
 the words split on white space (the measure of the filterhost corpus test).
 
-usage: scripts/compare-text.py [BUILD_DIR] [--worst N] [--file NAME]
+usage: scripts/compare-text.py [BUILD_DIR] [--worst N] [--file NAME] [--list FILE] [--pdfs DIR]
 The corpus is $DOCSUITE_CORPUS, else shared/corpus beside the source tree or
-one of its parents.
+one of its parents. --list keeps the files named in FILE (one name a line:
+a held-out part of the corpus); --pdfs measures the PDF files of DIR
+instead (the documents scripts/fuzz-pdf-text.sh keeps, say), against page 1
+as pdftotext reads it now.
 """
 import collections
 import concurrent.futures
@@ -80,18 +83,40 @@ def main():
         i = args.index("--file")
         only = args[i + 1]
         del args[i:i + 2]
+    listed, pdfs = None, None
+    if "--list" in args:
+        i = args.index("--list")
+        with open(args[i + 1], encoding="utf-8") as f:
+            listed = {line.strip() for line in f if line.strip()}
+        del args[i:i + 2]
+    if "--pdfs" in args:
+        i = args.index("--pdfs")
+        pdfs = args[i + 1]
+        del args[i:i + 2]
     src = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     build = args[0] if args else os.path.join(src, "build")
     exe = os.path.join(build, "bin", "filterhost")
-    root = os.path.join(corpus_root(src), "pdf")
-    names = sorted(n[:-7] for n in os.listdir(root) if n.endswith(".p1.txt"))
+    if pdfs:
+        root = pdfs
+        names = sorted(os.path.relpath(os.path.join(d, n), root) for d, _, files in os.walk(root)
+                       for n in files if n.endswith(".pdf"))
+    else:
+        root = os.path.join(corpus_root(src), "pdf")
+        names = sorted(n[:-7] for n in os.listdir(root) if n.endswith(".p1.txt"))
     if only:
         names = [n for n in names if only in n]
+    if listed is not None:
+        names = [n for n in names if n in listed]
+
+    def reference(path):
+        if pdfs:
+            return run(["pdftotext", "-q", "-f", "1", "-l", "1", path, "-"])
+        with open(path + ".p1.txt", encoding="utf-8", errors="replace") as f:
+            return f.read()
 
     def measure(name):
         path = os.path.join(root, name)
-        with open(path + ".p1.txt", encoding="utf-8", errors="replace") as f:
-            want = f.read()
+        want = reference(path)
         pw = password_of(path)
         return name, f1(page_one_ours(exe, path, pw), want), f1(page_one_mutool(path, pw), want)
 

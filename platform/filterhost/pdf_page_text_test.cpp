@@ -473,6 +473,26 @@ TEST_F(PageText, HalfTurnedPageOfNegativeSizes) {
     }, true);
 }
 
+// A text field's value drawn from /V (the form asks for appearances, the
+// widget has none) reads where its widget is: after the label on its line,
+// between the lines above and below it, as pdftotext reads it.
+TEST_F(PageText, FieldValueInItsPlace) {
+    pdftest::PdfBuilder b;
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [6 0 R] /NeedAppearances true "
+             "/DA (/Helv 0 Tf 0 g) /DR << /Font << /Helv 5 0 R >> >> >> >>");
+    b.Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.Obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >> "
+             "/Contents 4 0 R /Annots [6 0 R] >>");
+    b.Stream(4, "", "BT /F1 12 Tf 72 740 Td (Application form) Tj ET BT /F1 12 Tf 72 700 Td (Name:) Tj ET "
+                    "BT /F1 12 Tf 72 660 Td (Signed below by the applicant) Tj ET");
+    b.Obj(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    b.Obj(6, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (John Smith) /Rect [120 695 300 715] "
+             "/DA (/Helv 12 Tf 0 g) /P 3 0 R /F 4 >>");
+    b.ClassicXref("/Root 1 0 R");
+    CheckDocument("field value from /V", b.Bytes(), "Application form\nName:\n\nJohn Smith\n\nSigned below by the applicant\n",
+                  true);
+}
+
 // Turned and mirrored text: a negative size, a half turn of the text or of
 // the page, landscape pages turned by the transformation matrix under
 // /Rotate, mirrors that cancel, a Type 3 font whose matrix is flipped under
