@@ -2,7 +2,9 @@
 // `filterhost text`: runs whose baselines agree form a line, lines go from
 // the top of the page down, runs within a line from the start of the baseline
 // on, and a run that starts clearly after the end of the run before it gets a
-// blank before it.
+// blank before it. A run set over another at the same place in other
+// attributes starts a line of its own, text drawn again at its place is read
+// once, and columns side by side are read one after the other.
 #pragma once
 #include <cstdint>
 #include <string>
