@@ -203,17 +203,15 @@ int vsdGetShapeGroupR(VsdContext* g, const CVisObj* page, const CVisObj* shape, 
     if (kind != kVisGroup) return kVsdOk;
     chain->push_back(shape);
     const uint32_t n = g->doc->cShapes(shape);
-    int result = kVsdOk;
     for (uint32_t i = 0; n != 0xFFFFFFFF && i < n && g->doc->fields.shapesDrawn <= kMaxShapesPerPage; ++i) {
         const CVisObj* child = g->doc->GetShape(page, g->doc->GetShapeID(shape, int(i)));
         if (!child) continue;
-        if (int r = vsdGetShapeGroupR(g, page, child, &box, chain)) {
-            result = r;
-            break;
-        }
+        // A member that cannot be converted (one without a position, say) is
+        // left out; its siblings are drawn all the same.
+        if (vsdGetShapeGroupR(g, page, child, &box, chain)) ErrorLog("vsdGetShapeGroupR(): member failed");
     }
     chain->pop_back();
-    return result;
+    return kVsdOk;
 }
 
 int vsdGetPageShapes(VsdContext* g, uint32_t pageId, bool background) {

@@ -182,6 +182,29 @@ TEST(VsdPlugin, ShapesWithoutGeometryDrawNoBox) {
     }
 }
 
+// A group member that cannot be converted (here one without a position)
+// is left out, and the members after it are drawn with their text all the
+// same.
+TEST(VsdPlugin, GroupMembersAfterAFailingOneAreDrawn) {
+    ShapeSpec first = Rect(3, 1, 1), lost = Rect(4, 2, 2), last = Rect(5, 3, 3);
+    first.text = u"first", lost.text = u"lost", last.text = u"last";
+    lost.transform = false;
+    ShapeSpec group;
+    group.id = 2;
+    group.type = 71;
+    group.members = {first, lost, last};
+    PluginSession s;
+    ASSERT_TRUE(s.OpenStream(BuildDocument(OnePage({group}))));
+    std::vector<std::u16string> texts;
+    size_t polygons = 0;
+    for (const DrawnObject& o : s.Drain()) {
+        if (o.id == textStringObjID) texts.push_back(o.text);
+        if (o.id == polygonObjID) ++polygons;
+    }
+    EXPECT_EQ(texts, (std::vector<std::u16string>{u"first", u"last"}));
+    EXPECT_EQ(polygons, 2u);
+}
+
 TEST(VsdPlugin, TextFramesWithControlCharacters) {
     struct Case {
         std::u16string text;
