@@ -16,6 +16,11 @@ namespace {
 DataView ViewOf(const CVisObj* obj) { return obj ? obj->ObjData() : DataView(); }
 
 bool IsShape(const CVisObj* obj) { return CheckObjHandle(obj) && obj->type == kTypeShape; }
+// Groups carry geometry of their own too (a routed connector drawn as a
+// group of its labels, say).
+bool HasGeometryList(const CVisObj* obj) {
+    return CheckObjHandle(obj) && (obj->type == kTypeShape || obj->type == kTypeGroup);
+}
 
 // Offsets of the master and style references in a shape's own data.
 struct ShapeRefs {
@@ -80,7 +85,7 @@ const uint8_t* ShapeSheetRecord(const CVisList* doc, const CVisObj* obj, uint16_
 }
 
 uint32_t _cShapeGeometryObjs(const CVisList* doc, const CVisObj* shape) {
-    if (uint32_t(doc->version()) != kVersion11 || !IsShape(shape)) return 0;
+    if (uint32_t(doc->version()) != kVersion11 || !HasGeometryList(shape)) return 0;
     DataView d = GeometryList(shape);
     uint64_t N = d.u16(64).value_or(0);
     if (N == 0 || 76 + 4 * N > d.size()) return 0;

@@ -150,6 +150,9 @@ TEST(VsdPlugin, ShapesWithoutGeometryDrawNoBox) {
     group.id = 2;
     group.type = 71;
     group.members = {Rect(3, 2, 3)};
+    // A group with a route of its own, as connectors drawn as groups have.
+    ShapeSpec routed = group;
+    routed.geometry = {{{138, {0, 0}}, {139, {1, 0}}, {139, {1, 1}}, {139, {2, 1}}}};
     ShapeSpec bareInstance = label;
     bareInstance.master = 0, bareInstance.masterShape = 1;
     ShapeSpec bareMasterShape;
@@ -158,11 +161,12 @@ TEST(VsdPlugin, ShapesWithoutGeometryDrawNoBox) {
         const char* what;
         ShapeSpec shape;
         bool failPoints;
-        int rectangles, polygons, texts;
+        int rectangles, polygons, texts, polylines = 0;
     } cases[] = {
         {"a text label", label, false, 0, 0, 1},
         {"geometry sections without rows", emptySections, false, 0, 0, 1},
         {"a group frame around a member", group, false, 0, 1, 0},
+        {"a group with its own route draws it", routed, false, 0, 1, 0, 1},
         {"an instance of a master shape without geometry", bareInstance, false, 0, 0, 1},
         {"a rectangle whose point list cannot be had", Rect(1, 2, 3), true, 1, 0, 0},
     };
@@ -179,6 +183,7 @@ TEST(VsdPlugin, ShapesWithoutGeometryDrawNoBox) {
         EXPECT_EQ(std::count(ids.begin(), ids.end(), rectangleObjID), 1 + c.rectangles);
         EXPECT_EQ(std::count(ids.begin(), ids.end(), polygonObjID), c.polygons);
         EXPECT_EQ(std::count(ids.begin(), ids.end(), textStartObjID), c.texts);
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), polylineObjID), c.polylines);
     }
 }
 
