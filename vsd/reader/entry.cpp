@@ -319,6 +319,13 @@ extern "C" void* startSrcVSD(_GFTPIOobj* io, _GFTPprofile* profile) {
         zapi->nLastError = uint32_t(r);
         if (r) return fail(r);
         profile->nPages = g->pageCount;
+        if (g->pageCount >= 2) {
+            // Page 1 is built on the first getObject, but the host starts its
+            // first output page from the start record: a landscape page 1
+            // sets its orientation now, as later pages do before theirs.
+            g->doc->fields.pageIndex = 0;
+            if (VSDPage* first = CurrentPage(g); first && first->dpi == 0.0) vsdGetPageDPI(g, first);
+        }
         if (g->pageCount < 2 && !gotoPageVSD(g, 1)) {
             const uint32_t word = zapi->nLastError;
             ReleaseContext(g);

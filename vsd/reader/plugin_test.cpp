@@ -75,6 +75,22 @@ TEST(VsdPlugin, OnePageIsBuiltAtStartAndEnds) {
     EXPECT_EQ(tail.front().id, theEndObjID);
 }
 
+// The start record carries page 1's orientation when the start returns,
+// also for a document of several pages, whose page 1 the first getObject
+// builds: the host starts its first output page from it.
+TEST(VsdPlugin, LandscapeFirstPageOrientsTheStartRecord) {
+    DocumentSpec d = OnePage({Rect(1, 2, 3)}, 11.69, 8.27);
+    d.pages.push_back(d.pages[0]);
+    d.pages[1].name = u"Q";
+    PluginSession s;
+    ASSERT_TRUE(s.OpenStream(BuildDocument(d)));
+    EXPECT_EQ(s.profile.nPages, 2);
+    EXPECT_DOUBLE_EQ(s.profile.dPageWidth, 11.0);
+    EXPECT_DOUBLE_EQ(s.profile.dPageHeight, 8.5);
+    EXPECT_EQ(s.profile.rcPage[2], 11000);
+    EXPECT_EQ(s.profile.rcPage[3], 8500);
+}
+
 TEST(VsdPlugin, GeometryRowsBecomePolygonsPolylinesAndArcs) {
     ShapeSpec open = Rect(1, 2, 3, false);
     ShapeSpec arc;
