@@ -164,6 +164,8 @@ int PDFApplyDifferences(PDFContext* ctx, const PDFStringBuffer* encodingText, co
             std::snprintf(expect, sizeof expect, "/a%d", code);
             aRule = std::strcmp(token, expect) == 0;
         } else {
+            // Another name from "/a" on still counts for the /aNN rule.
+            if (f.szFaceName[0] == '\0' && len >= 3 && std::strncmp(token, "/a", 2) == 0) aRule = false;
             uint32_t g = GlyphValue(ctx, bare, code, &keep);
             if (!keep) e.nUnicode = g;
             e.fWidth = 400;

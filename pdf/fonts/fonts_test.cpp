@@ -13,6 +13,8 @@
 #include "pdf/content/text_output.h"
 #include "pdf/testing/context_fixture.h"
 
+int PDFApplyDifferences(PDFContext* ctx, const PDFStringBuffer* encodingText, const PDFBase14Entry* entry);
+
 namespace {
 
 TEST(GlyphList, NamesTable) {
@@ -165,6 +167,38 @@ TEST(TextAttributes, FacesAndCorrections) {
     EXPECT_EQ(PDFSizeCorrection(70, false), 14);
     EXPECT_DOUBLE_EQ(PDFGapFactor(10), 0.5);
     EXPECT_DOUBLE_EQ(PDFGapFactor(61), 0.2);
+}
+
+// /Differences of a font without a face name (a Type 3 font): names "/a"
+// and the code's number leave the codes plain and, when the last of them
+// names its own code, bring the default encoding; glyph names that begin
+// with "a" are glyph names.
+TEST(Differences, NamesFromA) {
+    const struct {
+        const char* differences;
+        int code;
+        uint32_t want;  // the character of code
+        bool plainFace;  // the /aNN rule gave the face "Times"
+    } cases[] = {
+        {"[65 /agrave /aacute /ae]", 65, 0xE0, false},
+        {"[65 /agrave /aacute /ae]", 67, 0xE6, false},
+        {"[65 /a65 /a66]", 66, 'B', true},
+        {"[65 /a65 /agrave]", 66, 0xE0, false},
+        {"[65 /a1 /a2]", 66, 'B', false},
+    };
+    for (const auto& c : cases) {
+        pdftest::ContextFixture f;
+        ASSERT_EQ(PDFFontStateInit(f.ctx), 1);
+        PDFFontRecord& font = f.ctx->fonts.curFont;
+        font.szFaceName[0] = '\0';
+        CPDFAssignDefaultEncoding(f.ctx);
+        std::string d = std::string("<< /Differences ") + c.differences + " >>";
+        PDFStringBuffer b{d.data(), d.data(), static_cast<int32_t>(d.size()), static_cast<int32_t>(d.size())};
+        ASSERT_EQ(PDFApplyDifferences(f.ctx, &b, nullptr), 1) << c.differences;
+        EXPECT_EQ(font.aCodes[c.code].nUnicode, c.want) << c.differences;
+        EXPECT_EQ(std::string(font.szFaceName) == "Times", c.plainFace) << c.differences;
+        PDFFontStateFree(f.ctx);
+    }
 }
 
 TEST(Widths, DescendantWidthsAndDefaults) {
