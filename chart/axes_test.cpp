@@ -95,18 +95,18 @@ TEST(Axes, NamedCategoriesAreAllLabelled) {
 // spacing of 30 and labels 70 wide, every third label and tick remain.
 TEST(Axes, OverlappingLabelsAreThinned) {
     // Horizontal bars put the value axis along the bottom; a label font of
-    // 59 gives the two-character labels a width of 70.
+    // em height 63 gives the two-digit labels (digits 0.556 em) a width of 70.
     std::string base = "series 2 0 - 3 47\naxis 0 ticks 2 0\n";
     auto spec = [&](int width) { return base + "view 0 0 " + std::to_string(width) + " 2000\n"; };
     int width = 2000;
     {
         Plot probe(engine(), spec(width), false);
-        probe.chart()->axes[0].labelFont.lfHeight = 59;
+        probe.chart()->axes[0].labelFont.lfHeight = -63;
         probe.define();
         width += 150 - probe.get()->plotRect.width;  // a plot 150 wide: spacing 30 for 0..50
     }
     Plot p(engine(), spec(width), false);
-    p.chart()->axes[0].labelFont.lfHeight = 59;
+    p.chart()->axes[0].labelFont.lfHeight = -63;
     p.define();
     ASSERT_EQ(p.get()->plotRect.width, 150);
     EXPECT_EQ(p.get()->primaryLabelSize.width, 70);

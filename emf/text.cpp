@@ -78,7 +78,10 @@ int32_t fontOut(EMFtTarget* t, const GFtextAttPayload& a, int32_t height) {
         memcpy(face, l.lfFaceName, kFaceChars);
         faceOut(t, face);
     } else {
-        EMFtPutI32(t, height);
+        // The height is the em height of the characters: a LOGFONT gives it
+        // negated (a positive height would be the cell height, ascent and
+        // descent together, and draw the glyphs about a tenth smaller).
+        EMFtPutI32(t, int32_t(-std::min<int64_t>(std::llabs(int64_t(height)), INT32_MAX)));
         EMFtPutI32(t, 0);
         EMFtPutI32(t, a.nEscapement);
         EMFtPutI32(t, a.nEscapement);

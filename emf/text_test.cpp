@@ -135,7 +135,7 @@ TEST(Text, AttributesAlignmentHeightAndFonts) {
         uint32_t width, h, v;
         int32_t lfHeight;
         uint32_t align;
-    } cases[] = {{0, 12, 3, 5, 20, 15}, {-15, 0, 2, 1, 15, 3}, {30, 0, 0, 0, 30, 25}};
+    } cases[] = {{0, 12, 3, 5, -20, 15}, {-15, 0, 2, 1, -15, 3}, {30, 0, 0, 0, -30, 25}};
     for (const Case& c : cases) {
         Session s;
         EXPECT_EQ(s.put(textAtt(s.host, c.height, c.width, c.h, c.v)), 1);
@@ -145,7 +145,7 @@ TEST(Text, AttributesAlignmentHeightAndFonts) {
         auto fonts = w.all(EMR_EXTCREATEFONTINDIRECTW);
         ASSERT_EQ(fonts.size(), 2u);  // written in full every time
         EXPECT_EQ(fonts[0]->size, 332u);
-        EXPECT_EQ(fonts[0]->i32(12), c.lfHeight);
+        EXPECT_EQ(fonts[0]->i32(12), c.lfHeight) << "the em height, negated as a LOGFONT gives it";
         EXPECT_EQ(w.all(EMR_SETTEXTALIGN)[0]->u32(8), c.align);
         EXPECT_EQ(w.all(EMR_SETTEXTCOLOR)[0]->u32(8), 0x00302010u);
         EXPECT_EQ(w.count(EMR_DELETEOBJECT), 1u);  // the first font, replaced

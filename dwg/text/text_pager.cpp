@@ -29,7 +29,8 @@ int addFrame(ObjectQueue& q, const _GFTPprofile* p) {
     if (rect == nullptr) return status;
     for (int i = 0; i < 4; ++i) setField<int32_t>(rect, off::kRectBox + 4 * i, rc[i]);
     const int32_t box[4] = {rc[0] + margin, rc[3] - margin, rc[2] - margin, rc[1] + margin};
-    if (addTextFrameStart(q, box, u * kFontPoints / kPointsPerInch, &status) == nullptr) return status;
+    // A 12-point em height: a LOGFONT gives it negated.
+    if (addTextFrameStart(q, box, -(u * kFontPoints / kPointsPerInch), &status) == nullptr) return status;
     return kOk;
 }
 

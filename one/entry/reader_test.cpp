@@ -102,7 +102,7 @@ TEST_F(OneReader, PageSizeFrameAndObjectOrder) {
     EXPECT_EQ(title.box[1], 1056);
     EXPECT_EQ(title.box[2], 816);
     EXPECT_EQ(title.frameKind, 12u);
-    EXPECT_EQ(drawn[0][1].fontHeight, 16);
+    EXPECT_EQ(drawn[0][1].fontHeight, -16) << "a 12-point em height at 96 units an inch";
     const Drawn& outline = drawn[0][7];
     EXPECT_EQ(outline.box[0], 96);
     EXPECT_EQ(outline.box[1], 912);

@@ -11,7 +11,8 @@
 namespace jotbinder {
 
 namespace {
-constexpr int32_t kFontHeight = 16;
+// A 12-point em height at 96 units an inch; a LOGFONT gives it negated.
+constexpr int32_t kFontHeight = -16;
 constexpr uint32_t kTextFrameKind = 12;
 constexpr float kPageMargin = 2.0f;  // half-inches added to the page node's size
 }  // namespace

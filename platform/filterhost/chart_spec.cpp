@@ -14,7 +14,7 @@
 namespace chartspec {
 namespace {
 
-constexpr int32_t kLabelHeight = 160;  // 8 points in twips
+constexpr int32_t kLabelHeight = -160;  // an 8-point em height in twips, negated as a LOGFONT gives it
 constexpr int32_t kTitleHeight = 200;
 constexpr uint32_t kMarkerSize = 80;
 constexpr uint32_t kLineWidth = 30;  // a line series, 1.5 points in twips

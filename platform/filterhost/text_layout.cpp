@@ -37,65 +37,11 @@ constexpr double kOverprint = 0.25;
 // repeats it.
 constexpr double kRepeatOffset = 0.1;
 
-// Widths in thousandths of an em of the printable ASCII characters (from the
-// space on) in the usual serif, serif bold, sans and sans bold faces: the
-// advance of a run is estimated from them, since a text object gives only
-// its start.
-constexpr uint16_t kSerif[95] = {
-    250, 333, 408, 500, 500, 833, 778, 180, 333, 333, 500, 564, 250, 333, 250, 278, 500, 500, 500, 500,
-    500, 500, 500, 500, 500, 500, 278, 278, 564, 564, 564, 444, 921, 722, 667, 667, 722, 611, 556, 722,
-    722, 333, 389, 722, 611, 889, 722, 722, 556, 722, 667, 556, 611, 722, 722, 944, 722, 722, 611, 333,
-    278, 333, 469, 500, 333, 444, 500, 444, 500, 444, 333, 500, 500, 278, 278, 500, 278, 778, 500, 500,
-    500, 500, 333, 389, 278, 500, 500, 722, 500, 500, 444, 480, 200, 480, 541};
-constexpr uint16_t kSerifBold[95] = {
-    250, 333, 555, 500, 500, 1000, 833, 278, 333, 333, 500, 570, 250, 333, 250, 278, 500, 500, 500, 500,
-    500, 500, 500, 500, 500, 500, 333, 333, 570, 570, 570, 500, 930, 722, 667, 722, 722, 667, 611, 778,
-    778, 389, 500, 778, 667, 944, 722, 778, 611, 778, 722, 556, 667, 722, 722, 1000, 722, 722, 667, 333,
-    278, 333, 581, 500, 333, 500, 556, 444, 556, 444, 333, 500, 556, 278, 333, 556, 278, 833, 556, 500,
-    556, 556, 444, 389, 333, 556, 500, 722, 500, 500, 444, 394, 220, 394, 520};
-constexpr uint16_t kSans[95] = {
-    278, 278, 355, 556, 556, 889, 667, 191, 333, 333, 389, 584, 278, 333, 278, 278, 556, 556, 556, 556,
-    556, 556, 556, 556, 556, 556, 278, 278, 584, 584, 584, 556, 1015, 667, 667, 722, 722, 667, 611, 778,
-    722, 278, 500, 667, 556, 833, 722, 778, 667, 778, 722, 667, 611, 722, 667, 944, 667, 667, 611, 278,
-    278, 278, 469, 556, 333, 556, 556, 500, 556, 556, 278, 556, 556, 222, 222, 500, 222, 833, 556, 556,
-    556, 556, 333, 500, 278, 556, 500, 722, 500, 500, 500, 334, 260, 334, 584};
-constexpr uint16_t kSansBold[95] = {
-    278, 333, 474, 556, 556, 889, 722, 238, 333, 333, 389, 584, 278, 333, 278, 278, 556, 556, 556, 556,
-    556, 556, 556, 556, 556, 556, 333, 333, 584, 584, 584, 611, 975, 722, 722, 722, 722, 667, 611, 778,
-    722, 278, 556, 722, 611, 833, 722, 778, 667, 778, 722, 667, 611, 722, 667, 944, 667, 667, 611, 333,
-    278, 333, 584, 556, 333, 556, 611, 556, 611, 556, 333, 611, 611, 278, 278, 556, 278, 889, 611, 611,
-    611, 611, 389, 556, 333, 611, 556, 778, 556, 556, 500, 389, 280, 389, 584};
-
-// The letters that the Latin-1 letters from U+00C0 on are built on.
-constexpr char kLatin1Base[] = "AAAAAAACEEEEIIIIDNOOOOOxOUUUUYPsaaaaaaaceeeeiiiidnooooo/ouuuuypy";
-
-// Ideographs, kana, hangul and full-width forms take a whole em (and the
-// pictographs beyond the basic plane; not its letters and mathematical
-// letters and digits, from U+10000 to U+1EFFF, which are narrow).
-bool wide(uint32_t c) { return c >= 0x2E80 && !(c >= 0xFF61 && c <= 0xFFDC) && !(c >= 0x10000 && c < 0x1F000); }
-
-const uint16_t* tableOf(FaceKind face, bool bold) {
-    if (face == FaceKind::Sans) return bold ? kSansBold : kSans;
-    return bold ? kSerifBold : kSerif;
-}
+const uint16_t* tableOf(FaceKind face, bool bold) { return gfhost::asciiWidths(face, bold); }
+bool wide(uint32_t c) { return gfhost::isWideChar(c); }
 
 // The width of one character in thousandths of an em.
-double widthOf(uint32_t c, FaceKind face, const uint16_t* table) {
-    if (face == FaceKind::Mono) return wide(c) ? 1000 : 600;
-    if (c >= 0xC0 && c <= 0xFF) c = static_cast<unsigned char>(kLatin1Base[c - 0xC0]);
-    if (c >= 0x20 && c < 0x7F) return table[c - 0x20];
-    if (c >= 0xFB00 && c <= 0xFB04) return c <= 0xFB02 ? 2 * table['f' - 0x20] - 60 : 3 * table['f' - 0x20] - 60;
-    switch (c) {
-    case 0x2013: return 500;                   // en dash
-    case 0x2014: case 0x2026: return 1000;     // em dash, ellipsis
-    case 0x2018: case 0x2019: case 0x201A: return 333;
-    case 0x201C: case 0x201D: case 0x201E: return 444;
-    case 0x2022: return 350;                   // bullet
-    case 0x2212: return 564;                   // minus
-    default: break;
-    }
-    return wide(c) ? 1000 : 550;
-}
+double widthOf(uint32_t c, FaceKind face, bool bold) { return gfhost::charWidth(c, face, bold); }
 
 bool isLower(uint32_t c) { return (c >= 'a' && c <= 'z') || (c >= 0xDF && c <= 0xFF && c != 0xF7); }
 
@@ -222,14 +168,6 @@ std::vector<std::vector<const Segment*>> readingOrder(const std::vector<LineText
 
 }  // namespace
 
-FaceKind faceKindOf(const char* faceName, bool fixedPitch) {
-    const std::string name = faceName ? std::string(faceName, strnlen(faceName, 32)) : std::string();
-    if (fixedPitch || name.find("Courier") != std::string::npos || name.find("Mono") != std::string::npos)
-        return FaceKind::Mono;
-    if (name.find("Helvetica") != std::string::npos || name.find("Arial") != std::string::npos) return FaceKind::Sans;
-    return FaceKind::Serif;
-}
-
 namespace {
 
 struct Placed {
@@ -354,7 +292,7 @@ void fitFaceWidths(std::vector<Placed>& placed) {
             continue;
         // The word and the blank after it, by the usual widths of a face.
         auto withBlank = [&](FaceKind face) {
-            const double blank = blankAfter ? widthOf(' ', face, tableOf(face, r.bold)) * a.height / 1000 : 0;
+            const double blank = blankAfter ? widthOf(' ', face, r.bold) * a.height / 1000 : 0;
             return a.advance(face) + blank;
         };
         samples.push_back(WidthSample{r.attributes, step / withBlank(FaceKind::Serif), step / withBlank(FaceKind::Sans),
@@ -423,9 +361,9 @@ Placed place(const TextRun& r) {
             continue;
         }
         allWide = allWide && wide(ch);
-        units[size_t(FaceKind::Serif)] += int64_t(widthOf(ch, FaceKind::Serif, serif));
-        units[size_t(FaceKind::Sans)] += int64_t(widthOf(ch, FaceKind::Sans, sans));
-        units[size_t(FaceKind::Mono)] += int64_t(widthOf(ch, FaceKind::Mono, nullptr));
+        units[size_t(FaceKind::Serif)] += int64_t(widthOf(ch, FaceKind::Serif, r.bold));
+        units[size_t(FaceKind::Sans)] += int64_t(widthOf(ch, FaceKind::Sans, r.bold));
+        units[size_t(FaceKind::Mono)] += int64_t(widthOf(ch, FaceKind::Mono, r.bold));
     }
     for (size_t k = 0; k < 3; ++k) p.units[k] = double(units[k]);
     p.wide = allWide ? p.chars : 0;

@@ -10,14 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/face_metrics.h"
+
 namespace filterhost {
 
 // The kind of face whose usual character widths estimate a run's advance.
-enum class FaceKind { Serif, Sans, Mono };
-
-// The kind of a face name: Courier and other fixed faces, Helvetica and Arial,
-// otherwise serif.
-FaceKind faceKindOf(const char* faceName, bool fixedPitch);
+using gfhost::FaceKind;
+using gfhost::faceKindOf;
 
 // One text object, in the page's logical units (y grows upwards).
 struct TextRun {

@@ -1,5 +1,5 @@
 // The object services a chart engine uses: libraries through the object
-// table, list nodes by index, list copies and the fixed text metric.
+// table, list nodes by index, list copies and the text metric.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,16 +12,20 @@ namespace {
 using gfhost::Host;
 using gfhost::HostOptions;
 
-_GFTPobjList* textList(_GFTPgfifServices* t, const char* text, int32_t height) {
+_GFTPobjList* textList(_GFTPgfifServices* t, const char* text, int32_t height, const char* face = "") {
     _GFTPobjList* list = nullptr;
     for (uint32_t id : {uint32_t(textStartObjID), uint32_t(textCharAttObjID), uint32_t(textStringObjID),
                         uint32_t(textEndObjID)}) {
         _GFTPobject* o = t->GFcreateObject(t, id);
-        if (id == textCharAttObjID) o->u.textCharAtt.lfHeight = height;
+        if (id == textCharAttObjID) {
+            o->u.textCharAtt.lfHeight = height;
+            strncpy(o->u.textCharAtt.lfFaceName, face, sizeof o->u.textCharAtt.lfFaceName - 1);
+        }
         if (id == textStringObjID) {
             auto* b = static_cast<uint8_t*>(t->GFcalloc(t, int64_t(strlen(text)) + 1, 1));
             memcpy(b, text, strlen(text));
             o->u.textString.pText = b;
+            o->u.textString.nCharSet = 53;  // UTF-8
         }
         EXPECT_NE(t->GFaddObjList(t, &list, o, -1), 0);
     }
@@ -54,16 +58,26 @@ TEST(ObjectLists, NodesByIndexAndCopies) {
     EXPECT_EQ(host.liveObjects(), objects);
 }
 
-TEST(ObjectLists, FixedTextMetric) {
+// Lists are measured by the widths of the face their text is drawn in (a
+// face without a name is a sans face), lines 1.2 em heights apart; a
+// negative height is the em height, a positive one the cell height, of
+// which the em is 1/1.117 in a sans face.
+TEST(ObjectLists, FaceTextMetric) {
     Host host(HostOptions{HOSTPROBE_DIR, "", "", "", '?'});
     _GFTPgfifServices* t = host.objServices();
     const struct {
         const char* text;
         int32_t height;
+        const char* face;
         int32_t width, lineHeight;
-    } cases[] = {{"abc", 100, 180, 120}, {"", 100, 0, 120}, {"\xc3\xa9t\xc3\xa9", 50, 90, 60}, {"x", -200, 120, 240}};
+    } cases[] = {{"abc", -100, "", 161, 120},            // 0.556 + 0.556 + 0.5 em
+                 {"", -100, "", 0, 120},
+                 {"abc", -100, "Times New Roman", 139, 120},  // 0.444 + 0.5 + 0.444
+                 {"abc", -100, "Courier New", 180, 120},      // 0.6 each
+                 {"\xc3\xa9t\xc3\xa9", -60, "Arial", 83, 72},  // 0.556 + 0.278 + 0.556
+                 {"W", 200, "", 169, 214}};                   // em 179: 0.944 em
     for (const auto& c : cases) {
-        _GFTPobjList* list = textList(t, c.text, c.height);
+        _GFTPobjList* list = textList(t, c.text, c.height, c.face);
         list->pObject->u.textStart.rcBox[0] = 1000;
         list->pObject->u.textStart.rcBox[1] = 500;
         ASSERT_NE(t->GFtextListExtent(nullptr, list, 0), 0);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/gf_services.h"
+#include "platform/host/face_metrics.h"
 
 namespace gfhost {
 
@@ -49,17 +50,19 @@ private:
         bool open = false;
         int32_t left = 0, top = 0, right = 0, bottom = 0;
         int32_t indent = 0;
-        int32_t height = 240;  // character height in reader units
+        int32_t height = 240;  // em height of the characters in reader units
+        FaceKind face = FaceKind::Sans;  // the face they are drawn in, for their widths
+        bool bold = false;
         int32_t x = 0, baseline = 0;
         bool lineStarted = false;
         int32_t rotation = 0;  // tenths of a degree
         uint32_t align = 0;    // horizontal x 3 + vertical
     };
     // One laid-out line: where its first run starts, where its text ends by
-    // the host's fixed metric (0.6 of the character height a character), its
-    // baseline and its step down.
+    // the widths of the face each run is drawn in, its baseline and its step
+    // down.
     struct Line {
-        int64_t start = 0, end = 0;
+        double start = 0, end = 0;
         int32_t baseline = 0;
         int64_t step = 0;
     };
@@ -70,6 +73,8 @@ private:
         int64_t line;
     };
     bool textRun(const uint8_t* text, int64_t bytes, uint32_t charSet);
+    // Draws units [from, to) of a run at the line's end.
+    bool place(const std::u16string& units, size_t from, size_t to);
     bool charAttributes(const GFtextCharAttPayload& a);
     void newLine();
     // Places, turns and maps the held objects and appends them to out.

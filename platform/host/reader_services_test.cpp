@@ -346,7 +346,7 @@ TEST(HostTransform, RotatedFramesTurnAboutTheirCentre) {
         start->u.textStart.nRotation = 900;
         ASSERT_TRUE(tr.process(start, &out));
         _GFTPobject* ca = t->GFcreateObject(t, textCharAttObjID);
-        ca->u.textCharAtt.lfHeight = 200;
+        ca->u.textCharAtt.lfHeight = -200;
         ASSERT_TRUE(tr.process(ca, &out));
         _GFTPobject* r = t->GFcreateObject(t, textStringObjID);
         r->u.textString.pText = static_cast<uint8_t*>(t->GFmalloc(t, 4));

@@ -1,11 +1,14 @@
 // The host's layout of text frames: a frame's objects (38 to 48) become text
 // attributes and text objects that any target draws. Lines start at the
 // frame's top left plus the paragraph's indent and step down by 1.2 times the
-// character height; a run continues the line, a line break or paragraph end
-// starts the next one. When the frame ends, its lines move to their places
-// by the frame's alignment (each line's width measured with the host's fixed
-// metric, the block's height from its lines) and turn about the box's centre
-// by the frame's rotation.
+// em height; a run continues the line, a line break or paragraph end starts
+// the next one, and so does text that would run past the frame's right edge:
+// the line ends at the last blank that fits (the blanks there are dropped),
+// before a run that does not fit when nothing of the run does, or, for a word
+// wider than the whole line, at the last character that fits. Widths are
+// those of the face each run is drawn in. When the frame ends, its lines
+// move to their places by the frame's alignment (the block's height from its
+// lines) and turn about the box's centre by the frame's rotation.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -61,10 +64,14 @@ int64_t lineStep(int32_t height) { return std::max<int64_t>(1, int64_t(height) *
 
 int32_t saturate(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
-// A run's width by the host's fixed metric: 0.6 of the height a character.
-int64_t runWidth(size_t units, int32_t height) {
-    return int64_t(std::min<size_t>(units, size_t(1) << 24)) * height * 3 / 5;
+// The width of one UTF-16 unit at an em height (the second unit of a
+// surrogate pair adds nothing).
+double unitWidth(char16_t u, FaceKind face, bool bold, int32_t height) {
+    if (u >= 0xDC00 && u <= 0xDFFF) return 0;
+    return charWidth(u, face, bold) * height / 1000;
 }
+
+bool isBlank(char16_t u) { return u == u' ' || u == u'\xA0' || u == u'\x3000'; }
 
 }  // namespace
 
@@ -79,7 +86,12 @@ void ObjectTransformer::newLine() {
 }
 
 bool ObjectTransformer::charAttributes(const GFtextCharAttPayload& a) {
-    int32_t h = a.lfHeight == INT32_MIN ? INT32_MAX : std::abs(a.lfHeight);
+    // The frame's objects say nothing of the pitch; a face without a name is
+    // drawn in the swiss family the attributes below ask for.
+    const char* faceName = a.lfFaceName;
+    frame_.face = faceName[0] ? faceKindOf(faceName, false) : FaceKind::Sans;
+    frame_.bold = a.lfWeight >= 600;
+    int32_t h = emHeightOf(a.lfHeight, frame_.face);
     if (h > 0) {
         // A new size moves the first baseline of a frame that has no text yet.
         if (!frame_.lineStarted && frame_.baseline == saturate(int64_t(frame_.top) - frame_.height))
@@ -110,22 +122,22 @@ bool ObjectTransformer::charAttributes(const GFtextCharAttPayload& a) {
     return true;
 }
 
-bool ObjectTransformer::textRun(const uint8_t* text, int64_t bytes, uint32_t set) {
-    if (!text || bytes <= 0) return true;
-    std::u16string units = toUtf16(text, size_t(bytes), set);
-    if (units.empty()) return true;
+bool ObjectTransformer::place(const std::u16string& units, size_t from, size_t to) {
+    if (to <= from) return true;
     bool first = !frame_.lineStarted;
     _GFTPobject* o = t_->GFcreateObject(t_, first ? textObjID : appendTextObjID);
     if (!o) return false;
-    size_t n = units.size() * 2;
+    size_t n = (to - from) * 2;
     auto* block = static_cast<uint8_t*>(t_->GFmalloc(t_, int64_t(n) + 2));
     if (!block) {
         t_->GFdestroyObject(t_, o);
         return false;
     }
-    for (size_t i = 0; i < units.size(); ++i) {
-        block[2 * i] = uint8_t(units[i] & 0xFF);
-        block[2 * i + 1] = uint8_t(units[i] >> 8);
+    double width = 0;
+    for (size_t i = from; i < to; ++i) {
+        block[2 * (i - from)] = uint8_t(units[i] & 0xFF);
+        block[2 * (i - from) + 1] = uint8_t(units[i] >> 8);
+        width += unitWidth(units[i], frame_.face, frame_.bold, frame_.height);
     }
     block[n] = block[n + 1] = 0;
     if (first) {
@@ -138,17 +150,64 @@ bool ObjectTransformer::textRun(const uint8_t* text, int64_t bytes, uint32_t set
         p.rcBox[2] = std::max(frame_.right, frame_.x);
         p.rcBox[3] = saturate(int64_t(frame_.baseline) - lineStep(frame_.height));
         frame_.lineStarted = true;
-        lines_.push_back({frame_.x, frame_.x, frame_.baseline, lineStep(frame_.height)});
+        lines_.push_back({double(frame_.x), double(frame_.x), frame_.baseline, lineStep(frame_.height)});
     } else {
         o->u.appendText.pText = block;
         o->u.appendText.llLength = int64_t(n);
     }
     if (!lines_.empty()) {
         Line& l = lines_.back();
-        l.end += runWidth(units.size(), frame_.height);
+        l.end += width;
         l.step = std::max(l.step, lineStep(frame_.height));
     }
     held_.push_back({o, int64_t(lines_.size()) - 1});
+    return true;
+}
+
+bool ObjectTransformer::textRun(const uint8_t* text, int64_t bytes, uint32_t set) {
+    if (!text || bytes <= 0) return true;
+    std::u16string units = toUtf16(text, size_t(bytes), set);
+    // Text outside a frame, and frames without a width, are not wrapped.
+    if (!frame_.open || frame_.right <= frame_.left) return place(units, 0, units.size());
+    // Half a unit over the edge still fits: widths measured elsewhere round.
+    const double edge = double(frame_.right) + 0.5;
+    size_t at = 0;
+    while (at < units.size()) {
+        double x = frame_.lineStarted && !lines_.empty() ? lines_.back().end : double(frame_.x);
+        size_t fit = at;
+        while (fit < units.size()) {
+            const double w = unitWidth(units[fit], frame_.face, frame_.bold, frame_.height);
+            if (x + w > edge) break;
+            x += w;
+            ++fit;
+        }
+        if (fit == units.size()) return place(units, at, fit);
+        // The last blank that fits, or the blank that does not: the line
+        // ends there and the blanks are dropped.
+        size_t blank = fit + 1;
+        while (blank > at && !isBlank(units[blank - 1])) --blank;
+        if (blank > at) {
+            size_t end = blank - 1;
+            while (end > at && isBlank(units[end - 1])) --end;
+            if (!place(units, at, end)) return false;
+            at = blank;
+            while (at < units.size() && isBlank(units[at])) ++at;
+            if (frame_.lineStarted) newLine();
+            continue;
+        }
+        if (frame_.lineStarted) {
+            // Nothing of the run fits beside the line's text: the run starts the next line.
+            newLine();
+            continue;
+        }
+        // A word wider than the line: it is cut after the last character
+        // that fits, one at least, and a surrogate pair is never cut.
+        size_t cut = std::max(fit, at + 1);
+        if (cut < units.size() && units[cut] >= 0xDC00 && units[cut] <= 0xDFFF) ++cut;
+        if (!place(units, at, cut)) return false;
+        at = cut;
+        if (at < units.size()) newLine();
+    }
     return true;
 }
 

@@ -29,10 +29,11 @@ struct Frames {
         s->u.textStart.nAlign = align;
         feed(s);
     }
-    void height(int32_t h) {
+    void height(int32_t h, const char* face = "Arial", int32_t weight = 400) {
         _GFTPobject* a = t->GFcreateObject(t, textCharAttObjID);
         a->u.textCharAtt.lfHeight = -h;
-        strcpy(a->u.textCharAtt.lfFaceName, "Arial");
+        a->u.textCharAtt.lfWeight = weight;
+        strcpy(a->u.textCharAtt.lfFaceName, face);
         feed(a);
     }
     void run(const char* s) {
@@ -45,6 +46,21 @@ struct Frames {
         feed(r);
     }
     void simple(uint32_t id) { feed(t->GFcreateObject(t, id)); }
+    // The text of each line: a text object starts one, appended text
+    // continues it.
+    std::vector<std::string> lines() const {
+        std::vector<std::string> v;
+        for (const _GFTPobject* o : out) {
+            const uint8_t* p = o->objectID == textObjID         ? o->u.text.pText
+                               : o->objectID == appendTextObjID ? o->u.appendText.pText
+                                                                : nullptr;
+            if (!p) continue;
+            const int64_t n = o->objectID == textObjID ? o->u.text.llLength : o->u.appendText.llLength;
+            if (o->objectID == textObjID || v.empty()) v.emplace_back();
+            for (int64_t i = 0; i + 1 < n; i += 2) v.back() += char(p[i]);
+        }
+        return v;
+    }
     // The positions of the text objects (each line's first run).
     std::vector<_GFTPpoint> lineStarts() const {
         std::vector<_GFTPpoint> v;
@@ -57,8 +73,8 @@ struct Frames {
     }
 };
 
-// A 4000-unit square box, character height 200 (0.6 x 200 = 120 units a
-// character, lines 240 apart): "abcd" is 480 wide, "ab" 240; the block of
+// A 4000-unit square box, em height 200 in Arial (a, b and d 0.556 em wide,
+// c 0.5; lines 240 apart): "abcd" is 433.6 wide, "ab" 222.4; the block of
 // two lines is 480 high (the top to the last baseline's descent of 40).
 constexpr int32_t kBox[4] = {1000, 5000, 5000, 1000};
 
@@ -72,7 +88,7 @@ void TwoLines(Frames& f, int32_t rotation, uint32_t align) {
 }
 
 TEST(HostTextFrames, AlignmentCodesPlaceEachLineInTheBox) {
-    const int32_t firstX[3] = {1000, 3000 - 240, 5000 - 480}, secondX[3] = {1000, 3000 - 120, 5000 - 240};
+    const int32_t firstX[3] = {1000, 2783, 4566}, secondX[3] = {1000, 2889, 4778};
     const int32_t firstBaseline[3] = {4800, 4800 - 1760, 4800 - 3520};
     for (uint32_t code = 0; code < 9; ++code) {
         SCOPED_TRACE(code);
@@ -126,6 +142,75 @@ TEST(HostTextFrames, RotationTurnsLinesAboutTheBoxCentre) {
             EXPECT_EQ(attributes, 1u);
         }
     }
+}
+
+// Lines end at the frame's width by the widths of the face the text is
+// drawn in: at the last blank that fits (blanks at the end are dropped),
+// before a run of which nothing fits, or inside a word wider than the line.
+// Em height 100: in Arial a, b and d are 55.6 wide, c 50, W 94.4, the
+// blank 27.8, i 22.2; in Courier every character is 60; in Arial bold a
+// is 55.6, b 61.1.
+TEST(HostTextFrames, LinesWrapAtTheFrameWidth) {
+    const struct {
+        const char* what;
+        int32_t width;
+        const char* face;
+        int32_t weight;
+        std::vector<const char*> runs;  // "|" is a line break
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"fits", 1000, "Arial", 400, {"abc abd"}, {"abc abd"}},
+        {"just fits (355.8)", 356, "Arial", 400, {"abc abd"}, {"abc abd"}},
+        {"a unit short", 355, "Arial", 400, {"abc abd"}, {"abc", "abd"}},
+        {"the blank that does not fit ends the line", 280, "Arial", 400, {"abcab d"}, {"abcab", "d"}},
+        {"blanks at the break dropped", 200, "Arial", 400, {"abc   abd"}, {"abc", "abd"}},
+        {"several lines", 300, "Arial", 400, {"ab cd ab cd ab cd"}, {"ab cd", "ab cd", "ab cd"}},
+        {"a long word is cut", 200, "Arial", 400, {"abcdabcd"}, {"abc", "dab", "cd"}},
+        {"at least one character a line", 10, "Arial", 400, {"WW"}, {"W", "W"}},
+        {"a run that does not fit starts the next line", 300, "Arial", 400, {"abc ", "abcd"}, {"abc ", "abcd"}},
+        {"a line break starts over", 300, "Arial", 400, {"abcd", "|", "ab ab ab"}, {"abcd", "ab ab", "ab"}},
+        {"wider capitals", 300, "Arial", 400, {"WWW iii"}, {"WWW", "iii"}},
+        {"the same text fits in a fixed face by its own widths", 420, "Courier New", 400, {"abc abc"}, {"abc abc"}},
+        {"a fixed face is wider", 400, "Courier New", 400, {"abc abc"}, {"abc", "abc"}},
+        {"bold is wider", 340, "Arial", 700, {"ababab"}, {"ababa", "b"}},
+        {"regular fits", 340, "Arial", 400, {"ababab"}, {"ababab"}},
+        {"no width: no wrapping", 0, "Arial", 400, {"abc abc abc"}, {"abc abc abc"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Frames f;
+        const int32_t box[4] = {1000, 5000, 1000 + c.width, 1000};
+        f.start(box, 0, 0);
+        f.height(100, c.face, c.weight);
+        for (const char* r : c.runs) {
+            if (strcmp(r, "|") == 0) f.simple(lineBreakObjID);
+            else f.run(r);
+        }
+        f.simple(textEndObjID);
+        EXPECT_EQ(f.lines(), c.lines);
+        // Each line one step (1.2 em) below the one before, from the left edge.
+        const auto starts = f.lineStarts();
+        ASSERT_EQ(starts.size(), c.lines.size());
+        for (size_t i = 0; i < starts.size(); ++i) {
+            EXPECT_EQ(starts[i].x, 1000);
+            EXPECT_EQ(starts[i].y, 4900 - 120 * int32_t(i));
+        }
+    }
+}
+
+// Wrapped lines take the frame's alignment each by its own width: centred,
+// "abc" (161.2) and "abd" (166.8) in a 200-wide box.
+TEST(HostTextFrames, WrappedLinesAreAlignedOneByOne) {
+    Frames f;
+    const int32_t box[4] = {1000, 5000, 1200, 1000};
+    f.start(box, 0, 3);
+    f.height(100);
+    f.run("abc abd");
+    f.simple(textEndObjID);
+    const auto starts = f.lineStarts();
+    ASSERT_EQ(starts.size(), 2u);
+    EXPECT_EQ(starts[0].x, 1019);  // 1100 - 80.6
+    EXPECT_EQ(starts[1].x, 1017);  // 1100 - 83.4
 }
 
 // The frame's objects wait for its end; an object of another kind ends

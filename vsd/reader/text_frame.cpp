@@ -1,5 +1,6 @@
 #include "vsd/reader/text_frame.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "common/saturate.h"
@@ -114,7 +115,8 @@ int vsdTextCharAttObj(VsdContext* g, const VISFONTFORMAT* f, _GFTPobjList** list
     _GFTPobject* o = NewObject(g, textCharAttObjID);
     if (!o) return kVsdInternal;
     PutColour(o, 24, f->colour);
-    Put<int32_t>(o, 28, docsuite::SaturateCast<int32_t>(double(f->size) * Dpi(g) * Scale(g) / 72));
+    // The size is the em height: a LOGFONT gives it negated.
+    Put<int32_t>(o, 28, docsuite::SaturateCast<int32_t>(-std::trunc(double(f->size) * Dpi(g) * Scale(g) / 72)));
     Put<int32_t>(o, 32, 0);
     Put<int32_t>(o, 36, 0);
     Put<int32_t>(o, 40, 0);
