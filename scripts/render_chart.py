@@ -5,9 +5,9 @@ project's sample chart, and the fuzz seeds.
 
 For each chart:
 - filterhost prints the view and the plot area (in the EMF's logical units,
-  y growing upward); the EMF's polygons and polylines, and its text as the
-  host's metric sizes it, must all lie inside the view: nothing is drawn
-  outside it.
+  y growing upward); the EMF's polygons and polylines, and its text as wide
+  as the face LibreOffice draws it in makes it, must all lie inside the view:
+  nothing is drawn outside it.
 - LibreOffice renders the EMF (scripts/compare_render.py's runner). It places
   the picture on a page of its own, so the rendering is related to the EMF by
   the box around its ink: the extent of the drawing records maps onto the
@@ -108,27 +108,51 @@ def drawing_points(emf, text=True):
     return pts
 
 
+# The faces LibreOffice draws the host's fonts in (fonts-liberation2): the
+# advance of a text record is measured in them.
+FACES = "/usr/share/fonts/truetype/liberation2/Liberation%s-%s.ttf"
+_faces = {}
+
+
+def advance(text, face, bold, height):
+    """The advance of `text` at em height `height` in the Liberation face of
+    the kind the face name names (fixed, serif or sans, as the host takes
+    them)."""
+    from PIL import ImageFont
+    kind = ("Mono" if "Courier" in face or "Mono" in face else
+            "Sans" if not face or "Arial" in face or "Helvetica" in face else "Serif")
+    key = (kind, bold)
+    if key not in _faces:
+        _faces[key] = ImageFont.truetype(FACES % (kind, "Bold" if bold else "Regular"), 1000)
+    return _faces[key].getlength(text) * height / 1000
+
+
 def text_points(emf):
-    """The corners of each text record as drawn, estimated with the host's
-    text metric (0.6 of the height a character, ascent 0.9, descent 0.2),
-    turned by the font's escapement about the reference point (y down)."""
+    """The corners of each text record as drawn: its advance in the face it
+    is drawn in, ascent 0.9 and descent 0.2 of the em height, turned by the
+    font's escapement about the reference point (y down)."""
     import math
-    pts, o, cur, fonts, font = [], 0, (0, 0), {}, (200, 0)
+    pts, o, cur, fonts, font = [], 0, (0, 0), {}, (200, 0, "", False)
     while o + 8 <= len(emf):
         t, size = struct.unpack_from("<II", emf, o)
         if size < 8:
             break
         if t == 27 and size >= 16:
             cur = struct.unpack_from("<ii", emf, o + 8)
-        elif t == 82 and size >= 24:  # create font: index, height, width, escapement
-            idx, h, _, esc = struct.unpack_from("<Iiii", emf, o + 8)
-            fonts[idx] = (abs(h), esc)
+        elif t == 82 and size >= 104:  # create font: index, then the LOGFONT
+            idx, h, _, esc, _, weight = struct.unpack_from("<Iiiiii", emf, o + 8)
+            face = emf[o + 40:o + 104].decode("utf-16-le", "replace").split("\0")[0]
+            fonts[idx] = (abs(h), esc, face, weight >= 600)
         elif t == 37 and size >= 12:
             font = fonts.get(struct.unpack_from("<I", emf, o + 8)[0], font)
         elif t in (84, 108) and size >= 44:
-            n = struct.unpack_from("<I", emf, o + (44 if t == 84 else 16))[0]
-            h, esc = font
-            w = n * h * 0.6
+            if t == 84:
+                n, at = struct.unpack_from("<II", emf, o + 44)
+            else:
+                n, at = struct.unpack_from("<I", emf, o + 16)[0], 36
+            text = emf[o + at:o + at + 2 * n].decode("utf-16-le", "replace")
+            h, esc, face, bold = font
+            w = advance(text, face, bold, h)
             a = esc / 10 * math.pi / 180
             ux, uy, vx, vy = math.cos(a), -math.sin(a), math.sin(a), math.cos(a)
             for d in (0, w):
