@@ -27,6 +27,52 @@ GLYPH_FIRST_VALUES = {
     "registerserif": 0x00AE, "registersans": 0x00AE, "periodcentered": 0x002E,
     "Tcommaaccent": 0x0162, "tcommaaccent": 0x0163, "trademarkserif": 0x2122,
 }
+# Glyph names of the symbol fonts (Wingdings, whose glyphs producers name in
+# /Differences as the font names them) that neither list holds, with the
+# characters they show; a name the lists hold keeps the lists' value.
+SYMBOL_FONT_NAMES = """
+pencil 270F scissors 2702 scissorscutting 2701 readingglasses 1F453 bell 1F514
+book 1F4D6 candle 1F56F telephonesolid 260E telhandsetcirc 2706 envelopeback 1F582
+envelopefront 2709 mailboxflagdwn 1F4EA mailboxflagup 1F4EB mailbxopnflgup 1F4EC
+mailbxopnflgdwn 1F4ED folder 1F4C1 folderopen 1F4C2 filetalltext1 1F4C4
+filetalltext 1F5CF filetalltext3 1F5D0 filecabinet 1F5C4 hourglass 231B keyboard 2328
+mouse2button 1F5B0 ballpoint 1F5B2 pc 1F4BB harddisk 1F5B4 floppy3 1F5AB floppy5 1F5AC
+tapereel 2707 handwrite 270D handwriteleft 1F58E handv 270C handok 1F44C thumbup 1F44D
+thumbdown 1F44E handptleft 261C handptright 261E handptup 261D handptdwn 261F
+handhalt 270B smileface 263A neutralface 1F610 frownface 2639 bomb 1F4A3
+skullcrossbones 2620 flag 2690 pennant 1F3F1 airplane 2708 sunshine 263C droplet 1F4A7
+snowflake 2744 crossoutline 271D crossshadow 271E crossceltic 1F548 crossmaltese 2720
+starofdavid 2721 crescentstar 262A yinyang 262F om 0950 wheel 2638 aries 2648 taurus 2649
+gemini 264A cancer 264B leo 264C virgo 264D libra 264E scorpio 264F saggitarius 2650
+capricorn 2651 aquarius 2652 pisces 2653 ampersanditlc 1F670 ampersandit 1F675
+circle6 25CF circleshadowdwn 274D square6 25A0 box3 25A1 box4 2610 boxshadowdwn 2751
+boxshadowup 2752 lozenge4 2B27 lozenge6 29EB rhombus6 25C6 xrhombus 2756 rhombus4 2B25
+clear 2327 escape 2BB9 command 2318 rosette 1F3F5 rosettesolid 1F3F6
+quotedbllftbld 275D quotedblrtbld 275E zerosans 24EA onesans 2460 twosans 2461
+threesans 2462 foursans 2463 fivesans 2464 sixsans 2465 sevensans 2466 eightsans 2467
+ninesans 2468 tensans 2469 zerosansinv 24FF onesansinv 2776 twosansinv 2777
+threesansinv 2778 foursansinv 2779 fivesansinv 277A sixsansinv 277B sevensansinv 277C
+eightsansinv 277D ninesansinv 277E tensansinv 277F budleafne 2767 budleafnw 2619
+budleafsw 2619 budleafse 2767 vineleafboldne 2766 vineleafboldnw 2766
+vineleafboldsw 2766 vineleafboldse 2766 circle2 00B7 circle4 2022 square2 25AA
+ring2 26AA ring4 25CB ring6 25EF ringbutton2 25C9 target 25CE circleshadowup 274D
+square4 25AA box2 25FB tristar2 2726 crosstar2 2726 pentastar2 2605 hexstar2 2736
+octastar2 2734 dodecastar3 2739 octastar4 2735 registersquare 2BD0 registercircle 2316
+cuspopen 27E1 cuspopen1 2311 query 2BD1 circlestar 272A starshadow 2730
+oneoclock 1F550 twooclock 1F551 threeoclock 1F552 fouroclock 1F553 fiveoclock 1F554
+sixoclock 1F555 sevenoclock 1F556 eightoclock 1F557 nineoclock 1F558 tenoclock 1F559
+elevenoclock 1F55A twelveoclock 1F55B arrowdwnleft1 2BB0 arrowdwnrt1 2BB1
+arrowupleft1 2BB2 arrowuprt1 2BB3 arrowleftup1 2BB4 arrowrtup1 2BB5 arrowleftdwn1 2BB6
+arrowrtdwn1 2BB7 quiltsquare2 2B1A quiltsquare2inv 2B1B leafccwsw 2767 leafccwnw 2767
+leafccwse 2767 leafccwne 2767 leafnw 2766 leafsw 2766 leafne 2766 leafse 2766
+deleteleft 232B deleteright 2326 head2left 2B98 head2right 2B9A head2up 2B99
+head2down 2B9B circleleft 2B88 circleright 2B8A circleup 2B89 circledown 2B8B
+barb2left 2B05 barb2right 2B95 barb2up 2B06 barb2down 2B07 barb2nw 2B09 barb2ne 2B08
+barb2sw 2B0B barb2se 2B0A barb4left 2190 barb4right 2192 barb4up 2191 barb4down 2193
+barb4nw 2196 barb4ne 2197 barb4sw 2199 barb4se 2198 bleft 21E6 bright 21E8 bup 21E7
+bdown 21E9 bleftright 2B04 bupdown 21F3 bnw 2B01 bne 2B00 bsw 2B03 bse 2B02 bdash1 2B6C
+bdash2 2B6E xmarkbld 2717 checkbld 2714 boxxmarkbld 2612 boxcheckbld 2611
+"""
 LATIN_OVERRIDES = {"tcommaaccent": 0x021B, "Tcommaaccent": 0x021A, "Scedilla": 0xF6C1,
                    "Delta": 0x0394, "macron": 0x02C9, "mu": 0x03BC}
 SYMBOL_OVERRIDES = {"apple": 0xF8FE, "Delta": 0x0394, "mu": 0x03BC,
@@ -74,6 +120,11 @@ def read_glyph_list():
                 continue
             seen[name] = len(entries)
             entries.append([name, v])
+    words = SYMBOL_FONT_NAMES.split()
+    for name, v in zip(words[0::2], words[1::2]):
+        if name not in seen:
+            seen[name] = len(entries)
+            entries.append([name, int(v, 16)])
     for name, v in GLYPH_FIRST_VALUES.items():
         if name in seen:
             entries[seen[name]][1] = v
@@ -116,9 +167,12 @@ PDFDOC_SPECIAL = {
     0x9C: 0x0153, 0x9D: 0x0161, 0x9E: 0x017E, 0xA0: 0x20AC,
 }
 # Mac OS Roman characters outside the standard Latin character set, which the
-# PDF MacRomanEncoding leaves undefined (202 is the no-break space).
+# PDF MacRomanEncoding leaves undefined.
 MAC_UNDEFINED = {0xAD, 0xB0, 0xB2, 0xB3, 0xB6, 0xB7, 0xB8, 0xB9, 0xBA, 0xBD, 0xC3,
-                 0xC5, 0xC6, 0xCA, 0xD7, 0xF0}
+                 0xC5, 0xC6, 0xD7, 0xF0}
+# Codes that encode the space a second time: MacRomanEncoding 202 and
+# WinAnsiEncoding 160 (the no-break space of those character sets).
+SECOND_SPACE = {"MacRoman": 202, "WinAnsi": 160}
 # Rows of the difference tables named as the reader's glyph list names them.
 DIFF_NAMES = {
     "MacRoman": {181: "mugreek", 202: "space", 218: "divisionslash", 248: "firsttonechinese"},
@@ -223,8 +277,11 @@ def main():
 
     # Base encodings and difference tables.
     cols = {"Standard": {}, "MacRoman": {}, "WinAnsi": {}, "PDFDoc": {}}
+    # The base encodings' glyph names take the Adobe Glyph List's values (not
+    # the first values of names that several lists give: StandardEncoding's
+    # fraction and periodcentered are U+2044 and U+00B7), macron aside.
     for c, n in std.items():
-        cols["Standard"][c] = LATIN_OVERRIDES.get(n, gmap[n]) if n == "macron" else gmap[n]
+        cols["Standard"][c] = LATIN_OVERRIDES[n] if n == "macron" else agl[n]
     for k in ("MacRoman", "WinAnsi", "PDFDoc"):
         for c, u in codec_points(k).items():
             if u is not None:
@@ -236,11 +293,11 @@ def main():
             u = cols[k].get(c)
             if c in (9, 10, 13):
                 u = c
+            if SECOND_SPACE.get(k) == c:
+                u = 0x20
             if k == "WinAnsi":
                 if c in (127, 129, 141, 143, 144, 157):
                     u = 0x2022
-                elif c == 160:
-                    u = 0x20
                 elif c == 173:
                     u = 0x2D
             row.append(0x3F if u is None else u)

@@ -53,6 +53,7 @@ int CPDFLookup(const PDFMetricSet* set, const PDFGlyphMetric** metric, const cha
 void PDFGetMetricTable(const PDFMetricSet* set, PDFFontRecord* record) {
     for (int i = 0; i < 256; ++i) {
         record->aCodes[i].nUnicode = set->pCodes[i].nUnicode;
+        record->aCodes[i].nMultiRow = 0;
         record->aCodes[i].fWidth = static_cast<float>(set->pCodes[i].nWidth);
     }
     record->dSpaceWidth = set->nSpaceWidth;

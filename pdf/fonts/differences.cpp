@@ -37,22 +37,38 @@ bool HexName(const char* s, int digits, uint32_t* out) {
     return true;
 }
 
-// The glyph list's character for a name (without slash), with the aliases;
-// keep: the code keeps its character (code 32 without a known glyph).
-uint32_t GlyphValue(PDFContext* ctx, const char* bare, int32_t code, bool* keep) {
-    *keep = false;
+// The characters of a glyph name (without slash): the glyph list's
+// character, those the naming rules give, or an alias's; keep: the code
+// keeps its character (code 32 without a known glyph). The count of
+// characters put into chars (1 at least unless keep).
+struct GlyphChars {
+    uint32_t chars[PDF_GLYPH_CHARS_MAX];
+    int count = 0;
+    bool keep = false;
+    uint32_t first() const { return count > 0 ? chars[0] : 0; }
+};
+GlyphChars GlyphValue(PDFContext* ctx, const char* bare, int32_t code) {
+    GlyphChars g;
     int32_t len = static_cast<int32_t>(std::strlen(bare));
     uint32_t v = CPDFLookupGlyphTable(bare, len)->nValue;
-    if (v != PDF_NO_CHAR || std::strcmp(bare, "question") == 0) return v;
-    if (PDFGlyphNameByRules(bare, &v)) return v;
-    if (code == 32) {
-        *keep = true;
-        return 0;
+    if (v == PDF_NO_CHAR && std::strcmp(bare, "question") != 0) {
+        g.count = PDFGlyphNameChars(bare, g.chars, PDF_GLYPH_CHARS_MAX);
+        if (g.count > 0) return g;
+        if (code == 32) {
+            g.keep = true;
+            return g;
+        }
+        v = PDFReplacementChar(ctx);
+        for (const auto& a : kAliases) {
+            if (std::strcmp(bare, a[0]) == 0) {
+                v = CPDFLookupGlyphTable(a[1], static_cast<int32_t>(std::strlen(a[1])))->nValue;
+                break;
+            }
+        }
     }
-    for (const auto& a : kAliases) {
-        if (std::strcmp(bare, a[0]) == 0) return CPDFLookupGlyphTable(a[1], static_cast<int32_t>(std::strlen(a[1])))->nValue;
-    }
-    return PDFReplacementChar(ctx);
+    g.chars[0] = v;
+    g.count = 1;
+    return g;
 }
 
 bool IsHexLetter(char c) { return (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
@@ -139,22 +155,31 @@ int PDFApplyDifferences(PDFContext* ctx, const PDFStringBuffer* encodingText, co
         PDFCodeEntry& e = f.aCodes[code];
         uint32_t hex = 0;
         const PDFGlyphMetric* m = nullptr;
-        bool keep = false;
+        // The glyph list's characters for the code, with the names that
+        // were not found.
+        auto byGlyphList = [&]() {
+            const GlyphChars g = GlyphValue(ctx, bare, code);
+            if (!g.keep && PDFSetCodeChars(ctx, code, g.chars, g.count) == 0) return false;
+            e.fWidth = 400;
+            if (!g.keep && g.count == 1 && g.first() == PDFReplacementChar(ctx))
+                unknown.emplace_back(code, bare), hexNames |= PlainlyHexName(bare);
+            return true;
+        };
         if (entry != nullptr) {
             if (CPDFLookup(entry->pSet, &m, bare, static_cast<int32_t>(len - 1))) {
                 e.nUnicode = m->nUnicode;
+                e.nMultiRow = 0;
                 e.fWidth = static_cast<float>(m->nWidth);
-            } else {
-                uint32_t g = GlyphValue(ctx, bare, code, &keep);
-                if (!keep) e.nUnicode = g;
-                e.fWidth = 400;
-                if (g == PDFReplacementChar(ctx)) unknown.emplace_back(code, bare), hexNames |= PlainlyHexName(bare);
+            } else if (!byGlyphList()) {
+                return 0;
             }
         } else if (len == 8 && std::strncmp(token, "/uni", 4) == 0 && HexName(token + 4, 4, &hex)) {
             e.nUnicode = hex;
+            e.nMultiRow = 0;
             e.fWidth = 400;
         } else if (len == 9 && std::strncmp(token, "/UNIC", 5) == 0 && HexName(token + 5, 4, &hex)) {
             e.nUnicode = hex;
+            e.nMultiRow = 0;
             e.fWidth = 400;
         } else if (f.szFaceName[0] == '\0' && len >= 3 && std::strncmp(token, "/a", 2) == 0 &&
                    std::strspn(token + 2, "0123456789") == len - 2) {
@@ -166,10 +191,7 @@ int PDFApplyDifferences(PDFContext* ctx, const PDFStringBuffer* encodingText, co
         } else {
             // Another name from "/a" on still counts for the /aNN rule.
             if (f.szFaceName[0] == '\0' && len >= 3 && std::strncmp(token, "/a", 2) == 0) aRule = false;
-            uint32_t g = GlyphValue(ctx, bare, code, &keep);
-            if (!keep) e.nUnicode = g;
-            e.fWidth = 400;
-            if (g == PDFReplacementChar(ctx)) unknown.emplace_back(code, bare), hexNames |= PlainlyHexName(bare);
+            if (!byGlyphList()) return 0;
         }
         ++code;
     }
@@ -179,7 +201,7 @@ int PDFApplyDifferences(PDFContext* ctx, const PDFStringBuffer* encodingText, co
     // the code they are given to, as other readers take them.
     if (hexNames) {
         for (const auto& [c, name] : unknown) {
-            if (HexCodeName(name.c_str())) f.aCodes[c].nUnicode = static_cast<uint32_t>(c);
+            if (HexCodeName(name.c_str())) f.aCodes[c].nUnicode = static_cast<uint32_t>(c), f.aCodes[c].nMultiRow = 0;
         }
     }
     if (aRule) {

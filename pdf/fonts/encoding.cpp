@@ -15,6 +15,7 @@ void PDFApplyBaseColumn(PDFContext* ctx, int column) {
     for (int c = 0; c < 256; ++c) {
         uint32_t v = kBaseEncodings[c][column];
         f.aCodes[c].nUnicode = (v == PDF_NO_CHAR && c != 63) ? PDFReplacementChar(ctx) : v;
+        f.aCodes[c].nMultiRow = 0;
     }
 }
 
@@ -35,6 +36,7 @@ int CPDFGetDiffEncoding(PDFContext* ctx, const char* encodingText, const PDFBase
         const PDFGlyphMetric* m = nullptr;
         if (CPDFLookup(entry->pSet, &m, rows[i].szGlyph, static_cast<int32_t>(std::strlen(rows[i].szGlyph)))) {
             f.aCodes[rows[i].nCode].nUnicode = m->nUnicode;
+            f.aCodes[rows[i].nCode].nMultiRow = 0;
             f.aCodes[rows[i].nCode].fWidth = static_cast<float>(m->nWidth);
         }
     }

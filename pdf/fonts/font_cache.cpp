@@ -223,7 +223,7 @@ void PDFMakeDefaultFont(PDFContext* ctx) {
     f.nCodeKind = PDF_KIND_SIMPLE;
     f.nFontCharSet = PDF_CS_UTF16;
     f.dSpaceWidth = 400;
-    for (int c = 0; c < 256; ++c) f.aCodes[c] = PDFCodeEntry{kBaseEncodings[c][0], 400};
+    for (int c = 0; c < 256; ++c) f.aCodes[c] = PDFCodeEntry{kBaseEncodings[c][0], 400, 0};
     f.nUniMapCount = f.nMultiCount = f.nCidWidthCount = 0;
     f.nAscent = 700;
     f.nHeight = 900;

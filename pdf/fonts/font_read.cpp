@@ -97,7 +97,7 @@ struct FontReading {
 void TakePreviousFont(PDFContext* ctx) {
     PDFTextRunState& t = ctx->textRun;
     if (!t.bPrevFilled) {
-        for (int c = 0; c < 256; ++c) t.aPrevCodes[c] = PDFCodeEntry{kBaseEncodings[c][0], 400};
+        for (int c = 0; c < 256; ++c) t.aPrevCodes[c] = PDFCodeEntry{kBaseEncodings[c][0], 400, 0};
         t.bPrevFilled = 1;
     } else {
         XPDFRefreshState(ctx);

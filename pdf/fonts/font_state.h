@@ -22,10 +22,13 @@ constexpr int32_t PDF_KIND_MAP2 = 4;        // code-to-Unicode map, two-byte cod
 // U+003F in a code entry: no character is known for the code.
 constexpr uint32_t PDF_NO_CHAR = 0x3F;
 
-// One one-byte code of a font: its character (a Unicode scalar value) and width.
+// One one-byte code of a font: its character (a Unicode scalar value) and
+// width, and the row of pMultiMap with the further characters of a glyph
+// that stands for several (0 none).
 struct PDFCodeEntry {
     uint32_t nUnicode;
     float fWidth;  // glyph units; 0 = none
+    uint32_t nMultiRow;
 };
 
 // One entry of a code-to-Unicode map.

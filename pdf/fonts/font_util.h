@@ -27,6 +27,13 @@ int PDFFontTag(PDFContext* ctx, const char* key, const PDFStringBuffer* text, PD
 int PDFLoadObjText(PDFContext* ctx, int32_t objnum, PDFStringBuffer* out);
 // The text from the first "<<" of obj on as a dictionary into out (1), or -3 / -4 / 0.
 int PDFDictOf(PDFContext* ctx, const PDFStringBuffer* obj, PDFStringBuffer* out);
+// Makes room for row nMultiCount of the font's rows of further characters,
+// zero-filled (row 0 stays unused); the caller counts it once filled. 1 or 0.
+int PDFReserveMultiRow(PDFContext* ctx, struct PDFFontRecord* font);
+// Gives code of the current font the characters chars (a ligature of Latin
+// letters as its presentation form; the further characters of another
+// sequence in a row of the font). 1, or 0 when memory fails.
+int PDFSetCodeChars(PDFContext* ctx, int32_t code, const uint32_t* chars, int count);
 // Copies count entries of src into *dst, growing it (to count entries at
 // first when exactFirst, else to twice the count); 1 or 0.
 template <typename T>

@@ -30,12 +30,19 @@ void PDFGetMetricTable(const PDFMetricSet* set, PDFFontRecord* record);
 uint32_t CPDFHashGlyphTable(const char* name, int32_t length);
 // Never null: a name not in the list gives the entry {"question", U+003F}.
 const PDFGlyphName* CPDFLookupGlyphTable(const char* name, int32_t length);
-// A name outside the list that follows the list's naming rules: a suffix after
-// "." is dropped, components joined by "_" are looked up one by one, and
-// "uniXXXX" (groups of four hexadecimal digits) and "uXXXX" to "uXXXXXX" name
-// their characters. A ligature of the presentation forms gives that form (the
-// text output writes its letters); another sequence gives its first
-// character. false when a component names nothing.
+// The characters of a glyph name by the list's naming rules: a suffix after
+// "." is dropped, components joined by "_" are mapped in turn (through the
+// list, or "uniXXXX" with groups of four hexadecimal digits, or "uXXXX" to
+// "uXXXXXX"), a component that names nothing adding nothing. Gives the number
+// of characters put into chars (at most max), 0 when no component names one.
+constexpr int PDF_GLYPH_CHARS_MAX = 16;
+int PDFGlyphNameChars(const char* name, uint32_t* chars, int max);
+// The one character that stands for a sequence: the presentation form of a
+// ligature of Latin letters ("f_i", whose letters the text output writes), or
+// the sequence's first character.
+uint32_t PDFLigatureOf(const uint32_t* chars, int count);
+// The same rules for one character: PDFLigatureOf of the name's characters;
+// false when the name names none.
 bool PDFGlyphNameByRules(const char* name, uint32_t* value);
 int CPDFProcEncoding(PDFContext* ctx, PDFStringBuffer* encodingOut, int32_t objnum, int32_t* plainEncodingOut,
                      const PDFStringBuffer* fontText, int32_t* knownFamilyOut);

@@ -45,8 +45,10 @@ TEST(GlyphList, NamesByTheListsRules) {
         {"u110000", false, 0},         {"u123", false, 0},            {"f_f_i", true, 0xFB03},
         {"f_l", true, 0xFB02},         {"s_t", true, 0xFB06},         {"T_h", true, 'T'},
         {"a.sc", true, 'a'},           {"f_f.alt", true, 0xFB00},     {"one.oldstyle", true, '1'},
-        {"Q_u.swash", true, 'Q'},      {"a_bogus", false, 0},         {".sc", false, 0},
-        {"f__i", false, 0},            {"g123", false, 0},
+        // A component that names nothing adds nothing; a name none of whose
+        // components names a character is not mapped.
+        {"Q_u.swash", true, 'Q'},      {"a_bogus", true, 'a'},        {".sc", false, 0},
+        {"f__i", true, 0xFB01},        {"g123", false, 0},            {"bogus_nada", false, 0},
     };
     for (const auto& c : cases) {
         uint32_t v = 0;
@@ -62,7 +64,7 @@ TEST(BaseEncodings, ColumnsTable) {
     const uint32_t cases[][5] = {
         {65, 0x41, 0x41, 0x41, 0x41},         {39, 0x2019, 0x27, 0x27, 0x27},     {96, 0x2018, 0x60, 0x60, 0x60},
         {128, 0x3F, 0xC4, 0x20AC, 0x2022},     {127, 0x3F, 0x3F, 0x2022, 0x3F},     {160, 0x3F, 0x2020, 0x20, 0x20AC},
-        {173, 0x203A, 0x3F, 0x2D, 0x3F}, {197, 0x02C9, 0x3F, 0xC5, 0xC5}, {202, 0x02DA, 0x3F, 0xCA, 0xCA},
+        {173, 0x203A, 0x3F, 0x2D, 0x3F}, {197, 0x02C9, 0x3F, 0xC5, 0xC5}, {202, 0x02DA, 0x20, 0xCA, 0xCA},
         {9, 9, 9, 9, 9},                       {13, 13, 13, 13, 13},                {0x18, 0x3F, 0x3F, 0x3F, 0x02D8},
     };
     for (const auto& c : cases)

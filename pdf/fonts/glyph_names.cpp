@@ -35,7 +35,10 @@ bool HexValue(const char* s, size_t n, uint32_t* out) {
     return true;
 }
 
-// The characters of one component, appended to chars (at most max in all).
+// The characters of one component, appended to chars (at most max in all):
+// the glyph list's character, the characters of "uni" and groups of four
+// hexadecimal digits, or the one of "u" and four to six digits. false when
+// the component names nothing.
 bool Component(const char* s, size_t n, uint32_t* chars, size_t* count, size_t max) {
     if (n == 0) return false;
     const PDFGlyphName* g = CPDFLookupGlyphTable(s, static_cast<int32_t>(n));
@@ -44,11 +47,15 @@ bool Component(const char* s, size_t n, uint32_t* chars, size_t* count, size_t m
         return true;
     }
     if (n >= 7 && (n - 3) % 4 == 0 && std::memcmp(s, "uni", 3) == 0) {
+        uint32_t values[(PDF_GLYPH_CHARS_MAX * 4 + 3) / 4];
+        size_t k = 0;
         for (size_t i = 3; i < n; i += 4) {
             uint32_t v = 0;
             if (!HexValue(s + i, 4, &v)) return false;
-            if (*count < max) chars[(*count)++] = v;
+            if (k < sizeof values / sizeof values[0]) values[k++] = v;
         }
+        for (size_t i = 0; i < k; ++i)
+            if (*count < max) chars[(*count)++] = values[i];
         return true;
     }
     if (n >= 5 && n <= 7 && s[0] == 'u') {
@@ -62,40 +69,46 @@ bool Component(const char* s, size_t n, uint32_t* chars, size_t* count, size_t m
 
 }  // namespace
 
-bool PDFGlyphNameByRules(const char* name, uint32_t* value) {
-    if (name == nullptr) return false;
+int PDFGlyphNameChars(const char* name, uint32_t* chars, int max) {
+    if (name == nullptr || max < 1) return 0;
     size_t length = std::strlen(name);
     if (const char* dot = std::strchr(name, '.')) length = static_cast<size_t>(dot - name);
-    if (length == 0) return false;
-    uint32_t chars[8];
+    if (length == 0) return 0;
     size_t count = 0;
+    bool named = false;
+    // Components joined by "_" are mapped in turn; one that names nothing
+    // adds nothing, and a name none of whose components names a character
+    // is not mapped.
     for (size_t start = 0; start <= length;) {
         const char* sep = static_cast<const char*>(std::memchr(name + start, '_', length - start));
         size_t end = sep ? static_cast<size_t>(sep - name) : length;
-        if (!Component(name + start, end - start, chars, &count, 8)) return false;
+        named |= Component(name + start, end - start, chars, &count, static_cast<size_t>(max));
         start = end + 1;
     }
+    return named ? static_cast<int>(count) : 0;
+}
+
+bool PDFGlyphNameByRules(const char* name, uint32_t* value) {
+    uint32_t chars[PDF_GLYPH_CHARS_MAX];
+    const int count = PDFGlyphNameChars(name, chars, PDF_GLYPH_CHARS_MAX);
     if (count == 0) return false;
+    *value = PDFLigatureOf(chars, count);
+    return true;
+}
+
+uint32_t PDFLigatureOf(const uint32_t* chars, int count) {
     // The ligatures of the alphabetic presentation forms, which the text
     // output writes as their letters.
-    static const char* const kLigatures[] = {"ff", "fi", "fl", "ffi", "ffl"};
+    static const char* const kLigatures[] = {"ff", "fi", "fl", "ffi", "ffl", "", "st"};
     if (count >= 2 && count <= 3) {
-        for (size_t k = 0; k < 5; ++k) {
+        for (size_t k = 0; k < sizeof kLigatures / sizeof kLigatures[0]; ++k) {
             const char* l = kLigatures[k];
-            size_t i = 0;
+            int i = 0;
             while (i < count && l[i] != 0 && chars[i] == static_cast<unsigned char>(l[i])) ++i;
-            if (i == count && l[i] == 0) {
-                *value = 0xFB00 + static_cast<uint32_t>(k);
-                return true;
-            }
-        }
-        if (count == 2 && chars[0] == 's' && chars[1] == 't') {
-            *value = 0xFB06;
-            return true;
+            if (i == count && l[i] == 0) return 0xFB00 + static_cast<uint32_t>(k);
         }
     }
-    *value = chars[0];
-    return true;
+    return chars[0];
 }
 
 void CPDFStrLwr(char* text) {

@@ -228,7 +228,17 @@ int ConvertSimpleCodes(Conversion& c, double* advance) {
             if (code > 255) continue;
         }
         if (!out.reserve(10)) return 0;
-        uint32_t wrote = PDFPutChar(ctx, out.base(), &out.pos, f.aCodes[code].nUnicode);
+        const PDFCodeEntry& e = f.aCodes[code];
+        uint32_t wrote = PDFPutChar(ctx, out.base(), &out.pos, e.nUnicode);
+        // A glyph that stands for several characters writes the further ones.
+        if (e.nMultiRow != 0 && e.nMultiRow < static_cast<uint32_t>(f.nMultiCount) && f.pMultiMap != nullptr) {
+            const PDFMultiRow& row = f.pMultiMap[e.nMultiRow];
+            for (int k = 0; k < PDF_MULTI_ROW - 1 && row.aChars[k] != 0; ++k) {
+                if (!out.reserve(6)) return 0;
+                const uint32_t w = PDFPutChar(ctx, out.base(), &out.pos, row.aChars[k]);
+                if (wrote == 0) wrote = w;
+            }
+        }
         if (wrote == 0) wrote = PDFPutChar(ctx, out.base(), &out.pos, static_cast<uint32_t>(code));
         if (wrote == 0) continue;
         double ws = (code == 32 && wrote == 0x20) ? wordSpacing : 0;

@@ -120,28 +120,7 @@ struct MapParser {
         if (first && v == 0x20) ctx->fonts.nSpaceCode = static_cast<int32_t>(source);
         return v;
     }
-    int AllocRow() {
-        if (f.pMultiMap == nullptr) {
-            f.pMultiMap = static_cast<PDFMultiRow*>(PDFCalloc(ctx, 25, sizeof(PDFMultiRow)));
-            if (f.pMultiMap == nullptr) return 0;
-            f.nMultiCap = 25;
-            f.nMultiCount = 1;
-        } else if (f.nMultiCount == 0) {
-            f.nMultiCount = 1;
-            std::memset(f.pMultiMap, 0, sizeof(PDFMultiRow) * (f.nMultiCap < 25 ? f.nMultiCap : 25));
-        }
-        if (f.nMultiCount >= f.nMultiCap) {
-            int64_t cap = static_cast<int64_t>(f.nMultiCap) * 2;
-            if (cap > kMaxMapEntries) return 0;
-            auto* grown = static_cast<PDFMultiRow*>(PDFRealloc(ctx, f.pMultiMap, cap * sizeof(PDFMultiRow)));
-            if (grown == nullptr) return 0;
-            std::memset(grown + f.nMultiCap, 0, sizeof(PDFMultiRow) * (cap - f.nMultiCap));
-            f.pMultiMap = grown;
-            f.nMultiCap = static_cast<int32_t>(cap);
-        }
-        std::memset(&f.pMultiMap[f.nMultiCount], 0, sizeof(PDFMultiRow));
-        return 1;
-    }
+    int AllocRow() { return PDFReserveMultiRow(ctx, &f); }
     // The characters after the first up to ">" into a new row; sets *row.
     int Further(Cursor& c, uint32_t source, uint32_t* row) {
         ctx->fonts.nSpaceCode = 0;
