@@ -5,7 +5,9 @@ Sources (Debian packages, needed only to regenerate; the output is checked in):
   python-matplotlib-data  the AFM metrics of the fourteen standard fonts
                           (/usr/share/matplotlib/mpl-data/fonts/pdfcorefonts)
   aglfn                   the Adobe Glyph List and the ZapfDingbats glyph list
-                          (/usr/share/aglfn/glyphlist.txt, zapfdingbats.txt)
+                          (/usr/share/aglfn/glyphlist.txt, zapfdingbats.txt);
+                          the Wingdings glyph names that the glyph list adds
+                          are listed below (SYMBOL_FONT_NAMES)
 The WinAnsi, MacRoman and PDFDoc encodings are the published base encodings;
 their code points come from Python's cp1252 and mac_roman codecs and Latin-1,
 adjusted where the PDF encodings differ, then named through the glyph list.
