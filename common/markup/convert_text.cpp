@@ -44,6 +44,13 @@ char* convertRun(tag_TPZAPIServices* s, tagRQCharSet source, tag_RQ_I18NSTR* in,
 
 }  // namespace
 
+bool xmlBodyTextForeign(const tag_TPZAPIServices* s, const tag_RQXSAOpenStreamOptions* options,
+                        tagRQCharSet textCharSet) {
+    tagRQCharSet set = textCharSet;
+    if (set == 0 && options && options->bDocCharSet) set = options->nDocCharSet;
+    return s && set && set != RQCS_FROM_OPTIONS && s->nOutCharSet && set != s->nOutCharSet;
+}
+
 int xmlConvertText(tag_TPZAPIServices* s, const tag_RQXSAOpenStreamOptions* options, tag_RQ_I18NSTR* in,
                    tag_RQ_I18NSTR* out, tagRQCharSet charset, int convert) {
     if (!s || !in || !out) return 0;

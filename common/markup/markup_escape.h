@@ -16,6 +16,13 @@
 int xmlConvertText(tag_TPZAPIServices* services, const tag_RQXSAOpenStreamOptions* options, tag_RQ_I18NSTR* in,
                    tag_RQ_I18NSTR* out, tagRQCharSet charset, int convert);
 
+// Whether a body text run must be converted: its set, the one a charset
+// token named or else the one the options declare for the document, is
+// known and not the output character set. Runs of no declared set are
+// passed on as they are.
+bool xmlBodyTextForeign(const tag_TPZAPIServices* services, const tag_RQXSAOpenStreamOptions* options,
+                        tagRQCharSet textCharSet);
+
 // UTF-8 text: drops invalid control characters and writes the five markup
 // characters as references; bytes that form no UTF-8 are read as
 // windows-1252 and written as UTF-8. out receives a new heap block,

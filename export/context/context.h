@@ -156,6 +156,10 @@ struct ExportContext {
     ExportCallbacks* pCallbacks;
     uint32_t anTocMarks[8];
     uint32_t bPdfWordRoute;       // a PDF document on the word-processing route
+    // The character set a container's main body declares (its sub-file
+    // information's), 0 when it names none: the text the exporter reads is
+    // in that set.
+    uint32_t nBodyCharSet;
 
     // Template engine.
     OutputStream* pCurOutput;

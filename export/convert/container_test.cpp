@@ -250,6 +250,63 @@ TEST(ExportXml, EightBitMailBodiesAreWellFormed) {
     }
 }
 
+// Message bodies in the character set their part declares, as mail clients
+// write them (8-bit, quoted-printable, base64; a single part and a text part
+// beside an attachment), export in that set's characters through HTML and
+// XML; a body that declares no set keeps the windows-1252 reading.
+TEST(ExportContainers, MailBodiesInTheirOwnCharacterSet) {
+    const std::string head = "From: Ann <ann@example.org>\r\nTo: bob@example.org\r\nSubject: Note\r\n"
+                             "Date: Mon, 7 Dec 2026 10:00:00 +0000\r\nMIME-Version: 1.0\r\n";
+    auto single = [&](const std::string& charset, const std::string& encoding, const std::string& body) {
+        return head + "Content-Type: text/plain; charset=" + charset + "\r\nContent-Transfer-Encoding: " + encoding +
+               "\r\n\r\n" + body;
+    };
+    auto withAttachment = [&](const std::string& charset, const std::string& body) {
+        return head + "Content-Type: multipart/mixed; boundary=\"b1\"\r\n\r\nThis is a multi-part message.\r\n"
+                      "--b1\r\nContent-Type: text/plain; charset=\"" + charset + "\"\r\n"
+                      "Content-Transfer-Encoding: 8bit\r\n\r\n" + body +
+               "--b1\r\nContent-Type: application/octet-stream; name=\"a.bin\"\r\n"
+               "Content-Disposition: attachment; filename=\"a.bin\"\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+               "AAECAw==\r\n--b1--\r\n";
+    };
+    struct Case {
+        const char* name;
+        std::string message;
+        const char* expected;  // UTF-8
+        const char* misread;   // the same bytes read as windows-1252, in UTF-8
+    } cases[] = {
+        {"koi8r", single("koi8-r", "8bit", "\xDB\xCF\xD3\xD4\xC9\xCA\r\n"), "\xD1\x88\xD0\xBE\xD1\x81\xD1\x82\xD0\xB8\xD0\xB9",
+         "\xC3\x9B\xC3\x8F\xC3\x93"},
+        {"cyrillic", single("ISO-8859-5", "quoted-printable", "=E8=DE=E1=E2=D8=D9 =D4=D5=DD=EC\r\n"),
+         "\xD1\x88\xD0\xBE\xD1\x81\xD1\x82\xD0\xB8\xD0\xB9 \xD0\xB4\xD0\xB5\xD0\xBD\xD1\x8C", "\xC3\xA8\xC3\x9E"},
+        {"latin2", single("iso-8859-2", "base64", "rmx1u2916Gv9IGv58g0K\r\n"),
+         "\xC5\xBDlu\xC5\xA5ou\xC4\x8Dk\xC3\xBD k\xC5\xAF\xC5\x88", "\xC2\xAElu\xC2\xBB"},
+        {"sjis", withAttachment("Shift_JIS", "\x93\xFA\x96\x7B\x8C\xEA\r\n"), "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E",
+         "\xE2\x80\x9C\xC3\xBA"},
+        {"undeclared", head + "Content-Type: text/plain\r\nContent-Transfer-Encoding: 8bit\r\n\r\ncaf\xE9 \x80\r\n",
+         "caf\xC3\xA9 \xE2\x82\xAC", "\xEF\xBF\xBD"},
+    };
+    for (const Case& c : cases) {
+        for (const bool xml : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (xml ? " xml" : " html"));
+            std::string dir = tempDir("charset");
+            const std::string file = dir + "/" + c.name + ".eml";
+            writeText(file, c.message);
+            std::string out = tempDir("charset-out");
+            int status = 0;
+            std::string json = run(std::string(xml ? "--xml " : "") + "'" + file + "' '" + out + "'", &status);
+            ASSERT_EQ(status, 0) << json;
+            const std::string path = out + "/" + c.name + (xml ? ".xml" : ".htm");
+            std::string text = readText(path);
+            EXPECT_NE(text.find(c.expected), std::string::npos) << text;
+            EXPECT_EQ(text.find(c.misread), std::string::npos) << text;
+            if (!xml) {
+                EXPECT_NE(text.find("charset=\"utf-8\""), std::string::npos) << text;
+            }
+        }
+    }
+}
+
 // RTF documents the word-processing exporter reads as text: code pages,
 // Unicode characters with their fallbacks, hidden destinations, binary runs,
 // escaped braces, bytes after the document's end, unbalanced and deep groups.

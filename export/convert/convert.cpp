@@ -111,6 +111,7 @@ uint32_t convert(Conversion& v, void* user, _GFTPIOobj* input, OutputStream* out
     ExportContext* c = v.c;
     tag_TPZAPIServices* g = c->pServices;
     resetContext(c);
+    c->nBodyCharSet = 0;
     g->nLastError = 0;
     g->nOutCharSet = 0;
     c->pUserData = user;

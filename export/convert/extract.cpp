@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/i18n.h"
 #include "common/rqvos/rqvos.h"
 
 namespace outfitter {
@@ -77,6 +78,9 @@ uint32_t extractFile(ExportContext* c, ExtractInterface* x, _GFTPIOobj* input, c
             if (info->nKind == RQSUBFILE_MESSAGE && usable(res) && res->nRole == kRoleMainBody && !*result) {
                 *result = g->fpCreateIOObjFromPath ? g->fpCreateIOObjFromPath(g, res->pszPath, "a+") : nullptr;
                 taken = *result != nullptr;
+                // The body's text is in the character set the message
+                // declares; the options record carries it to the converter.
+                if (taken) c->nBodyCharSet = info->nCharSet <= RQCS_LAST ? info->nCharSet : 0;
             } else if (info->nKind == RQSUBFILE_ATTACHMENT && usable(res) && res->nRole == kRoleContainer &&
                        (res->nFormat == 232 || res->nFormat == 233) && depth < kMaxContainerNesting) {
                 extractFile(c, x, nullptr, res->pszPath, dir, result, depth + 1);
@@ -108,6 +112,7 @@ bool containerRouteWanted(ExportContext* c, uint32_t format) {
 uint32_t rqxExtract(ExportContext* c, _GFTPIOobj* input, _GFTPIOobj** result, uint32_t* flag) {
     if (flag) *flag = 0;
     *result = nullptr;
+    c->nBodyCharSet = 0;
     if (!c->hExtractLib) return 1;
     const ExportOptions* o = c->pExportOptions;
     const char* dir = o && o->pszOutputDir && *o->pszOutputDir ? o->pszOutputDir : ".";

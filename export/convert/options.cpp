@@ -219,6 +219,12 @@ uint32_t rqxInitOptions(ExportContext* c, ExportOptions* o, void** styles, uint3
     } else if (mode != 0 && o) {
         o->bNoStyleSheetPI = mode;
     }
+    // A container's body is read in the set its message declares, unless the
+    // client names the document's set itself.
+    if (!r.bDocCharSet && c->nBodyCharSet) {
+        r.nDocCharSet = c->nBodyCharSet;
+        r.bDocCharSet = 1;
+    }
     r.nMode = mode;
     r.fpAnchorCallBack = reinterpret_cast<void*>(rqxAnchorCallBack);
     r.fpAuxOutputCallBack = reinterpret_cast<void*>(rqxAuxOutputCallBack);

@@ -82,8 +82,7 @@ HTM_DEFINE_HANDLER(HTML_Text) {
     in.pcString = copy;
     // Zone text is always converted; body text when its declared character
     // set is not the output's, so that no run reaches the page in another.
-    const uint32_t outSet = ctx->pServices->nOutCharSet;
-    const bool foreign = ctx->nTextCharSet && ctx->nTextCharSet != 101 && outSet && ctx->nTextCharSet != outSet;
+    const bool foreign = xmlBodyTextForeign(ctx->pServices, ctx->pOptions, ctx->nTextCharSet);
     int ok = xmlConvertText(ctx->pServices, ctx->pOptions, &in, &out, ctx->nTextCharSet,
                             (ctx->nState & HS_ZONE) || foreign ? 1 : 0);
     htmFree(ctx, copy);

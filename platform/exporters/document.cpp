@@ -96,6 +96,9 @@ bool buildDocument(const std::string& source, Document* doc, std::string* error)
     if (data.compare(0, 5, "#!doc") != 0) {
         Page p;
         p.ownBlock = true;
+        // Plain text is in the document's own character set, which the host
+        // knows: its text declares the host's default set.
+        p.block.doc = "charset 0\n";
         while (std::getline(in, line)) {
             if (!line.empty() && line.back() == '\r') line.pop_back();
             if (!line.empty()) p.block.doc += "text " + docEscape(line) + "\n";

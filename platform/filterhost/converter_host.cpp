@@ -275,6 +275,9 @@ bool ConverterHost::convert(tag_RQXSAOpenStreamOptions* options, bool headAndTra
         *error = "the converter could not start (error " + std::to_string(g->nLastError) + ")";
         return false;
     }
+    // A charset token of value 0 names the host's default set: the one the
+    // options declare for the document's text, else UTF-8.
+    const uint32_t defaultSet = options && options->bDocCharSet && options->nDocCharSet ? options->nDocCharSet : 53;
     for (const DocChunk& chunk : doc_.chunks) {
         std::vector<uint8_t> bytes = chunk.bytes;
         if (!cnv_.fpInitChunk(ctx, chunk.attributes, chunk.font, chunk.size, chunk.align, 0, chunk.zone)) {
@@ -285,7 +288,7 @@ bool ConverterHost::convert(tag_RQXSAOpenStreamOptions* options, bool headAndTra
         }
         size_t at = 0;
         std::string reason;
-        uint32_t err = walkChunk(cnv_, ctx, bytes.data(), bytes.size(), 53, &out_, &at, &reason);
+        uint32_t err = walkChunk(cnv_, ctx, bytes.data(), bytes.size(), defaultSet, &out_, &at, &reason);
         if (err) {
             g->nLastError = err;
             *line = chunk.lineAt(at);

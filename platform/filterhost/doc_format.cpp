@@ -1,5 +1,7 @@
 #include "platform/filterhost/doc_format.h"
 
+#include "common/i18n.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -60,6 +62,9 @@ struct Builder {
     int32_t font = 0, size = 12, align = 0;
     int tableDepth = 0;
     int line = 0;
+    // The character set that text lines declare: DOC text is UTF-8 unless a
+    // "charset N" line names another (0: the host's default set).
+    uint32_t textCharSet = RQCS_UTF8;
 
     DocChunk& chunk() {
         if (!open) {
@@ -86,6 +91,9 @@ struct Builder {
         chunk().zone = zone;
     }
     // Appends a token: identifier, u32 size, payload.
+    void charSetToken() {
+        token(charSetTokenID, {uint8_t(textCharSet), uint8_t(textCharSet >> 8), 0, 0});
+    }
     void token(uint8_t id, const std::vector<uint8_t>& payload) {
         DocChunk& c = chunk();
         c.lines.emplace_back(c.bytes.size(), line);
@@ -195,8 +203,11 @@ bool parseDoc(const std::string& text, DocModel* doc, int* lineOut, std::string*
         } else if (k == "fontname") {
             if (!num(1, INT32_MIN, INT32_MAX, &a)) return fail("fontname needs a font index");
             doc->fonts[int32_t(a)] = restAfter(line, 1);
+        } else if (k == "charset") {
+            if (!num(1, 0, RQCS_FROM_OPTIONS, &a)) return fail("charset needs a character set number 0 to 101");
+            b.textCharSet = uint32_t(a);
         } else if (k == "text") {
-            b.token(charSetTokenID, {53, 0, 0, 0});
+            b.charSetToken();
             std::string t = restAfter(line, 0);
             put32(&p, uint32_t(t.size()));
             p.insert(p.end(), t.begin(), t.end());
@@ -307,7 +318,7 @@ bool parseDoc(const std::string& text, DocModel* doc, int* lineOut, std::string*
             put32(&p, uint32_t(a));
             b.token(headingTokenID, p);
             std::string t = restAfter(line, 1);
-            b.token(charSetTokenID, {53, 0, 0, 0});
+            b.charSetToken();
             std::vector<uint8_t> tp;
             put32(&tp, uint32_t(t.size()));
             tp.insert(tp.end(), t.begin(), t.end());

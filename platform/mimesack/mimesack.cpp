@@ -2,7 +2,9 @@
 // name: a MIME message opened with GMime and presented through the
 // container-reader interface. Sub-file 0 is the message (extracted with flag
 // value 2: its body text); then every leaf part and nested message in order.
+#include <errno.h>
 #include <gmime/gmime.h>
+#include <iconv.h>
 
 #include <algorithm>
 #include <cstring>
@@ -11,6 +13,7 @@
 
 #include "common/cnv_interface.h"
 #include "common/container_reader.h"
+#include "common/i18n.h"
 
 namespace {
 
@@ -105,24 +108,43 @@ void collect(GMimeObject* parent, GMimeObject* part, gpointer user) {
     r->parts.push_back(std::move(p));
 }
 
-// The character sets a MIME charset parameter names that the host numbers.
-uint32_t charSetOf(GMimeObject* o) {
-    const char* name = o ? g_mime_object_get_content_type_parameter(o, "charset") : nullptr;
-    if (!name) return 0;
+// The host's number of a MIME charset name (GMime's canonical form of it):
+// the names of the host's table and a few aliases; 0 when it numbers none.
+uint32_t charSetNumber(const char* name) {
+    const char* canon = g_mime_charset_canon_name(name);
     static const struct {
         const char* name;
         uint32_t id;
-    } kNames[] = {{"utf-8", 53}, {"windows-1252", 7}, {"iso-8859-1", 7}, {"us-ascii", 7}, {"windows-1250", 5},
-                  {"windows-1251", 6}, {"shift_jis", 1}, {"gb2312", 2}, {"big5", 3}, {"euc-kr", 4}};
-    for (const auto& k : kNames)
-        if (g_ascii_strcasecmp(name, k.name) == 0) return k.id;
+    } kAliases[] = {{"us-ascii", 7}, {"iso-8859-1", 7}, {"utf8", 53}, {"shift-jis", 1}, {"sjis", 1}, {"cp932", 1}};
+    for (const auto& k : kAliases)
+        if (g_ascii_strcasecmp(canon, k.name) == 0 || g_ascii_strcasecmp(name, k.name) == 0) return k.id;
+    for (tagRQCharSet id = 1; id <= RQCS_LAST; ++id) {
+        const char* n = rqCharSetName(id);
+        if (n && (g_ascii_strcasecmp(canon, n) == 0 || g_ascii_strcasecmp(name, n) == 0)) return id;
+    }
     return 0;
 }
 
-constexpr int kMaxEnclosing = 16;  // messages inside messages whose texts are read
-
-void collectLeaf(GMimeObject*, GMimeObject* part, gpointer user) {
-    if (!GMIME_IS_MULTIPART(part)) static_cast<std::vector<GMimeObject*>*>(user)->push_back(part);
+// The bytes from a character set the host does not number into UTF-8;
+// false when iconv knows no such set or the text is not in it.
+bool toUtf8(const char* charset, std::vector<uint8_t>* bytes) {
+    iconv_t cd = iconv_open("UTF-8", g_mime_charset_iconv_name(charset));
+    if (cd == iconv_t(-1)) return false;
+    std::vector<uint8_t> out;
+    char* in = reinterpret_cast<char*>(bytes->data());
+    size_t left = bytes->size();
+    char buf[4096];
+    bool ok = true;
+    while (left > 0 && ok) {
+        char* o = buf;
+        size_t room = sizeof buf;
+        size_t r = iconv(cd, &in, &left, &o, &room);
+        out.insert(out.end(), buf, buf + (o - buf));
+        if (r == size_t(-1) && errno != E2BIG) ok = false;
+    }
+    iconv_close(cd);
+    if (ok) bytes->swap(out);
+    return ok;
 }
 
 struct Text {
@@ -130,6 +152,27 @@ struct Text {
     uint32_t charSet = 0;
     bool found = false;
 };
+
+// A text part's decoded bytes in the set its charset parameter names, with
+// the host's number of that set. Text in a set the host does not number is
+// given in UTF-8; without a charset, or in one that cannot be read, the
+// bytes are given as they stand and the set is 0.
+Text partText(GMimeObject* o) {
+    Text t;
+    t.bytes = decodedContent(o);
+    t.found = true;
+    const char* name = o ? g_mime_object_get_content_type_parameter(o, "charset") : nullptr;
+    if (!name || !*name) return t;
+    t.charSet = charSetNumber(name);
+    if (!t.charSet && toUtf8(name, &t.bytes)) t.charSet = RQCS_UTF8;
+    return t;
+}
+
+constexpr int kMaxEnclosing = 16;  // messages inside messages whose texts are read
+
+void collectLeaf(GMimeObject*, GMimeObject* part, gpointer user) {
+    if (!GMIME_IS_MULTIPART(part)) static_cast<std::vector<GMimeObject*>*>(user)->push_back(part);
+}
 
 // A message's text: its first text/plain part, else its first text part.
 // A multipart message with no text of its own (a digest, a forward of
@@ -144,10 +187,7 @@ Text textOf(GMimeMessage* m, int depth) {
             if (!GMIME_IS_PART(o) || isAttachment(o)) continue;
             GMimeContentType* ct = g_mime_object_get_content_type(o);
             if (!ct || !g_mime_content_type_is_type(ct, "text", pass == 0 ? "plain" : "*")) continue;
-            t.bytes = decodedContent(o);
-            t.charSet = charSetOf(o);
-            t.found = true;
-            return t;
+            return partText(o);
         }
     }
     // A message that is wholly another message is left as that message.
@@ -233,8 +273,9 @@ void* emlInit(_GFTPIOobj* input, tag_TPZAPIServices*, uint32_t, void*, void*, ui
         GMimeObject* top = g_mime_message_get_mime_part(r->message);
         if (r->parts.size() == 2 && top && !GMIME_IS_MULTIPART(top) && r->parts[1].kind != RQSUBFILE_ATTACHMENT) {
             if (r->parts[0].data.empty()) {
-                r->parts[0].data = r->parts[1].data;
-                r->bodyCharSet = charSetOf(r->parts[1].object);
+                Text only = partText(r->parts[1].object);
+                r->parts[0].data = std::move(only.bytes);
+                r->bodyCharSet = only.charSet;
             }
             r->parts.pop_back();
         }

@@ -37,6 +37,7 @@ struct Container {
     tag_RQAllocator alloc{};
     tag_RQCTNHeap heap{};
     std::string entity;        // the unwrapped content of a PKCS #7 blob, removed on close
+    bool mime = false;         // the reader is the EML reader: a body's text is in the set its info names
     bool contentOnly = false;  // that content is no message: it is the one sub-file
 };
 
@@ -174,6 +175,7 @@ uint32_t openContainer(void* context, RQXExtractOpen* open, void** out) {
         input = c->ownInput = c->g->fpCreateIOObjFromPath(c->g, c->entity.c_str(), "rb");
         if (!input || (input->qnOpenFunc && !input->qnOpenFunc(input))) return fail(kNoMemory);
     }
+    c->mime = kind == kFormatMime;
     const char* lib = kind == kFormatTnef ? "wrapsack.dll" : "mimesack.dll";
     const char* sym = kind == kFormatTnef ? "tnefGetContainerReaderInterfaceEx" : "emlGetContainerReaderInterfaceEx";
     if (!c->g->fpLoadLibrary(c->g, lib, &c->lib)) return fail(kLibrary);
@@ -234,6 +236,9 @@ uint32_t subFileInfo(void* container, int32_t index, tag_RQSubFileInfo** out) {
         }
     } else {
         r = c->iface.fpGetSubFileInfo(c->reader, index, info, &c->heap);
+        // A rendered TNEF message mixes the header block's text with the
+        // body's: no one character set is known for what extraction writes.
+        if (!c->mime) info->nCharSet = 0;
     }
     if (r) {
         if (info->pszName) c->g->fpFree(&c->g->pHeapCtx, info->pszName);

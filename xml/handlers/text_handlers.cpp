@@ -64,8 +64,7 @@ XML_DEFINE_HANDLER(xmlText) {
         tag_RQ_I18NSTR in{copy.data(), int32_t(copy.size()), 0}, out{};
         // Zone text is always converted; body text when its declared
         // character set is not the output's.
-        const uint32_t outSet = ctx->pServices->nOutCharSet;
-        const bool foreign = ctx->nTextCharSet && ctx->nTextCharSet != 101 && outSet && ctx->nTextCharSet != outSet;
+        const bool foreign = xmlBodyTextForeign(ctx->pServices, ctx->pOptions, ctx->nTextCharSet);
         if (!xmlConvertText(ctx->pServices, ctx->pOptions, &in, &out, ctx->nTextCharSet, ctx->nZone || foreign ? 1 : 0))
             return CNV_TOKEN_FAILED;
         conv.assign(out.pcString, size_t(out.nLength));
