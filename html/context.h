@@ -191,6 +191,7 @@ struct TAG_HTMLCnv {
     uint32_t bBlockquoteIndent, bHostTableDef;
     uint32_t bInTable, bRowOpen, bRowStart, bTableInDiv;
     uint32_t bSpanOpen;
+    uint32_t bSpanIsFont;  // the open font span is a font element (no inline CSS)
     uint32_t bCellHasContent, bPrevCellHasContent, bCellOpen, bCellAllBlanks;
     uint32_t bEmptyParaFill;
     uint32_t nFont;

@@ -1,5 +1,7 @@
-// Font spans: one span element carrying font name, size and colours, written
-// when content follows and closed when something it carries changes.
+// Font spans: one element carrying font name, size and colours, written when
+// content follows and closed when something it carries changes. With inline
+// CSS it is a span with a style attribute; without, a font element, since
+// browsers read face, size and color on font alone.
 #include <cstring>
 
 #include "common/markup/markup_text.h"
@@ -11,10 +13,15 @@
 // attribute around it. Bytes of multi-byte characters stay.
 std::string htmCssFontName(const char* name) { return mkCssString(name); }
 
+const char* htmFontSpanEnd(const TAG_HTMLCnv* ctx, bool lineEnd) {
+    if (ctx->bSpanIsFont) return lineEnd ? "</font>\n" : "</font>";
+    return lineEnd ? "</span>\n" : "</span>";
+}
+
 int htmCloseFontSpan(TAG_HTMLCnv* ctx) {
     if (!ctx->bSpanOpen) return 1;
     ctx->bSpanOpen = 0;
-    return htmWriteStr(ctx, ctx->bParaOpen ? "</span>" : "</span>\n");
+    return htmWriteStr(ctx, htmFontSpanEnd(ctx, !ctx->bParaOpen));
 }
 
 namespace {
@@ -52,8 +59,7 @@ int closeBeforeSpan(TAG_HTMLCnv* ctx) {
         if (!htmWriteStr(ctx, "</div>\n")) return 0;
         ctx->bPosDivOpen = 0;
     }
-    ctx->bSpanOpen = 0;
-    return htmWriteStr(ctx, ctx->bParaOpen ? "</span>" : "</span>\n");
+    return htmCloseFontSpan(ctx);
 }
 
 int writeFont(TAG_HTMLCnv* ctx, bool closeOld) {
@@ -122,7 +128,7 @@ int writeFont(TAG_HTMLCnv* ctx, bool closeOld) {
     if (ctx->bInlineCSS) {
         tag = "<span style=\"" + decl + "\">";
     } else {
-        tag = "<span " + attrs;
+        tag = "<font " + attrs;
         if (!tag.empty() && tag.back() == ' ') tag.back() = '>';
         else tag += ">";
     }
@@ -130,6 +136,7 @@ int writeFont(TAG_HTMLCnv* ctx, bool closeOld) {
     if (closeOld && !closeBeforeSpan(ctx)) return 0;
     if (!htmOut(ctx, tag)) return 0;
     ctx->bSpanOpen = 1;
+    ctx->bSpanIsFont = ctx->bInlineCSS ? 0 : 1;
     return 1;
 }
 
@@ -166,6 +173,5 @@ int HTMLEndFont(TAG_HTMLCnv* ctx) {
         if (!htmWriteStr(ctx, "</div>\n")) return 0;
         ctx->bPosDivOpen = 0;
     }
-    ctx->bSpanOpen = 0;
-    return htmWriteStr(ctx, ctx->bParaOpen ? "</span>" : "</span>\n");
+    return htmCloseFontSpan(ctx);
 }

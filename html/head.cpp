@@ -53,6 +53,14 @@ int htmWriteHead(TAG_HTMLCnv* ctx) {
     date[128] = 0;
     if (!htmConvertHostText(ctx, date, &v)) return 0;
     if (!htmWrite(ctx, "   <meta name=\"creation-date\" content=\"" + v + "\" />\n")) return 0;
+    // An external style sheet is only seen by a browser that the head
+    // points to it: its reference is the options' link.
+    const tag_RQXSAOpenStreamOptions* o = ctx->pOptions;
+    const char* link = o ? (o->pszStyleSheetLink && *o->pszStyleSheetLink ? o->pszStyleSheetLink : o->pszCssLink) : nullptr;
+    if (ctx->bExternalCSS && link && *link) {
+        if (!htmConvertHostText(ctx, link, &v)) return 0;
+        if (!htmWrite(ctx, "   <link rel=\"stylesheet\" type=\"text/css\" href=\"" + v + "\" />\n")) return 0;
+    }
     return htmWriteStr(ctx, "</head>\n<body>\n");
 }
 

@@ -245,8 +245,7 @@ int htmDoneChunk(TAG_HTMLCnv* ctx) {
         ctx->bPosDivOpen = 0;
     }
     if (ctx->bSpanOpen) {
-        ctx->bSpanOpen = 0;
-        if (!htmWriteStr(ctx, ctx->bParaOpen ? "</span>" : "</span>\n")) return 0;
+        if (!htmCloseFontSpan(ctx)) return 0;
     }
     if (!htmCloseLists(ctx)) return 0;
     // The alignment div is opened inside the paragraph's blockquote (the

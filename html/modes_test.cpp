@@ -135,7 +135,7 @@ TEST(Fonts, HiddenTextInPlainHtmlPutsOpacityInAStyleAttribute) {
     f.take();
     f.g->nOpacity = 40;
     ASSERT_EQ(HTMLWriteFont(c), 1);
-    EXPECT_EQ(f.take(), "<span size=\"3\" style=\"opacity:0.40; filter:alpha(opacity=40)\">");
+    EXPECT_EQ(f.take(), "<font size=\"3\" style=\"opacity:0.40; filter:alpha(opacity=40)\">");
 }
 
 }  // namespace

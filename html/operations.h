@@ -29,7 +29,10 @@ int htmPushMode(TAG_HTMLCnv* ctx, uint32_t mode);
 int HTMLWriteFont(TAG_HTMLCnv* ctx);
 int HTMLWriteNewFont(TAG_HTMLCnv* ctx);
 int HTMLEndFont(TAG_HTMLCnv* ctx);
-int htmCloseFontSpan(TAG_HTMLCnv* ctx);  // "</span>" or "</span>\n" when a span is open
+int htmCloseFontSpan(TAG_HTMLCnv* ctx);  // the end tag of the open font span, a line end outside a paragraph
+// The end tag of the open font span: "</font>" for a font element,
+// "</span>" for a styled span; with a line end when `lineEnd`.
+const char* htmFontSpanEnd(const TAG_HTMLCnv* ctx, bool lineEnd);
 
 // content.cpp.
 int HTML_HitContent(TAG_HTMLCnv* ctx);

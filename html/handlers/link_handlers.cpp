@@ -152,7 +152,7 @@ HTM_DEFINE_HANDLER(HTML_HotSpot) {
         if (!HTMLClearModes(ctx, 0)) return CNV_TOKEN_FAILED;
         std::string close;
         if (ctx->bSpanOpen && !ctx->bSavedSpanOpen) {
-            close = ctx->bParaOpen ? "</span>" : "</span>\n";
+            close = htmFontSpanEnd(ctx, !ctx->bParaOpen);
             ctx->bSpanOpen = 0;
         }
         close += "</a>";

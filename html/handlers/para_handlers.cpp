@@ -144,7 +144,7 @@ HTM_DEFINE_HANDLER(HTML_SetTabs) {
     ctx->bInTabTable = 1;
     ctx->nTabCols = kept + 1;
     if (ctx->bSpanOpen) {
-        if (!htmWriteStr(ctx, "</span>\n")) return CNV_TOKEN_FAILED;
+        if (!htmWriteStr(ctx, htmFontSpanEnd(ctx, true))) return CNV_TOKEN_FAILED;
         ctx->bSpanOpen = 0;
     }
     if (!htmWrite(ctx, htmFormat(ctx->bParaOpen ? "\n</p>\n<table width=\"%u\">" : "\n<table width=\"%u\">",
