@@ -33,3 +33,18 @@ if [ "${1:-}" = "--render" ] || [ -n "${DOCSUITE_RENDER:-}" ]; then
     DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${render[@]}"
   fi
 fi
+# --browser (or DOCSUITE_BROWSER=1): what scripts/check-browser.sh needs as
+# well, Debian's Chromium to render the HTML converters' pages headless, and
+# PIL to read the screenshots. Without recommends: they are large.
+if [ "${1:-}" = "--browser" ] || [ -n "${DOCSUITE_BROWSER:-}" ]; then
+  browser=()
+  for p in chromium python3-pil fonts-liberation2; do
+    dpkg -s "$p" >/dev/null 2>&1 || browser+=("$p")
+  done
+  if [ ${#browser[@]} -gt 0 ]; then
+    SUDO=""
+    [ "$(id -u)" -ne 0 ] && SUDO=sudo
+    $SUDO apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${browser[@]}"
+  fi
+fi
