@@ -19,8 +19,9 @@ TEST(TokenOrders, FaultFixturesReadCleanInEveryMode) {
 TEST(TokenOrders, RandomDocumentsReadCleanInEveryMode) {
     const uint64_t seed = randomSeed();
     Tally t = expectClean("html", randomDocs(seed, randomCount()), "random", true);
-    printf("html seed %llu: %d of %d conversions parse without an error, %d of them also keep each text run once\n",
-           static_cast<unsigned long long>(seed), t.parsed, t.total, t.clean);
+    printf("html seed %llu: %d of %d conversions parse without an error, %d of them put each text run where its tokens put it, %d also keep each text run once\n",
+           static_cast<unsigned long long>(seed), t.parsed, t.total, t.placed, t.clean);
+    printf("%s", t.byModeText("html").c_str());
     EXPECT_EQ(t.clean, t.total);
 }
 

@@ -86,8 +86,9 @@ TEST(TokenOrders, ZonesHoldWhatTheirTokensHold) {
 TEST(TokenOrders, RandomDocumentsReadCleanInEveryMode) {
     const uint64_t seed = randomSeed();
     Tally t = expectClean("xml", randomDocs(seed, randomCount()), "random", true);
-    printf("xml seed %llu: %d of %d conversions parse without an error, %d of them also keep each text run once\n",
-           static_cast<unsigned long long>(seed), t.parsed, t.total, t.clean);
+    printf("xml seed %llu: %d of %d conversions parse without an error, %d of them put each text run where its tokens put it, %d also keep each text run once\n",
+           static_cast<unsigned long long>(seed), t.parsed, t.total, t.placed, t.clean);
+    printf("%s", t.byModeText("xml").c_str());
     EXPECT_EQ(t.clean, t.total);
 }
 

@@ -1,20 +1,26 @@
 #!/usr/bin/env python3
 """Checks many converter outputs in one run, as real consumers read them.
 
-check_batch.py LIST   LIST holds one line per output: KIND<TAB>PATH<TAB>CODEC,
-KIND "html" or "xml", CODEC the Python codec of the output's encoding or "-"
-(html5lib then finds the encoding; XML is then read by its declaration).
+check_batch.py LIST   LIST holds one line per output: KIND<TAB>PATH<TAB>CODEC
+and optionally <TAB>DOC, KIND "html" or "xml", CODEC the Python codec
+of the output's encoding or "-" (html5lib then finds the encoding; XML is then
+read by its declaration), DOC the DOC file that the output was made of: each
+of its text runs must sit where its tokens put it (structure.py).
 HTML goes through html5lib (every parse error but unknown-doctype counts),
 XML through xmllint --noout (all files in one call) and is then read for its
 text. Prints one line per output: PATH<TAB>PROBLEMS<TAB>TEXT, the problems
 joined by " | " (empty when clean), the text with its white space runs as
 single blanks.
 """
+import os
 import subprocess
 import sys
 import xml.etree.ElementTree as ET
 
 import html5lib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import structure  # noqa: E402
 
 
 def one_line(s):
@@ -30,7 +36,7 @@ def html_result(path, codec):
     problems = ["html5lib %s %s %s" % (pos, code, args) for pos, code, args in parser.errors
                 if code != "unknown-doctype"]
     body = doc.find("body")
-    return problems, "".join(body.itertext()) if body is not None else ""
+    return problems, "".join(body.itertext()) if body is not None else "", body
 
 
 def xml_text(path, codec):
@@ -42,12 +48,13 @@ def xml_text(path, codec):
         root = ET.fromstring(text)
     else:
         root = ET.fromstring(data)
-    return "".join(root.itertext())
+    return "".join(root.itertext()), root
 
 
 def main(argv):
-    entries = [line.rstrip("\n").split("\t") for line in open(argv[0], encoding="utf-8") if line.strip()]
-    xml_paths = [p for kind, p, _ in entries if kind == "xml"]
+    entries = [(line.rstrip("\n").split("\t") + [""])[:4] for line in open(argv[0], encoding="utf-8")
+               if line.strip()]
+    xml_paths = [p for kind, p, _, _ in entries if kind == "xml"]
     lint = {}
     # xmllint names the file at the start of each report line.
     for start in range(0, len(xml_paths), 200):
@@ -59,19 +66,23 @@ def main(argv):
                     lint.setdefault(p, []).append("xmllint " + line[len(p) + 1:])
                     break
     out = []
-    for kind, path, codec in entries:
+    for kind, path, codec, doc in entries:
+        root = None
         if kind == "html":
             try:
-                problems, text = html_result(path, codec)
+                problems, text, root = html_result(path, codec)
             except UnicodeDecodeError as e:
                 problems, text = ["not %s: %s" % (codec, e)], ""
         else:
             problems = lint.get(path, [])
             try:
-                text = xml_text(path, codec) if not problems else ""
+                text, root = xml_text(path, codec) if not problems else ("", None)
             except Exception as e:  # a parser that reads it otherwise than xmllint
                 problems = ["etree %s" % e]
                 text = ""
+        if doc and root is not None and not problems:
+            problems = ["structure " + p for p in
+                        structure.check_places(root, open(doc, encoding="utf-8", errors="replace").read())]
         out.append("%s\t%s\t%s\n" % (path, one_line(" | ".join(problems)), one_line(text)))
     sys.stdout.write("".join(out))
     return 0

@@ -1,7 +1,9 @@
 // Random DOC documents of valid structure for the markup converters' tests:
-// paragraphs, headings, lists, tables (with merged cells and tables nested in
-// cells), block and run zones, links, line and page breaks, nested in random
-// orders, with character modes, colours and fonts switched on and left on
+// paragraphs of every alignment and indent, headings, lists, tables (with
+// merged cells and tables nested in cells), block and run zones, links, line
+// and page breaks, nested in random orders (paragraphs running straight into
+// a table, pages between list items, breaks at the start of a cell or after a
+// merge), with character modes, colours and fonts switched on and left on
 // across paragraphs, cells, items and tables. Every text run is a word of its
 // own ("t<number>" and a suffix that needs escaping or conversion now and
 // then, and a final '.'), so that a checker can count it in the parsed
@@ -99,6 +101,19 @@ private:
 
     std::string zoneName() { return "Z" + std::to_string(zones_++); }
 
+    // Paragraph format: an alignment, with indents (left, right, first line)
+    // now and then.
+    void para() {
+        static const char* const aligns[] = {"left", "right", "center", "justify"};
+        static const int margins[] = {0, 0, 360, 720, 1440};
+        static const int firsts[] = {0, 0, 360, -360, 720};
+        std::string l = std::string("para ") + aligns[rng_.below(4)];
+        if (rng_.chance(60))
+            l += " " + std::to_string(margins[rng_.below(5)]) + " " + std::to_string(margins[rng_.below(5)]) + " " +
+                 std::to_string(firsts[rng_.below(5)]);
+        line(l);
+    }
+
     // Runs of one paragraph: text, formatting, line breaks, links and run
     // zones (two zones in one paragraph now and then).
     void inlines(int n) {
@@ -129,6 +144,7 @@ private:
     }
 
     void paragraph(bool last) {
+        if (rng_.chance(30)) para();
         inlines(rng_.below(4));
         if (!last || rng_.chance(60)) line("break");
     }
@@ -147,9 +163,11 @@ private:
             }
             const bool zoned = rng_.chance(20);
             if (zoned) line("zone " + zoneName());
+            if (rng_.chance(25)) para();
             inlines(rng_.below(3));
             if (zoned) line("/zone");
             if (i + 1 < items || rng_.chance(60)) line("break");
+            if (i + 1 < items && rng_.chance(10)) line("page");
         }
         line("/list");
     }
@@ -169,6 +187,8 @@ private:
                 int span = 0;
                 if (c + 1 < cols && rng_.chance(25)) span = 1 + rng_.below(cols - c - 1);
                 if (span) line("merge " + std::to_string(span));
+                if (rng_.chance(10)) line("break");  // a cell that starts with an empty paragraph
+                if (rng_.chance(15)) para();
                 if (rng_.chance(15)) {
                     // An empty cell.
                 } else if (depth < 2 && rng_.chance(25)) {
@@ -189,13 +209,22 @@ private:
             switch (rng_.below(inCell ? 9 : 11)) {
             case 0:
             case 1:
+                if (depth < 3 && rng_.chance(20)) para();
                 if (depth < 3) list(depth);
                 else paragraph(last && inCell);
                 break;
             case 2:
             case 3:
-                if (depth < 2) table(depth + 1);
-                else paragraph(last && inCell);
+                if (depth < 2) {
+                    // A paragraph now and then runs straight into the table.
+                    if (rng_.chance(25)) {
+                        if (rng_.chance(70)) para();
+                        inlines(rng_.below(2));
+                    }
+                    table(depth + 1);
+                } else {
+                    paragraph(last && inCell);
+                }
                 break;
             case 4:
                 line("zone " + zoneName());

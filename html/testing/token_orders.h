@@ -112,12 +112,14 @@ struct Output {
     std::vector<std::string> runs;
     std::string path;
     Mode mode;
+    std::string docPath;  // the DOC file, for the structure check
 };
 
 struct Verdict {
     std::string problems;  // empty when the output reads clean and keeps each run once
     std::string text;
     bool parsed = false;  // the consumer read it without an error
+    bool placed = false;  // parsed, and each run sits where its tokens put it
 };
 
 inline size_t occurrences(const std::string& hay, const std::string& needle) {
@@ -131,7 +133,8 @@ inline std::vector<Verdict> checkAll(const std::string& kind, const std::vector<
     const std::string list = folder + "/list.txt", report = folder + "/report.txt";
     {
         std::ofstream l(list, std::ios::binary);
-        for (const Output& o : outs) l << kind << '\t' << o.path << '\t' << o.mode.encoding.codec << '\n';
+        for (const Output& o : outs)
+            l << kind << '\t' << o.path << '\t' << o.mode.encoding.codec << '\t' << o.docPath << '\n';
     }
     const std::string cmd = std::string(MARKUP_PYTHON) + " '" + sourceDir() + "/html/testing/check_batch.py' '" + list +
                             "' > '" + report + "' 2>&1";
@@ -152,7 +155,8 @@ inline std::vector<Verdict> checkAll(const std::string& kind, const std::vector<
         Verdict& x = v[i];
         x.problems = line.substr(a + 1, b - a - 1);
         x.text = line.substr(b + 1);
-        x.parsed = x.problems.empty();
+        x.parsed = x.problems.empty() || x.problems.rfind("structure ", 0) == 0;
+        x.placed = x.problems.empty();
         for (const std::string& run : outs[i].runs)
             if (size_t n = occurrences(x.text, run); n != 1)
                 x.problems += (x.problems.empty() ? "" : " | ") + ("\"" + run + "\" " + std::to_string(n) + " times");
@@ -168,8 +172,10 @@ inline std::vector<Verdict> runAll(const std::string& kind, const std::vector<st
     outs->clear();
     std::vector<std::string> failed;
     for (const auto& [name, doc] : docs) {
+        const std::string docPath = folder + "/" + name + ".doc";
+        std::ofstream(docPath, std::ios::binary) << doc.text;
         for (const Mode& m : modes(kind)) {
-            Output o{name + " " + m.name, doc.text, doc.runs, folder + "/" + name + "-" + m.name + "." + (kind == "xml" ? "xml" : "htm"), m};
+            Output o{name + " " + m.name, doc.text, doc.runs, folder + "/" + name + "-" + m.name + "." + (kind == "xml" ? "xml" : "htm"), m, docPath};
             std::string body, error;
             if (!convertDoc(kind, doc.text, m, o.path, &body, &error)) {
                 failed.push_back(o.label + ": conversion failed: " + error);
@@ -217,7 +223,8 @@ inline std::string shrink(const std::string& kind, std::string doc, const Mode& 
             if (l.rfind("text ", 0) == 0) d.runs.push_back(filterhost::unescapeDocText(l.substr(5)));
             if (l.rfind("heading ", 0) == 0) d.runs.push_back(l.substr(l.find(' ', 8) + 1));
         }
-        Output o{"shrink", text, d.runs, folder + "/shrink." + (kind == "xml" ? "xml" : "htm"), mode};
+        Output o{"shrink", text, d.runs, folder + "/shrink." + (kind == "xml" ? "xml" : "htm"), mode, folder + "/shrink.doc"};
+        std::ofstream(o.docPath, std::ios::binary) << text;
         std::string body, error;
         if (!convertDoc(kind, text, mode, o.path, &body, &error)) return true;
         std::ofstream(o.path, std::ios::binary) << body;
@@ -287,9 +294,25 @@ inline const std::vector<TokenOrderCase>& faultFixtures() {
 }
 
 // Counts of one run over documents: outputs that read clean and keep each
-// run once, outputs the consumer reads without an error, all outputs.
+// run once, outputs the consumer reads without an error, outputs read
+// without an error whose runs all sit where their tokens put them, all
+// outputs.
 struct Tally {
-    int clean = 0, parsed = 0, total = 0;
+    int clean = 0, parsed = 0, placed = 0, total = 0;
+    struct Counts {
+        int total = 0, unparsed = 0, misplaced = 0;
+    };
+    std::map<std::string, Counts> byMode;  // the same by mode
+
+    // One line per mode: outputs, those that fail to parse, those parsed
+    // with a run out of place.
+    std::string byModeText(const std::string& prefix) const {
+        std::string s;
+        for (const auto& [mode, c] : byMode)
+            s += prefix + " " + mode + ": " + std::to_string(c.total) + " outputs, " + std::to_string(c.unparsed) +
+                 " not well-formed, " + std::to_string(c.misplaced) + " with a run out of place\n";
+        return s;
+    }
 };
 
 inline std::string scratchFolder(const std::string& kind, const std::string& name) {
@@ -312,6 +335,11 @@ inline Tally expectClean(const std::string& kind, const std::vector<std::pair<st
     for (size_t i = 0; i < v.size(); ++i) {
         ++t.total;
         if (v[i].parsed) ++t.parsed;
+        if (v[i].placed) ++t.placed;
+        Tally::Counts& c = t.byMode[i < outs.size() ? outs[i].mode.name : std::string("failed")];
+        ++c.total;
+        if (!v[i].parsed) ++c.unparsed;
+        else if (!v[i].placed) ++c.misplaced;
         if (v[i].problems.empty()) {
             ++t.clean;
             continue;
