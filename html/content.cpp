@@ -252,6 +252,9 @@ int HTMLListOff(TAG_HTMLCnv* ctx) {
         if (!wasPending && !htmWriteStr(ctx, "\n")) return 0;
     } else {
         ctx->nState &= ~(HS_LIST_ITEM_KIND | HS_LIST_TYPE | HS_LIST_PENDING);
+        // A list around the table that holds the closed one has no items in
+        // its cells.
+        if (!htmListHere(ctx)) ctx->nState &= ~HS_LIST_OPEN;
     }
     ctx->bListJustClosed = 1;
     return 1;
@@ -289,8 +292,20 @@ int htmReopenLists(TAG_HTMLCnv* ctx) {
         }
         out += ">";
     }
-    if (ctx->nListTop >= 0) ctx->nState |= HS_LIST_OPEN;
+    if (htmListHere(ctx)) ctx->nState |= HS_LIST_OPEN;
     return htmWrite(ctx, out);
+}
+
+bool htmListHere(const TAG_HTMLCnv* ctx) {
+    return ctx->pListStack && ctx->nListTop >= 0 && ctx->pListStack[ctx->nListTop].nTableLevel == htmTableLevel(ctx);
+}
+
+int htmListAroundTable(TAG_HTMLCnv* ctx) {
+    if ((ctx->nState & HS_LIST_OPEN) && htmListHere(ctx) &&
+        ((ctx->nState & HS_LIST_PENDING) || (ctx->nModes & HM_BLOCK_START))) {
+        if (!HTMLClearModes(ctx, 1) || !HTMLOutputList(ctx, 1)) return 0;
+    }
+    return 1;
 }
 
 int htmCloseLists(TAG_HTMLCnv* ctx) {
@@ -495,6 +510,12 @@ int HTML_HitContent(TAG_HTMLCnv* ctx) {
             if (!HTM_WriteDelayedAnchor(ctx)) return 0;
         }
     } else {
+        // A list that starts inside a paragraph holds the runs after its
+        // start: its first item opens now.
+        if (!cellStarted && (ctx->nState & HS_LIST_OPEN) && (ctx->nState & HS_LIST_PENDING) && !ctx->pPos &&
+            htmListHere(ctx)) {
+            if (!HTMLClearModes(ctx, 0) || !closeOpenSpans(ctx) || !HTMLOutputList(ctx, 1)) return 0;
+        }
         if (cellStarted) {
             if (ctx->bExternalCSS && !ctx->pPos) {
                 if (!HTM_TerminateSpansAndClass(ctx) || !htmStartClass(ctx)) return 0;

@@ -46,6 +46,12 @@ int htmReopenLists(TAG_HTMLCnv* ctx);
 // table in a cell, ...), and the first list level started at that level.
 uint8_t htmTableLevel(const TAG_HTMLCnv* ctx);
 int htmFirstChunkList(const TAG_HTMLCnv* ctx);
+// The innermost list level was started at the current table level (outside
+// any table, or in the current table's cells): its items are written here.
+bool htmListHere(const TAG_HTMLCnv* ctx);
+// A table starts: a list around it gets its item before the table, and the
+// table's cells write no items of it.
+int htmListAroundTable(TAG_HTMLCnv* ctx);
 int htmCloseLists(TAG_HTMLCnv* ctx);
 int htmOpenPendingCell(TAG_HTMLCnv* ctx);
 

@@ -84,7 +84,6 @@ uint32_t endTable(TAG_HTMLCnv* ctx, uint32_t adv) {
     ctx->nMergeCount = 0;
     if (!HTMLClearModes(ctx, 1)) return CNV_TOKEN_FAILED;
     st->nRowCells = 0;
-    if (ctx->nTableDepth < 0) ctx->bInTable = 0;
     if (htmAnyStyleSheet(ctx)) ctx->nModes |= HM_BLOCK_START;
     ctx->nState &= ~(HS_MERGE_PENDING | HS_CELL_PENDING | HS_CELL_COLOUR | HS_TABLE_TAG);
     ctx->nCols = 0;
@@ -100,8 +99,12 @@ uint32_t endTable(TAG_HTMLCnv* ctx, uint32_t adv) {
     }
     htmFreeField(ctx, ctx->pszTableTag);
     ctx->bTableTagWritten = 0;
-    if (ctx->nTableDepth < 0) htmFreeField(ctx, ctx->pCellBorderCSS);
     htmTblStackPop(ctx);
+    // The outermost table has ended: the stack is empty again.
+    if (ctx->nTableDepth < 0) {
+        ctx->bInTable = 0;
+        htmFreeField(ctx, ctx->pCellBorderCSS);
+    }
     return adv;
 }
 
@@ -137,6 +140,19 @@ HTM_DEFINE_HANDLER(HTML_RowDefn) {
         ctx->nMergeCount = 0;
         ctx->nModes |= HM_BLOCK_START;
     }
+    if (!htmListAroundTable(ctx)) return CNV_TOKEN_FAILED;
+    // The alignment div and the indenting blockquote of a paragraph that
+    // runs into the table end before it: the cells would end them inside
+    // the table.
+    if (ctx->nModes & HM_ALIGN_DIV) {
+        if (!HTMLClearModes(ctx, 0) || !htmCloseFontSpan(ctx) || !htmWriteStr(ctx, "</div>\n")) return CNV_TOKEN_FAILED;
+        ctx->nModes &= ~(HM_ALIGN_DIV | HM_ALIGN_CHANGED);
+    }
+    if (ctx->bBlockquoteIndent && (ctx->nModes & HM_BLOCKQUOTE)) {
+        if (!HTMLClearModes(ctx, 0) || !htmCloseFontSpan(ctx) || !htmWriteStr(ctx, "\n</blockquote>"))
+            return CNV_TOKEN_FAILED;
+        ctx->nModes &= ~(HM_INDENT | HM_BLOCKQUOTE);
+    }
     std::string tag;
     if (ctx->bInlineCSS && ctx->bParaOpen) {
         tag = "\n</p>\n<table";
@@ -152,6 +168,9 @@ HTM_DEFINE_HANDLER(HTML_RowDefn) {
     ctx->bRowStart = 1;
     st->nRowCells = ctx->nCols;
     ctx->bInTable = 1;
+    // The lists around the table are the enclosing level's; their state
+    // comes back when the table ends.
+    ctx->nState &= ~(HS_LIST_OPEN | HS_LIST_PENDING | HS_LIST_ITEM_KIND | HS_LIST_TYPE);
     if (!HTMLClearModes(ctx, 1)) return CNV_TOKEN_FAILED;
     if (ctx->bPageEnded) {
         ctx->bPageEnded = 0;

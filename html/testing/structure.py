@@ -4,7 +4,8 @@ puts it there.
 The DOC text is read as the converters read its tokens: a "table" line opens a
 table, each "cell" line moves to the next cell (a new row after the last
 column), and so does a "merge" line after content in a cell (a merged cell
-starts where the merge is), "/table" ends it; "list" opens a list whose items a "break" at the
+starts where the merge is); the cell lines that a merge swallows move on the
+column but not the cell; "/table" ends it; "list" opens a list whose items a "break" at the
 list's own level separates; "/list" ends it. A run is named by its key, the
 "t" word it starts with (t12, ta); the place of a run is the chain of tables,
 rows, cells, lists and items around it, outermost first.
@@ -28,6 +29,30 @@ def _key(text):
     return m.group(0) if m else None
 
 
+def _cell_token(t, k, words):
+    """A cell or merge line in table t: the column moves on; the cell a run
+    lands in starts at a cell line (unless a merge swallows it) or at a merge
+    after content."""
+    def advance():
+        t["col"] += 1
+        if t["col"] >= t["cols"]:
+            t["row"] += 1
+            t["col"] = 0
+    if k == "cell":
+        if t["swallow"]:
+            t["swallow"] -= 1  # a merge past the row's end swallows too
+            t["col"] += 1
+        else:
+            advance()
+            t["cell"] = t["col"]
+    else:
+        if t["content"]:
+            advance()
+            t["cell"] = t["col"]
+        t["swallow"] = int(words[1]) if len(words) > 1 and words[1].isdigit() else 0
+    t["content"] = False
+
+
 def expected_places(doc):
     """key -> [(tag, place id)], outermost first; keys seen twice are left out."""
     stack = []
@@ -44,7 +69,7 @@ def expected_places(doc):
                     e["content"] = True
                     break
             stack.append({"k": "T", "id": "T%d" % tables, "cols": max(1, len(words) - 1), "row": 0, "col": 0,
-                          "content": False})
+                          "cell": 0, "swallow": 0, "content": False})
             tables += 1
         elif k == "list" and len(words) > 1:
             stack.append({"k": "L", "id": "L%d" % lists, "tag": "ul" if words[1] == "bullet" else "ol", "item": 0})
@@ -58,12 +83,7 @@ def expected_places(doc):
         elif k == "cell" or k == "merge":
             for e in reversed(stack):
                 if e["k"] == "T":
-                    if k == "cell" or e["content"]:
-                        e["col"] += 1
-                        if e["col"] >= e["cols"]:
-                            e["row"] += 1
-                            e["col"] = 0
-                    e["content"] = False
+                    _cell_token(e, k, words)
                     break
         elif k == "break":
             if stack and stack[-1]["k"] == "L":
@@ -85,7 +105,7 @@ def expected_places(doc):
             for e in stack:
                 if e["k"] == "T":
                     r = "%s.%d" % (e["id"], e["row"])
-                    path += [("table", e["id"]), ("tr", r), ("td", "%s.%d" % (r, e["col"]))]
+                    path += [("table", e["id"]), ("tr", r), ("td", "%s.%d" % (r, e["cell"]))]
                 else:
                     path += [(e["tag"], e["id"]), ("li", "%s.%d" % (e["id"], e["item"]))]
             places[key] = path
