@@ -275,9 +275,12 @@ int htmDoneChunk(TAG_HTMLCnv* ctx) {
     if ((ctx->nState & HS_RTL_DIV) && !htmWriteStr(ctx, "</div>\n")) return 0;
     // A list level still pending stays pending (the next chunk re-opens
     // only the levels written), and so does a table tag not yet written
-    // (its first cell opens in a later chunk).
+    // (its first cell opens in a later chunk), and a merge with the cell it
+    // is pending for (without it that cell would be taken for one the merge
+    // swallows).
     ctx->nState &= (HS_CELL_PENDING | HS_CELL_COLOUR | HS_RTL_RUN | HS_RTL_PARA | HS_RTL_TABLE | HS_RTL_DOC |
-                    (ctx->nListTop >= 0 ? HS_LIST_PENDING : 0) | HS_TABLE_TAG);
+                    (ctx->nListTop >= 0 ? HS_LIST_PENDING : 0) | HS_TABLE_TAG |
+                    ((ctx->nState & HS_CELL_PENDING) ? HS_MERGE_PENDING : 0));
     if ((ctx->nModes & HM_COLOUR_SET) || ctx->nTextColour != 0)
         ctx->nModes = HM_COLOUR_SET | HM_RENEW;
     else if (!(ctx->nModes & CNV_ATTR_HIDDEN))

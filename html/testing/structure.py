@@ -16,7 +16,9 @@ when the chain has the same elements in the same order, and the same element
 holds the runs of one place only: two runs of one cell share a td, runs of two
 cells never do. A list or item of the document may become several elements
 (the converters close the lists at each chunk end and open them again in the
-next chunk; an export cuts lists into blocks), a table, row or cell may not.
+next chunk; an export cuts lists into blocks), and so may a table that holds
+a page break (it ends at the next row and starts again); a row or cell may
+not.
 """
 import re
 
@@ -54,9 +56,10 @@ def _cell_token(t, k, words):
 
 
 def expected_places(doc):
-    """key -> [(tag, place id)], outermost first; keys seen twice are left out."""
+    """key -> [(tag, place id)], outermost first; keys seen twice are left out.
+    The ids of the tables that hold a page break are in places["paged"]."""
     stack = []
-    places, seen = {}, set()
+    places, seen, paged = {}, set(), set()
     tables = lists = 0
     for line in doc.splitlines():
         words = line.split()
@@ -85,6 +88,8 @@ def expected_places(doc):
                 if e["k"] == "T":
                     _cell_token(e, k, words)
                     break
+        elif k == "page":
+            paged.update(e["id"] for e in stack if e["k"] == "T")
         elif k == "break":
             if stack and stack[-1]["k"] == "L":
                 stack[-1]["item"] += 1
@@ -109,7 +114,7 @@ def expected_places(doc):
                 else:
                     path += [(e["tag"], e["id"]), ("li", "%s.%d" % (e["id"], e["item"]))]
             places[key] = path
-    return places
+    return places, paged
 
 
 def _chain(el, parents):
@@ -134,7 +139,7 @@ def _describe(chain):
 
 def check_places(root, doc):
     """Problems (a list of texts) of the runs of doc in the tree under root."""
-    places = expected_places(doc)
+    places, paged = expected_places(doc)
     if not places:
         return []
     parents = {c: p for p in root.iter() for c in p}
@@ -165,7 +170,7 @@ def check_places(root, doc):
             elements_of.setdefault(pid, {})[el] = key
     for pid, els in elements_of.items():
         tag = pid[0]
-        if len(els) > 1 and tag != "L":
+        if len(els) > 1 and tag != "L" and pid not in paged:
             keys = sorted(els.values())
             problems.append("%s and %s: one %s of the document in %d elements" % (keys[0], keys[-1], pid, len(els)))
     return problems
