@@ -126,6 +126,7 @@ struct XmlTableLevel {
     int32_t nCols, nCol, nListBase, nRowCells, nCurrentCell;
     int32_t anColWidth[XML_COLS];
     char* pszTableTag;
+    uint32_t bListItemOpen;  // the item of a list around the table
 };
 constexpr int XML_TABLE_STACK = 20;  // deeper tables end the table around them
 
@@ -216,6 +217,7 @@ struct TAG_Tagloom {
     XmlParaState ParaState;
     uint32_t bExternalCSS;
     uint32_t bListItemOpen;
+    uint32_t bItemAroundTable;  // the outermost table stands in an open list item
     uint32_t bAttributeMode;
     uint32_t bParaOpen;
     uint32_t nParaId;

@@ -26,10 +26,13 @@ void freeSavedStyle(TAG_Tagloom* ctx) {
     ctx->pSavedStyle = nullptr;
 }
 
-// Re-opens every open list level at the start of a chunk.
+// Re-opens the open list levels at the start of a chunk: those above the
+// base, started at the current table level (the levels around a table stay
+// open across it, holding it in an item). In a table whose next cell is not
+// open yet, the starts wait for that cell.
 int reopenLists(TAG_Tagloom* ctx) {
     std::string t;
-    for (int32_t i = 0; i <= ctx->nListTop && i < ctx->nListCap; ++i) {
+    for (int32_t i = ctx->nListBase + 1; i <= ctx->nListTop && i < ctx->nListCap; ++i) {
         const XmlListLevel& l = ctx->pListStack[i];
         if (l.nKind == 0)
             t += mkFormat("\n<ol start=\"%d\"", l.nNumber);
@@ -39,7 +42,16 @@ int reopenLists(TAG_Tagloom* ctx) {
             t += "\n<dl";
         t += ">\n";
     }
+    if (ctx->nListTop <= ctx->nListBase) return 1;
     ctx->nState |= XS_LISTS_ACTIVE;
+    if (ctx->bInTable && !ctx->bCellOpen) {
+        const std::string held = (ctx->pszPendingListStart ? std::string(ctx->pszPendingListStart) : std::string()) + t;
+        char* c = xmlStrdup(ctx, held.c_str());
+        if (!c) return 0;
+        xmlFree(ctx, ctx->pszPendingListStart);
+        ctx->pszPendingListStart = c;
+        return 1;
+    }
     return xmlWrite(ctx, t);
 }
 
@@ -69,7 +81,7 @@ std::string levelEnd(TAG_Tagloom* ctx, const XmlListLevel& l) {
 }
 
 int closeListsAtChunkEnd(TAG_Tagloom* ctx) {
-    for (int32_t i = ctx->nListTop; i >= 0 && i < ctx->nListCap; --i) {
+    for (int32_t i = ctx->nListTop; i > ctx->nListBase && i >= 0 && i < ctx->nListCap; --i) {
         if (i == ctx->nListTop && (ctx->nState & XS_LEVEL_PENDING)) {
             // A pending level has written nothing; an item of the level
             // below is still open.
@@ -240,7 +252,10 @@ int xmlDoneChunk(TAG_Tagloom* ctx) {
     if (ctx->nListTop >= 0 && !xmlResetModesThenFont(ctx)) return 0;
     if (!closeListsAtChunkEnd(ctx)) return 0;
     ctx->bContentHit = 0;
-    ctx->nState &= XS_CELL_PENDING | XS_CELL_COLOUR | XS_RTL_RUN | XS_RTL_PARA | XS_RTL_TABLE | XS_RTL_DOC;
+    // A pending cell keeps what it is pending with: the row it starts (else
+    // a break at a table's start would count a cell twice) and its merge.
+    ctx->nState &= XS_CELL_PENDING | XS_CELL_COLOUR | XS_RTL_RUN | XS_RTL_PARA | XS_RTL_TABLE | XS_RTL_DOC |
+                   ((ctx->nState & XS_CELL_PENDING) ? XS_NEW_ROW | XS_MERGE_PENDING : 0);
     // Zones outlive chunks: an ended zone still closes at its structure's end.
     xmlSyncZoneBit(ctx);
     ctx->nModes = ((ctx->nModes & XM_COLOUR_CHANGED) || ctx->nTextColour) ? 0xC0000000 : 0;

@@ -218,7 +218,19 @@ int closeCell(TAG_Tagloom* ctx, uint32_t empty) {
     if (!xmlEndCharStyleMarkup(ctx)) return 0;
     if (!xmlCloseZoneOf(ctx, XZ_RUN) || !xmlResetModesThenFont(ctx)) return 0;
     ctx->nModes |= XM_FONT_CHANGED;
+    // A list level still pending started after the cell token: it is the
+    // next cell's, and stays.
+    const bool keep = (ctx->nState & XS_LEVEL_PENDING) && ctx->nListTop > ctx->nListBase && ctx->nListTop < ctx->nListCap;
+    XmlListLevel kept{};
+    if (keep) {
+        kept = ctx->pListStack[ctx->nListTop--];
+        ctx->nState &= ~XS_LEVEL_PENDING;
+    }
     if ((ctx->nState & XS_LISTS_ACTIVE) && !xmlListsOffTo(ctx, ctx->nListBase)) return 0;
+    if (keep) {
+        ctx->pListStack[++ctx->nListTop] = kept;
+        ctx->nState |= XS_LEVEL_PENDING | XS_LISTS_ACTIVE;
+    }
     if (!ctx->nContinuing && !xmlTerminateSpansAndClass(ctx)) return 0;
     if (ctx->bInLink) {
         if (!xmlWriteStr(ctx, "</a>\n")) return 0;

@@ -32,10 +32,15 @@ int pushTable(TAG_Tagloom* ctx) {
         }
         const int32_t merge = (ctx->nState & XS_MERGE_PENDING) ? int32_t(ctx->nMergeCount) : 0;
         XML_TRY(xmlDoCell(ctx, merge, ctx->bCellHasContent ? 0 : 1, 1));
+        if (ctx->pszPendingListStart) {
+            XML_TRY(xmlWritePendingZone(ctx, XZ_LIST) && xmlWriteStr(ctx, ctx->pszPendingListStart));
+            xmlFreeField(ctx, ctx->pszPendingListStart);
+        }
         ctx->nState &= ~(XS_MERGE_PENDING | XS_CELL_PENDING);
         ctx->bCellOpen = 1;
     }
     XmlTableLevel& l = ctx->aTableStack[ctx->nTableDepth++];
+    l.bListItemOpen = ctx->bListItemOpen;
     l.bHostTableDef = ctx->bHostTableDef;
     l.bRowOpen = ctx->bRowOpen;
     l.bTableInDiv = ctx->bTableInDiv;
@@ -74,6 +79,7 @@ void popTable(TAG_Tagloom* ctx) {
     ctx->nCols = l.nCols;
     ctx->nCol = l.nCol;
     ctx->nListBase = l.nListBase;
+    ctx->bListItemOpen = l.bListItemOpen;
     st->nRowCells = l.nRowCells;
     st->nCurrentCell = l.nCurrentCell;
     memcpy(ctx->anColWidth, l.anColWidth, sizeof ctx->anColWidth);
@@ -108,10 +114,9 @@ uint32_t endTable(TAG_Tagloom* ctx, uint32_t adv) {
     XML_TRY(xmlCloseZoneOf(ctx, XZ_ROW));
     XML_TRY(xmlWriteStr(ctx, ctx->bTableInDiv ? "</table></div>\n" : "</table>\n"));
     ctx->bTableInDiv = 0;
-    if (ctx->nListBase >= 0) {
-        ctx->nListBase = -1;
-        XML_TRY(xmlListsOffTo(ctx, -1));
-    }
+    // The lists around the table go on after it, their item still open.
+    ctx->nListBase = -1;
+    if (ctx->nTableDepth == 0) ctx->bListItemOpen = ctx->bItemAroundTable;
     ctx->nModes |= XM_PARA_PENDING;
     XML_TRY(xmlCloseZoneOf(ctx, XZ_TABLE));
     XML_TRY(xmlClearModes(ctx));
@@ -124,6 +129,7 @@ uint32_t endTable(TAG_Tagloom* ctx, uint32_t adv) {
     ctx->bTableTagWritten = 0;
     ctx->bContentHit = 0;
     if (ctx->nTableDepth > 0) popTable(ctx);
+    if (ctx->nListTop > ctx->nListBase) ctx->nState |= XS_LISTS_ACTIVE;
     return adv;
 }
 
@@ -137,9 +143,12 @@ XML_DEFINE_HANDLER(xmlDefineTable) {
     if (n > (size - 9) / 4 || (n > 0 && uint64_t(9) + 4ull * n + 16 + 4 + 1 > size)) return CNV_TOKEN_FAILED;
     if (rowStyleOff(ctx)) return adv;
     CnvStreamState* st = ctx->pStreamState;
-    // 1. What the last paragraph left open.
+    // 1. What the last paragraph left open. A list around a new table holds
+    // it in an item: the item opens first when none is open for it.
     XML_TRY(xmlTerminateSpansAndClass(ctx));
-    if (ctx->bListItemOpen) XML_TRY(xmlListOff(ctx));
+    if (n != 0 && (ctx->nState & XS_LISTS_ACTIVE) && ctx->nListTop > ctx->nListBase &&
+        ((ctx->nState & (XS_LEVEL_PENDING | XS_ITEM_PENDING)) || !ctx->bListItemOpen || (ctx->nModes & XM_PARA_PENDING)))
+        XML_TRY(xmlClearModes(ctx) && xmlOutputList(ctx, 1));
     XML_TRY(xmlResetModesThenFont(ctx));
     if (ctx->bParaOpen) {
         if (ctx->bInLink) {
@@ -197,6 +206,10 @@ XML_DEFINE_HANDLER(xmlDefineTable) {
     }
     // 4.
     ctx->nListBase = ctx->nListsOpen > 0 ? ctx->nListTop : -1;
+    // The cells write no items of the lists around the table.
+    if (!nested) ctx->bItemAroundTable = ctx->bListItemOpen;
+    ctx->bListItemOpen = 0;
+    ctx->nState &= ~(XS_LISTS_ACTIVE | XS_LEVEL_PENDING | XS_ITEM_PENDING | XS_VALUE_PENDING);
     xmlFreeField(ctx, ctx->pszTableTag);
     ctx->bTableTagWritten = 0;
     st->nRowCells = ctx->nCols;
