@@ -28,8 +28,8 @@ void freeSavedStyle(TAG_Tagloom* ctx) {
 
 // Re-opens the open list levels at the start of a chunk: those above the
 // base, started at the current table level (the levels around a table stay
-// open across it, holding it in an item). In a table whose next cell is not
-// open yet, the starts wait for that cell.
+// open across it, holding it in an item). In a table whose next cell is
+// pending, the starts wait for that cell.
 int reopenLists(TAG_Tagloom* ctx) {
     std::string t;
     for (int32_t i = ctx->nListBase + 1; i <= ctx->nListTop && i < ctx->nListCap; ++i) {
@@ -44,7 +44,7 @@ int reopenLists(TAG_Tagloom* ctx) {
     }
     if (ctx->nListTop <= ctx->nListBase) return 1;
     ctx->nState |= XS_LISTS_ACTIVE;
-    if (ctx->bInTable && !ctx->bCellOpen) {
+    if (ctx->bInTable && (!ctx->bCellOpen || (ctx->nState & XS_CELL_PENDING))) {
         const std::string held = (ctx->pszPendingListStart ? std::string(ctx->pszPendingListStart) : std::string()) + t;
         char* c = xmlStrdup(ctx, held.c_str());
         if (!c) return 0;
@@ -81,6 +81,12 @@ std::string levelEnd(TAG_Tagloom* ctx, const XmlListLevel& l) {
 }
 
 int closeListsAtChunkEnd(TAG_Tagloom* ctx) {
+    // Starts held for a cell not yet open were never written: the next
+    // chunk holds them again.
+    if (ctx->pszPendingListStart && ctx->bInTable && (!ctx->bCellOpen || (ctx->nState & XS_CELL_PENDING))) {
+        xmlFreeField(ctx, ctx->pszPendingListStart);
+        return 1;
+    }
     for (int32_t i = ctx->nListTop; i > ctx->nListBase && i >= 0 && i < ctx->nListCap; --i) {
         if (i == ctx->nListTop && (ctx->nState & XS_LEVEL_PENDING)) {
             // A pending level has written nothing; an item of the level

@@ -183,6 +183,8 @@ int xmlListOff(TAG_Tagloom* ctx) {
         if (!pending && !xmlWriteStr(ctx, "\n")) return 0;
     } else {
         ctx->nState &= ~(XS_ITEM_PENDING | XS_VALUE_PENDING | XS_LEVEL_PENDING);
+        // The lists left are around the table: its cells write no items.
+        if (ctx->nListTop <= ctx->nListBase) ctx->nState &= ~XS_LISTS_ACTIVE;
     }
     return 1;
 }
@@ -213,24 +215,31 @@ int paraEndInline(TAG_Tagloom* ctx, std::string* lead) {
     return 1;
 }
 
-// Closes the cell that is open (steps 1.2 to 1.6).
-int closeCell(TAG_Tagloom* ctx, uint32_t empty) {
-    if (!xmlEndCharStyleMarkup(ctx)) return 0;
-    if (!xmlCloseZoneOf(ctx, XZ_RUN) || !xmlResetModesThenFont(ctx)) return 0;
-    ctx->nModes |= XM_FONT_CHANGED;
-    // A list level still pending started after the cell token: it is the
-    // next cell's, and stays.
+// The lists of a cell end with it. A list level still pending started after
+// the cell token: it is the next cell's, and stays; so do the levels whose
+// starts wait for the next cell.
+int closeCellLists(TAG_Tagloom* ctx) {
+    const bool held = ctx->pszPendingListStart != nullptr;
     const bool keep = (ctx->nState & XS_LEVEL_PENDING) && ctx->nListTop > ctx->nListBase && ctx->nListTop < ctx->nListCap;
     XmlListLevel kept{};
     if (keep) {
         kept = ctx->pListStack[ctx->nListTop--];
         ctx->nState &= ~XS_LEVEL_PENDING;
     }
-    if ((ctx->nState & XS_LISTS_ACTIVE) && !xmlListsOffTo(ctx, ctx->nListBase)) return 0;
+    if (!held && (ctx->nState & XS_LISTS_ACTIVE) && !xmlListsOffTo(ctx, ctx->nListBase)) return 0;
     if (keep) {
         ctx->pListStack[++ctx->nListTop] = kept;
         ctx->nState |= XS_LEVEL_PENDING | XS_LISTS_ACTIVE;
     }
+    return 1;
+}
+
+// Closes the cell that is open (steps 1.2 to 1.6).
+int closeCell(TAG_Tagloom* ctx, uint32_t empty) {
+    if (!xmlEndCharStyleMarkup(ctx)) return 0;
+    if (!xmlCloseZoneOf(ctx, XZ_RUN) || !xmlResetModesThenFont(ctx)) return 0;
+    ctx->nModes |= XM_FONT_CHANGED;
+    if (!closeCellLists(ctx)) return 0;
     if (!ctx->nContinuing && !xmlTerminateSpansAndClass(ctx)) return 0;
     if (ctx->bInLink) {
         if (!xmlWriteStr(ctx, "</a>\n")) return 0;
@@ -259,7 +268,7 @@ int closeCell(TAG_Tagloom* ctx, uint32_t empty) {
 int nextRow(TAG_Tagloom* ctx) {
     CnvStreamState* st = ctx->pStreamState;
     st->nCurrentCell = 0;
-    if (!xmlListsOffTo(ctx, ctx->nListBase) || !xmlResetModesThenFont(ctx)) return 0;
+    if (!closeCellLists(ctx) || !xmlResetModesThenFont(ctx)) return 0;
     const bool zoneBetween = ctx->pszPendingZone || ((ctx->nState & XS_ZONE_ENDED) && xmlInnermostZone(ctx) == XZ_ROW);
     std::string end;
     if (!ctx->bCellOpen) {

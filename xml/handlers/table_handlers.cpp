@@ -205,7 +205,9 @@ XML_DEFINE_HANDLER(xmlDefineTable) {
         }
     }
     // 4.
-    ctx->nListBase = ctx->nListsOpen > 0 ? ctx->nListTop : -1;
+    // Every open level is the table's frame, also one that a chunk start
+    // re-opened (the count of written levels does not see those).
+    ctx->nListBase = ctx->nListTop;
     // The cells write no items of the lists around the table.
     if (!nested) ctx->bItemAroundTable = ctx->bListItemOpen;
     ctx->bListItemOpen = 0;
