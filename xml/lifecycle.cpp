@@ -32,7 +32,8 @@ void freeSavedStyle(TAG_Tagloom* ctx) {
 // pending, the starts wait for that cell.
 int reopenLists(TAG_Tagloom* ctx) {
     std::string t;
-    for (int32_t i = ctx->nListBase + 1; i <= ctx->nListTop && i < ctx->nListCap; ++i) {
+    const int32_t written = ctx->nListTop - ((ctx->nState & XS_LEVEL_PENDING) ? 1 : 0);
+    for (int32_t i = ctx->nListBase + 1; i <= written && i < ctx->nListCap; ++i) {
         const XmlListLevel& l = ctx->pListStack[i];
         if (l.nKind == 0)
             t += mkFormat("\n<ol start=\"%d\"", l.nNumber);
@@ -260,8 +261,11 @@ int xmlDoneChunk(TAG_Tagloom* ctx) {
     ctx->bContentHit = 0;
     // A pending cell keeps what it is pending with: the row it starts (else
     // a break at a table's start would count a cell twice) and its merge.
+    // A list level still pending stays pending: it wrote nothing, and the
+    // next chunk re-opens only the levels written.
     ctx->nState &= XS_CELL_PENDING | XS_CELL_COLOUR | XS_RTL_RUN | XS_RTL_PARA | XS_RTL_TABLE | XS_RTL_DOC |
-                   ((ctx->nState & XS_CELL_PENDING) ? XS_NEW_ROW | XS_MERGE_PENDING : 0);
+                   ((ctx->nState & XS_CELL_PENDING) ? XS_NEW_ROW | XS_MERGE_PENDING : 0) |
+                   (ctx->nListTop >= 0 ? XS_LEVEL_PENDING : 0);
     // Zones outlive chunks: an ended zone still closes at its structure's end.
     xmlSyncZoneBit(ctx);
     ctx->nModes = ((ctx->nModes & XM_COLOUR_CHANGED) || ctx->nTextColour) ? 0xC0000000 : 0;

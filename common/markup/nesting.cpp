@@ -96,6 +96,43 @@ void MkNesting::openCellForContent(std::string* out) {
     }
 }
 
+// A table, row, cell, list or item open inside the element at depth, when
+// that element is none of these itself (a list's end closes its items, a
+// table's its rows).
+bool MkNesting::structureAbove(size_t depth) const {
+    static const std::initializer_list<const char*> structure = {"table", "tbody", "tr", "td", "th", "ul",
+                                                                 "ol",    "dl",    "li", "dd", "dt"};
+    if (oneOf(open_[depth].key, structure)) return false;
+    for (size_t i = depth + 1; i < open_.size(); ++i)
+        if (oneOf(open_[i].key, structure)) return true;
+    return false;
+}
+
+// End tags that waited for the structure inside their element: each ends
+// once nothing of that structure is open any more.
+void MkNesting::endDeferred(std::string* out) {
+    for (size_t k = deferred_.size(); k-- > 0;) {
+        const std::string key = deferred_[k];
+        int d = -1;
+        for (size_t i = open_.size(); i-- > 0;)
+            if (open_[i].key == key) {
+                d = int(i);
+                break;
+            }
+        if (d < 0) {
+            deferred_.erase(deferred_.begin() + long(k));
+            continue;
+        }
+        if (structureAbove(size_t(d))) continue;
+        const std::string name = open_[size_t(d)].name;
+        deferred_.erase(deferred_.begin() + long(k));
+        closeTo(size_t(d) + 1, out, true);
+        *out += "</" + name + ">";
+        pop();
+        k = deferred_.size();  // an element ended: look at all of them again
+    }
+}
+
 // What a start tag of key closes first.
 void MkNesting::startTag(const std::string& key, std::string* out) {
     // Embedded objects and other phrasing elements sit among the runs.
@@ -155,13 +192,16 @@ void MkNesting::tag(const std::string& t, std::string* out) {
     }
     const std::string key = html_ ? lower(name) : name;
     if (end) {
-        int d = -1;
-        if (isOpen(key))
-            for (size_t i = open_.size(); i-- > 0;)
-                if (open_[i].key == key) {
-                    d = int(i);
-                    break;
-                }
+        // A list, item, row or cell ends only inside the table (or list)
+        // that holds it: one open further out is not this end tag's.
+        static const std::vector<const char*> noStop, tableStop = {"table"},
+                                                  listStops = {"table", "tr", "td", "th"},
+                                                  itemStops = {"ul", "ol", "dl", "table", "tr", "td", "th"};
+        const std::vector<const char*>& stops = oneOf(key, {"ul", "ol", "dl"})         ? listStops
+                                                : oneOf(key, {"li", "dd", "dt"})       ? itemStops
+                                                : oneOf(key, {"tr", "td", "th", "tbody"}) ? tableStop
+                                                                                          : noStop;
+        int d = find(key, stops);
         if (d < 0 && !html_ && key == "Page") {
             // The enclosing frame opens the first page element; the
             // converter ends it and opens the next.
@@ -179,9 +219,14 @@ void MkNesting::tag(const std::string& t, std::string* out) {
                 }
             return;
         }
+        if (structureAbove(size_t(d))) {
+            deferred_.push_back(key);
+            return;
+        }
         closeTo(size_t(d) + 1, out, true);
         *out += t;
         pop();
+        if (!deferred_.empty()) endDeferred(out);
         return;
     }
     const bool selfClosed = t.size() >= 2 && t[t.size() - 2] == '/';
@@ -258,6 +303,7 @@ void MkNesting::feed(const char* bytes, size_t n, std::string* out) {
 void MkNesting::finish(std::string* out) {
     if (inTag_) *out += held_;
     held_.clear();
+    deferred_.clear();
     inTag_ = false;
     reopen_.clear();
     // HTML: the trailer ends the body; XML: the frame ends the last page.

@@ -7,7 +7,12 @@
 //   elements closed that way (and inline elements open when a block, a cell
 //   or a table starts) are opened again before the next text;
 // - an end tag of an element that is not open is dropped (XML: but for the
-//   page element, which the enclosing frame opens first);
+//   page element, which the enclosing frame opens first); so is the end tag
+//   of a list, item, row or cell that is open only outside the innermost
+//   table (a list's or item's: outside the innermost list or cell);
+// - an end tag of an element (not itself a table, row, cell, list or item)
+//   open outside a table, row, cell, list or item that is still open does
+//   not close those: the element ends right after the last of them ends;
 // - HTML only: what a browser closes by itself is closed in the output
 //   (a paragraph before a block, an item before the next item, a cell or row
 //   before the next one, a link before a link), and text or markup directly in a table or row gets
@@ -41,6 +46,7 @@ private:
     std::vector<Open> open_;
     std::unordered_map<std::string, int> openCount_;  // open elements by key
     std::vector<Open> reopen_;  // inline elements to open before the next text
+    std::vector<std::string> deferred_;  // end tags waiting for the structure inside their element to end
     std::string held_;          // a tag not yet complete
     bool inTag_ = false;
     char quote_ = 0;
@@ -57,4 +63,6 @@ private:
     void closeInline(std::string* out);
     void startTag(const std::string& key, std::string* out);
     void openCellForContent(std::string* out);
+    bool structureAbove(size_t depth) const;
+    void endDeferred(std::string* out);
 };

@@ -54,6 +54,17 @@ TEST(Nesting, MendsWhatDoesNotNest) {
         {"open elements end the output", false, "<Zone n=\"A\"><ul><li>a", "<Zone n=\"A\"><ul><li>a</li></ul></Zone>"},
         {"the frame's page element", false, "<p>a</p></Page>\n<Page id=\"page2\"><p>b", "<p>a</p></Page>\n<Page id=\"page2\"><p>b</p>"},
         {"XML has no implied ends", false, "<p>a<p>b</p></p>", "<p>a<p>b</p></p>"},
+        {"an end tag from outside a table waits for the table's end", true,
+         "<body><div align=\"center\">a<table><tr><td>b</div>c</td><td>d</td></tr></table>e</body>",
+         "<body><div align=\"center\">a<table><tr><td>bc</td><td>d</td></tr></table></div>e</body>"},
+        {"a list's end from outside a table is not the table's", true,
+         "<body><ul><li><table><tr><td>a</ul>b</td></tr></table></li></ul></body>",
+         "<body><ul><li><table><tr><td>ab</td></tr></table></li></ul></body>"},
+        {"a zone's end waits for the table in it", false, "<Zone n=\"A\"><table><tr><td>a</Zone>b</td></tr></table>c",
+         "<Zone n=\"A\"><table><tr><td>ab</td></tr></table></Zone>c"},
+        {"a cell's end from an outer table is not the inner table's", false,
+         "<table><tr><td><table><tr><td>a</td></tr></td></tr></table>",
+         "<table><tr><td><table><tr><td>a</td></tr></table></td></tr></table>"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(mended(c.html, c.in), c.out) << c.name;

@@ -71,11 +71,17 @@ def expected_places(doc):
                 if e["k"] == "T":
                     e["content"] = True
                     break
+            if stack and stack[-1]["k"] == "L":
+                stack[-1]["content"] = True
             stack.append({"k": "T", "id": "T%d" % tables, "cols": max(1, len(words) - 1), "row": 0, "col": 0,
                           "cell": 0, "swallow": 0, "content": False})
             tables += 1
         elif k == "list" and len(words) > 1:
-            stack.append({"k": "L", "id": "L%d" % lists, "tag": "ul" if words[1] == "bullet" else "ol", "item": 0})
+            # A list that starts before anything of the enclosing list's item
+            # stands in that list itself, in no item.
+            bare = bool(stack) and stack[-1]["k"] == "L" and not stack[-1]["content"]
+            stack.append({"k": "L", "id": "L%d" % lists, "tag": "ul" if words[1] == "bullet" else "ol", "item": 0,
+                          "content": False, "bare": bare})
             lists += 1
         elif k in ("/table", "/list"):
             want = "T" if k == "/table" else "L"
@@ -93,9 +99,12 @@ def expected_places(doc):
         elif k == "break":
             if stack and stack[-1]["k"] == "L":
                 stack[-1]["item"] += 1
+                stack[-1]["content"] = False
         elif k in ("text", "heading"):
             rest = line.split(" ", 2 if k == "heading" else 1)
             key = _key(rest[-1]) if len(rest) > (2 if k == "heading" else 1) else None
+            if stack:
+                stack[-1]["content"] = True
             for e in reversed(stack):
                 if e["k"] == "T":
                     e["content"] = True
@@ -107,12 +116,14 @@ def expected_places(doc):
                 continue
             seen.add(key)
             path = []
-            for e in stack:
+            for i, e in enumerate(stack):
                 if e["k"] == "T":
                     r = "%s.%d" % (e["id"], e["row"])
                     path += [("table", e["id"]), ("tr", r), ("td", "%s.%d" % (r, e["cell"]))]
                 else:
-                    path += [(e["tag"], e["id"]), ("li", "%s.%d" % (e["id"], e["item"]))]
+                    path.append((e["tag"], e["id"]))
+                    if i + 1 == len(stack) or not stack[i + 1].get("bare"):
+                        path.append(("li", "%s.%d" % (e["id"], e["item"])))
             places[key] = path
     return places, paged
 

@@ -289,6 +289,21 @@ inline const std::vector<TokenOrderCase>& faultFixtures() {
         {"zone around a table", "zone A\ntable 1440\ntext ta.\n/table\n/zone\ntext tb.\n"},
         {"modes left on across cells", "table 1440 1440\non bold\non underline\ntext ta.\ncell\non sub\ntext tb.\n/table\ntext tc.\n"},
         {"modes left on across items and tables", "list bullet\non bold\ntext ta.\nbreak\non underline\ntext tb.\n/list\ntable 1440\ntext tc.\n/table\ntext td.\n"},
+        {"list with an empty item in a one-cell table", "table 1440\nlist bullet\nbreak\ntext ta.\n/list\n/table\n"},
+        {"centred paragraph running into a table", "para center 0 0 0\ntext ta.\ntable 1440 1440\ntext tb.\ncell\ntext tc.\n/table\ntext td.\n"},
+        {"indented paragraph running into a table", "para justify 360 360 0\ntext ta.\ntable 1440 720\ntext tb.\ncell\ntext tc.\n/table\n"},
+        {"lists left open around a table", "list number\nlist bullet\ntable 1440\nlist number\ntext ta.\ncell\ncell\n/list\n/table\n"},
+        {"list around a table", "list number\ntable 1440 1440\ntext ta.\ncell\nbreak\ntext tb.\n/table\ntext tc.\nbreak\ntext td.\n/list\n"},
+        {"empty table in a list", "list number\nbreak\ntable 2520 1800\n/table\ntext ta.\n/list\n"},
+        {"merged cell starting with a break after a list", "table 1440 1440\nbreak\nlist number\ntext ta.\nbreak\n/list\ncell\ntext tb.\ncell\nmerge 1\nbreak\ntext tc.\n/table\n"},
+        {"merge and a break at a table's start", "table 1440 1440 1440\nmerge 1\nbreak\ntext tc.\n/table\n"},
+        {"break at a table's start", "table 1440 1440 720 2520\nbreak\ncell\ncell\ntext ta.\ncell\ntext tb.\n/table\n"},
+        {"list in a later cell", "table 1440 1440\ncell\nlist bullet\nbreak\ntext ta.\n/list\n/table\n"},
+        {"list at a row's start", "table 1440 1440\ncell\ncell\nlist bullet\ntext ta.\n/list\n/table\n"},
+        {"zone in a cell after a list", "table 2160 1080\nlist bullet\nzone Z1\ntext ta.\n/zone\nbreak\nzone Z2\ntext tb.\n/zone\nbreak\n/list\ntext tc.\n/table\n"},
+        {"list after a page", "page\nlist number\nbreak\ntext ta.\n/list\n"},
+        {"list after a list in one paragraph", "list number\ntext ta.\n/list\nlist bullet\ntext tb.\n/list\ntext tc.\n"},
+        {"page at a table's start", "table 1080 2160 1080 720\npage\ncell\ncell\ncell\ntext ta.\ncell\ntext tb.\n/table\n"},
     };
     return c;
 }
@@ -370,6 +385,8 @@ inline std::vector<std::pair<std::string, RandomDoc>> fixtureDocs() {
     int n = 0;
     for (const TokenOrderCase& c : faultFixtures()) {
         RandomDoc d{std::string("title Fixture\n") + c.doc, {}};
+        // (each run starts with a word of its own, "t" and a letter, that the
+        // structure check finds it by)
         std::istringstream in(c.doc);
         for (std::string l; std::getline(in, l);)
             if (l.rfind("text ", 0) == 0) d.runs.push_back(l.substr(5));
