@@ -112,9 +112,16 @@ constexpr double kColumnSnap = 2.0;
 // A band holds this many lines with two stretches or more at least.
 constexpr size_t kBandLines = 3;
 
-std::vector<std::vector<const Segment*>> readingOrder(const std::vector<LineText>& lines) {
-    std::vector<std::vector<const Segment*>> out;
-    out.reserve(lines.size());
+// The stretches in the order they are read, each line ended by a null.
+std::vector<const Segment*> readingOrder(const std::vector<LineText>& lines) {
+    std::vector<const Segment*> out;
+    size_t count = 0;
+    for (const LineText& line : lines) count += line.size() + 1;
+    out.reserve(count);
+    auto asItStands = [&](const LineText& line) {
+        for (const Segment& seg : line) out.push_back(&seg);
+        out.push_back(nullptr);
+    };
     std::vector<double> columns;             // the band's column starts, in order
     std::vector<size_t> columnOf;            // the column of each stretch of the band's lines
     auto columnFor = [&](const Segment& seg) -> size_t {
@@ -133,9 +140,7 @@ std::vector<std::vector<const Segment*>> readingOrder(const std::vector<LineText
     };
     for (size_t i = 0; i < lines.size();) {
         if (lines[i].size() < 2) {
-            std::vector<const Segment*>& row = out.emplace_back();
-            for (const Segment& seg : lines[i]) row.push_back(&seg);
-            ++i;
+            asItStands(lines[i++]);
             continue;
         }
         columns.clear();
@@ -144,9 +149,7 @@ std::vector<std::vector<const Segment*>> readingOrder(const std::vector<LineText
         for (; end < lines.size() && fits(lines[end]); ++end) sideBySide += lines[end].size() > 1;
         if (sideBySide < kBandLines) {
             // Too few lines to tell columns from cells of a table or a running head.
-            std::vector<const Segment*>& row = out.emplace_back();
-            for (const Segment& seg : lines[i]) row.push_back(&seg);
-            ++i;
+            asItStands(lines[i++]);
             continue;
         }
         columnOf.clear();
@@ -155,10 +158,10 @@ std::vector<std::vector<const Segment*>> readingOrder(const std::vector<LineText
         for (size_t c = 0; c < columns.size(); ++c) {
             size_t at = 0;
             for (size_t k = i; k < end; ++k) {
-                std::vector<const Segment*> row;
+                const size_t before = out.size();
                 for (const Segment& seg : lines[k])
-                    if (columnOf[at++] == c) row.push_back(&seg);
-                if (!row.empty()) out.push_back(std::move(row));
+                    if (columnOf[at++] == c) out.push_back(&seg);
+                if (out.size() > before) out.push_back(nullptr);
             }
         }
         i = end;
@@ -382,8 +385,11 @@ struct Line {
     double across;
     double height;
     size_t first = 0, count = 0;
-    // The runs it took last (a ring of kRecentRuns, count of them filled).
-    std::array<size_t, 16> recent{};
+    // The runs it took last (a ring, count of them filled), and how far
+    // along the line a run must start to be clear of all of them: neither
+    // laid over one nor repeating one.
+    std::array<uint32_t, 8> recent{};
+    double clear = -HUGE_VAL;
 };
 
 // b, drawn after a on a line, is laid over it: other attributes, b starts
@@ -429,7 +435,7 @@ std::string layoutPage(const std::vector<TextRun>& runs) {
         // at the same height: each text stays whole, read after the other.
         // A run that repeats one is dropped.
         bool dropped = false, over = false;
-        if (found < lines.size()) {
+        if (found < lines.size() && p.along < lines[found].clear) {
             const Line& l = lines[found];
             for (size_t k = 0; k < std::min(l.count, l.recent.size()); ++k) {
                 const Placed& a = placed[l.recent[k]];
@@ -447,10 +453,12 @@ std::string layoutPage(const std::vector<TextRun>& runs) {
             continue;
         }
         if (over) found = lines.size();
-        if (found == lines.size()) lines.push_back(Line{p.across, p.height, 0, 0, {}});
+        if (found == lines.size()) lines.push_back(Line{p.across, p.height, 0, 0, {}, -HUGE_VAL});
         lineOf[i] = found;
         Line& l = lines[found];
-        l.recent[l.count % l.recent.size()] = i;
+        l.recent[l.count % l.recent.size()] = uint32_t(i);
+        l.clear = std::max(l.clear, std::max(p.along + kOverprint * (p.end - p.along), p.along) +
+                                        kRepeatOffset * p.height + 1e-9);
         ++l.count;
     }
     // Lines from the top down; the runs of each line together, in the order
@@ -531,13 +539,16 @@ std::string layoutPage(const std::vector<TextRun>& runs) {
         for (const Segment& seg : line) bytes += seg.text.size() + 1;
     std::string out;
     out.reserve(bytes);
-    for (const std::vector<const Segment*>& line : readingOrder(texts)) {
-        for (size_t i = 0; i < line.size(); ++i) {
-            if (i > 0 && !out.empty() && out.back() != ' ' && (line[i]->text.empty() || line[i]->text.front() != ' '))
-                out += ' ';
-            out += line[i]->text;
+    bool lineStart = true;
+    for (const Segment* seg : readingOrder(texts)) {
+        if (seg == nullptr) {
+            out += '\n';
+            lineStart = true;
+            continue;
         }
-        out += '\n';
+        if (!lineStart && !out.empty() && out.back() != ' ' && (seg->text.empty() || seg->text.front() != ' ')) out += ' ';
+        out += seg->text;
+        lineStart = false;
     }
     return out;
 }
