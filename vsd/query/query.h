@@ -82,6 +82,11 @@ inline constexpr uint32_t kStreamFillStyleAt = 34;
 inline constexpr uint32_t kStreamLineStyleAt = 42;
 inline constexpr uint32_t kStreamTextStyleAt = 50;
 
+// A geometry section's start row, whose flags byte says whether the section
+// is filled, outlined and shown at all.
+inline constexpr uint32_t kGeometryStartRow = 137;
+enum : uint32_t { kGeometryNoFill = 0x1, kGeometryNoLine = 0x2, kGeometryNoShow = 0x4 };
+
 // Text flags of _GetShapeText2.
 enum : uint32_t { kTextOwn = 0x1, kTextRuns = 0x2, kTextFlagsOnly = 0x4, kTextFromMaster = 0x10000 };
 

@@ -114,6 +114,9 @@ int _GetShapeGeometry(const CVisList* doc, const CVisObj* shape, int32_t section
         if (!t) continue;
         row.type = *t;
         int values = 0;
+        // The section's start row: its flags byte (0x1 no fill, 0x2 no line,
+        // 0x4 not shown) as value 1.
+        if (row.type == kGeometryStartRow) row.value[0] = h.u8(kChunkHeaderSize).value_or(0);
         if (row.type == 138 || row.type == 139) values = 2;
         else if (row.type == 140) values = 3;
         else if (row.type == 143 || row.type == 144) values = 6;

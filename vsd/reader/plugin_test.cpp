@@ -112,6 +112,32 @@ TEST(VsdPlugin, GeometryRowsBecomePolygonsPolylinesAndArcs) {
     EXPECT_EQ(std::count(ids.begin(), ids.end(), polygonObjID), 0);
 }
 
+// A geometry section's start row: a section not shown draws nothing (and
+// the shape, with nothing else to draw, no box); one without fill is drawn
+// open, as a polyline, however closed its points.
+TEST(VsdPlugin, GeometryStartRowFlags) {
+    const struct {
+        const char* what;
+        uint8_t flags;
+        int polygons, polylines, rectangles;
+    } cases[] = {
+        {"filled, outlined and shown", 0x0, 1, 0, 0},
+        {"without fill", 0x1, 0, 1, 0},
+        {"not shown", 0x4, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShapeSpec s = Rect(1, 2, 3);
+        s.geometry[0].insert(s.geometry[0].begin(), RowSpec{137, {}, Bytes{c.flags, 0, 0}});
+        PluginSession p;
+        ASSERT_TRUE(p.OpenStream(BuildDocument(OnePage({s}))));
+        const auto ids = PluginSession::Ids(p.Drain());
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), polygonObjID), c.polygons);
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), polylineObjID), c.polylines);
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), rectangleObjID), 1 + c.rectangles) << "the page's own first";
+    }
+}
+
 // A shape without geometry of its own draws its master shape's, stretched
 // from the master shape's size to its own (a 2 x 1 master rectangle drawn
 // for a 4 x 3 instance covers 4 x 3 inches, not 2 x 1).

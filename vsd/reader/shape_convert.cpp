@@ -25,6 +25,7 @@ struct PointList {
     _GFTPptsList* list = nullptr;
     uint32_t capacity = 0;
     uint32_t count = 0;
+    bool unfilled = false;  // a closed list of a section without fill stays a polyline
 };
 
 // Closes the list: a polyline when its ends differ, else a polygon; fewer
@@ -32,14 +33,16 @@ struct PointList {
 int vsdPolygonObj(VsdContext* g, PointList* pl) {
     _GFTPptsList* list = pl->list;
     const uint32_t count = pl->count;
+    const bool unfilled = pl->unfilled;
     *pl = PointList{};
+    pl->unfilled = unfilled;
     if (!list) return kVsdOk;
     list->nCount = count;
     if (count < 2) {
         g->gfif->GFfreePtsList(g->gfif, list);
         return kVsdOk;
     }
-    const bool closed = list->pts[0].x == list->pts[count - 1].x && list->pts[0].y == list->pts[count - 1].y;
+    const bool closed = !unfilled && list->pts[0].x == list->pts[count - 1].x && list->pts[0].y == list->pts[count - 1].y;
     _GFTPobject* o = NewObject(g, closed ? polygonObjID : polylineObjID);
     if (!o) {
         g->gfif->GFfreePtsList(g->gfif, list);
@@ -126,6 +129,11 @@ int vsdGetShapeGeometry(VsdContext* g, const CVisObj* shape, const tagPOSSIZE* b
     for (uint32_t s = 0; s < sections; ++s) {
         VISGEOMETRY geo;
         if (!doc->GetShapeGeometry(shape, int(s), &geo) || geo.count <= 0) continue;
+        uint32_t flags = 0;
+        for (const VISGEOROW& r : geo.rows)
+            if (r.type == kGeometryStartRow) flags = docsuite::SaturateCast<uint32_t>(r.value[0]);
+        // A section that is not shown draws nothing.
+        if (flags & kGeometryNoShow) continue;
         drew = true;
         if (scale.x != 1 || scale.y != 1) {
             const double bulge = std::sqrt(std::fabs(scale.x * scale.y));
@@ -143,9 +151,11 @@ int vsdGetShapeGeometry(VsdContext* g, const CVisObj* shape, const tagPOSSIZE* b
             if (r.type == 138 || r.type == 139 || r.type == 140 || r.type == 143 || r.type == 144)
                 ex = r.value[0], ey = r.value[1];
         }
-        const bool closed = sx == ex && sy == ey;
+        // A section without fill is drawn open, its arcs too.
+        const bool closed = sx == ex && sy == ey && !(flags & kGeometryNoFill);
         double cx = ex, cy = ey;
         PointList pl;
+        pl.unfilled = (flags & kGeometryNoFill) != 0;
         for (const VISGEOROW& r : geo.rows) {
             const double x = r.value[0], y = r.value[1];
             switch (r.type) {

@@ -139,6 +139,7 @@ void EmitShape(std::vector<ChunkSpec>& out, const ShapeSpec& s, uint16_t level, 
             row.id = rowId++;
             row.level = uint16_t(level + 2);
             for (double v : r.values) PutUnit(row.data, 0, v);
+            if (r.data) row.data = *r.data;
             if (row.data.empty()) row.data = Bytes(4, 1);
             sub.push_back(row);
         }

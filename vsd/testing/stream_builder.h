@@ -109,6 +109,9 @@ Bytes BuildStream(const Node& trailer, const StreamOptions& options = {});
 struct RowSpec {
     uint32_t type = 139;  // 138 MoveTo, 139 LineTo, 140, 143, 144 ...
     std::vector<double> values;
+    std::optional<Bytes> data;  // the row's data as given instead (a start row's flags)
+    RowSpec(uint32_t t = 139, std::vector<double> v = {}, std::optional<Bytes> d = std::nullopt)
+        : type(t), values(std::move(v)), data(std::move(d)) {}
 };
 struct ShapeSpec {
     uint32_t id = 1;
