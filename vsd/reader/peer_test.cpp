@@ -343,10 +343,8 @@ double FitDpi(const RawPage& raw, const std::vector<const OurPage*>& ours) {
 
 
 // Every end point of vsd2raw's straight-line paths should be an end point of
-// ours. Known differences, listed as they are met: shapes drawn rotated
-// (the reader does not rotate geometry), connectors whose routed geometry
-// vsd2raw computes and the reader draws as the shape's bounding rectangle,
-// and geometry rows that vsd2raw evaluates from formulas.
+// ours. Known differences, listed as they are met: geometry rows that
+// vsd2raw evaluates from formulas.
 TEST(VsdPeers, PathEndPointsAgreeWithVsd2raw) {
     if (!Installed("vsd2raw")) GTEST_SKIP() << "vsd2raw (libvisio-tools) is not installed";
     const std::string missing = emftest::endToEndMissing();
@@ -408,7 +406,8 @@ TEST(VsdPeers, PathEndPointsAgreeWithVsd2raw) {
         matched += fileMatched;
     }
     std::printf("all files: %zu of %zu straight-line paths agree\n", matched, total);
-    EXPECT_GE(matched * 20, total * 11) << matched << " of " << total;
+    // Each shape draws its own geometry (groups too), so nearly all agree.
+    EXPECT_GE(matched * 100, total * 95) << matched << " of " << total;
 }
 
 }  // namespace
