@@ -61,6 +61,7 @@ uint32_t patternScanLine(_GFTPrasterImage* image, uint8_t* line) {
 
 constexpr uint32_t kFormatTiff = 19;
 constexpr uint32_t kFormatJpeg2000 = 60;
+constexpr uint32_t kFormatUnnamed = 0;  // told by its bytes: a device-independent bitmap
 constexpr int64_t kMaxTextureBytes = int64_t(1) << 30;  // one picture file; larger ones are not read
 
 struct Texture {
@@ -127,6 +128,8 @@ GFdcPicture* texturePicture(DrawContext* dc, uint64_t number) {
         ok = gfhost::decodeTiff(tx.bytes.data(), tx.bytes.size(), &pixels, &dc->lastDecodeError);
     else if (tx.nFormat == kFormatJpeg2000)
         ok = gfhost::decodeJpeg2000(tx.bytes.data(), tx.bytes.size(), &pixels, &dc->lastDecodeError);
+    else if (tx.nFormat == kFormatUnnamed && gfhost::isDib(tx.bytes.data(), tx.bytes.size()))
+        ok = gfhost::decodeDib(tx.bytes.data(), tx.bytes.size(), &pixels, &dc->lastDecodeError);
     else
         dc->lastDecodeError = "texture format " + std::to_string(tx.nFormat) + " is not a picture format";
     if (!ok) return nullptr;

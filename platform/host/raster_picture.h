@@ -45,6 +45,10 @@ std::unique_ptr<RasterPicture> makeRasterPicture(DecodedPixels&& pixels);
 // give a picture.
 bool decodeTiff(const uint8_t* data, size_t size, DecodedPixels* out, std::string* why);
 bool decodeJpeg2000(const uint8_t* data, size_t size, DecodedPixels* out, std::string* why);
+// A device-independent bitmap (the pictures of diagrams), with or without
+// its "BM" file header; isDib says whether the bytes start like one.
+bool isDib(const uint8_t* data, size_t size);
+bool decodeDib(const uint8_t* data, size_t size, DecodedPixels* out, std::string* why);
 // A stand-alone JBIG2 file (the strip of a TIFF of compression 32324): its
 // first page as a 1-bit picture, sample 0 black unless whiteIsZero.
 bool decodeJbig2(const uint8_t* data, size_t size, bool whiteIsZero, DecodedPixels* out, std::string* why);

@@ -224,6 +224,99 @@ TEST(TexturePicture, TiffKindsDecodeAtTheirDepth) {
     }
 }
 
+// A device-independent bitmap of w x h pixels whose shown pixel (x, y) has
+// the value px(x, y) (an index, or 0xRRGGBB), stored bottom row first unless
+// topDown; with a colour table of `colours` entries for the indexed depths,
+// colour i being paletteColour(i); behind a "BM" file header when asked.
+std::vector<uint8_t> writeDib(uint32_t w, uint32_t h, uint16_t bits, uint32_t colours, bool topDown, bool file,
+                              const Pixel& px) {
+    std::vector<uint8_t> d;
+    auto put32 = [&d](uint32_t v) {
+        for (int i = 0; i < 4; ++i) d.push_back(uint8_t(v >> (8 * i)));
+    };
+    const uint32_t stride = (w * bits + 31) / 32 * 4;
+    put32(40);
+    put32(w);
+    put32(topDown ? uint32_t(-int32_t(h)) : h);
+    d.push_back(1), d.push_back(0), d.push_back(uint8_t(bits)), d.push_back(0);
+    put32(0);
+    put32(stride * h);
+    put32(2835), put32(2835);
+    put32(colours);
+    put32(0);
+    const uint32_t table = bits <= 8 ? (colours ? colours : 1u << bits) : 0;
+    for (uint32_t i = 0; i < table; ++i) {
+        const uint32_t c = paletteColour(i);
+        d.push_back(uint8_t(c)), d.push_back(uint8_t(c >> 8)), d.push_back(uint8_t(c >> 16)), d.push_back(0);
+    }
+    for (uint32_t row = 0; row < h; ++row) {
+        const uint32_t y = topDown ? row : h - 1 - row;
+        std::vector<uint8_t> line(stride, 0);
+        for (uint32_t x = 0; x < w; ++x) {
+            const uint32_t v = px(x, y);
+            if (bits == 1) line[x / 8] |= uint8_t((v & 1) << (7 - x % 8));
+            if (bits == 4) line[x / 2] |= uint8_t((v & 15) << (x % 2 ? 0 : 4));
+            if (bits == 8) line[x] = uint8_t(v);
+            if (bits >= 24) {
+                uint8_t* p = &line[x * (bits / 8)];
+                p[0] = uint8_t(v), p[1] = uint8_t(v >> 8), p[2] = uint8_t(v >> 16);
+            }
+        }
+        d.insert(d.end(), line.begin(), line.end());
+    }
+    if (!file) return d;
+    std::vector<uint8_t> f = {'B', 'M'};
+    const uint32_t offset = 14 + 40 + 4 * table;
+    for (uint32_t v : {uint32_t(14 + d.size()), 0u, offset})
+        for (int i = 0; i < 4; ++i) f.push_back(uint8_t(v >> (8 * i)));
+    f.resize(14);
+    f.insert(f.end(), d.begin(), d.end());
+    return f;
+}
+
+// Pictures of texture format 0 that are device-independent bitmaps, as
+// diagrams store them: every depth shown upright, in its table's colours.
+TEST(TexturePicture, DeviceIndependentBitmapsDecode) {
+    const auto rgbShown = [](uint32_t x, uint32_t y) { return (x * 50u) << 16 | (y * 70u) << 8 | 0x30u; };
+    const struct {
+        const char* name;
+        uint16_t bits;
+        uint32_t colours;
+        bool topDown, file;
+        Pixel stored, shown;
+    } cases[] = {
+        {"1-bit, rows from the bottom", 1, 0, false, false, kChecker,
+         [](uint32_t x, uint32_t y) { return paletteColour(kChecker(x, y)); }},
+        {"4-bit", 4, 0, false, false, [](uint32_t x, uint32_t y) { return (x + 3 * y) & 15; },
+         [](uint32_t x, uint32_t y) { return paletteColour((x + 3 * y) & 15); }},
+        {"8-bit, a short colour table", 8, 40, false, false, [](uint32_t x, uint32_t y) { return (x * 7 + y) % 40; },
+         [](uint32_t x, uint32_t y) { return paletteColour((x * 7 + y) % 40); }},
+        {"24-bit behind a file header", 24, 0, false, true, rgbShown, rgbShown},
+        {"32-bit, rows from the top", 32, 0, true, false, rgbShown, rgbShown},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Context ctx;
+        ASSERT_EQ(ctx.give(4, 0, writeDib(5, 3, c.bits, c.colours, c.topDown, c.file, c.stored)), 1);
+        GFdcPicture* p = ctx.ask(4);
+        ASSERT_NE(p, nullptr) << gfhostDrawContextDecodeError(&ctx.target);
+        EXPECT_EQ(p->image.nWidth, 5u);
+        EXPECT_EQ(p->image.nHeight, 3);
+        Read r(p);
+        for (uint32_t y = 0; y < 3; ++y)
+            for (uint32_t x = 0; x < 5; ++x) ASSERT_EQ(r.rgb(x, y), c.shown(x, y)) << "at " << x << "," << y;
+    }
+    // Rows cut short, and bytes that are no bitmap: no picture, and the reason.
+    std::vector<uint8_t> cut = writeDib(5, 3, 24, 0, false, false, rgbShown);
+    cut.resize(cut.size() - 1);
+    Context ctx;
+    ASSERT_EQ(ctx.give(5, 0, cut), 1);
+    EXPECT_EQ(ctx.ask(5), nullptr);
+    EXPECT_NE(gfhostDrawContextDecodeError(&ctx.target), "");
+    ASSERT_EQ(ctx.give(6, 0, std::vector<uint8_t>(64, 7)), 1);
+    EXPECT_EQ(ctx.ask(6), nullptr);
+}
+
 std::vector<uint8_t> smallRgbTiff() { return writeTiff({3, 2, 8, 3, PHOTOMETRIC_RGB}, kColour); }
 
 TEST(TexturePicture, BadBytesGiveNoPictureAndAReason) {
