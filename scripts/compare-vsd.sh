@@ -7,13 +7,14 @@
 # Usage:
 #   scripts/compare-vsd.sh paths [--build DIR] [FILE...]
 #       vsd2raw's straight-line paths whose end points all lie on ours
-#   scripts/compare-vsd.sh render [--build DIR] [--work DIR] [FILE...]
+#   scripts/compare-vsd.sh render [--build DIR] [--work DIR] [--gate MEAN] [FILE...]
 #       LibreOffice's rendering of our EMF pages against its own import of
 #       the diagram, both cropped by the drawing page (needs
-#       scripts/setup.sh --render)
+#       scripts/setup.sh --render); with --gate, fail when the mean of all
+#       pages is below MEAN (.ci/run gates it)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-[ $# -ge 1 ] || { sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 2; }
+[ $# -ge 1 ] || { sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; exit 2; }
 mode=$1
 shift
 build=build

@@ -3,7 +3,7 @@
 corpus's version 11 VSD files.
 
   compare_vsd.py paths  [--filterhost F] [FILE ...]
-  compare_vsd.py render [--filterhost F] [--work DIR] [FILE ...]
+  compare_vsd.py render [--filterhost F] [--work DIR] [--gate MEAN] [FILE ...]
 
 paths: the straight-line paths of vsd2raw (sub-paths of M and L actions,
 in inches from the page's top left corner) against the polygons, polylines
@@ -337,8 +337,12 @@ def render(args):
         if s:
             print("%s pages: %d, mean ink agreement %.3f" % (part, len(s), sum(s) / len(s)))
     s = scores["tuning"] + scores["held out"]
+    mean = sum(s) / len(s) if s else 0.0
     if s:
-        print("all pages: %d, mean ink agreement %.3f" % (len(s), sum(s) / len(s)))
+        print("all pages: %d, mean ink agreement %.3f" % (len(s), mean))
+    if args.gate is not None and mean < args.gate:
+        print("compare_vsd: mean ink agreement %.3f below %.2f" % (mean, args.gate), file=sys.stderr)
+        return 1
     return 0
 
 
@@ -364,6 +368,7 @@ def main(argv):
     ap.add_argument("files", nargs="*", help="VSD files (default: the corpus's version 11 files)")
     ap.add_argument("--filterhost", default=os.path.join(HERE, "..", "build", "bin", "filterhost"))
     ap.add_argument("--work", help="keep renderings in this folder")
+    ap.add_argument("--gate", type=float, help="render: fail when the mean agreement of all pages is below this")
     a = ap.parse_intermixed_args(argv)
     if not a.files:
         a.files = [os.path.join(corpus_dir(), f) for f in VERSION11]
