@@ -78,6 +78,28 @@ inline std::vector<std::pair<std::string, std::string>> AllFixtures() {
         b.ClassicXref("/Root 1 0 R");
         out.emplace_back("bad-predictor", b.Bytes());
     }
+    {
+        // A content stream read in several pieces: text, strings holding line
+        // ends, inline images and dictionaries around the piece ends.
+        std::string content;
+        for (int i = 0; content.size() < (5u << 19); ++i) {
+            content += "BT /F1 9 Tf 20 " + std::to_string(i % 700) + " Td (line " + std::to_string(i) + "\r\nnext) Tj ET\n";
+            content += "/Span << /ActualText (a\nb) >> BDC EMC BI /W 2 /H 1 /BPC 8 /CS /G ID \n\n EI\n";
+            content += std::string(static_cast<size_t>(i % 13) * 301, i % 2 ? ' ' : '\n');
+        }
+        PdfBuilder b;
+        b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        b.Obj(2, "<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 /MediaBox [0 0 612 792] >>");
+        b.Obj(3, "<< /Type /Page /Parent 2 0 R /Contents [4 0 R 4 0 R] /Resources << /Font << /F1 5 0 R >> >> >>");
+        b.Stream(4, "", content, true);
+        b.Obj(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+        // Lengths that are wrong: too long, a reference to nothing.
+        b.Obj(6, "<< /Type /Page /Parent 2 0 R /Contents [7 0 R 8 0 R] /Resources << /Font << /F1 5 0 R >> >> >>");
+        b.Obj(7, "<< /Length 999999 >>\nstream\nBT /F1 9 Tf 20 20 Td (long) Tj ET\nendstream");
+        b.Obj(8, "<< /Length 99 0 R >>\nstream\nBT /F1 9 Tf 20 40 Td (missing) Tj ET\r\nendstream");
+        b.ClassicXref("/Root 1 0 R");
+        out.emplace_back("content-pieces-and-wrong-lengths", b.Bytes());
+    }
     for (auto& fixture : ImageFixtures()) out.push_back(std::move(fixture));
     return out;
 }

@@ -98,7 +98,8 @@ struct RandomTextOptions {
 
 class RandomTextPdfWriter {
 public:
-    explicit RandomTextPdfWriter(uint64_t seed, RandomTextOptions options = {}) : rng_(seed), options_(std::move(options)) {}
+    explicit RandomTextPdfWriter(uint64_t seed, RandomTextOptions options = {})
+        : rng_(seed), lengths_(seed ^ 0x9e3779b97f4a7c15ull), options_(std::move(options)) {}
 
     RandomTextPdf make() {
         doc_ = RandomTextPdf{};
@@ -181,6 +182,9 @@ private:
     };
 
     std::mt19937_64 rng_;
+    // Draws of their own for the /Length of content streams, so that the
+    // pages themselves stay what each seed has always written.
+    std::mt19937_64 lengths_;
     RandomTextOptions options_;
     RandomTextPdf doc_;
     PdfBuilder pdf_;
@@ -819,7 +823,23 @@ private:
             const int num = next_++;
             const bool flate = chance(50);
             if (flate) feature("flate");
-            pdf_.Stream(num, "", c, flate);
+            // Now and then a /Length that is wrong, as damaged files have:
+            // too long (of compressed data only: pdftotext reads what follows
+            // plain data up to the length as content), too short, or a
+            // reference to no object.
+            int wrong = options_.without.count("wrong-length") ? 3 : int(lengths_() % 12);
+            if (wrong == 0 && !flate) wrong = 1;
+            if (wrong < 3) {
+                feature("wrong-length");
+                const std::string bytes = flate ? Deflate(c) : c;
+                const std::string length = wrong == 0   ? std::to_string(bytes.size() + 1 + lengths_() % 300)
+                                           : wrong == 1 ? std::to_string(bytes.size() / 2)
+                                                        : std::to_string(100000 + lengths_() % 1000) + " 0 R";
+                pdf_.Obj(num, "<< /Length " + length + (flate ? " /Filter /FlateDecode" : "") + " >>\nstream\n" + bytes +
+                                  "\nendstream");
+            } else {
+                pdf_.Stream(num, "", c, flate);
+            }
             refs += std::to_string(num) + " 0 R ";
         }
         const int num = next_++;

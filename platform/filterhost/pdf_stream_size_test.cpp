@@ -51,18 +51,8 @@ std::string Deflate(const std::string& data) {
     return out;
 }
 
-// A one-page document whose content stream (object 4) is written as given:
-// its /Length entry and its data; extra objects from 6 on.
-std::string Document(const std::string& lengthEntry, const std::string& filter, const std::string& data,
-                     const std::vector<std::string>& extra = {}) {
-    std::vector<std::string> objs = {
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >> /Contents 4 0 R >>",
-        "<< /Length " + lengthEntry + filter + " >>\nstream\n" + data + "\nendstream",
-        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-    };
-    objs.insert(objs.end(), extra.begin(), extra.end());
+// A file of the given objects, numbered from 1, with its table and trailer.
+std::string File(const std::vector<std::string>& objs) {
     std::string out = "%PDF-1.4\n";
     std::vector<size_t> offsets;
     for (size_t i = 0; i < objs.size(); ++i) {
@@ -79,6 +69,21 @@ std::string Document(const std::string& lengthEntry, const std::string& filter, 
     out += "trailer\n<< /Size " + std::to_string(objs.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
            std::to_string(xref) + "\n%%EOF\n";
     return out;
+}
+
+// A one-page document whose content stream (object 4) is written as given:
+// its /Length entry and its data; extra objects from 6 on.
+std::string Document(const std::string& lengthEntry, const std::string& filter, const std::string& data,
+                     const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> objs = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >> /Contents 4 0 R >>",
+        "<< /Length " + lengthEntry + filter + " >>\nstream\n" + data + "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    };
+    objs.insert(objs.end(), extra.begin(), extra.end());
+    return File(objs);
 }
 
 class StreamSizes : public ::testing::Test {
@@ -230,25 +235,11 @@ TEST_F(StreamSizes, OperationsCutByPiecesAreReadWhole) {
 
 TEST_F(StreamSizes, PageTreeTooDeepIsRefused) {
     // The only page below 150 levels of page-tree nodes: not an empty success.
-    std::string out = "%PDF-1.4\n";
-    std::vector<size_t> offsets;
     const int depth = 150;
-    auto obj = [&](const std::string& body) {
-        offsets.push_back(out.size());
-        out += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
-    };
-    obj("<< /Type /Catalog /Pages 2 0 R >>");
-    for (int i = 0; i < depth; ++i) obj("<< /Type /Pages /Kids [" + std::to_string(3 + i) + " 0 R] /Count 1 >>");
-    obj("<< /Type /Page /MediaBox [0 0 612 792] >>");
-    const size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
-    for (size_t off : offsets) {
-        char line[32];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
-        out += line;
-    }
-    out += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
+    std::vector<std::string> objs = {"<< /Type /Catalog /Pages 2 0 R >>"};
+    for (int i = 0; i < depth; ++i) objs.push_back("<< /Type /Pages /Kids [" + std::to_string(3 + i) + " 0 R] /Count 1 >>");
+    objs.push_back("<< /Type /Page /MediaBox [0 0 612 792] >>");
+    const std::string out = File(objs);
     Write(out);
     const Ran run = Text();
     EXPECT_NE(run.status, 0);
