@@ -69,7 +69,7 @@ struct tag_RQSubFileInfo {
     tag_RQCTNHeap* pHeap;
     char* pszName;         // +16, from the caller's heap; "root/..." below the root entry
     uint32_t nKind;        // +24
-    uint32_t nReserved28;
+    uint32_t nError;       // +28, 0, or the error word of a sub-file whose data is incomplete (4: cut short)
     uint64_t llSize;       // +32
     uint32_t nFlags;       // +40
     uint32_t nFlags2;      // +44, cleared with the flags for a root entry

@@ -3,9 +3,11 @@
 
 #include <cstdio>
 #include <fstream>
+#include <string>
 #include <sstream>
 
 #include "platform/filterhost/chart_spec.h"
+#include "platform/filterhost/output_file.h"
 #include "platform/filterhost/session.h"
 #include "platform/host/object_transform.h"
 
@@ -69,8 +71,10 @@ int runChartCommand(gfhost::Host& host, const ChartOptions& o) {
     profile.rcPage[1] = v.y;
     profile.rcPage[2] = int32_t(int64_t(v.x) + v.width);
     profile.rcPage[3] = int32_t(int64_t(v.y) + v.height);
-    _GFTPIOobj* output = host.fileStream(o.out, "wb");
-    if (!output) return fail(o.out + ": cannot create the EMF file");
+    protectInput(o.spec);
+    OutputFile emf(o.out);
+    if (!emf.create(&err)) return fail(err);
+    _GFTPIOobj* output = host.fileStream(emf.tempPath(), "wb");
     chartspec::RunResult run;
     bool written = true;
     {
@@ -97,17 +101,18 @@ int runChartCommand(gfhost::Host& host, const ChartOptions& o) {
             written = false;
         }
     }
+    const int streamError = gfhost::Host::streamErrno(output);
     gfhost::Host::releaseStream(output);
     if (!err.empty()) return fail(err);
-    if (!o.log.empty()) {
-        std::ofstream log(o.log, std::ios::binary);
-        log << run.worldLog;
-        if (!log) return fail(o.log + ": cannot write the call log");
-    }
+    // The layout's result is printed only for a chart that was written whole.
+    if (!written)
+        return fail("cannot write " + o.out + ": " +
+                    (streamError ? systemError(streamError) : std::string("the EMF writer failed")));
+    if (!emf.commit(&err)) return fail(err);
+    if (!o.log.empty() && !writeOutputFile(o.log, run.worldLog.data(), run.worldLog.size(), &err)) return fail(err);
     printf("{\"result\":%d,\"failed\":%lld,\"objects\":%lld,\"view\":%s,\"plot\":%s}\n", run.defineResult,
            static_cast<long long>(run.failed), static_cast<long long>(run.objects), rect(run.view).c_str(),
            rect(run.plot).c_str());
-    if (!written) return fail(o.out + ": the EMF writer failed");
     return 0;
 }
 

@@ -3,14 +3,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
-#include <filesystem>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "platform/filterhost/container.h"
 #include "platform/filterhost/describe.h"
+#include "platform/filterhost/output_file.h"
 #include "platform/filterhost/summary.h"
 #include "platform/filterhost/text_layout.h"
 #include "platform/host/object_transform.h"
@@ -106,16 +111,8 @@ bool savePicture(const std::string& dir, _GFTPIOobj* s, std::string* error) {
     int n;
     while (s->qnReadFunc && (n = s->qnReadFunc(s, buf, sizeof buf)) > 0) bytes.insert(bytes.end(), buf, buf + n);
     if (s->qnSeekFunc) s->qnSeekFunc(s, 0, GFSEEK_SET);
-    std::error_code made;
-    std::filesystem::create_directories(dir, made);
-    std::string path = dir + "/" + name;
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f || fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) {
-        if (f) fclose(f);
-        *error = "cannot write " + path;
-        return false;
-    }
-    return fclose(f) == 0;
+    if (!makeFolder(dir, error)) return false;
+    return writeOutputFile(dir + "/" + name, bytes.data(), bytes.size(), error);
 }
 
 int runInfo(gfhost::Host& host, const CommandOptions& o) {
@@ -295,59 +292,128 @@ int runText(gfhost::Host& host, const CommandOptions& o) {
     return 0;
 }
 
+namespace {
+
+std::string pagePath(const std::string& dir, int n) {
+    char name[32];
+    snprintf(name, sizeof name, "/page-%04d.emf", n);
+    return dir + name;
+}
+
+// Removes the page files an earlier, longer conversion left in dir: the
+// regular files named as convert names pages, numbered above pages.
+void removeStalePages(const CommandOptions& o, int pages) {
+    std::error_code ec;
+    std::vector<long> stale;
+    for (const auto& e : std::filesystem::directory_iterator(o.outDir, ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.size() < 13 || name.compare(0, 5, "page-") != 0 || name.compare(name.size() - 4, 4, ".emf") != 0)
+            continue;
+        const std::string digits = name.substr(5, name.size() - 9);
+        if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9) continue;
+        const long n = strtol(digits.c_str(), nullptr, 10);
+        std::error_code kind;
+        if (n > pages && pagePath(o.outDir, int(n)) == o.outDir + "/" + name && e.is_regular_file(kind) &&
+            !e.is_symlink(kind))
+            stale.push_back(n);
+    }
+    if (stale.empty()) return;
+    std::sort(stale.begin(), stale.end());
+    size_t removed = 0;
+    for (long n : stale) {
+        const std::string path = pagePath(o.outDir, int(n));
+        if (unlink(path.c_str()) == 0) ++removed;
+        else fprintf(stderr, "filterhost: cannot remove %s: %s\n", path.c_str(), strerror(errno));
+    }
+    if (removed)
+        fprintf(stderr, "filterhost: %s: removed %zu page file%s of an earlier conversion (page %ld to %ld)\n",
+                o.outDir.c_str(), removed, removed == 1 ? "" : "s", stale.front(), stale.back());
+}
+
+}  // namespace
+
 int runConvert(gfhost::Host& host, const CommandOptions& o) {
     ReaderSession s(host, 36);
     if (!openReader(s, o)) return 1;
-    std::error_code made;
-    std::filesystem::create_directories(o.outDir, made);
-    if (made || !std::filesystem::is_directory(o.outDir, made)) {
-        fail(o, "cannot create output folder " + o.outDir);
+    std::string err;
+    if (!makeFolder(o.outDir, &err)) {
+        fail(o, err);
         return 1;
     }
     int pages = s.profile().nPages;
-    auto pagePath = [&](int n) {
-        char name[32];
-        snprintf(name, sizeof name, "/page-%04d.emf", n);
-        return o.outDir + name;
+    // Each page goes to a temporary file that takes its page-NNNN.emf name
+    // once the writer has closed it whole. The writer closes each page's
+    // stream; the stream objects stay the host's (a next-page object only
+    // lends its stream to the writer) and are released once the writer is
+    // shut down.
+    std::vector<std::unique_ptr<OutputFile>> files;
+    std::vector<_GFTPIOobj*> outputs;
+    auto startPage = [&](int n) -> _GFTPIOobj* {
+        files.push_back(std::make_unique<OutputFile>(pagePath(o.outDir, n)));
+        if (!files.back()->create(&err)) return nullptr;
+        outputs.push_back(host.fileStream(files.back()->tempPath(), "wb"));
+        return outputs.back();
     };
-    // The writer closes each page's stream; the stream objects stay the host's
-    // (a next-page object only lends its stream to the writer) and are
-    // released once the writer is shut down.
-    std::vector<_GFTPIOobj*> outputs{host.fileStream(pagePath(1), "wb")};
-    std::string err;
+    // The cause of a page's failure, in the system's words where it has them.
+    auto pageFailed = [&](int n) {
+        const int e = n <= int(outputs.size()) ? gfhost::Host::streamErrno(outputs[size_t(n - 1)]) : 0;
+        fail(o, "cannot write " + pagePath(o.outDir, n) + ": " +
+                    (e ? systemError(e) : std::string("the EMF writer failed")) + " (page " + std::to_string(n) +
+                    " of " + std::to_string(pages) + "); conversion stopped");
+    };
     int status = 0;
+    bool finished = false;
+    int page = 1;
     {
-        EmfTarget target(s);
-        if (!target.open(outputs[0], nullptr, &err)) {
+        _GFTPIOobj* first = startPage(1);
+        if (!first) {
             fail(o, err);
-            gfhost::Host::releaseStream(outputs[0]);
+            return 1;
+        }
+        EmfTarget target(s);
+        if (!target.open(first, nullptr, &err)) {
+            fail(o, err);
+            for (_GFTPIOobj* out : outputs) gfhost::Host::releaseStream(out);
             return 1;
         }
         // Readers send coordinates with matrix objects; the host maps them to
         // the page's logical units before the writer sees them.
         gfhost::ObjectTransformer transform(host.objServices());
         bool tty = isatty(2);
-        int page = 1;
         // Hands one mapped object to the writer; true when the conversion ends.
         auto put = [&](_GFTPobject* obj) {
             bool pageEnd = obj->objectID == nxtPageObjID;
             bool last = pageEnd && page >= pages;
             if (pageEnd && !last) {
-                outputs.push_back(host.fileStream(pagePath(page + 1), "wb"));
-                obj->u.nextPage.pNextStream = outputs.back();
+                _GFTPIOobj* next = startPage(page + 1);
+                if (!next) {
+                    s.destroy(obj);
+                    fail(o, err);
+                    status = 1;
+                    return true;
+                }
+                obj->u.nextPage.pNextStream = next;
             }
             int r = target.put(obj);
             if (r == 0) {
                 // The first failure ends the conversion: a full disk or a
                 // removed folder fails every later page too.
-                fail(o, "the EMF writer failed on page " + std::to_string(page) + " of " + std::to_string(pages) +
-                            " (writing into " + o.outDir + "); conversion stopped");
+                pageFailed(page);
                 status = 1;
                 return true;
             }
-            if (pageEnd && tty) fprintf(stderr, "page %d of %d written\n", page, pages);
-            if (pageEnd) ++page;
-            return r == 2 || last;
+            // The writer has closed the page's file whole.
+            if (pageEnd || r == 2) {
+                if (!files[size_t(page - 1)]->commit(&err)) {
+                    fail(o, err);
+                    status = 1;
+                    return true;
+                }
+                if (tty) fprintf(stderr, "page %d of %d written\n", page, pages);
+                ++page;
+            }
+            finished = r == 2 || last;
+            return finished;
         };
         std::vector<_GFTPobject*> mapped;
         bool done = false;
@@ -368,6 +434,12 @@ int runConvert(gfhost::Host& host, const CommandOptions& o) {
         }
     }
     for (_GFTPIOobj* out : outputs) gfhost::Host::releaseStream(out);
+    if (status == 0 && !finished) {
+        fail(o, "the reader ended on page " + std::to_string(page) + " of " + std::to_string(pages) +
+                    "; the pages before it were written");
+        status = 1;
+    }
+    if (status == 0) removeStalePages(o, pages);
     return status;
 }
 

@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "common/container_reader.h"
+#include "platform/filterhost/error_words.h"
 #include "platform/filterhost/extraction_names.h"
 #include "platform/filterhost/mail_json.h"
+#include "platform/filterhost/output_file.h"
 #include "security/sha2.h"
 
 namespace filterhost {
@@ -201,6 +203,7 @@ struct SubFileLine {
     uint32_t flags = 0;
     uint32_t charset = 0;
     uint32_t status = 0;
+    uint32_t error = 0;  // the reader's error word of a cut sub-file
     std::string file;
     int64_t result = -1;  // -1: not extracted
     bool fromSigned = false;
@@ -289,6 +292,7 @@ public:
         s.parent = r.nParent;
         s.flags = r.nFlags;
         s.charset = r.nCharSet;
+        s.error = r.nError;
         pool_.release(r.pszName);
         pool_.release(r.pChildren);
         return s;
@@ -357,9 +361,9 @@ ReaderLibrary libraryFor(const ContainerKind& k) {
     return {"mimesack", "emlGetContainerReaderInterfaceEx"};
 }
 
-// A file of that name in dir, created anew: the name, or the name with ".1",
-// ".2", ... when it is taken. Never follows a link; -1 when none can be made.
-int createUnique(const std::string& dir, const std::string& name, std::set<std::string>* used, std::string* chosen) {
+// A free name in dir for a sub-file: the name, or the name with ".1", ".2",
+// ... when it is taken on disk or by this run; empty when none is free.
+std::string freeName(const std::string& dir, const std::string& name, std::set<std::string>* used) {
     for (int k = 0; k < 100000; ++k) {
         // The number for a taken name goes after the name cut to leave room.
         // (Appended piece by piece: GCC 12 at -O3 reports a false overlap in a literal put before a string.)
@@ -369,24 +373,12 @@ int createUnique(const std::string& dir, const std::string& name, std::set<std::
             number += std::to_string(k);
         }
         std::string n = fitName(name, kMaxFileNameBytes - number.size()) + number;
-        if (used->count(n)) continue;
-        int fd = ::open((dir + "/" + n).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd >= 0) {
-            used->insert(n);
-            *chosen = n;
-            return fd;
-        }
-        if (errno != EEXIST) return -1;
+        struct stat st;
+        if (used->count(n) || lstat((dir + "/" + n).c_str(), &st) == 0) continue;
+        used->insert(n);
+        return n;
     }
-    return -1;
-}
-
-// A text followed by an error number. (Appended piece by piece: GCC 12 at -O3
-// reports a false overlap in a literal put before a string.)
-std::string errorText(const char* text, uint32_t error) {
-    std::string t = text;
-    t += std::to_string(error);
-    return t;
+    return "";
 }
 
 // Writing sub-files into a folder, the one rule of `mail --extract` and
@@ -397,13 +389,36 @@ std::string errorText(const char* text, uint32_t error) {
 class SubFileWriter {
 public:
     SubFileWriter(gfhost::Host& host, Container& c, const std::string& source) : host_(host), c_(c), source_(source) {}
-    // Writes the sub-file into path; the reader's result, 0 when written.
-    uint32_t write(const SubFileLine& s, const std::string& path) {
-        _GFTPIOobj* out = host_.fileStream(path, "w+b");
+    // Writes the sub-file whole into path, or not at all (a cut sub-file is
+    // not written); the reader's result, 0 when written. With replace false
+    // a file that took the name meanwhile stays.
+    uint32_t write(const SubFileLine& s, const std::string& path, bool replace = true) {
+        if (s.error) {
+            notWritten(s, "its data ends before its stated length: the file is truncated (error " +
+                              std::to_string(s.error) + ")");
+            return s.error;
+        }
+        OutputFile file(path);
+        std::string err;
+        if (!file.create(&err)) {
+            notWritten(s, err);
+            return GFERR_OUTPUT;
+        }
+        _GFTPIOobj* out = host_.fileStream(file.tempPath(), "w+b");
         uint32_t r = c_.extract(s.index, out);
+        const int e = gfhost::Host::streamErrno(out);
         gfhost::Host::releaseStream(out);
-        if (r != 0) notWritten(s, errorText("error ", r));
-        return r;
+        // A failed write or close the reader did not report fails it too.
+        if (r == 0 && e) r = GFERR_IO;
+        if (r != 0) {
+            notWritten(s, e ? "cannot write " + path + ": " + systemError(e) : errorWordText(r));
+            return r;
+        }
+        if (!file.commit(&err, replace)) {
+            notWritten(s, err);
+            return GFERR_IO;
+        }
+        return 0;
     }
     void notWritten(const SubFileLine& s, const std::string& why) {
         fprintf(stderr, "filterhost: %s: sub-file %d (%s) not extracted: %s\n", source_.c_str(), s.index,
@@ -558,27 +573,25 @@ int runMail(gfhost::Host& host, const CommandOptions& o) {
     for (SubFileLine& s : lines) s.name = utf8Name(s.name, charset);
     SubFileWriter writer(host, c, o.file);
     if (opened && !o.extractDir.empty()) {
-        std::error_code ec;
-        std::filesystem::create_directories(o.extractDir, ec);
+        std::string folderError;
+        const bool folder = makeFolder(o.extractDir, &folderError);
         std::set<std::string> used;
         for (SubFileLine& s : lines) {
             if (s.status) {
-                writer.notWritten(s, errorText("the reader lists it with error ", s.status));
+                writer.notWritten(s, "the reader lists it with " + errorWordText(s.status));
                 continue;
             }
-            std::string chosen;
-            int fd = createUnique(o.extractDir, extractionName(s.name, s.index), &used, &chosen);
-            if (fd < 0) {
-                std::string why = "cannot create a file in ";
-                why += o.extractDir;
-                why += ": ";
-                why += strerror(errno);
-                writer.notWritten(s, why);
+            if (!folder) {
+                writer.notWritten(s, folderError);
                 continue;
             }
-            ::close(fd);
-            s.result = writer.write(s, o.extractDir + "/" + chosen);
-            s.file = chosen;
+            std::string chosen = freeName(o.extractDir, extractionName(s.name, s.index), &used);
+            if (chosen.empty()) {
+                writer.notWritten(s, "no free name for it in " + o.extractDir);
+                continue;
+            }
+            s.result = writer.write(s, o.extractDir + "/" + chosen, false);
+            if (s.result == 0) s.file = chosen;
         }
     }
     if (o.json) {
@@ -593,7 +606,10 @@ int runMail(gfhost::Host& host, const CommandOptions& o) {
                    s.flags, s.fromSigned ? "true" : "false");
             if (s.unwrapped) printf(",\"unwrapped\":%s", unwrappedJson(s.entity).c_str());
             if (s.status) printf(",\"status\":%u", s.status);
-            if (s.result >= 0) printf(",\"file\":\"%s\",\"result\":%lld", jsonEscape(s.file).c_str(), (long long)s.result);
+            if (s.error) printf(",\"error\":%u", s.error);
+            // Only a sub-file written whole has a file.
+            if (s.result == 0) printf(",\"file\":\"%s\"", jsonEscape(s.file).c_str());
+            if (s.result >= 0) printf(",\"result\":%lld", (long long)s.result);
             if (s.status == 0) {
                 std::string meta = c.metadata(s.index, s.kind == RQSUBFILE_MESSAGE, charset);
                 if (!meta.empty()) printf(",\"metadata\":%s", meta.c_str());
@@ -606,7 +622,8 @@ int runMail(gfhost::Host& host, const CommandOptions& o) {
         for (const SubFileLine& s : lines) {
             printf("%d\tkind %u\t%llu bytes\tparent %d\t%s", s.index, s.kind, (unsigned long long)s.size, s.parent,
                    s.name.c_str());
-            if (s.result >= 0) printf("\t-> %s (result %lld)", s.file.c_str(), (long long)s.result);
+            if (s.result == 0) printf("\t-> %s (result 0)", s.file.c_str());
+            else if (s.result > 0) printf("\tnot written (result %lld)", (long long)s.result);
             printf("\n");
         }
     }
@@ -643,8 +660,8 @@ int runExtract(gfhost::Host& host, const CommandOptions& o) {
         fprintf(stderr, "filterhost: %s: the reader could not open the container (error %u)\n", o.file.c_str(), error);
         return 1;
     }
-    std::error_code ec;
-    std::filesystem::create_directories(o.outDir, ec);
+    std::string folderError;
+    const bool folder = makeFolder(o.outDir, &folderError);
     struct Line {
         SubFileLine info;
         uint64_t written = 0;
@@ -657,15 +674,18 @@ int runExtract(gfhost::Host& host, const CommandOptions& o) {
         Line l;
         l.info = c.info(i);
         l.status = l.info.status;
-        if (l.status == 0) {
+        if (l.status == 0 && !folder) {
+            writer.notWritten(l.info, folderError);
+            l.status = GFERR_OUTPUT;
+        } else if (l.status == 0) {
             char file[32];
             snprintf(file, sizeof file, "subfile-%04d", i);
             std::string path = o.outDir + "/" + file;
             l.status = writer.write(l.info, path);
             struct stat st;
-            if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) l.written = uint64_t(st.st_size);
+            if (l.status == 0 && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) l.written = uint64_t(st.st_size);
         } else {
-            writer.notWritten(l.info, errorText("the reader lists it with error ", l.status));
+            writer.notWritten(l.info, "the reader lists it with " + errorWordText(l.status));
         }
         lines.push_back(l);
     }

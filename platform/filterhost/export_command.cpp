@@ -5,14 +5,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "common/export_records.h"
 #include "platform/filterhost/commands.h"
+#include "platform/filterhost/error_words.h"
+#include "platform/filterhost/output_file.h"
 
 namespace filterhost {
 
@@ -31,8 +35,6 @@ struct Api {
     char** (*fileList)(void*, uint32_t*) = nullptr;
     int (*inCreate)(void*, const char*, void*) = nullptr;
     int (*inFree)(void*, void*) = nullptr;
-    int (*outCreate)(void*, const char*, OutputStream*) = nullptr;
-    int (*outFree)(void*, OutputStream*) = nullptr;
     int64_t (*dispatch)(void*, int32_t, void*) = nullptr;
 };
 
@@ -54,8 +56,7 @@ bool loadApi(const std::string& dir, Api* a, std::string* error) {
               bindSym(a->lib, "rqxConvertStream", &a->convert) && bindSym(a->lib, "rqxGetConvertFileList", &a->fileList) &&
               bindSym(a->lib, "rqxFileToInputStreamCreate", &a->inCreate) &&
               bindSym(a->lib, "rqxFileToInputStreamFree", &a->inFree) &&
-              bindSym(a->lib, "rqxFileToOutputStreamCreate", &a->outCreate) &&
-              bindSym(a->lib, "rqxFileToOutputStreamFree", &a->outFree) && bindSym(a->lib, "rqxExport", &a->dispatch);
+              bindSym(a->lib, "rqxExport", &a->dispatch);
     if (!ok) *error = "the export driver lacks an entry point";
     return ok;
 }
@@ -106,6 +107,112 @@ void setSlot(TemplateSet* t, int slot, const char* text) {
     else if (slot == 36 || slot == 37) t->apszExtra[slot - 36] = text;
     else if (slot >= 38 && slot <= 43) t->apszLeaf[slot - 38] = text;
 }
+
+// Why an input file cannot be opened, in the system's words.
+std::string inputError(const std::string& path) {
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) return systemError(errno);
+    fclose(f);
+    return "the export driver cannot read it";
+}
+
+// The client's output stream over a file, which keeps the first failure's
+// errno: the driver does not look at every result of its writes and closes.
+struct WatchedOutput {
+    OutputStream stream{};
+    std::string path;
+    FILE* file = nullptr;
+    int error = 0;
+    bool failed = false;
+
+    explicit WatchedOutput(std::string p) : path(std::move(p)) {
+        stream = {this, open, write, seek, tell, close};
+    }
+    ~WatchedOutput() {
+        if (file) fclose(file);
+    }
+    // True when every write and close succeeded; the file is closed.
+    bool finish() {
+        if (file) close(&stream);
+        return !failed;
+    }
+
+private:
+    static WatchedOutput* self(OutputStream* s) { return static_cast<WatchedOutput*>(s->pPrivate); }
+    int fail() {
+        if (!failed) error = errno;
+        failed = true;
+        return 0;
+    }
+    static int open(OutputStream* s, const char* mode) {
+        WatchedOutput* w = self(s);
+        if (w->file && fclose(w->file) != 0) w->fail();
+        w->file = fopen(w->path.c_str(), mode && *mode ? mode : "wb");
+        return w->file ? 1 : w->fail();
+    }
+    static uint32_t write(OutputStream* s, const void* bytes, uint32_t n) {
+        WatchedOutput* w = self(s);
+        if (!w->file || (!bytes && n) || n == 0) return 0;
+        size_t k = fwrite(bytes, 1, n, w->file);
+        if (k != n) w->fail();
+        return uint32_t(k);
+    }
+    static int seek(OutputStream* s, int64_t off, int origin) {
+        WatchedOutput* w = self(s);
+        if (!w->file) return 0;
+        return fseeko(w->file, off_t(off), origin == 2 ? SEEK_END : origin == 1 ? SEEK_CUR : SEEK_SET) == 0 ? 1
+                                                                                                           : w->fail();
+    }
+    static int64_t tell(OutputStream* s) {
+        WatchedOutput* w = self(s);
+        return w->file ? int64_t(ftello(w->file)) : -1;
+    }
+    static int close(OutputStream* s) {
+        WatchedOutput* w = self(s);
+        if (!w->file) return 0;
+        const int r = fclose(w->file) == 0 ? 1 : w->fail();
+        w->file = nullptr;
+        return r;
+    }
+};
+
+// The hidden folder an export is written into.
+class Staging {
+public:
+    ~Staging() {
+        std::error_code ec;
+        if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
+    }
+    bool make(const std::string& outDir, std::string* error) {
+        if (!makeFolder(outDir, error)) return false;
+        outDir_ = outDir;
+        std::string t = outDir + "/.filterhost-export-XXXXXX";
+        std::vector<char> buf(t.begin(), t.end());
+        buf.push_back(0);
+        if (!mkdtemp(buf.data())) {
+            *error = "cannot write into " + outDir + ": " + systemError(errno);
+            return false;
+        }
+        dir_ = buf.data();
+        return true;
+    }
+    // Moves a produced file (a name relative to the folder) into OUTDIR.
+    bool publish(const std::string& name, std::string* error) {
+        const std::string from = dir_ + "/" + name, to = outDir_ + "/" + name;
+        size_t slash = name.rfind('/');
+        if (slash != std::string::npos && !makeFolder(outDir_ + "/" + name.substr(0, slash), error)) return false;
+        if (isProtectedInput(to, error)) return false;
+        if (rename(from.c_str(), to.c_str()) != 0) {
+            *error = "cannot write " + to + ": " + systemError(errno);
+            return false;
+        }
+        return true;
+    }
+    const std::string& dir() const { return dir_; }
+
+private:
+    std::string outDir_, dir_;
+};
 
 }  // namespace
 
@@ -210,10 +317,21 @@ int runExport(const ExportCommand& o) {
     }
     uint32_t flags = (o.xml ? 0 : kFlagHtml) | (o.frame ? kFlagFrame : 0) | (o.db ? kFlagDatabase : 0) |
                      (o.noPid ? kFlagNoPid : 0);
+    // The driver writes into a hidden folder inside OUTDIR; the files it
+    // lists move to OUTDIR once the export is complete, and the folder goes.
+    Staging staging;
+    if (!staging.make(o.outDir, &error)) {
+        fprintf(stderr, "filterhost: %s\n", error.c_str());
+        printf("{\"result\":0,\"error\":%u,\"output\":\"\",\"files\":[]}\n", unsigned(GFERR_OUTPUT));
+        unlink(config.c_str());
+        return 1;
+    }
+    protectInput(o.input);
     uint32_t err = 0;
     void* ctx = api.init(const_cast<char*>(config.c_str()), o.pluginDir.c_str(), nullptr, &err, flags);
     if (!ctx) {
         unlink(config.c_str());
+        fprintf(stderr, "filterhost: the export driver could not start: %s\n", errorWordText(err).c_str());
         printf("{\"result\":0,\"error\":%u,\"output\":\"\",\"files\":[]}\n", err);
         return 1;
     }
@@ -221,41 +339,68 @@ int runExport(const ExportCommand& o) {
     if (o.db) api.dispatch(ctx, 4099, &volume);
     const std::string stem = stemOf(o.input);
     const std::string outName = stem + (o.xml ? ".xml" : ".htm");
-    const std::string outPath = o.outDir + "/" + outName;
+    const std::string outPath = staging.dir() + "/" + outName;
     _GFTPIOobj* input = nullptr;
-    OutputStream out{};
+    WatchedOutput out(outPath);
     uint32_t result = 0;
+    std::string why;
     if (!api.inCreate(ctx, o.input.c_str(), &input)) {
-        err = 4;
-    } else if (!api.outCreate(ctx, outPath.c_str(), &out)) {
-        err = 5;
+        err = GFERR_MALFORMED;
+        why = o.input + ": cannot open file: " + inputError(o.input);
     } else {
         ExportOptions options{};
         const std::string source = baseName(o.input);
         options.pszSourceName = const_cast<char*>(source.c_str());
-        options.pszOutputDir = const_cast<char*>(o.outDir.c_str());
+        options.pszOutputDir = const_cast<char*>(staging.dir().c_str());
         options.bColours = options.bFontMarkup = options.bFontFace = 1;
         options.nOutputEncoding = 53;
         options.bOutputEncoding = 1;
-        result = api.convert(ctx, nullptr, input, &out, &templates, &options, nullptr, nullptr, 0, &err);
+        result = api.convert(ctx, nullptr, input, &out.stream, &templates, &options, nullptr, nullptr, 0, &err);
+        if (!result) why = o.input + ": the export failed: " + errorWordText(err);
     }
-    std::string files;
+    std::vector<std::string> produced;
     uint32_t count = 0;
     char** list = api.fileList(ctx, &count);
     for (uint32_t i = 0; list && i < count; ++i) {
         std::string f = list[i];
-        if (f.compare(0, o.outDir.size() + 1, o.outDir + "/") == 0) f.erase(0, o.outDir.size() + 1);
-        files += std::string(i ? "," : "") + "\"" + jsonEscape(f) + "\"";
+        if (f.compare(0, staging.dir().size() + 1, staging.dir() + "/") == 0) f.erase(0, staging.dir().size() + 1);
+        produced.push_back(f);
     }
-    if (out.fpClose) api.outFree(ctx, &out);
+    if (!out.finish() && result) {
+        why = "cannot write " + o.outDir + "/" + outName + ": " + systemError(out.error);
+        result = 0;
+        err = GFERR_IO;
+    }
     if (input) api.inFree(ctx, &input);
-    // A failed conversion leaves no partial output behind.
-    if (!result) unlink(outPath.c_str());
+    api.shutdown(ctx);
+    unlink(config.c_str());
+    // Only a complete export reaches OUTDIR; what a failed one wrote goes
+    // with the hidden folder.
+    std::string files;
+    if (result) {
+        if (!staging.publish(outName, &why)) {
+            result = 0;
+            err = GFERR_IO;
+        }
+        for (const std::string& f : produced) {
+            if (!result) break;
+            // A name outside the folder stays where the driver put it.
+            const bool inside = !f.empty() && f[0] != '/' && f.find("..") == std::string::npos;
+            if (inside && f != outName && !staging.publish(f, &why)) {
+                result = 0;
+                err = GFERR_IO;
+                break;
+            }
+            files += std::string(files.empty() ? "" : ",") + "\"" + jsonEscape(f) + "\"";
+        }
+    }
+    if (!result) {
+        files.clear();
+        fprintf(stderr, "filterhost: %s\n", why.c_str());
+    }
     printf("{\"result\":%u,\"error\":%u,\"output\":\"%s\",\"files\":[%s]}\n", result, err,
            result ? jsonEscape(outName).c_str() : "", files.c_str());
     fflush(stdout);
-    api.shutdown(ctx);
-    unlink(config.c_str());
     return result ? 0 : 1;
 }
 

@@ -119,7 +119,7 @@ TEST(Filterhost, ConvertStopsAtTheFirstWriteFailure) {
     CmdResult r = run("convert " + std::string(DOCSUITE_SOURCE_DIR) + "/samples/sample.pdf " + out);
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
-    EXPECT_NE(r.out.find("the EMF writer failed on page 2 of 3"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("page-0002.emf: No space left on device (page 2 of 3)"), std::string::npos) << r.out;
     std::ifstream first(out + "/page-0001.emf", std::ios::binary);
     ASSERT_TRUE(first);
     char head[4] = {};

@@ -1,5 +1,6 @@
 // filterhost: a command-line document-filtering host. It loads reader and
 // target plug-ins by file name and drives them as a host application would.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "platform/filterhost/container.h"
 #include "platform/filterhost/export_command.h"
 #include "platform/filterhost/markup_command.h"
+#include "platform/filterhost/output_file.h"
 
 namespace {
 
@@ -33,7 +35,9 @@ std::string defaultDataDir(const std::string& pluginDir) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+
+int runCommand(int argc, char** argv) {
     gfhost::HostOptions host;
     filterhost::CommandOptions o;
     std::string command, dataDir;
@@ -156,6 +160,7 @@ int main(int argc, char** argv) {
     std::string why;
     if (!filterhost::inputIsReadable(o.file, &why)) return refuseInput(o.file, why);
     if (command == "convert" || command == "extract") o.outDir = positional[1];
+    filterhost::protectInput(o.file);
 
     gfhost::Host h(host);
     if (command == "info") return filterhost::runInfo(h, o);
@@ -164,4 +169,21 @@ int main(int argc, char** argv) {
     if (command == "mail") return filterhost::runMail(h, o);
     if (command == "extract") return filterhost::runExtract(h, o);
     return filterhost::runConvert(h, o);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int status = runCommand(argc, argv);
+    // What a command printed counts only once it reached standard output: a
+    // failed write (a full disk, a closed pipe) fails the command.
+    errno = 0;
+    bool flushed = fflush(stdout) == 0;
+    int err = errno;
+    if (!flushed || ferror(stdout)) {
+        fprintf(stderr, "filterhost: cannot write standard output: %s\n",
+                err ? strerror(err) : "a write failed");
+        if (status == 0) status = 1;
+    }
+    return status;
 }

@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "platform/filterhost/converter_host.h"
+#include "platform/filterhost/output_file.h"
 
 namespace filterhost {
 
@@ -172,10 +174,10 @@ int runMarkup(gfhost::Host& host, const MarkupOptions& o) {
     int line = 0;
     std::string err;
     if (!parseDoc(ss.str(), &doc, &line, &err)) return fail(o.doc, line, err);
+    protectInput(o.doc);
     if (!o.tokensFile.empty()) {
-        std::ofstream t(o.tokensFile, std::ios::binary);
         std::string bytes = serializeChunks(doc.chunks);
-        if (!t.write(bytes.data(), std::streamsize(bytes.size()))) return fail(o.tokensFile, 0, "cannot write tokens");
+        if (!writeOutputFile(o.tokensFile, bytes.data(), bytes.size(), &err)) return fail(o.doc, 0, err);
     }
     tag_TPZAPIServices* g = host.genServices();
     // Conversions target the output encoding when it is a character set.
@@ -210,6 +212,15 @@ int runMarkup(gfhost::Host& host, const MarkupOptions& o) {
     tag_RQXSAOpenStreamOptions options;
     std::vector<std::string> keep;
     buildStreamOptions(o, &options, &keep);
+    // An external style sheet is written anew beside the page, under a
+    // temporary name until the conversion is complete: each run replaces it.
+    std::unique_ptr<OutputFile> sheet;
+    if (options.pszCssPath) {
+        sheet = std::make_unique<OutputFile>(options.pszCssPath);
+        if (!sheet->create(&err)) return fail(o.doc, 0, err);
+        keep.push_back(sheet->tempPath());
+        options.pszCssPath = options.pszStyleSheetPath = keep.back().data();
+    }
     ConverterHost ch(host, doc, o.out);
     ch.setSourceFolder(folderOf(o.doc));
     int status = 0;
@@ -218,9 +229,11 @@ int runMarkup(gfhost::Host& host, const MarkupOptions& o) {
     } else if (!ch.convert(o.noOptions ? nullptr : &options, o.kind == "html", 0, &err, &line)) {
         status = fail(o.doc, line, err);
     } else {
-        std::ofstream out(o.out, std::ios::binary);
-        if (!out.write(ch.output().data(), std::streamsize(ch.output().size())))
-            status = fail(o.out, 0, "cannot write output");
+        // The page and its sheet are both complete before either takes its name.
+        OutputFile page(o.out);
+        if (!page.create(&err) || !page.write(ch.output().data(), ch.output().size(), &err) ||
+            (sheet && !sheet->commit(&err)) || !page.commit(&err))
+            status = fail(o.doc, 0, err);
     }
     // The converter may have replaced the terms in place.
     for (int32_t i = 0; i < terms.nTerms; ++i) g->fpFree(&g->pHeapCtx, terms.ppTerms[i]);

@@ -257,9 +257,11 @@ bool EmfTarget::open(_GFTPIOobj* firstOutput, int (*progress)(void*), std::strin
     }
     handle_ = static_cast<TargetHandle*>(start(firstOutput, &profile_, progress));
     if (!handle_) {
-        char buf[64];
-        snprintf(buf, sizeof buf, "EMF writer refused to start (error %u)", host_.genServices()->nLastError);
-        *error = buf;
+        // The stream's own failure names the cause; else the error word does.
+        const int e = gfhost::Host::streamErrno(firstOutput);
+        const uint32_t word = host_.genServices()->nLastError;
+        *error = "EMF writer refused to start: ";
+        *error += e ? strerror(e) : word ? "error " + std::to_string(word) : std::string("no reason given");
         return false;
     }
     return true;

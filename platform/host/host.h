@@ -61,6 +61,9 @@ public:
     _GFTPIOobj* outputMemoryStream();                          // grows as written
     static std::vector<uint8_t> streamBytes(_GFTPIOobj* memoryStream);
     static void releaseStream(_GFTPIOobj* stream);
+    // The system's error number of a file stream's first failed open, write,
+    // seek or close (0 when none failed, or for other streams).
+    static int streamErrno(_GFTPIOobj* stream);
 
     // The full path of a library in the plug-in directory: "<dir>/lib<name>.so".
     std::string libraryPath(const std::string& name) const;

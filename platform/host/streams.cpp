@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -24,15 +25,22 @@ struct StreamState {
     bool removeOnRelease = false;  // a temporary file of the host
     uint8_t* block = nullptr;  // HeapBlock: the host heap block read from
     size_t blockSize = 0;
+    int error = 0;  // errno of the first failed file operation
 };
 
 StreamState* st(_GFTPIOobj* s) { return static_cast<StreamState*>(s->pHostState); }
+
+// Keeps the first failure's errno, so that the caller can name the cause.
+int failed(StreamState* x) {
+    if (!x->error) x->error = errno ? errno : EIO;
+    return 0;
+}
 
 int fileOpen(_GFTPIOobj* s) {
     StreamState* x = st(s);
     if (x->file) return 1;
     x->file = fopen(x->path.c_str(), x->mode.c_str());
-    return x->file ? 1 : 0;
+    return x->file ? 1 : failed(x);
 }
 int fileRead(_GFTPIOobj* s, void* buf, int n) {
     StreamState* x = st(s);
@@ -43,13 +51,14 @@ int fileWrite(_GFTPIOobj* s, const void* buf, int n) {
     StreamState* x = st(s);
     if (!x->file || n < 0 || (!buf && n)) return 0;
     if (n == 0) return 1;
-    return fwrite(buf, 1, size_t(n), x->file) == size_t(n) ? n : 0;
+    return fwrite(buf, 1, size_t(n), x->file) == size_t(n) ? n : failed(x);
 }
 // Seeks return non-zero on success and 0 on failure.
 int fileSeek(_GFTPIOobj* s, int64_t off, int origin) {
     StreamState* x = st(s);
     if (!x->file) return 0;
-    return fseeko(x->file, off_t(off), origin == GFSEEK_END ? SEEK_END : origin == 1 ? SEEK_CUR : SEEK_SET) == 0 ? 1 : 0;
+    return fseeko(x->file, off_t(off), origin == GFSEEK_END ? SEEK_END : origin == 1 ? SEEK_CUR : SEEK_SET) == 0 ? 1
+                                                                                                         : failed(x);
 }
 int64_t fileTell(_GFTPIOobj* s) {
     StreamState* x = st(s);
@@ -58,7 +67,7 @@ int64_t fileTell(_GFTPIOobj* s) {
 int fileClose(_GFTPIOobj* s) {
     StreamState* x = st(s);
     int r = 0;
-    if (x->file) r = fclose(x->file) == 0 ? 1 : 0;
+    if (x->file) r = fclose(x->file) == 0 ? 1 : failed(x);
     x->file = nullptr;
     return r;
 }
@@ -334,6 +343,11 @@ _GFTPIOobj* Host::outputMemoryStream() {
 std::vector<uint8_t> Host::streamBytes(_GFTPIOobj* s) {
     if (!s || !s->pHostState) return {};
     return st(s)->data;
+}
+
+int Host::streamErrno(_GFTPIOobj* s) {
+    if (!s || !s->pHostState || s->qnReleaseFunc != release) return 0;
+    return st(s)->error;
 }
 
 void Host::releaseStream(_GFTPIOobj* s) {

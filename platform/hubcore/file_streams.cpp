@@ -60,10 +60,12 @@ int outputCreate(tag_TPZAPIServices*, const char* path, OutputStream* s) {
 int outputFree(tag_TPZAPIServices*, OutputStream* s) {
     if (!s || !s->pPrivate) return 0;
     FileOut* f = fo(s);
-    if (f->file) fclose(f->file);
+    // The last buffered bytes reach the file only here: a failing close is
+    // a failed output.
+    const bool closed = !f->file || fclose(f->file) == 0;
     delete f;
     *s = OutputStream{};
-    return 1;
+    return closed ? 1 : 0;
 }
 
 int inputCreate(tag_TPZAPIServices* g, const char* path, void* record) {
