@@ -72,6 +72,8 @@ uint32_t tnefExtractSubFileToIOobj64(TnefContext* c, int32_t index, _GFTPIOobj64
     } else {
         result = copyRecordData(c, r, output);
     }
+    // What a cut record holds is written, but it is not the whole sub-file.
+    if (result == MAIL_OK && r->cut) result = r->cut;
     if (c->textConverted && info) info->nFlags |= RQEXTRACT_FLAG_CONVERTED;
     output->qnSeekFunc(output, 0, GFSEEK_END);
     if (output->qnTellFunc) output->llSize = output->qnTellFunc(output);

@@ -88,6 +88,7 @@ uint32_t tnefGetSubFileInfo(TnefContext* c, int32_t index, tag_RQSubFileInfo* in
         info->nCharSet = r->charset;
     }
     info->llSize = uint64_t(int64_t(r->dataLength));
+    info->nError = r->cut;
     uint32_t e = tnefGetSubfileName(c, r, ri);
     if (e) return e;
     std::string name = root ? std::string(kRootName) + r->name : std::string(r->name);

@@ -127,6 +127,7 @@ struct SubFile {
     int32_t parent = 0;
     std::vector<uint32_t> children;
     uint32_t charset = 0;
+    uint32_t error = 0;  // the record's error word: 4 for a sub-file cut short
 };
 
 inline gfhost::HostOptions testHostOptions() {
@@ -191,6 +192,7 @@ public:
         s.flags = r.nFlags;
         s.parent = r.nParent;
         s.charset = r.nCharSet;
+        s.error = r.nError;
         for (uint32_t i = 0; r.pChildren && i < r.nChildren; ++i) s.children.push_back(r.pChildren[i]);
         alloc_.table.fpFree(&alloc_.table, r.pszName);
         alloc_.table.fpFree(&alloc_.table, r.pChildren);

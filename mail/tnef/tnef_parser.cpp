@@ -34,6 +34,9 @@ struct Attribute {
     int64_t dataPosition;  // of the first data byte
 };
 
+// True when the stream ends before length bytes from position.
+bool endsBefore(const TnefContext* c, int64_t position, int64_t length) { return length > bytesLeft(c, position); }
+
 void skip(TnefContext* c, const Attribute& a) {
     c->position = std::max(c->position, a.dataPosition + int64_t(a.length) + kChecksum);
     seekTo(c->input, c->position);
@@ -132,6 +135,7 @@ uint32_t messageAttribute(TnefContext* c, const Attribute& a) {
     }
     switch (a.id) {
     case ATT_BODY:
+        if (endsBefore(c, a.dataPosition, a.length)) m->cut = MAIL_MALFORMED;
         m->dataPosition = a.dataPosition;
         m->dataLength = withoutTrailingNuls(
             c, a.dataPosition, int32_t(std::min<int64_t>({int64_t(a.length), bytesLeft(c, a.dataPosition), INT32_MAX})));
@@ -163,7 +167,9 @@ uint32_t attachmentAttribute(TnefContext* c, const Attribute& a) {
     switch (a.id) {
     case ATT_ATTACH_DATA:
         r->dataPosition = a.dataPosition;
-        // Data cut short by the end of the stream is what can be extracted.
+        // Data cut short by the end of the stream is what can be extracted,
+        // and the record says that it is not all.
+        if (endsBefore(c, a.dataPosition, a.length)) r->cut = MAIL_MALFORMED;
         r->dataLength = int32_t(std::min<int64_t>({int64_t(a.length), bytesLeft(c, a.dataPosition), INT32_MAX}));
         skip(c, a);
         return MAIL_OK;
@@ -210,6 +216,7 @@ void applyAttachMethods(TnefContext* c) {
                 v.length > 0) {
                 r->dataPosition = v.position;
                 r->dataLength = int32_t(std::min<int64_t>(v.length, bytesLeft(c, v.position)));
+                if (endsBefore(c, v.position, v.length)) r->cut = MAIL_MALFORMED;
             }
             break;
         case 5:
@@ -218,6 +225,7 @@ void applyAttachMethods(TnefContext* c) {
             if (!tnefGetOneVarLenMAPIPropPos(r, PR_ATTACH_DATA_OBJ, &v) && v.length > 16) {
                 r->dataPosition = v.position + 16;
                 r->dataLength = int32_t(std::min<int64_t>(v.length - 16, bytesLeft(c, v.position + 16)));
+                if (endsBefore(c, v.position, v.length)) r->cut = MAIL_MALFORMED;
             }
             r->kind = method == 5 ? ATTACH_EMBEDDED_MESSAGE : ATTACH_OLE;
             break;

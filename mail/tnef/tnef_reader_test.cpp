@@ -229,9 +229,13 @@ TEST(TnefParse, LengthsBeyondTheStreamAreCapped) {
     u.startAttachment().raw(data);
     MailSession s2(u.bytes());
     EXPECT_EQ(s2.info(1).size, 5u);
+    // The bytes that are there are extracted, but the sub-file is cut short:
+    // its record and its extraction say so.
+    EXPECT_EQ(s2.info(1).error, 4u);
     Bytes out;
-    EXPECT_EQ(s2.extract(1, &out), 0u);
+    EXPECT_EQ(s2.extract(1, &out), 4u);
     EXPECT_EQ(out, text("12345"));
+    EXPECT_EQ(s2.info(0).error, 0u) << "the message is whole";
 }
 
 TEST(TnefParse, CountsAbove65535AreRefused) {

@@ -78,6 +78,10 @@ struct TnefAttachment {
     uint32_t recipientTableLength;
     uint32_t mimePartIndex;
     char* contentId;
+    // Our own bookkeeping after the record's fields: MAIL_MALFORMED when the
+    // stream ends before the record's data does (the data attribute or the
+    // data property states more bytes than are there), else 0.
+    uint32_t cut;
 };
 
 struct TnefListNode {

@@ -355,8 +355,13 @@ int runExport(const ExportCommand& o) {
         options.bColours = options.bFontMarkup = options.bFontFace = 1;
         options.nOutputEncoding = 53;
         options.bOutputEncoding = 1;
+        errno = 0;
         result = api.convert(ctx, nullptr, input, &out.stream, &templates, &options, nullptr, nullptr, 0, &err);
+        // An output the driver could not open or write: the system's error of
+        // its last failing call names the cause.
+        const int cause = errno;
         if (!result) why = o.input + ": the export failed: " + errorWordText(err);
+        if (!result && (err == GFERR_OUTPUT || err == GFERR_IO) && cause) why += ": " + systemError(cause);
     }
     std::vector<std::string> produced;
     uint32_t count = 0;

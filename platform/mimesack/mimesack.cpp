@@ -26,6 +26,7 @@ struct Part {
     std::string name;
     uint32_t kind = RQSUBFILE_MESSAGE;
     std::vector<uint8_t> data;  // decoded content
+    uint32_t error = 0;         // kMalformed when the part is cut short
 };
 
 struct MimeReader {
@@ -73,8 +74,20 @@ bool isAttachment(GMimeObject* o) {
     return d && g_mime_content_disposition_is_attachment(d);
 }
 
+// A base64 part is cut short when the message ends inside it: it is the
+// last part of a multipart whose closing boundary never came. (Mailers that
+// leave out a closing boundary after text parts are common enough that a
+// text part there is taken as whole.)
+bool cutShort(GMimeObject* parent, GMimeObject* part) {
+    if (!parent || !GMIME_IS_MULTIPART(parent) || !GMIME_IS_PART(part) ||
+        g_mime_part_get_content_encoding(GMIME_PART(part)) != GMIME_CONTENT_ENCODING_BASE64)
+        return false;
+    GMimeMultipart* m = GMIME_MULTIPART(parent);
+    const int n = g_mime_multipart_get_count(m);
+    return !m->write_end_boundary && n > 0 && g_mime_multipart_get_part(m, n - 1) == part;
+}
+
 void collect(GMimeObject* parent, GMimeObject* part, gpointer user) {
-    (void)parent;
     auto* r = static_cast<MimeReader*>(user);
     if (GMIME_IS_MULTIPART(part)) return;
     Part p;
@@ -105,6 +118,7 @@ void collect(GMimeObject* parent, GMimeObject* part, gpointer user) {
     bool attachment = (fn && *fn) || isAttachment(part);
     p.kind = attachment ? RQSUBFILE_ATTACHMENT : RQSUBFILE_INLINE_IMAGE;
     p.data = decodedContent(part, r->crlf);
+    if (cutShort(parent, part)) p.error = kMalformed;
     r->parts.push_back(std::move(p));
 }
 
@@ -302,6 +316,7 @@ uint32_t emlSubFileInfo(void* c, int32_t index, tag_RQSubFileInfo* info, tag_RQC
     if (!info->pszName) return kNoMemory;
     info->nKind = p.kind;
     info->llSize = p.data.size();
+    info->nError = p.error;
     info->nParent = index == 0 ? -1 : 0;
     if (index == 0) info->nCharSet = r->bodyCharSet;
     if (index == 0 && r->parts.size() > 1) {
@@ -333,7 +348,9 @@ uint32_t emlExtract(void* c, int32_t index, _GFTPIOobj* out, tag_RQSubFileExtrac
     }
     out->llSize = int64_t(d.size());
     if (out->qnCloseFunc) out->qnCloseFunc(out);
-    return result;
+    // A cut part's bytes are written, but they are not the whole part.
+    const uint32_t cut = index == 0 && (flags & kFlagBody) ? 0 : r->parts[size_t(index)].error;
+    return result == kOk ? cut : result;
 }
 
 // The body as converter tokens, one chunk per call: mode 3 starts again
