@@ -285,6 +285,25 @@ int fontAndColour(TAG_Tagloom* ctx, bool cellOpened, bool paraStarted, bool* run
 
 }  // namespace
 
+
+// Opens the pending cell (and the table tag and a pending list before and
+// inside it) and counts it.
+int xmlOpenPendingCell(TAG_Tagloom* ctx) {
+    if (ctx->pszTableTag && !ctx->bTableTagWritten) {
+        if (!xmlWritePendingZone(ctx, XZ_TABLE) || !xmlWriteTableTag(ctx)) return 0;
+    }
+    const int32_t merge = (ctx->nState & XS_MERGE_PENDING) ? int32_t(ctx->nMergeCount) : 0;
+    if (!xmlDoCell(ctx, merge, ctx->bCellHasContent ? 0 : 1, 1)) return 0;
+    if (ctx->pszPendingListStart) {
+        if (!xmlWritePendingZone(ctx, XZ_LIST) || !xmlWriteStr(ctx, ctx->pszPendingListStart)) return 0;
+        xmlFreeField(ctx, ctx->pszPendingListStart);
+    }
+    ctx->nState &= ~(XS_MERGE_PENDING | XS_CELL_PENDING);
+    ctx->bCellOpen = 1;
+    ctx->bCellHasContent = 0;
+    return 1;
+}
+
 int xmlHitContent(TAG_Tagloom* ctx) {
     const bool pending = (ctx->nModes & XM_PARA_PENDING) != 0;
     // 1. The style sheet and the class of the new paragraph.
@@ -306,18 +325,7 @@ int xmlHitContent(TAG_Tagloom* ctx) {
     // 3. A pending cell.
     bool cellOpened = false, paraStarted = false;
     if (ctx->nState & XS_CELL_PENDING) {
-        if (ctx->pszTableTag && !ctx->bTableTagWritten) {
-            if (!xmlWritePendingZone(ctx, XZ_TABLE) || !xmlWriteTableTag(ctx)) return 0;
-        }
-        const int32_t merge = (ctx->nState & XS_MERGE_PENDING) ? int32_t(ctx->nMergeCount) : 0;
-        if (!xmlDoCell(ctx, merge, ctx->bCellHasContent ? 0 : 1, 1)) return 0;
-        if (ctx->pszPendingListStart) {
-            if (!xmlWritePendingZone(ctx, XZ_LIST) || !xmlWriteStr(ctx, ctx->pszPendingListStart)) return 0;
-            xmlFreeField(ctx, ctx->pszPendingListStart);
-        }
-        ctx->nState &= ~(XS_MERGE_PENDING | XS_CELL_PENDING);
-        ctx->bCellOpen = 1;
-        ctx->bCellHasContent = 0;
+        if (!xmlOpenPendingCell(ctx)) return 0;
         cellOpened = true;
     }
     // 4. A new block.

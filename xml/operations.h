@@ -36,6 +36,7 @@ void xmlMarkZoneEnded(TAG_Tagloom* ctx, int32_t logical);  // the zone the token
 void xmlSyncZoneBit(TAG_Tagloom* ctx);
 uint8_t xmlInnermostZone(const TAG_Tagloom* ctx);  // XZ_FREE when none
 int xmlCloseZoneOf(TAG_Tagloom* ctx, uint8_t kind);  // "</Zone>" when the innermost zone is of that kind
+int xmlOpenPendingCell(TAG_Tagloom* ctx);  // the pending cell opened and counted
 int xmlWritePendingZone(TAG_Tagloom* ctx, uint8_t kind);  // a pending zone start, when there is one
 int xmlEndParagraph(TAG_Tagloom* ctx);  // "</p>\n", or the class end in class mode
 

@@ -6,10 +6,14 @@
 
 namespace {
 
+bool filterOn(const TAG_HTMLCnv* ctx) {
+    const CnvStreamState* s = ctx->pStreamState;
+    return s->nRowCells != 0 && !s->bCellRangeOff && !s->bCellRangeOff2;
+}
+
 bool filteredOut(const TAG_HTMLCnv* ctx) {
     const CnvStreamState* s = ctx->pStreamState;
-    return s->nRowCells != 0 && !s->bCellRangeOff && !s->bCellRangeOff2 &&
-           (s->nCurrentCell < s->nFirstCell || s->nCurrentCell > s->nLastCell);
+    return filterOn(ctx) && (s->nCurrentCell < s->nFirstCell || s->nCurrentCell > s->nLastCell);
 }
 
 bool wideOrUtf7(const TAG_HTMLCnv* ctx) {
@@ -61,6 +65,10 @@ HTM_DEFINE_HANDLER(HTML_Text) {
     if (!htmFlush(ctx)) return CNV_TOKEN_FAILED;
     if (n == 0) return adv;
     CnvStreamState* st = ctx->pStreamState;
+    // The filter judges a run by the cell it lands in: a pending cell is
+    // counted when it opens, so it opens before the run is judged.
+    if (filterOn(ctx) && (ctx->nState & HS_CELL_PENDING) && !ctx->nSubChunk && !htmOpenPendingCell(ctx))
+        return CNV_TOKEN_FAILED;
     if (filteredOut(ctx)) {
         if (ctx->pText) ctx->pText[0] = 0;
         return adv;

@@ -7,10 +7,14 @@
 
 namespace {
 
+bool filterOn(const TAG_Tagloom* ctx) {
+    const CnvStreamState* s = ctx->pStreamState;
+    return s->nRowCells != 0 && !s->bCellRangeOff && !s->bCellRangeOff2;
+}
+
 bool cellFiltered(const TAG_Tagloom* ctx) {
     const CnvStreamState* s = ctx->pStreamState;
-    return s->nRowCells != 0 && !s->bCellRangeOff && !s->bCellRangeOff2 &&
-           (s->nCurrentCell < s->nFirstCell || s->nCurrentCell > s->nLastCell);
+    return filterOn(ctx) && (s->nCurrentCell < s->nFirstCell || s->nCurrentCell > s->nLastCell);
 }
 
 bool keepText(TAG_Tagloom* ctx, const char* bytes, size_t n) {
@@ -47,6 +51,9 @@ XML_DEFINE_HANDLER(xmlText) {
     if (n > cnvU32(t + 1) - 9) return CNV_TOKEN_FAILED;  // the text lies inside the token
     if (n == 0 || (n == 1 && t[9] == 0)) return adv;
     CnvStreamState* st = ctx->pStreamState;
+    // The filter judges a run by the cell it lands in: a pending cell is
+    // counted when it opens, so it opens before the run is judged.
+    if (filterOn(ctx) && (ctx->nState & XS_CELL_PENDING) && !xmlOpenPendingCell(ctx)) return CNV_TOKEN_FAILED;
     if (cellFiltered(ctx)) {
         if (ctx->pText) ctx->pText[0] = 0;
         return adv;
