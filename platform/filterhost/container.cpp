@@ -628,6 +628,11 @@ int runMail(gfhost::Host& host, const CommandOptions& o) {
         }
     }
     if (!opened) fprintf(stderr, "filterhost: %s: %s (error %u)\n", o.file.c_str(), why.c_str(), error);
+    // A reader that opened the file but read nothing of it says why by its
+    // error word alone.
+    if (opened && error && lines.empty())
+        fprintf(stderr, "filterhost: %s: %s (error %u)\n", o.file.c_str(),
+                error == GFERR_MALFORMED ? "the message is malformed" : "the reader read no sub-file of it", error);
     // A reader that answered with an error and nothing to list did not open
     // it; a sub-file that could not be written fails the command too.
     return opened && (error == 0 || !lines.empty()) && !writer.failed() ? 0 : 1;

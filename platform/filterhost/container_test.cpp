@@ -60,6 +60,51 @@ void writeFile(const fs::path& p, const Bytes& b) {
     f.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
 }
 
+// Multiparts inside multiparts: a message nested as deep as mail clients
+// and forwarding chains make is read to its text; one nested deeper than the
+// reader reads is refused with error 4 and a message, never listed as an
+// empty message with success.
+TEST(MailCommand, DeeplyNestedMultiparts) {
+    auto nested = [](int depth) {
+        std::string m = "From: a@example.org\r\nSubject: deep\r\nMIME-Version: 1.0\r\n";
+        for (int i = 0; i < depth; ++i)
+            m += "Content-Type: multipart/mixed; boundary=\"b" + std::to_string(i) + "\"\r\n\r\n--b" + std::to_string(i) +
+                 "\r\n";
+        m += "Content-Type: text/plain; charset=us-ascii\r\n\r\nthe innermost text\r\n";
+        for (int i = depth - 1; i >= 0; --i) m += "--b" + std::to_string(i) + "--\r\n";
+        return m;
+    };
+    struct Case {
+        int depth;
+        bool read;
+    } cases[] = {{1, true}, {200, true}, {1000, true}, {1025, false}, {3000, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.depth);
+        TempDir dir;
+        const fs::path file = dir.path / "deep.eml";
+        const std::string m = nested(c.depth);
+        writeFile(file, Bytes(m.begin(), m.end()));
+        int status = 0;
+        std::string errors;
+        std::string out = runHost("mail --json '" + file.string() + "' --extract '" + (dir.path / "x").string() + "'",
+                                  &status, &errors);
+        nlohmann::json j = nlohmann::json::parse(out, nullptr, false);
+        ASSERT_FALSE(j.is_discarded()) << out;
+        if (c.read) {
+            EXPECT_EQ(status, 0) << errors;
+            EXPECT_EQ(j["error"], 0);
+            ASSERT_FALSE(j["subfiles"].empty()) << out;
+            EXPECT_EQ(j["subfiles"][0]["size"], std::string("the innermost text").size()) << out;
+        } else {
+            EXPECT_EQ(status, 1) << out;
+            EXPECT_EQ(j["error"], 4) << out;
+            EXPECT_TRUE(j["subfiles"].empty()) << out;
+            EXPECT_NE(errors.find(file.string()), std::string::npos) << errors;
+            EXPECT_NE(errors.find("(error 4)"), std::string::npos) << errors;
+        }
+    }
+}
+
 TEST(ContainerDetection, ReadersByContent) {
     struct Case {
         std::string head;

@@ -183,6 +183,27 @@ Text partText(GMimeObject* o) {
 }
 
 constexpr int kMaxEnclosing = 16;  // messages inside messages whose texts are read
+// Multiparts nested deeper than this are refused: GMime stops nesting at
+// 1,024 levels and takes the rest as no part at all, so a deeper message
+// would lose its content without a word.
+constexpr int kMaxMultipartDepth = 1000;
+
+// The deepest nesting of multiparts under top (0 for a leaf), walked
+// without recursion; stops counting once past `limit`.
+int multipartDepth(GMimeObject* top, int limit) {
+    std::vector<std::pair<GMimeObject*, int>> pending{{top, 0}};
+    int deepest = 0;
+    while (!pending.empty()) {
+        auto [o, d] = pending.back();
+        pending.pop_back();
+        if (!o || !GMIME_IS_MULTIPART(o)) continue;
+        deepest = std::max(deepest, d + 1);
+        if (deepest > limit) return deepest;
+        GMimeMultipart* m = GMIME_MULTIPART(o);
+        for (int i = 0, n = g_mime_multipart_get_count(m); i < n; ++i) pending.push_back({g_mime_multipart_get_part(m, i), d + 1});
+    }
+    return deepest;
+}
 
 void collectLeaf(GMimeObject*, GMimeObject* part, gpointer user) {
     if (!GMIME_IS_MULTIPART(part)) static_cast<std::vector<GMimeObject*>*>(user)->push_back(part);
@@ -271,6 +292,10 @@ void* emlInit(_GFTPIOobj* input, tag_TPZAPIServices*, uint32_t, void*, void*, ui
         g_object_unref(parser);
         g_object_unref(s);
         if (!r->message) {
+            *error = kMalformed;
+            return r;
+        }
+        if (multipartDepth(g_mime_message_get_mime_part(r->message), kMaxMultipartDepth) > kMaxMultipartDepth) {
             *error = kMalformed;
             return r;
         }
