@@ -15,12 +15,14 @@ must be the size). The measured cap height in points is then
     cap pixels / step pixels * step points
 
 and it must come within TOLERANCE of CAP_HEIGHT times the size (Liberation
-Sans, the face LibreOffice draws Arial and Helvetica in, and the host's
-swiss face for text without a face name). For the PDF the same page is also
+Sans, the face LibreOffice draws Arial and Helvetica in; the host draws text
+without a face name in Arial). For the PDF the same page is also
 rendered by pdftoppm and its H measured the same way: both must agree.
 
 Files: the PDF is written here; the diagram, notebook, drawing and preset
-shape come from the fixture writers (build/bin/text_size_fixtures).
+shape come from the fixture writers (build/bin/text_size_fixtures); the
+drawing's text entities are drawn with --graphics, 10 drawing units (two em
+heights) apart; the chart's value labels stand half the plot's height apart.
 
 Usage: render_text_size.py [--build DIR] [--work DIR]
 Standard library plus numpy and PIL (Debian's python3-numpy and python3-pil).
@@ -45,19 +47,21 @@ CAP_HEIGHT = 1409 / 2048  # Liberation Sans, in ems
 TOLERANCE = 0.04          # share of the expected cap height
 PDF_SIZE = 36
 PDF_DPI = 384             # pdftoppm's resolution for the PDF reference
-LO_FACTOR = 4             # LibreOffice renders at this many times its page's pixels
+LO_FACTOR = 6             # LibreOffice renders at this many times its page's pixels
 
 # The diagram reader fits its 8.5 x 11 inch page, with half-inch margins, into
 # the page rectangle of 8500 x 11000 units: a point of the diagram is drawn
 # min(8500 / 9.5, 11000 / 12) / 1000 points large.
 VSD_SCALE = min(8500 / 9.5, 11000 / 12) / 1000
 
-# name, file, font size in points as drawn, what carries it
+# name, file, font size in points as drawn (None: the em height of the
+# EMF's font, for text whose size is the drawing's), what carries it
 CASES = [
     ("pdf", "text.pdf", PDF_SIZE, "PDF reader, Helvetica 36 pt"),
     ("vsd", "text.vsd", 36 * VSD_SCALE, "VSD reader, a shape's 36-pt character format"),
     ("one", "text.one", 12, "notebook reader, its 12-pt text"),
     ("dwg", "text.dwg", 12, "DWG reader, its 12-pt text pages"),
+    ("dwg-graphics", "graphics.dwg", None, "DWG reader with --graphics, text entities of height 5 drawing units"),
     ("sp", "text.sp", 36, "preset-shape reader, a 36-pt character record"),
     ("chart", "text.chart", 8, "chart engine, 8-pt value labels 11, 44 and 77"),
 ]
@@ -165,8 +169,10 @@ def emf_em_height(path):
     return None, None
 
 
-def units_per_point(filterhost, path):
-    r = subprocess.run([filterhost, "info", "--json", path], capture_output=True, text=True, timeout=60)
+def units_per_point(filterhost, path, graphics=False):
+    """Logical units per point of the page (of its graphics pages when asked)."""
+    r = subprocess.run([filterhost] + (["--graphics"] if graphics else []) + ["info", "--json", path],
+                       capture_output=True, text=True, timeout=60)
     if r.returncode != 0:
         return None
     info = json.loads(r.stdout)
@@ -217,7 +223,8 @@ def main(argv):
                     plot = json.loads(r.stdout.decode().strip().splitlines()[-1])["plot"]
                 page = emf
             else:
-                r = run([filterhost, "convert", os.path.join(files, file), out], 120)
+                graphics = ["--graphics"] if name == "dwg-graphics" else []
+                r = run([filterhost] + graphics + ["convert", os.path.join(files, file), out], 120)
                 page = os.path.join(out, "page-0001.emf")
             if r is None or r.returncode != 0 or not os.path.exists(page):
                 problems.append("%s: filterhost failed" % name)
@@ -234,7 +241,6 @@ def main(argv):
         for name, file, size, what in CASES:
             if name not in emfs:
                 continue
-            expected = CAP_HEIGHT * size
             png = pngs[emfs[name]]
             rows, per_row = (3, 2) if name == "chart" else (2, 3)
             got = glyph_rows(png, rows, per_row) if os.path.exists(png) else None
@@ -260,6 +266,11 @@ def main(argv):
                     # The labels stand at the values 11, 44 and 77 of the plot's height.
                     upp = TWIPS_PER_POINT
                     step_pt = (plot[3] - plot[1]) / 2 / upp if plot else None
+                elif name == "dwg-graphics":
+                    # Baselines 10 drawing units apart, the text 5 high: two em heights.
+                    upp = units_per_point(filterhost, os.path.join(files, file), graphics=True)
+                    step_pt = 2 * em / upp if em and upp else None
+                    size = em / upp if em and upp else None
                 else:
                     upp = units_per_point(filterhost, os.path.join(files, file))
                     step_pt = (em * 6 // 5) / upp if em and upp else None
@@ -267,8 +278,9 @@ def main(argv):
                     problems.append("%s: no font record, page size or plot area" % name)
                     continue
                 note += "; em %d units = %.2f pt, lfHeight %s" % (em, em / upp, "negative" if negative else "positive")
-                if abs(em / upp - size) > 0.05 * size:
+                if size is None or abs(em / upp - size) > 0.05 * size:
                     problems.append("%s: the font's em height is %.2f pt, not %.2f" % (name, em / upp, size))
+            expected = CAP_HEIGHT * size
             measured = cap / step_px * step_pt
             ratio = measured / expected
             print("%s\t%.2f\t%.2f\t%.2f\t%.3f\t%s" % (name, size, expected, measured, ratio, note), flush=True)

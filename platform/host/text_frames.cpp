@@ -62,6 +62,8 @@ namespace {
 
 int64_t lineStep(int32_t height) { return std::max<int64_t>(1, int64_t(height) * 6 / 5); }
 
+constexpr char kUnnamedFace[] = "Arial";
+
 int32_t saturate(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 // The width of one UTF-16 unit at an em height (the second unit of a
@@ -87,9 +89,10 @@ void ObjectTransformer::newLine() {
 
 bool ObjectTransformer::charAttributes(const GFtextCharAttPayload& a) {
     // The frame's objects say nothing of the pitch; a face without a name is
-    // drawn in the swiss family the attributes below ask for.
-    const char* faceName = a.lfFaceName;
-    frame_.face = faceName[0] ? faceKindOf(faceName, false) : FaceKind::Sans;
+    // drawn in Arial, the sans face whose widths lay its lines out (a target
+    // left to choose would pick a face of other widths and heights).
+    const char* faceName = a.lfFaceName[0] ? a.lfFaceName : kUnnamedFace;
+    frame_.face = faceKindOf(faceName, false);
     frame_.bold = a.lfWeight >= 600;
     int32_t h = emHeightOf(a.lfHeight, frame_.face);
     if (h > 0) {
@@ -105,7 +108,7 @@ bool ObjectTransformer::charAttributes(const GFtextCharAttPayload& a) {
         t_->GFdestroyObject(t_, o);
         return false;
     }
-    memcpy(font->szFaceName, a.lfFaceName, sizeof font->szFaceName);
+    strncpy(font->szFaceName, faceName, sizeof font->szFaceName - 1);
     font->szFaceName[sizeof font->szFaceName - 1] = 0;
     font->bBold = a.lfWeight >= 600;
     font->bItalic = a.lfItalic != 0;

@@ -198,6 +198,24 @@ TEST(HostTextFrames, LinesWrapAtTheFrameWidth) {
     }
 }
 
+// A face without a name is drawn in Arial, whose widths lay the lines out;
+// a named face is drawn as named.
+TEST(HostTextFrames, UnnamedFacesAreDrawnInArial) {
+    for (const char* face : {"", "Courier New"}) {
+        SCOPED_TRACE(face);
+        Frames f;
+        f.start(kBox, 0, 0);
+        f.height(200, face);
+        f.run("ab");
+        f.simple(textEndObjID);
+        ASSERT_FALSE(f.out.empty());
+        ASSERT_EQ(f.out[0]->objectID, uint32_t(textAttObjID));
+        ASSERT_NE(f.out[0]->u.textAtt.pFont, nullptr);
+        EXPECT_STREQ(f.out[0]->u.textAtt.pFont->szFaceName, face[0] ? face : "Arial");
+        EXPECT_EQ(f.out[0]->u.textAtt.nHeight, 200);
+    }
+}
+
 // Wrapped lines take the frame's alignment each by its own width: centred,
 // "abc" (161.2) and "abd" (166.8) in a 200-wide box.
 TEST(HostTextFrames, WrappedLinesAreAlignedOneByOne) {

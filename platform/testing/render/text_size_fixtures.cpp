@@ -4,8 +4,9 @@
 // touches them.
 //   text_size_fixtures OUTDIR
 // writes OUTDIR/text.vsd (36 points), text.one (the notebook's 12 points),
-// text.dwg (the text pages' 12 points) and text.sp (a preset shape's text,
-// 36 points).
+// text.dwg (the text pages' 12 points), graphics.dwg (two text entities of
+// height 5 in a model space 100 wide, drawn with --graphics) and text.sp (a
+// preset shape's text, 36 points).
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "dwg/testing/dwg_writer.h"
+#include "dwg/testing/layout_drawing.h"
 #include "one/testing/notebook_writer.h"
 #include "platform/cellarfile/testing/compound_writer.h"
 #include "shapes/testing/stream_writer.h"
@@ -90,6 +92,29 @@ Bytes drawing() {
     return w.build();
 }
 
+// A drawing's model space, (0, 0)-(100, 50), with two text entities of
+// height 5 whose baselines are 10 apart, as its graphics pages draw it.
+Bytes drawingGraphics() {
+    dwgtest::LayoutDrawing d;
+    d.writer.extMaxY = 50;
+    d.layouts = {{"Model", 0, true, {0, 0, 100, 50}, {0, 0, 100, 50}}};
+    auto text = [](double y) {
+        return dwgtest::EntitySpec{1, [y](dwgtest::BitWriter& b) {
+            b.RC(0x01 | 0x02 | 0x04 | 0x08 | 0x10 | 0x20);  // elevation, alignment point, oblique, rotation, width, generation implied
+            b.RD(10);
+            b.RD(y);
+            b.B(true);  // extrusion (0, 0, 1)
+            b.B(true);  // thickness 0
+            b.RD(5);    // height
+            b.TV("HHH");
+            b.BS(0);
+            b.BS(0);
+        }, {0x11}};
+    };
+    d.modelEntities = {text(30), text(20)};
+    return d.build();
+}
+
 // A rectangle preset with no fill and no outline holding the two lines in
 // 36-point Arial, on a 10-inch page.
 Bytes presetShape() {
@@ -113,6 +138,7 @@ int main(int argc, char** argv) {
     bool ok = save(dir + "/text.vsd", diagram());
     ok = save(dir + "/text.one", notebook()) && ok;
     ok = save(dir + "/text.dwg", drawing()) && ok;
+    ok = save(dir + "/graphics.dwg", drawingGraphics()) && ok;
     ok = save(dir + "/text.sp", presetShape()) && ok;
     return ok ? 0 : 1;
 }
