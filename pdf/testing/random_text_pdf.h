@@ -12,7 +12,7 @@
 // none), Type 3 fonts, maps that list only some codes (now and then giving
 // characters beyond the basic plane); two columns written column by column
 // or row by row; pages turned upside down whose words are drawn one to a
-// BT by negative sizes.
+// BT by negative sizes; lines drawn over by other words in another font.
 //
 // Every page keeps its words well apart on a line and its lines well apart,
 // so that a reader that places glyphs right reads each word as written.
@@ -94,6 +94,8 @@ struct RandomTextOptions {
     std::set<std::string> without;
     bool rotatePages = true;
     bool turnText = true;
+    // Lines drawn over by other words at the same place in another font.
+    bool laidOver = false;
 };
 
 class RandomTextPdfWriter {
@@ -113,7 +115,7 @@ public:
         knobs_.clear();
         for (const char* k : {"cff-program-encoding", "tounicode-partial", "type3-partial-map"})
             if (chance(30) && !options_.without.count(k)) knobs_.insert(k);
-        const int fontCount = chance(50) ? 1 : 2 + below(3);
+        const int fontCount = chance(50) && !options_.laidOver ? 1 : 2 + below(3);
         for (int i = 0; i < fontCount; ++i) addFont(i);
         inPage_ = true;
         const int pages = chance(60) ? 1 : 2 + below(2);
@@ -706,6 +708,7 @@ private:
         for (int m = 0; m < 3; ++m)
             if (chance(50)) methods_.push_back(m);
         if (methods_.empty()) methods_.push_back(below(3));
+        if (options_.laidOver && methods_[0] != 0) methods_.insert(methods_.begin(), 0);
         ts_ = TextState{};
         forms_.clear();
         const bool landscape = chance(15);
@@ -763,6 +766,32 @@ private:
             }
         } else {
             lines = layout(fw, fh);
+        }
+        // Lines of one string each drawn over by another string of other
+        // words from the same start, in another font, right after them.
+        if (options_.laidOver) {
+            for (size_t i = 0; i < lines.size(); ++i) {
+                if (lines[i].method != 0 || !chance(40)) continue;
+                Line over = lines[i];
+                // A font of another face.
+                int font = -1;
+                for (size_t k = 0; k < fonts_.size() && font < 0; ++k)
+                    if (fonts_[k].base != fonts_[size_t(over.words[0].font)].base) font = int(k);
+                if (font < 0) continue;
+                for (Word& w : over.words) w = word(font, w.size);
+                // No longer than the line it covers.
+                auto length = [&](const Line& l) {
+                    double x = 0;
+                    for (const Word& w : l.words) x += advance(w, l, 0, w.glyphs.size()) + 0.5 * w.size;
+                    return x;
+                };
+                while (over.words.size() > 1 && length(over) > length(lines[i])) {
+                    over.words.pop_back();
+                    over.gaps.pop_back();
+                }
+                feature("text-laid-over");
+                lines.insert(lines.begin() + long(++i), over);
+            }
         }
         // Blocks of consecutive lines, written in a random order.
         std::vector<std::vector<Line>> blocks;

@@ -26,6 +26,11 @@ namespace {
 constexpr double kMinF1 = 0.999;
 // The floors of a document and of the mean where pages and text are turned.
 constexpr double kMinF1All = 0.7, kMinMeanAll = 0.99;
+// The floors where lines are drawn over: a line of one word drawn over by
+// one word from its start reads as one run after a change of font inside a
+// string, which the reader reports at the start of the piece before it, so
+// the two words join now and then.
+constexpr double kMinF1LaidOver = 0.95, kMinMeanLaidOver = 0.99;
 
 uint64_t Seed() {
     const char* s = getenv("PDF_RANDOM_SEED");
@@ -122,8 +127,11 @@ std::map<std::string, int> OnPage(const std::map<std::string, int>& words, size_
 }
 
 // The documents of one class of options: each document's F1 at least
-// minF1, and their mean at least minMean.
-void RunClass(const char* name, const pdftest::RandomTextOptions& options, double minF1, double minMean) {
+// minF1, and their mean at least minMean. Against pdftotext, or, for a
+// class pdftotext reads otherwise than written (asWritten), against the
+// words as written.
+void RunClass(const char* name, const pdftest::RandomTextOptions& options, double minF1, double minMean,
+              bool asWritten = false) {
     if (system("pdftotext -v >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdftotext is not installed";
     const uint64_t seed = Seed();
     const int count = Count();
@@ -151,9 +159,9 @@ void RunClass(const char* name, const pdftest::RandomTextOptions& options, doubl
     std::string report, firstFailure, firstPeerOff;
     for (int i = 0; i < count; ++i) {
         const pdftest::RandomTextPdf& d = docs[size_t(i)];
-        const auto want = PageWords(Read(paths[size_t(i)] + ".ref"));
-        const auto got = PageWords(Read(paths[size_t(i)] + ".ours"));
         const auto written = PageWords(d.pageWords);
+        const auto want = asWritten ? written : PageWords(Read(paths[size_t(i)] + ".ref"));
+        const auto got = PageWords(Read(paths[size_t(i)] + ".ours"));
         std::string diff, peerDiff;
         const double f1 = F1(got, want, &diff);
         // The page must read as written to the peer too, else the generator
@@ -187,15 +195,17 @@ void RunClass(const char* name, const pdftest::RandomTextOptions& options, doubl
     } else {
         EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
     }
-    printf("pdf text %s seed %llu: %d documents, word F1 against pdftotext mean %.4f, %d at 1.0, %d below %.3f; "
+    printf("pdf text %s seed %llu: %d documents, word F1 against %s mean %.4f, %d at 1.0, %d below %.3f; "
            "pdftotext reads %d as written\n",
-           name, static_cast<unsigned long long>(seed), count, sum / count, perfect, below, minF1, count - peerOff);
+           name, static_cast<unsigned long long>(seed), count, asWritten ? "the words written" : "pdftotext", sum / count, perfect, below, minF1, count - peerOff);
     EXPECT_GE(sum / count, minMean) << "seed " << seed;
     EXPECT_EQ(below, 0) << "seed " << seed << ", first " << firstFailure
                         << "\n(scripts/fuzz-pdf-text.sh " << count << " " << seed << " keeps the documents)";
     // A page pdftotext reads otherwise than written (rare: glyphs that fall
     // just at its word-break distance) says nothing of our reader.
-    EXPECT_LE(peerOff, count / 100) << "seed " << seed << ", first " << firstPeerOff;
+    if (!asWritten) {
+        EXPECT_LE(peerOff, count / 100) << "seed " << seed << ", first " << firstPeerOff;
+    }
 }
 
 TEST(RandomTextPages, PlainPagesReadAsPdftotextReads) {
@@ -211,6 +221,18 @@ TEST(RandomTextPages, PlainPagesReadAsPdftotextReads) {
 TEST(RandomTextPages, AllFeatures) {
     pdftest::RandomTextOptions o;
     RunClass("all", o, kMinF1All, kMinMeanAll);
+}
+
+// Upright pages whose lines are now and then drawn over, from their start,
+// by other words in another font: each text reads whole, as written.
+// pdftotext joins words of the two texts where one ends just where the
+// other's next starts, so the words as written are the reference here.
+TEST(RandomTextPages, TextLaidOverTextReadsAsWritten) {
+    pdftest::RandomTextOptions o;
+    o.without = {"form-xobject"};
+    o.rotatePages = o.turnText = false;
+    o.laidOver = true;
+    RunClass("laid-over", o, kMinF1LaidOver, kMinMeanLaidOver, true);
 }
 
 }  // namespace

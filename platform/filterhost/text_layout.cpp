@@ -390,6 +390,9 @@ struct Line {
     // laid over one nor repeating one.
     std::array<uint32_t, 8> recent{};
     double clear = -HUGE_VAL;
+    // The run that began the stretch the latest run is in (the first run,
+    // or one that started a column's gap after the run before it).
+    uint32_t stretchRun = 0;
 };
 
 // b, drawn after a on a line, is laid over it: other attributes, b starts
@@ -437,13 +440,16 @@ std::string layoutPage(const std::vector<TextRun>& runs) {
         bool dropped = false, over = false;
         if (found < lines.size() && p.along < lines[found].clear) {
             const Line& l = lines[found];
-            for (size_t k = 0; k < std::min(l.count, l.recent.size()); ++k) {
-                const Placed& a = placed[l.recent[k]];
+            // Its latest runs, and the one that began their stretch.
+            const size_t n = std::min(l.count, l.recent.size());
+            for (size_t k = 0; k <= n; ++k) {
+                const uint32_t run = k < n ? l.recent[k] : l.stretchRun;
+                const Placed& a = placed[run];
                 dropped = dropped || repeats(a, p);
                 // A run in new attributes just after another can be given the
                 // start of the one before it (a change of font inside a
                 // string): it follows that run rather than covers it.
-                const bool follows = l.recent[k] + 1 == i && std::fabs(a.along - p.along) <= 0.01 * p.height &&
+                const bool follows = run + 1 == i && std::fabs(a.along - p.along) <= 0.01 * p.height &&
                                      p.end > a.end;
                 over = over || (!follows && laidOver(a, p));
             }
@@ -453,9 +459,14 @@ std::string layoutPage(const std::vector<TextRun>& runs) {
             continue;
         }
         if (over) found = lines.size();
-        if (found == lines.size()) lines.push_back(Line{p.across, p.height, 0, 0, {}, -HUGE_VAL});
+        if (found == lines.size()) lines.push_back(Line{p.across, p.height, 0, 0, {}, -HUGE_VAL, uint32_t(i)});
         lineOf[i] = found;
         Line& l = lines[found];
+        if (l.count > 0) {
+            const Placed& last = placed[l.recent[(l.count - 1) % l.recent.size()]];
+            if (p.along < last.along || p.along - last.end > kColumnGap * std::max(p.height, last.height))
+                l.stretchRun = uint32_t(i);
+        }
         l.recent[l.count % l.recent.size()] = uint32_t(i);
         l.clear = std::max(l.clear, std::max(p.along + kOverprint * (p.end - p.along), p.along) +
                                         kRepeatOffset * p.height + 1e-9);
