@@ -1,7 +1,7 @@
-// The host's conversion-state record as both converters read it, through
-// their interface loaded by file name: the text window a host sets for each
-// run, and the cell-range filter that keeps the content of some cells of
-// each row only.
+// Both converters through their interface, loaded by file name: the host's
+// conversion-state record as they read it (the text window a host sets for
+// each run, the cell-range filter that keeps the content of some cells of
+// each row only), and the anchors of footnote and endnote references.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,7 +15,7 @@ namespace {
 
 bool has(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
 
-class StreamState : public ::testing::TestWithParam<const char*> {
+class BothConverters : public ::testing::TestWithParam<const char*> {
 protected:
     gfhost::Host host{[] {
         gfhost::HostOptions o;
@@ -50,7 +50,7 @@ protected:
 // nTextStart..nTextEnd of each run is written, 0x7FFFFFFF meaning its end;
 // the start reads 0 again after the run, so the next run is whole. With
 // flag 0x1 the window is not read.
-TEST_P(StreamState, TextWindowCutsEachRun) {
+TEST_P(BothConverters, TextWindowCutsEachRun) {
     struct Case {
         const char* what;
         int32_t start, end;
@@ -96,7 +96,7 @@ TEST_P(StreamState, TextWindowCutsEachRun) {
 // keep their text; a merged cell counts by its span. Either switch turns the
 // filter off. The row definition sets the row's cell count, the table's end
 // clears it.
-TEST_P(StreamState, CellRangeFilterKeepsTheCellsOfTheRange) {
+TEST_P(BothConverters, CellRangeFilterKeepsTheCellsOfTheRange) {
     // Two rows: three cells, then a cell merged over two (a cell token for
     // each cell it covers) and the last one.
     const std::string rows = "table 1440 1440 1440\ntext c0\ncell\ntext c1\ncell\ntext c2\ncell\n"
@@ -140,6 +140,42 @@ TEST_P(StreamState, CellRangeFilterKeepsTheCellsOfTheRange) {
     EXPECT_EQ(during.nCurrentCell, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Converters, StreamState, ::testing::Values("webloom", "tagloom"));
+// A footnote or endnote reference (page objects 6 and 7) wraps the next run
+// in a link to an anchor name the host gives; the note's own number (after
+// page objects 9 and 10) is wrapped in the target of the same name. The
+// queues pair references and targets in order, footnotes and endnotes apart;
+// a target announced with no reference queued writes no anchor.
+TEST_P(BothConverters, NoteReferencesLinkToTheirNotes) {
+    const std::string footRef = "raw 0A 07 00 00 00 06 00\n", endRef = "raw 0A 07 00 00 00 07 00\n",
+                      footTarget = "raw 0A 07 00 00 00 09 00\n", endTarget = "raw 0A 07 00 00 00 0A 00\n";
+    const bool xml = std::string(GetParam()) == "tagloom";
+    auto link = [&](const char* name, const char* run) {
+        return xml ? std::string("xlink:href=\"#") + name + "\">" + run + "</a>"
+                   : std::string("<a href=\"#") + name + "\">" + run + "</a>";
+    };
+    auto target = [&](const char* name, const char* run) {
+        return xml ? std::string("name=\"") + name + "\"/>" + run : std::string("<a name=\"") + name + "\">" + run + "</a>";
+    };
+    // The host names the anchors note1, note2, ... in the order it is asked.
+    std::string out = convert("text See\n" + footRef + "text 1\ntext  and\n" + endRef + "text i\n" + footRef +
+                                  "text 2\nbreak\n" + footTarget + "text 1\ntext  first note\nbreak\n" + footTarget +
+                                  "text 2\ntext  second note\nbreak\n" + endTarget + "text i\ntext  end note\nbreak\n",
+                              nullptr);
+    const std::string inOrder[] = {link("note1", "1"),   link("note2", "i"),   link("note3", "2"),
+                                   target("note1", "1"), target("note3", "2"), target("note2", "i")};
+    size_t at = 0;
+    for (const std::string& part : inOrder) {
+        size_t found = out.find(part, at);
+        EXPECT_NE(found, std::string::npos) << part << " after offset " << at << "\n" << out;
+        if (found != std::string::npos) at = found + part.size();
+    }
+    EXPECT_FALSE(has(out, "first note</a>")) << "the target holds the number only\n" << out;
+    // A target with nothing queued, and a reference whose run comes later.
+    out = convert(footTarget + "text x\nbreak\n" + footRef + "break\ntext y\n", nullptr);
+    EXPECT_FALSE(has(out, "name=\"")) << out;
+    EXPECT_TRUE(has(out, link("note1", "y"))) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Converters, BothConverters, ::testing::Values("webloom", "tagloom"));
 
 }  // namespace
