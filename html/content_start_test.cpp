@@ -1,0 +1,100 @@
+// What the content start writes before the first content of a block, as the
+// plug-in writes it for DOC text: paragraph starts with and without
+// spacing, styled paragraphs that close the one before, the blockquote of an
+// indentation, a list's start number counting on, the alignment division of
+// right-to-left paragraphs, and a positioned block whose text colour is its
+// background.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "html/testing/doc_run.h"
+
+namespace {
+
+using webloomtest::runDoc;
+
+size_t count(const std::string& s, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = s.find(part); at != std::string::npos; at = s.find(part, at + part.size())) ++n;
+    return n;
+}
+
+const char kRtlParagraph[] = "raw 1D 09 00 00 00 02 80 00 00\n";            // direction: right-to-left paragraph
+const char kStartAtThree[] = "raw 1A 0B 00 00 00 03 03 00 00 00 00\n";       // numbering: start number 3
+const char kAbsoluteBox[] = "raw 20 0F 00 00 00 00 02 A0 05 00 00 A0 05 00 00\n";  // absolute, 1 inch in and down
+
+TEST(ContentStart, BlockStartsAsTheStateOwesThem) {
+    struct Case {
+        const char* what;
+        uint32_t css;  // nStyleSheetKind
+        std::string doc;
+        std::vector<std::string> present, absent;
+    } cases[] = {
+        {"plain paragraphs without spacing", 0, "text a\nbreak\ntext b\nbreak\n",
+         {"<br /><font size=\"3\">b"}, {"<p"}},
+        {"plain paragraph with spacing", 0, "text a\nbreak\nspace 120 0\ntext b\nbreak\n",
+         {"<br /><font size=\"3\">a", "<p><font size=\"3\">b"}, {}},
+        {"numbering from 3 counts on", 0, std::string("list number\n") + kStartAtThree + "text one\nbreak\ntext two\nbreak\n/list\n",
+         {"start=\"3\">\n<li><font size=\"3\">one", "start=\"4\">\n<li><font size=\"3\">two"}, {"start=\"1\""}},
+        {"right-aligned right-to-left paragraph", 0, std::string(kRtlParagraph) + "para right 0 0 0\ntext r\nbreak\n",
+         {"<p dir=\"rtl\">"}, {"<div align"}},
+        {"left-aligned right-to-left paragraph", 0, std::string(kRtlParagraph) + "para left 0 0 0\ntext l\nbreak\n",
+         {"<div align=\"left\"><p dir=\"rtl\">"}, {}},
+        {"left-to-right paragraph aligned left", 0, "para left 0 0 0\ntext l\nbreak\n", {"l"}, {"<div align"}},
+        {"positioned block in its own background", 0,
+         std::string("color 00FF00\nbackground 00FF00\n") + kAbsoluteBox + "text boxed\nbreak\n",
+         {"position:absolute;top:96px;left:96px;", "color:#00ff00;background-color:#ff00ff;"}, {"background-color:#00ff00"}},
+        {"positioned block on another background", 0,
+         std::string("color 00FF00\nbackground 0000FF\n") + kAbsoluteBox + "text boxed\nbreak\n",
+         {"color:#00ff00;background-color:#0000ff;"}, {"background-color:#ff00ff"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto r = runDoc(c.doc, [&](tag_RQXSAOpenStreamOptions* o) { o->nStyleSheetKind = c.css; });
+        ASSERT_TRUE(r.ok) << r.error;
+        const std::string body = r.body();
+        for (const std::string& p : c.present) EXPECT_NE(body.find(p), std::string::npos) << p << "\n" << body;
+        for (const std::string& a : c.absent) EXPECT_EQ(body.find(a), std::string::npos) << a << "\n" << body;
+    }
+}
+
+// Inline CSS: each styled paragraph is closed before the next one starts,
+// so that paragraphs never nest; one start and one end per paragraph.
+TEST(ContentStart, StyledParagraphsCloseTheOneBefore) {
+    auto r = runDoc("para left 0 0 0\ntext a\nbreak\npara center 0 0 0\ntext b\nbreak\npara right 0 0 0\ntext c\nbreak\n",
+                    [](tag_RQXSAOpenStreamOptions* o) { o->nStyleSheetKind = 1; });
+    ASSERT_TRUE(r.ok) << r.error;
+    const std::string body = r.body();
+    EXPECT_EQ(count(body, "<p "), 3u) << body;
+    EXPECT_EQ(count(body, "</p>"), 3u) << body;
+    size_t prev = body.find("<p ");
+    for (const char* run : {"a", "b", "c"}) {
+        SCOPED_TRACE(run);
+        const size_t text = body.find(std::string(">") + run + "</span>", prev);
+        ASSERT_NE(text, std::string::npos) << body;
+        const size_t close = body.find("</p>", text), next = body.find("<p ", text);
+        ASSERT_NE(close, std::string::npos) << body;
+        EXPECT_TRUE(next == std::string::npos || close < next) << body;
+        prev = next;
+    }
+    EXPECT_NE(body.find("text-align:center;"), std::string::npos) << body;
+    EXPECT_NE(body.find("text-align:right;"), std::string::npos) << body;
+}
+
+// An indentation puts its paragraph in a blockquote, and every blockquote
+// opened is closed again.
+TEST(ContentStart, IndentationOpensABlockquote) {
+    auto r = runDoc("text plain\nbreak\npara left 720 0 0\ntext inside\nbreak\n");
+    ASSERT_TRUE(r.ok) << r.error;
+    const std::string body = r.body();
+    const size_t open = body.find("<blockquote>"), text = body.find("inside"), close = body.find("</blockquote>");
+    ASSERT_NE(open, std::string::npos) << body;
+    EXPECT_LT(body.find("plain"), open) << body;
+    EXPECT_LT(open, text) << body;
+    EXPECT_LT(text, close) << body;
+    EXPECT_EQ(count(body, "<blockquote>"), count(body, "</blockquote>")) << body;
+}
+
+}  // namespace
