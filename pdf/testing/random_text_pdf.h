@@ -12,7 +12,9 @@
 // none), Type 3 fonts, maps that list only some codes (now and then giving
 // characters beyond the basic plane); two columns written column by column
 // or row by row; pages turned upside down whose words are drawn one to a
-// BT by negative sizes; lines drawn over by other words in another font.
+// BT by negative sizes; lines drawn over by other words in another font;
+// glyph names written by the glyph list's naming rules (uniXXXX, uXXXX,
+// suffixes after ".").
 //
 // Every page keeps its words well apart on a line and its lines well apart,
 // so that a reader that places glyphs right reads each word as written.
@@ -101,7 +103,10 @@ struct RandomTextOptions {
 class RandomTextPdfWriter {
 public:
     explicit RandomTextPdfWriter(uint64_t seed, RandomTextOptions options = {})
-        : rng_(seed), lengths_(seed ^ 0x9e3779b97f4a7c15ull), options_(std::move(options)) {}
+        : rng_(seed),
+          lengths_(seed ^ 0x9e3779b97f4a7c15ull),
+          nameRng_(seed ^ 0xd1b54a32d192ed03ull),
+          options_(std::move(options)) {}
 
     RandomTextPdf make() {
         doc_ = RandomTextPdf{};
@@ -115,6 +120,7 @@ public:
         knobs_.clear();
         for (const char* k : {"cff-program-encoding", "tounicode-partial", "type3-partial-map"})
             if (chance(30) && !options_.without.count(k)) knobs_.insert(k);
+        namesByRules_ = nameRng_() % 100 < 30 && !options_.without.count("glyph-names-by-rules");
         const int fontCount = chance(50) && !options_.laidOver ? 1 : 2 + below(3);
         for (int i = 0; i < fontCount; ++i) addFont(i);
         inPage_ = true;
@@ -187,6 +193,10 @@ private:
     // Draws of their own for the /Length of content streams, so that the
     // pages themselves stay what each seed has always written.
     std::mt19937_64 lengths_;
+    // The glyph names' forms are drawn from a generator of their own, so that
+    // the rest of a document is the same whether its names take them or not.
+    std::mt19937_64 nameRng_;
+    bool namesByRules_ = false;
     RandomTextOptions options_;
     RandomTextPdf doc_;
     PdfBuilder pdf_;
@@ -205,6 +215,27 @@ private:
     bool chance(int percent) { return below(100) < percent; }
     double between(double lo, double hi) { return lo + (hi - lo) * double(rng_() % 1000000) / 1e6; }
     void feature(const std::string& f) { (inPage_ ? pageFeatures_ : fontFeatures_).insert(f); }
+
+    // A glyph's name in /Differences: now and then, in a document whose
+    // names may, written by the glyph list's naming rules as subsetting and
+    // converting producers write them: "uniXXXX", "uXXXX", or the name or
+    // "uniXXXX" with a suffix after ".".
+    std::string nameOf(const RandomGlyph& g) {
+        if (!namesByRules_ || nameRng_() % 100 >= 40) return g.name;
+        feature("glyph-names-by-rules");
+        const auto* u = reinterpret_cast<const unsigned char*>(g.utf8);
+        const unsigned cp = u[0] < 0x80 ? u[0] : (unsigned(u[0] & 0x1F) << 6) | (u[1] & 0x3F);
+        static const char* const kSuffixes[] = {".sc", ".alt", ".001"};
+        const char* suffix = kSuffixes[nameRng_() % 3];
+        char buf[48];
+        switch (nameRng_() % 4) {
+            case 0: snprintf(buf, sizeof buf, "uni%04X", cp); break;
+            case 1: snprintf(buf, sizeof buf, "u%04X", cp); break;
+            case 2: snprintf(buf, sizeof buf, "%s%s", g.name, suffix); break;
+            default: snprintf(buf, sizeof buf, "uni%04X%s", cp, suffix); break;
+        }
+        return buf;
+    }
 
     static std::string num(double v) {
         char buf[64];
@@ -280,7 +311,7 @@ private:
             int last = -2;
             for (auto& [c, g] : byCode) {
                 if (c != last + 1) diff += std::to_string(c) + " ";
-                diff += std::string("/") + glyphs[size_t(g)].name + " ";
+                diff += "/" + nameOf(glyphs[size_t(g)]) + " ";
                 last = c;
             }
             enc = std::string(" /Encoding << /Type /Encoding") + (chance(50) ? " /BaseEncoding /WinAnsiEncoding" : "") +
