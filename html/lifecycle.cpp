@@ -325,20 +325,20 @@ int HTMLEndPage(TAG_HTMLCnv* ctx) {
 
 int htmDoneCnv(TAG_HTMLCnv* ctx, int32_t writeTrailer) {
     int ok = 1;
-    if (writeTrailer) {
-        if (ctx->bInTabTable && HTM_EndTabsTable(ctx) != 0) ok = 0;
-        if (ctx->bBlockquoteIndent && (ctx->nModes & HM_BLOCKQUOTE) && !htmWriteStr(ctx, "\n</blockquote>")) ok = 0;
-        for (uint32_t* open : {&ctx->bPageInfoDivOpen, &ctx->bLineHeightDivOpen, &ctx->bPicBlockOpen}) {
-            if (*open) {
-                if (!htmWriteStr(ctx, "\n</div>")) ok = 0;
-                *open = 0;
-            }
+    // What is still open ends the output, with the document end or without
+    // it (a block of an export, which the driver's templates frame).
+    if (ctx->bInTabTable && HTM_EndTabsTable(ctx) != 0) ok = 0;
+    if (ctx->bBlockquoteIndent && (ctx->nModes & HM_BLOCKQUOTE) && !htmWriteStr(ctx, "\n</blockquote>")) ok = 0;
+    for (uint32_t* open : {&ctx->bPageInfoDivOpen, &ctx->bLineHeightDivOpen, &ctx->bPicBlockOpen}) {
+        if (*open) {
+            if (!htmWriteStr(ctx, "\n</div>")) ok = 0;
+            *open = 0;
         }
-        if (!htmWriteStr(ctx, "\n</body>\n</html>")) ok = 0;
-        std::string rest;
-        if (ctx->pNesting) ctx->pNesting->finish(&rest);
-        if (!rest.empty() && !ctx->fpCallback(ctx->pHost, cbWrite, rest.data(), rest.size())) ok = 0;
     }
+    if (writeTrailer && !htmWriteStr(ctx, "\n</body>\n</html>")) ok = 0;
+    std::string rest;
+    if (ctx->pNesting) ctx->pNesting->finish(&rest);
+    if (!rest.empty() && !ctx->fpCallback(ctx->pHost, cbWrite, rest.data(), rest.size())) ok = 0;
     freeContext(ctx);
     return ok;
 }

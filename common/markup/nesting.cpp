@@ -272,7 +272,24 @@ void MkNesting::text(const char* p, size_t n, std::string* out) {
     out->append(p, n);
 }
 
+void MkNesting::cut(std::string* out) {
+    std::vector<Open> all = open_;
+    const std::vector<std::string> deferred = deferred_;
+    closeTo(0, out, false);
+    resume_.insert(resume_.end(), all.begin(), all.end());
+    deferred_ = deferred;
+}
+
+void MkNesting::resume(std::string* out) {
+    for (Open& e : resume_) {
+        *out += e.tag;
+        push(std::move(e));
+    }
+    resume_.clear();
+}
+
 void MkNesting::feed(const char* bytes, size_t n, std::string* out) {
+    if (n && !resume_.empty()) resume(out);
     size_t start = 0;
     for (size_t i = 0; i < n; ++i) {
         const char c = bytes[i];
@@ -304,6 +321,7 @@ void MkNesting::finish(std::string* out) {
     if (inTag_) *out += held_;
     held_.clear();
     deferred_.clear();
+    resume_.clear();
     inTag_ = false;
     reopen_.clear();
     // HTML: the trailer ends the body; XML: the frame ends the last page.

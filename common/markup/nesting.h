@@ -31,6 +31,11 @@ public:
     // Mends the next written bytes; *out receives what to write now (a tag
     // cut between two writes is held back until its end comes).
     void feed(const char* bytes, size_t n, std::string* out);
+    // A cut in the output (the end of one block of a document written in
+    // blocks): *out receives the end tags of every element open; they are
+    // all opened again before what comes next, so that each block nests and
+    // the blocks together still do.
+    void cut(std::string* out);
     // End of the output: what is still held, and the end tags of the
     // elements still open (HTML: up to the body, which the trailer closes;
     // XML: up to the last page element, which the frame closes).
@@ -46,7 +51,8 @@ private:
     std::vector<Open> open_;
     std::unordered_map<std::string, int> openCount_;  // open elements by key
     std::vector<Open> reopen_;  // inline elements to open before the next text
-    std::vector<std::string> deferred_;  // end tags waiting for the structure inside their element to end
+    std::vector<std::string> deferred_;
+    std::vector<Open> resume_;  // what a cut closed, to open again  // end tags waiting for the structure inside their element to end
     std::string held_;          // a tag not yet complete
     bool inTag_ = false;
     char quote_ = 0;
@@ -65,4 +71,5 @@ private:
     void openCellForContent(std::string* out);
     bool structureAbove(size_t depth) const;
     void endDeferred(std::string* out);
+    void resume(std::string* out);
 };

@@ -2,10 +2,13 @@
 """Checks many converter outputs in one run, as real consumers read them.
 
 check_batch.py LIST   LIST holds one line per output: KIND<TAB>PATH<TAB>CODEC
-and optionally <TAB>DOC, KIND "html" or "xml", CODEC the Python codec
+and optionally <TAB>DOC<TAB>ROUTE, KIND "html" or "xml", CODEC the Python codec
 of the output's encoding or "-" (html5lib then finds the encoding; XML is then
 read by its declaration), DOC the DOC file that the output was made of: each
-of its text runs must sit where its tokens put it (structure.py).
+of its text runs must sit where its tokens put it (structure.py), ROUTE
+"export" for the export driver's output, whose table of contents (HTML: the
+list of class "toc", XML: the Contents element) repeats the headings and is
+left out of the text and the structure.
 HTML goes through html5lib (every parse error but unknown-doctype counts),
 XML through xmllint --noout (all files in one call) and is then read for its
 text. Prints one line per output: PATH<TAB>PROBLEMS<TAB>TEXT, the problems
@@ -51,10 +54,19 @@ def xml_text(path, codec):
     return "".join(root.itertext()), root
 
 
+def drop_contents(root):
+    """Removes the export's table of contents from the tree."""
+    for parent in list(root.iter()):
+        for child in list(parent):
+            tag = child.tag.rsplit("}", 1)[-1] if isinstance(child.tag, str) else ""
+            if tag == "Contents" or (tag == "ul" and child.get("class") == "toc"):
+                parent.remove(child)
+
+
 def main(argv):
-    entries = [(line.rstrip("\n").split("\t") + [""])[:4] for line in open(argv[0], encoding="utf-8")
+    entries = [(line.rstrip("\n").split("\t") + ["", ""])[:5] for line in open(argv[0], encoding="utf-8")
                if line.strip()]
-    xml_paths = [p for kind, p, _, _ in entries if kind == "xml"]
+    xml_paths = [p for kind, p, _, _, _ in entries if kind == "xml"]
     lint = {}
     # xmllint names the file at the start of each report line.
     for start in range(0, len(xml_paths), 200):
@@ -66,7 +78,7 @@ def main(argv):
                     lint.setdefault(p, []).append("xmllint " + line[len(p) + 1:])
                     break
     out = []
-    for kind, path, codec, doc in entries:
+    for kind, path, codec, doc, route in entries:
         root = None
         if kind == "html":
             try:
@@ -80,6 +92,9 @@ def main(argv):
             except Exception as e:  # a parser that reads it otherwise than xmllint
                 problems = ["etree %s" % e]
                 text = ""
+        if route == "export" and root is not None:
+            drop_contents(root)
+            text = one_line("".join(root.itertext()))
         if doc and root is not None and not problems:
             problems = ["structure " + p for p in
                         structure.check_places(root, open(doc, encoding="utf-8", errors="replace").read())]

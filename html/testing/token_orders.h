@@ -113,6 +113,7 @@ struct Output {
     std::string path;
     Mode mode;
     std::string docPath;  // the DOC file, for the structure check
+    bool exported = false;  // through the export driver: its table of contents is not the document's
 };
 
 struct Verdict {
@@ -134,7 +135,8 @@ inline std::vector<Verdict> checkAll(const std::string& kind, const std::vector<
     {
         std::ofstream l(list, std::ios::binary);
         for (const Output& o : outs)
-            l << kind << '\t' << o.path << '\t' << o.mode.encoding.codec << '\t' << o.docPath << '\n';
+            l << kind << '\t' << o.path << '\t' << o.mode.encoding.codec << '\t' << o.docPath << '\t'
+              << (o.exported ? "export" : "") << '\n';
     }
     const std::string cmd = std::string(MARKUP_PYTHON) + " '" + sourceDir() + "/html/testing/check_batch.py' '" + list +
                             "' > '" + report + "' 2>&1";
@@ -184,6 +186,41 @@ inline std::vector<Verdict> runAll(const std::string& kind, const std::vector<st
             std::ofstream(o.path, std::ios::binary) << body;
             outs->push_back(o);
         }
+    }
+    std::vector<Verdict> v = checkAll(kind, *outs, folder);
+    for (const std::string& f : failed) v.push_back({f, ""});
+    return v;
+}
+
+// The routes of the export driver: `filterhost export` (HTML), and
+// `export --xml --frame`.
+inline const char* exportRoute(const std::string& kind) { return kind == "xml" ? "export --xml --frame" : "export"; }
+
+// Every document as a DOC file through the export driver into folder; each
+// that exports is an output to check, each that does not a verdict of its
+// own (with what filterhost said).
+inline std::vector<Verdict> exportAll(const std::string& kind, const std::vector<std::pair<std::string, RandomDoc>>& docs,
+                                      const std::string& folder, std::vector<Output>* outs) {
+    outs->clear();
+    std::vector<std::string> failed;
+    for (const auto& [name, doc] : docs) {
+        const std::string dir = folder + "/" + name, docPath = dir + ".doc";
+        std::ofstream(docPath, std::ios::binary) << "#!doc\n" << doc.text;
+        const std::string said = dir + ".said";
+        const std::string cmd = "mkdir -p '" + dir + "' && '" + std::string(FILTERHOST_EXE) + "' " + exportRoute(kind) +
+                                " '" + docPath + "' '" + dir + "' > '" + said + "' 2>&1";
+        if (system(cmd.c_str()) != 0) {
+            std::ifstream in(said);
+            std::stringstream ss;
+            ss << in.rdbuf();
+            failed.push_back(name + " " + exportRoute(kind) + ": does not export: " + ss.str());
+            continue;
+        }
+        Mode m{exportRoute(kind)};
+        m.encoding.codec = "-";
+        Output o{name + " " + m.name, doc.text, doc.runs, dir + "/" + name + (kind == "xml" ? ".xml" : ".htm"), m, docPath,
+                 true};
+        outs->push_back(o);
     }
     std::vector<Verdict> v = checkAll(kind, *outs, folder);
     for (const std::string& f : failed) v.push_back({f, ""});
@@ -339,11 +376,14 @@ inline std::string scratchFolder(const std::string& kind, const std::string& nam
 // Runs documents through one converter in every mode and reports the first
 // ten failing outputs; with `cut`, the first failing document is cut down to
 // its smallest failing form in the report.
+// With `exported` the documents go through the export driver instead (and
+// are not cut down).
 inline Tally expectClean(const std::string& kind, const std::vector<std::pair<std::string, RandomDoc>>& docs,
-                         const std::string& name, bool cut) {
+                         const std::string& name, bool cut, bool exported = false) {
     const std::string folder = scratchFolder(kind, name);
     std::vector<Output> outs;
-    std::vector<Verdict> v = runAll(kind, docs, folder, &outs);
+    std::vector<Verdict> v = exported ? exportAll(kind, docs, folder, &outs) : runAll(kind, docs, folder, &outs);
+    if (exported) cut = false;
     Tally t;
     std::map<std::string, bool> cutDone;
     int reported = 0;
@@ -351,7 +391,7 @@ inline Tally expectClean(const std::string& kind, const std::vector<std::pair<st
         ++t.total;
         if (v[i].parsed) ++t.parsed;
         if (v[i].placed) ++t.placed;
-        Tally::Counts& c = t.byMode[i < outs.size() ? outs[i].mode.name : std::string("failed")];
+        Tally::Counts& c = t.byMode[i < outs.size() ? outs[i].mode.name : std::string("not converted")];
         ++c.total;
         if (!v[i].parsed) ++c.unparsed;
         else if (!v[i].placed) ++c.misplaced;

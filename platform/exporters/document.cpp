@@ -104,22 +104,34 @@ bool buildDocument(const std::string& source, Document* doc, std::string* error)
             if (!line.empty()) p.block.doc += "text " + docEscape(line) + "\n";
             p.block.doc += "break\n";
         }
+        doc->body = p.block.doc;
         pages->push_back(std::move(p));
         return true;
     }
     std::string facts;
     pages->emplace_back();
     Block* cur = &pages->back().block;
+    size_t seq = 0;
+    int lineNo = 1;  // "#!doc"
+    int tables = 0;  // tables open: a page or heading inside one is no cut
+    std::string& body = doc->body;
+    body = "\n";
     std::getline(in, line);  // "#!doc"
     while (std::getline(in, line)) {
+        ++lineNo;
         if (!line.empty() && line.back() == '\r') line.pop_back();
+        const std::string keyword = line.substr(0, line.find(' '));
         if (isFact(line)) {
             facts += line + "\n";
+            body += line + "\n";
             continue;
         }
-        if (line == "page") {
+        if (line == "page" && tables == 0) {
             pages->emplace_back();
             cur = &pages->back().block;
+            cur->seq = ++seq;
+            doc->cuts.push_back(lineNo + 1);
+            body += "\n";
             continue;
         }
         if (line.compare(0, 5, "note ") == 0) {
@@ -130,13 +142,17 @@ bool buildDocument(const std::string& source, Document* doc, std::string* error)
             for (int i = 0; i < 4; ++i)
                 if (kind == kNoteKinds[i]) k = i;
             if (k < 0) {
-                *error = "note area of unknown kind: " + kind;
+                *error = "line " + std::to_string(lineNo) + ": note area of unknown kind: " + kind;
                 return false;
             }
             pages->back().notes[k] += "text " + (blank == std::string::npos ? std::string() : rest.substr(blank + 1)) +
                                        "\nbreak\n";
+            body += "\n";
             continue;
         }
+        if (keyword == "table") ++tables;
+        if (keyword == "/table" && tables > 0) --tables;
+        body += line + "\n";
         if (line.compare(0, 7, "anchor ") == 0) cur->bookmarks.push_back(bookmarkFor(doc, argumentOf(line, 6)));
         if (line.compare(0, 7, "linkto ") == 0) bookmarkFor(doc, argumentOf(line, 6));
         if (line.compare(0, 8, "picture ") == 0) {
@@ -152,7 +168,7 @@ bool buildDocument(const std::string& source, Document* doc, std::string* error)
             pic.page = uint32_t(pages->size() - 1);
             doc->pictures.push_back(pic);
         }
-        if (line.compare(0, 8, "heading ") == 0) {
+        if (line.compare(0, 8, "heading ") == 0 && tables == 0) {
             std::istringstream w(line.substr(8));
             int level = 0;
             w >> level;
@@ -169,20 +185,31 @@ bool buildDocument(const std::string& source, Document* doc, std::string* error)
             }
             p.headings.push_back(std::move(h));
             cur = &p.headings.back().block;
+            cur->seq = ++seq;
+            doc->cuts.push_back(lineNo);
             // The record keeps any level; the converter knows levels 1 to 6.
-            cur->doc += "heading " + std::to_string(level < 1 ? 1 : level > 6 ? 6 : level) + " " + text + "\n";
+            const std::string converted = "heading " + std::to_string(level < 1 ? 1 : level > 6 ? 6 : level) + " " + text;
+            cur->doc += converted + "\n";
+            body.erase(body.size() - line.size() - 1);
+            body += converted + "\n";
             continue;
         }
         cur->doc += line + "\n";
+    }
+    // The document is read as one token stream: each line is checked once,
+    // where it stands.
+    filterhost::DocModel m;
+    int bad = 0;
+    std::string why;
+    if (!filterhost::parseDoc(body, &m, &bad, &why, &doc->cuts)) {
+        *error = "line " + std::to_string(bad) + ": " + why;
+        return false;
     }
     for (Page& p : *pages) {
         p.ownBlock = !p.block.bookmarks.empty();
         for (const Heading& h : p.headings) p.ownBlock = p.ownBlock || !h.block.bookmarks.empty();
         for (char ch : p.block.doc)
             if (ch != '\n' && ch != ' ') p.ownBlock = true;
-        if (p.ownBlock && !checkBlock(facts, p.block, error)) return false;
-        for (Heading& h : p.headings)
-            if (!checkBlock(facts, h.block, error)) return false;
         for (const std::string& n : p.notes)
             if (!n.empty() && !checkBlock(facts, Block{n, {}}, error)) return false;
     }

@@ -1,6 +1,9 @@
 // The stand-in exporter's document model: DOC text cut into pages at "page"
-// lines and into blocks at "heading" lines, or plain text (or the text of an
-// RTF document) as one page of paragraphs.
+// lines and into blocks at "heading" lines (outside tables: a page break or
+// heading in a table stays in its block, which keeps the table whole), or
+// plain text (or the text of an RTF document) as one page of paragraphs.
+// The converter reads the document as one token stream, cut into the
+// blocks' chunks.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -11,6 +14,7 @@ namespace solo {
 struct Block {
     std::string doc;      // DOC text of the block: the host facts, then its lines
     std::vector<uint32_t> bookmarks;  // ids of the bookmarks it defines ("anchor NAME")
+    size_t seq = 0;       // its place among the document's blocks, from 0
 };
 
 struct Heading {
@@ -37,6 +41,11 @@ struct Picture {
 
 struct Document {
     std::vector<Page> pages;
+    // The converter's DOC text of the whole document (a line for each line
+    // of the source: the exporter's own lines and the cuts at pages are
+    // blank), and the lines where blocks 1, 2, ... start.
+    std::string body;
+    std::vector<int> cuts;
     std::vector<std::string> bookmarks;  // bookmark id - 1 -> the name the document gives it
     std::vector<Picture> pictures;
 

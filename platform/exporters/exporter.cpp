@@ -1,16 +1,22 @@
 // A stand-alone exporter: RQXSAGetInterface fills the 18 slots. The document
-// is cut into pages and heading blocks; each block is converted through the
-// HTML converter (webloom) or the XML converter (tagloom), without document
-// head and end, which the driver's templates write. SOLO_FAIL=SLOT makes the
-// named slot fail, for the driver's error paths.
+// is cut into pages and heading blocks; the document's token stream goes
+// through one conversion of the HTML converter (webloom) or the XML
+// converter (tagloom), without document head and end, which the driver's
+// templates write; each block takes the output of its chunks. At each block
+// end what is open is closed, and opened again at the next block's start,
+// so that each block's markup nests. SOLO_FAIL=SLOT makes the named slot
+// fail, for the driver's error paths.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "common/export_records.h"
+#include "common/markup/nesting.h"
 #include "platform/exporters/document.h"
 #include "platform/filterhost/converter_host.h"
 #include "platform/filterhost/doc_format.h"
@@ -23,6 +29,17 @@ namespace {
 constexpr uint32_t kBlocksPerPage = 1000;
 constexpr size_t kStepBytes = 4096;
 
+// The conversion of the document's token stream, a block at a time.
+struct Conversion {
+    filterhost::DocModel model;
+    std::vector<size_t> seqOf;  // chunk -> the block it belongs to
+    std::unique_ptr<filterhost::ConverterHost> host;
+    std::unique_ptr<MkNesting> blocks;  // closes and re-opens at block ends
+    size_t fed = 0;                     // chunks converted
+    size_t taken = 0;                   // output bytes handed to blocks
+    size_t nextSeq = 0;                 // blocks before it are done
+};
+
 struct State {
     tag_TPZAPIServices* g = nullptr;
     void* driver = nullptr;
@@ -31,6 +48,7 @@ struct State {
     std::vector<Page>& pages = doc.pages;
     uint32_t mode = 1;
     tag_RQXSAOpenStreamOptions* options = nullptr;
+    Conversion run;
 };
 
 // The handle is a services-heap block, as the driver expects.
@@ -109,8 +127,66 @@ bool convertDoc(State* s, const std::string& doc, std::string* markup) {
     return true;
 }
 
+// Starts the document's conversion: its token stream, cut at the blocks.
+bool startConversion(State* s) {
+    Conversion& c = s->run;
+    c = Conversion{};
+    int line = 0;
+    std::string why;
+    if (!filterhost::parseDoc(driverBookmarks(s, s->doc.body), &c.model, &line, &why, &s->doc.cuts)) {
+        standinLog(SOLO_NAME " document line %d: %s", line, why.c_str());
+        return false;
+    }
+    for (const filterhost::DocChunk& ch : c.model.chunks) {
+        const int first = ch.lines.empty() ? 0 : ch.lines.front().second;
+        size_t seq = 0;
+        while (seq < s->doc.cuts.size() && s->doc.cuts[seq] <= first) ++seq;
+        c.seqOf.push_back(seq);
+    }
+    c.host = std::make_unique<filterhost::ConverterHost>(s->g, pluginDir(s->g), c.model, std::string());
+    c.blocks = std::make_unique<MkNesting>(s->mode == 1);
+    if (!c.host->loadPlugin(s->mode == 1 ? "webloom" : "tagloom", &why) || !c.host->begin(s->options, false, 0, &why)) {
+        standinLog(SOLO_NAME " converter %s", why.c_str());
+        c.host.reset();
+        return false;
+    }
+    return true;
+}
+
+// The output of the chunks of the blocks up to seq: that of block seq in
+// *text (closed at its end), the earlier blocks' discarded.
+bool convertUpTo(State* s, size_t seq, std::string* text) {
+    Conversion& c = s->run;
+    // A block before one already converted: the conversion starts again.
+    if ((!c.host || seq < c.nextSeq) && !startConversion(s)) return false;
+    std::string why;
+    int line = 0;
+    for (size_t want = c.nextSeq; want <= seq; ++want) {
+        size_t end = c.fed;
+        while (end < c.model.chunks.size() && c.seqOf[end] <= want) ++end;
+        if (c.host->running() && !c.host->feed(c.fed, end, &why, &line)) {
+            standinLog(SOLO_NAME " converter line %d: %s", line, why.c_str());
+            return false;
+        }
+        c.fed = end;
+        // After the last chunk the converter ends what it still holds open.
+        if (c.fed == c.model.chunks.size() && c.host->running() && !c.host->end(&why)) {
+            standinLog(SOLO_NAME " converter %s", why.c_str());
+            return false;
+        }
+        const std::string& out = c.host->output();
+        std::string mended;
+        c.blocks->feed(out.data() + c.taken, out.size() - c.taken, &mended);
+        c.blocks->cut(&mended);
+        c.taken = out.size();
+        if (want == seq) *text = std::move(mended);
+    }
+    c.nextSeq = seq + 1;
+    return true;
+}
+
 bool convertBlock(State* s, RunningBlock* b) {
-    if (!convertDoc(s, b->block->doc, &b->text)) return false;
+    if (!convertUpTo(s, b->block->seq, &b->text)) return false;
     b->converted = true;
     return true;
 }
@@ -167,6 +243,9 @@ int openDocument(void* handle, RQReaderObject* reader, FileFormatInfo* info, uin
     std::string why;
     if (!buildDocument(data, &s->doc, &why) || s->pages.size() >= 0xFFFFFFFFu / kBlocksPerPage) {
         standinLog(SOLO_NAME " unreadable: %s", why.c_str());
+        // The driver passes on the error code only: the reason is told here.
+        if (why.empty()) why = "too many pages";
+        fprintf(stderr, "%s: the document is not readable: %s\n", SOLO_NAME, why.c_str());
         if (error) *error = 4;
         return 0;
     }

@@ -88,7 +88,10 @@ ConverterHost::ConverterHost(tag_TPZAPIServices* services, std::string pluginDir
         for (const auto& [i, name] : doc.fonts) st->fonts[i] = name;
 }
 
-ConverterHost::~ConverterHost() = default;
+ConverterHost::~ConverterHost() {
+    // A conversion begun and not ended frees its context.
+    if (ctx_) cnv_.fpDoneCnv(ctx_, 0);
+}
 
 bool ConverterHost::loadPlugin(const std::string& name, std::string* error) {
     std::string path = host_ ? host_->libraryPath(name) : pluginDir_ + "/lib" + name + ".so";
@@ -268,43 +271,66 @@ int ConverterHost::answerExtRecord(CnvExtIORecord* r) {
 bool ConverterHost::convert(tag_RQXSAOpenStreamOptions* options, bool headAndTrailer, uint32_t flags,
                             std::string* error, int* line) {
     *line = 0;
+    return begin(options, headAndTrailer, flags, error) && feed(0, doc_.chunks.size(), error, line) && end(error);
+}
+
+bool ConverterHost::begin(tag_RQXSAOpenStreamOptions* options, bool headAndTrailer, uint32_t flags, std::string* error) {
     options_ = options;
+    headAndTrailer_ = headAndTrailer;
     tag_TPZAPIServices* g = services_;
-    void* ctx = cnv_.fpInitCnv(this, callback, nullptr, &state_, g, headAndTrailer ? 1 : 0, options, flags);
-    if (!ctx) {
+    ctx_ = cnv_.fpInitCnv(this, callback, nullptr, &state_, g, headAndTrailer ? 1 : 0, options, flags);
+    if (!ctx_) {
         *error = "the converter could not start (error " + std::to_string(g->nLastError) + ")";
         return false;
     }
+    return true;
+}
+
+bool ConverterHost::feed(size_t first, size_t end, std::string* error, int* line) {
+    if (!ctx_) {
+        *error = "the conversion has not started";
+        return false;
+    }
+    tag_TPZAPIServices* g = services_;
+    auto fail = [&](const std::string& why) {
+        *error = why;
+        cnv_.fpDoneCnv(ctx_, 0);
+        ctx_ = nullptr;
+        return false;
+    };
     // A charset token of value 0 names the host's default set: the one the
     // options declare for the document's text, else UTF-8.
-    const uint32_t defaultSet = options && options->bDocCharSet && options->nDocCharSet ? options->nDocCharSet : 53;
-    for (const DocChunk& chunk : doc_.chunks) {
+    const uint32_t defaultSet = options_ && options_->bDocCharSet && options_->nDocCharSet ? options_->nDocCharSet : 53;
+    for (size_t i = first; i < end && i < doc_.chunks.size(); ++i) {
+        const DocChunk& chunk = doc_.chunks[i];
         std::vector<uint8_t> bytes = chunk.bytes;
-        if (!cnv_.fpInitChunk(ctx, chunk.attributes, chunk.font, chunk.size, chunk.align, 0, chunk.zone)) {
+        if (!cnv_.fpInitChunk(ctx_, chunk.attributes, chunk.font, chunk.size, chunk.align, 0, chunk.zone)) {
             *line = chunk.lines.empty() ? 0 : chunk.lines.front().second;
-            *error = "the converter could not start a chunk";
-            cnv_.fpDoneCnv(ctx, 0);
-            return false;
+            return fail("the converter could not start a chunk");
         }
         size_t at = 0;
         std::string reason;
-        uint32_t err = walkChunk(cnv_, ctx, bytes.data(), bytes.size(), defaultSet, &out_, &at, &reason);
+        uint32_t err = walkChunk(cnv_, ctx_, bytes.data(), bytes.size(), defaultSet, &out_, &at, &reason);
         if (err) {
             g->nLastError = err;
             *line = chunk.lineAt(at);
-            *error = reason;
-            cnv_.fpDoneChunk(ctx);
-            cnv_.fpDoneCnv(ctx, 0);
-            return false;
+            cnv_.fpDoneChunk(ctx_);
+            return fail(reason);
         }
-        if (!cnv_.fpDoneChunk(ctx)) {
-            *error = "the converter could not end a chunk";
-            cnv_.fpDoneCnv(ctx, 0);
-            return false;
-        }
-        if (chunk.endsPage && cnv_.fpEndPage) cnv_.fpEndPage(ctx);
+        if (!cnv_.fpDoneChunk(ctx_)) return fail("the converter could not end a chunk");
+        if (chunk.endsPage && cnv_.fpEndPage) cnv_.fpEndPage(ctx_);
     }
-    if (!cnv_.fpDoneCnv(ctx, headAndTrailer ? 1 : 0)) {
+    return true;
+}
+
+bool ConverterHost::end(std::string* error) {
+    if (!ctx_) {
+        *error = "the conversion has not started";
+        return false;
+    }
+    const int ok = cnv_.fpDoneCnv(ctx_, headAndTrailer_ ? 1 : 0);
+    ctx_ = nullptr;
+    if (!ok) {
         *error = "the converter could not write the document end";
         return false;
     }

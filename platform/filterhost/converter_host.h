@@ -39,6 +39,14 @@ public:
     // DOC line of the failing token (0 when none) and *error the reason.
     bool convert(tag_RQXSAOpenStreamOptions* options, bool headAndTrailer, uint32_t flags, std::string* error, int* line);
 
+    // The same conversion a piece at a time: start it, feed the chunks
+    // [first, end) of the document in order (output() grows), end it. A
+    // failed step ends the conversion.
+    bool begin(tag_RQXSAOpenStreamOptions* options, bool headAndTrailer, uint32_t flags, std::string* error);
+    bool feed(size_t first, size_t end, std::string* error, int* line);
+    bool end(std::string* error);
+    bool running() const { return ctx_ != nullptr; }
+
     const std::string& output() const { return out_; }
     CnvStreamState& state() { return state_; }
     // Files the host created for the converter (pictures), in order.
@@ -72,6 +80,8 @@ private:
     std::string picturePath_;   // the source of the picture being fetched
     const tag_RQXSAOpenStreamOptions* options_ = nullptr;
     int extFiles_ = 0;
+    void* ctx_ = nullptr;  // the converter context between begin and end
+    bool headAndTrailer_ = false;
 };
 
 }  // namespace filterhost

@@ -179,7 +179,7 @@ uint32_t idOf(std::vector<std::string>* names, const std::string& n, uint32_t ba
 
 }  // namespace
 
-bool parseDoc(const std::string& text, DocModel* doc, int* lineOut, std::string* error) {
+bool parseDoc(const std::string& text, DocModel* doc, int* lineOut, std::string* error, const std::vector<int>* cuts) {
     Builder b;
     b.doc = doc;
     std::istringstream in(text);
@@ -189,8 +189,12 @@ bool parseDoc(const std::string& text, DocModel* doc, int* lineOut, std::string*
         *error = why;
         return false;
     };
+    size_t nextCut = 0;
     while (std::getline(in, line)) {
         ++b.line;
+        while (cuts && nextCut < cuts->size() && (*cuts)[nextCut] <= b.line) {
+            if ((*cuts)[nextCut++] == b.line) b.close();
+        }
         if (!line.empty() && line.back() == '\r') line.pop_back();
         std::vector<std::string> w = words(line);
         if (w.empty() || w[0][0] == '#') continue;

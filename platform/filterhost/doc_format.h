@@ -43,7 +43,10 @@ struct DocModel {
 };
 
 // Parses DOC text. On failure returns false with the line and the reason.
-bool parseDoc(const std::string& text, DocModel* doc, int* line, std::string* error);
+// With cuts (DOC line numbers from 1, ascending) a chunk ends before each of
+// those lines, so that the token stream can be cut into blocks there.
+bool parseDoc(const std::string& text, DocModel* doc, int* line, std::string* error,
+              const std::vector<int>* cuts = nullptr);
 
 // Escapes of DOC texts: \\, \n, \t, \xHH; another backslash stands for itself.
 std::string unescapeDocText(const std::string& s);
