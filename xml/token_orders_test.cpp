@@ -4,7 +4,11 @@
 // the converter in every style-sheet mode, the attribute mode and every
 // output encoding, and through the export driver's route; each output reads
 // clean, keeps each text run once and puts it where its tokens put it.
+#include <unistd.h>
+
 #include <cstdio>
+#include <map>
+#include <sstream>
 #include <utility>
 #include <vector>
 
@@ -102,6 +106,67 @@ TEST(TokenOrders, RandomDocumentsExportCleanly) {
            static_cast<unsigned long long>(seed), t.parsed, t.total, t.placed, t.clean);
     printf("%s", t.byModeText("xml").c_str());
     EXPECT_EQ(t.clean, t.total);
+}
+
+// Documents whose blocks cross structure: a heading or page break in a table
+// keeps the table whole in its block, a list and a link across a block end
+// are closed there and opened again; each route's output reads clean, every
+// run where its tokens put it, and the XML paragraph ids stay unique.
+TEST(TokenOrders, ExportBlocksNestAndKeepTheirTables) {
+    const TokenOrderCase cases[] = {
+        {"heading in a table", "table 1440\nheading 1 th.\ntext ta.\n/table\ntext tb.\n"},
+        {"page in a table", "table 1440 1440\ntext ta.\npage\ncell\ntext tb.\n/table\n"},
+        {"heading in a nested table", "table 2880\ntable 1440\ntext ta.\nheading 2 th.\n/table\ntext tb.\n/table\n"},
+        {"list across a page", "list bullet\ntext ta.\nbreak\npage\ntext tb.\n/list\ntext tc.\n"},
+        {"link across a heading", "text ta.\nlink http://example.org/\ntext tb.\nheading 1 th.\ntext tc.\n/link\ntext td.\n"},
+        {"paragraphs over pages", "text ta.\nbreak\npage\ntext tb.\nbreak\nheading 1 th.\ntext tc.\nbreak\n"},
+    };
+    std::vector<std::pair<std::string, RandomDoc>> docs;
+    for (const TokenOrderCase& c : cases) {
+        RandomDoc d{c.doc, {}};
+        std::istringstream in(c.doc);
+        for (std::string l; std::getline(in, l);) {
+            if (l.rfind("text ", 0) == 0) d.runs.push_back(l.substr(5));
+            if (l.rfind("heading ", 0) == 0) d.runs.push_back(l.substr(10));
+        }
+        docs.emplace_back("case" + std::to_string(docs.size()), d);
+    }
+    for (const char* kind : {"html", "xml"}) {
+        Tally t = expectClean(kind, docs, std::string("blocks-") + kind, false, true);
+        EXPECT_EQ(t.clean, t.total) << kind;
+        EXPECT_EQ(t.total, int(docs.size())) << kind;
+    }
+    const std::string folder = scratchFolder("xml", "blocks-xml");
+    std::vector<Output> outs;
+    exportAll("xml", docs, folder, &outs);
+    ASSERT_EQ(outs.size(), docs.size());
+    for (const Output& o : outs) {
+        std::ifstream in(o.path);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        const std::string x = ss.str();
+        std::map<std::string, int> ids;
+        for (size_t at = x.find("<p id=\""); at != std::string::npos; at = x.find("<p id=\"", at + 1))
+            ++ids[x.substr(at + 7, x.find('"', at + 7) - at - 7)];
+        EXPECT_FALSE(ids.empty()) << o.label;
+        for (const auto& [id, n] : ids) EXPECT_EQ(n, 1) << o.label << ": paragraph id " << id << "\n" << x;
+    }
+}
+
+// A document that does not read is refused with its reason on standard
+// error, and leaves no output.
+TEST(TokenOrders, ExportRefusesAnUnreadableDocumentSayingWhy) {
+    const std::string folder = scratchFolder("xml", "refused");
+    std::ofstream(folder + "/bad.doc") << "#!doc\ntext ta.\n/table\n";
+    for (const char* route : {"export", "export --xml --frame"}) {
+        const tagloomtest::CmdResult r = tagloomtest::runCommand(
+            tagloomtest::shellQuoted(FILTERHOST_EXE) + " " + route + " " + tagloomtest::shellQuoted(folder + "/bad.doc") +
+            " " + tagloomtest::shellQuoted(folder) + " 2>&1");
+        EXPECT_NE(r.status, 0) << route;
+        EXPECT_NE(r.out.find("line 3: /table without table"), std::string::npos) << route << ": " << r.out;
+        EXPECT_NE(access((folder + "/bad.htm").c_str(), F_OK), 0) << route;
+        EXPECT_NE(access((folder + "/bad.xml").c_str(), F_OK), 0) << route;
+    }
 }
 
 }  // namespace

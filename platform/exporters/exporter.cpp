@@ -30,8 +30,20 @@ constexpr uint32_t kBlocksPerPage = 1000;
 constexpr size_t kStepBytes = 4096;
 
 // The conversion of the document's token stream, a block at a time.
+// A bookmark line of the document whose driver name is asked for when its
+// block is converted (the driver names the file that holds a target only
+// then): its block, the model's link or bookmark entry standing for it.
+struct DriverName {
+    size_t seq;
+    bool target;  // "anchor NAME"; else "linkto NAME"
+    uint32_t id;
+    std::string stand;  // the entry's text until the driver names it
+    std::string name;   // the document's name
+};
+
 struct Conversion {
     filterhost::DocModel model;
+    std::vector<DriverName> names;
     std::vector<size_t> seqOf;  // chunk -> the block it belongs to
     std::unique_ptr<filterhost::ConverterHost> host;
     std::unique_ptr<MkNesting> blocks;  // closes and re-opens at block ends
@@ -133,7 +145,25 @@ bool startConversion(State* s) {
     c = Conversion{};
     int line = 0;
     std::string why;
-    if (!filterhost::parseDoc(driverBookmarks(s, s->doc.body), &c.model, &line, &why, &s->doc.cuts)) {
+    // Bookmark lines stand in for the driver's names until their block.
+    std::string body;
+    std::istringstream in(s->doc.body);
+    int at = 0;
+    for (std::string l; std::getline(in, l);) {
+        ++at;
+        const bool target = l.compare(0, 7, "anchor ") == 0, reference = l.compare(0, 7, "linkto ") == 0;
+        const std::string name = target || reference ? filterhost::unescapeDocText(l.substr(7)) : std::string();
+        const uint32_t id = target || reference ? s->doc.bookmarkId(name) : 0;
+        if (id && s->options && s->options->fpGetBookmark) {
+            size_t seq = 0;
+            while (seq < s->doc.cuts.size() && s->doc.cuts[seq] <= at) ++seq;
+            const std::string stand = "\x01" + std::to_string(at);
+            c.names.push_back({seq, target, id, stand, name});
+            l = std::string(target ? "anchor " : "link ") + stand;
+        }
+        body += l + "\n";
+    }
+    if (!filterhost::parseDoc(body, &c.model, &line, &why, &s->doc.cuts)) {
         standinLog(SOLO_NAME " document line %d: %s", line, why.c_str());
         return false;
     }
@@ -153,6 +183,26 @@ bool startConversion(State* s) {
     return true;
 }
 
+// The driver's names of the bookmarks of block seq, into the model's entries
+// that stand for them.
+void nameBookmarks(State* s, size_t seq) {
+    auto get = s->options ? reinterpret_cast<GetBookmark>(s->options->fpGetBookmark) : nullptr;
+    for (const DriverName& n : s->run.names) {
+        if (n.seq != seq) continue;
+        char name[4096] = {};
+        // Unnamed, a target keeps the document's name and a reference links
+        // to it in the same output.
+        std::string given = n.target ? n.name : "#" + n.name;
+        if (get && get(s->driver, name, sizeof name, n.id, n.target ? 0 : 1)) {
+            name[sizeof name - 1] = 0;
+            standinLog(SOLO_NAME " bookmark %u %s", n.id, name);
+            given = name;
+        }
+        for (std::string& e : n.target ? s->run.model.bookmarks : s->run.model.links)
+            if (e == n.stand) e = given;
+    }
+}
+
 // The output of the chunks of the blocks up to seq: that of block seq in
 // *text (closed at its end), the earlier blocks' discarded.
 bool convertUpTo(State* s, size_t seq, std::string* text) {
@@ -162,6 +212,7 @@ bool convertUpTo(State* s, size_t seq, std::string* text) {
     std::string why;
     int line = 0;
     for (size_t want = c.nextSeq; want <= seq; ++want) {
+        nameBookmarks(s, want);
         size_t end = c.fed;
         while (end < c.model.chunks.size() && c.seqOf[end] <= want) ++end;
         if (c.host->running() && !c.host->feed(c.fed, end, &why, &line)) {
