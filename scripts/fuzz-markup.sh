@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # Runs random DOC documents of valid structure through the HTML and XML
-# converters in every mode with a new seed each run (CI runs a fixed one),
-# and prints the seed so that a failure can be run again.
+# converters in every mode and through both export routes (`filterhost
+# export`, `export --xml --frame`) with a new seed each run (CI runs a fixed
+# one), checks each output for well-formedness and structure (every text run
+# in the cell, row, table, item and list its tokens put it in), prints per
+# converter, mode and route the outputs that fail either, and the seed so that
+# a failure can be run again.
 #   scripts/fuzz-markup.sh [documents] [seed]     (default 1000, a new seed)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"

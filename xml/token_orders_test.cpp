@@ -88,25 +88,11 @@ TEST(TokenOrders, ZonesHoldWhatTheirTokensHold) {
     for (const XPathCase& c : cases) expectAnswers(c);
 }
 
-TEST(TokenOrders, RandomDocumentsReadCleanInEveryMode) {
-    const uint64_t seed = randomSeed();
-    Tally t = expectClean("xml", randomDocs(seed, randomCount()), "random", true);
-    printf("xml seed %llu: %d of %d conversions parse without an error, %d of them put each text run where its tokens put it, %d also keep each text run once\n",
-           static_cast<unsigned long long>(seed), t.parsed, t.total, t.placed, t.clean);
-    printf("%s", t.byModeText("xml").c_str());
-    EXPECT_EQ(t.clean, t.total);
-}
+TEST(TokenOrders, RandomDocumentsReadCleanInEveryMode) { expectRandomDocsClean("xml", false); }
 
 // The same documents through the export driver: every one exports, and its
 // blocks together read as the document.
-TEST(TokenOrders, RandomDocumentsExportCleanly) {
-    const uint64_t seed = randomSeed();
-    Tally t = expectClean("xml", randomDocs(seed, randomCount()), "export", false, true);
-    printf("xml export seed %llu: %d of %d exports parse without an error, %d of them put each text run where its tokens put it, %d also keep each text run once\n",
-           static_cast<unsigned long long>(seed), t.parsed, t.total, t.placed, t.clean);
-    printf("%s", t.byModeText("xml").c_str());
-    EXPECT_EQ(t.clean, t.total);
-}
+TEST(TokenOrders, RandomDocumentsExportCleanly) { expectRandomDocsClean("xml", true); }
 
 // Documents whose blocks cross structure: a heading or page break in a table
 // keeps the table whole in its block, a list and a link across a block end

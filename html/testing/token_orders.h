@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -418,6 +419,20 @@ inline std::vector<std::pair<std::string, RandomDoc>> randomDocs(uint64_t seed, 
     RandomDocWriter w(seed);
     for (int i = 0; i < count; ++i) docs.emplace_back("doc" + std::to_string(i), w.make());
     return docs;
+}
+
+// The random documents of the seed through one converter in every mode, or
+// through its export route: the counts by mode are printed (scripts/
+// fuzz-markup.sh reports them), and every output must read clean.
+inline void expectRandomDocsClean(const std::string& kind, bool exported) {
+    const uint64_t seed = randomSeed();
+    Tally t = expectClean(kind, randomDocs(seed, randomCount()), exported ? "export" : "random", !exported, exported);
+    printf("%s%s seed %llu: %d of %d outputs parse without an error, %d of them put each text run where its tokens put "
+           "it, %d also keep each text run once\n",
+           kind.c_str(), exported ? " export" : "", static_cast<unsigned long long>(seed), t.parsed, t.total, t.placed,
+           t.clean);
+    printf("%s", t.byModeText(kind).c_str());
+    EXPECT_EQ(t.clean, t.total);
 }
 
 inline std::vector<std::pair<std::string, RandomDoc>> fixtureDocs() {
