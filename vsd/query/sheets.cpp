@@ -16,9 +16,9 @@ namespace {
 DataView ViewOf(const CVisObj* obj) { return obj ? obj->ObjData() : DataView(); }
 
 bool IsShape(const CVisObj* obj) { return CheckObjHandle(obj) && obj->type == kTypeShape; }
-// Groups carry geometry of their own too (a routed connector drawn as a
-// group of its labels, say).
-bool HasGeometryList(const CVisObj* obj) {
+// Groups carry geometry and a text block of their own too (a routed
+// connector drawn as a group of its labels, a box with its caption).
+bool IsShapeOrGroup(const CVisObj* obj) {
     return CheckObjHandle(obj) && (obj->type == kTypeShape || obj->type == kTypeGroup);
 }
 
@@ -85,7 +85,7 @@ const uint8_t* ShapeSheetRecord(const CVisList* doc, const CVisObj* obj, uint16_
 }
 
 uint32_t _cShapeGeometryObjs(const CVisList* doc, const CVisObj* shape) {
-    if (uint32_t(doc->version()) != kVersion11 || !HasGeometryList(shape)) return 0;
+    if (uint32_t(doc->version()) != kVersion11 || !IsShapeOrGroup(shape)) return 0;
     DataView d = GeometryList(shape);
     uint64_t N = d.u16(64).value_or(0);
     if (N == 0 || 76 + 4 * N > d.size()) return 0;
@@ -241,8 +241,9 @@ const uint8_t* _GetShapeTextFormat(const CVisList* doc, const CVisObj* shape, ui
     });
 }
 
+// A group places its own text by its text block, in its frame, as a shape does.
 const uint8_t* _GetShapeTextTransform(const CVisList* doc, const CVisObj* shape, uint32_t* size) {
-    if (!IsShape(shape)) return nullptr;
+    if (!IsShapeOrGroup(shape)) return nullptr;
     return ShapeSheetRecord(doc, GetShapeSheet(doc, shape), 156, size);
 }
 

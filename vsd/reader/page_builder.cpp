@@ -190,11 +190,19 @@ int vsdGetShapeGroupR(VsdContext* g, const CVisObj* page, const CVisObj* shape, 
         size_t n;
         ~Unwind() { v.resize(n); }
     } unwind{turns, depth};
-    if (vsdGetShape(g, shape, kind, &box, parent) != kVsdOk) {
+    // A group's own text is drawn over its members, whose fills would hide it.
+    struct HeldText {
+        VsdContext* g;
+        _GFTPobjList* list = nullptr;
+        ~HeldText() { FreeList(g, &list); }
+    } held{g};
+    _GFTPobjList** heldText = kind == kVisGroup ? &held.list : nullptr;
+    if (vsdGetShape(g, shape, kind, &box, parent, heldText) != kVsdOk) {
         FreeList(g, &g->shapeList);
         FreeList(g, &g->shadowList);
         FreeList(g, &g->textList);
-        if (vsdGetShape(g, shape, kVisOther, &box, parent) != kVsdOk) {
+        FreeList(g, &held.list);
+        if (vsdGetShape(g, shape, kVisOther, &box, parent, heldText) != kVsdOk) {
             FreeList(g, &g->shapeList);
             return kVsdOk;
         }
@@ -211,7 +219,7 @@ int vsdGetShapeGroupR(VsdContext* g, const CVisObj* page, const CVisObj* shape, 
         if (vsdGetShapeGroupR(g, page, child, &box, chain)) ErrorLog("vsdGetShapeGroupR(): member failed");
     }
     chain->pop_back();
-    return kVsdOk;
+    return SplicePending(g, &held.list);
 }
 
 int vsdGetPageShapes(VsdContext* g, uint32_t pageId, bool background) {

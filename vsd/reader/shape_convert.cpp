@@ -394,7 +394,7 @@ GeometryScale MasterScale(VsdContext* g, const CVisObj* shape, const CVisObj* ma
 }  // namespace
 
 int vsdGetShape(VsdContext* g, const CVisObj* shape, eVisObjType kind, const tagPOSSIZE* box,
-                const tagPOSSIZE* parent) {
+                const tagPOSSIZE* parent, _GFTPobjList** heldText) {
     if (kind == kVisOther) return BoundingRectangle(g, box);
     if (kind == kVisForeign) {
         if (int r = vsdGetShapePicture(g, shape, box)) return r;
@@ -420,7 +420,7 @@ int vsdGetShape(VsdContext* g, const CVisObj* shape, eVisObjType kind, const tag
         FreeList(g, &g->textList);
         return kVsdOk;
     }
-    return SpliceList(g, &g->shapeList, &g->textList);
+    return SpliceList(g, heldText ? heldText : &g->shapeList, &g->textList);
 }
 
 }  // namespace plancraft

@@ -6,8 +6,9 @@
 
 namespace plancraft {
 
+// With heldText the text frame goes there instead of to the shape list.
 int vsdGetShape(VsdContext* g, const CVisObj* shape, eVisObjType kind, const tagPOSSIZE* box,
-                const tagPOSSIZE* parent);
+                const tagPOSSIZE* parent, _GFTPobjList** heldText = nullptr);
 int vsdGetShapeAttributes(VsdContext* g, const CVisObj* shape);
 // Row coordinates are multiplied by the scale: a master's geometry drawn for
 // one of its instances is stretched from the master shape's size to the
