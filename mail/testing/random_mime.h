@@ -221,13 +221,14 @@ private:
     std::string leaf() {
         static const char* const types[] = {"application/octet-stream", "application/pdf", "image/png", "text/plain",
                                             "text/html", "text/csv"};
-        static const char* const charsets[] = {"us-ascii", "utf-8", "iso-8859-1", "windows-1252"};
+        static const char* const charsets[] = {"us-ascii", "utf-8", "iso-8859-1", "windows-1252", "koi8-r",
+                                               "iso-8859-5", "iso-8859-2", "shift_jis"};
         const int type = rng_.below(6);
         const bool text = type >= 3;
         std::string h = std::string("Content-Type: ") + types[type];
         if (text) {
             const std::string q = rng_.chance(50) ? "\"" : "";
-            h += "; charset=" + q + charsets[rng_.below(4)] + q;
+            h += "; charset=" + q + charsets[rng_.below(8)] + q;
         }
         const int naming = rng_.below(10);
         if (naming >= 6 && naming < 8) h += "; " + nameParameter("name");
