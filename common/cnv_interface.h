@@ -32,6 +32,16 @@ struct CnvStreamState {
     uint8_t aHost112[40];
 };
 
+// The cell-range filter is on while a table row is open and neither switch
+// turns it off; the content of the cells outside nFirstCell..nLastCell is
+// then dropped.
+inline bool cnvCellRangeFilterOn(const CnvStreamState* s) {
+    return s->nRowCells != 0 && !s->bCellRangeOff && !s->bCellRangeOff2;
+}
+inline bool cnvCellOutsideRange(const CnvStreamState* s) {
+    return cnvCellRangeFilterOn(s) && (s->nCurrentCell < s->nFirstCell || s->nCurrentCell > s->nLastCell);
+}
+
 struct ClpbrdCnvInterface {
     int (*fpDoneCnv)(void* ctx, int writeTrailer);
     const CnvTokenHandler* afpTokenHandlers;

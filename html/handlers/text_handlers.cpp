@@ -6,15 +6,8 @@
 
 namespace {
 
-bool filterOn(const TAG_HTMLCnv* ctx) {
-    const CnvStreamState* s = ctx->pStreamState;
-    return s->nRowCells != 0 && !s->bCellRangeOff && !s->bCellRangeOff2;
-}
-
-bool filteredOut(const TAG_HTMLCnv* ctx) {
-    const CnvStreamState* s = ctx->pStreamState;
-    return filterOn(ctx) && (s->nCurrentCell < s->nFirstCell || s->nCurrentCell > s->nLastCell);
-}
+bool filterOn(const TAG_HTMLCnv* ctx) { return cnvCellRangeFilterOn(ctx->pStreamState); }
+bool filteredOut(const TAG_HTMLCnv* ctx) { return cnvCellOutsideRange(ctx->pStreamState); }
 
 bool wideOrUtf7(const TAG_HTMLCnv* ctx) {
     const tag_RQXSAOpenStreamOptions* o = ctx->pOptions;

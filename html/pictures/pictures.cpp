@@ -141,11 +141,7 @@ std::string afterLastSeparator(const std::string& p) {
 bool isJustified(const TAG_HTMLCnv* ctx) { return strcmp(ctx->fmt.szAlign, "justify") == 0; }
 const char* alignWord(const TAG_HTMLCnv* ctx) { return isJustified(ctx) ? "left" : ctx->fmt.szAlign; }
 
-bool cellFiltered(const TAG_HTMLCnv* ctx) {
-    const CnvStreamState* s = ctx->pStreamState;
-    return s->nRowCells != 0 && !s->bCellRangeOff && !s->bCellRangeOff2 &&
-           (s->nCurrentCell < s->nFirstCell || s->nCurrentCell > s->nLastCell);
-}
+bool cellFiltered(const TAG_HTMLCnv* ctx) { return cnvCellOutsideRange(ctx->pStreamState); }
 
 int px(int32_t twips) { return twips / 15; }
 

@@ -7,15 +7,8 @@
 
 namespace {
 
-bool filterOn(const TAG_Tagloom* ctx) {
-    const CnvStreamState* s = ctx->pStreamState;
-    return s->nRowCells != 0 && !s->bCellRangeOff && !s->bCellRangeOff2;
-}
-
-bool cellFiltered(const TAG_Tagloom* ctx) {
-    const CnvStreamState* s = ctx->pStreamState;
-    return filterOn(ctx) && (s->nCurrentCell < s->nFirstCell || s->nCurrentCell > s->nLastCell);
-}
+bool filterOn(const TAG_Tagloom* ctx) { return cnvCellRangeFilterOn(ctx->pStreamState); }
+bool cellFiltered(const TAG_Tagloom* ctx) { return cnvCellOutsideRange(ctx->pStreamState); }
 
 bool keepText(TAG_Tagloom* ctx, const char* bytes, size_t n) {
     if (int64_t(n) + 1 > ctx->nTextCap) {

@@ -121,11 +121,7 @@ bool xmlGetOutputPicture(TAG_Tagloom* ctx, _GFTPIOobj* source, tag_RQT_PictureIn
 
 namespace {
 
-bool cellFiltered(const TAG_Tagloom* ctx) {
-    const CnvStreamState* s = ctx->pStreamState;
-    return s->nRowCells != 0 && !s->bCellRangeOff && !s->bCellRangeOff2 &&
-           (s->nCurrentCell < s->nFirstCell || s->nCurrentCell > s->nLastCell);
-}
+bool cellFiltered(const TAG_Tagloom* ctx) { return cnvCellOutsideRange(ctx->pStreamState); }
 
 std::string afterLastSeparator(const char* p) {
     const char* s = strrchr(p, '\\');
