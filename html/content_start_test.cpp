@@ -23,6 +23,7 @@ size_t count(const std::string& s, const std::string& part) {
 
 const char kRtlParagraph[] = "raw 1D 09 00 00 00 02 80 00 00\n";            // direction: right-to-left paragraph
 const char kStartAtThree[] = "raw 1A 0B 00 00 00 03 03 00 00 00 00\n";       // numbering: start number 3
+const char kParaBreak[] = "raw 0D 05 00 00 00\n";  // a paragraph break inside the chunk
 const char kAbsoluteBox[] = "raw 20 0F 00 00 00 00 02 A0 05 00 00 A0 05 00 00\n";  // absolute, 1 inch in and down
 
 TEST(ContentStart, BlockStartsAsTheStateOwesThem) {
@@ -38,6 +39,11 @@ TEST(ContentStart, BlockStartsAsTheStateOwesThem) {
          {"<br /><font size=\"3\">a", "<p><font size=\"3\">b"}, {}},
         {"numbering from 3 counts on", 0, std::string("list number\n") + kStartAtThree + "text one\nbreak\ntext two\nbreak\n/list\n",
          {"start=\"3\">\n<li><font size=\"3\">one", "start=\"4\">\n<li><font size=\"3\">two"}, {"start=\"1\""}},
+        {"a value pending on an item", 0,
+         std::string("list number\ntext one\n") + kParaBreak + kStartAtThree + "text three\n" + kParaBreak +
+             "text four\nbreak\n/list\n",
+         {"<li type=\"1\" value=\"3\"><font size=\"3\">three", "</li><li><font size=\"3\">four", "start=\"5\""},
+         {"value=\"4\""}},
         {"right-aligned right-to-left paragraph", 0, std::string(kRtlParagraph) + "para right 0 0 0\ntext r\nbreak\n",
          {"<p dir=\"rtl\">"}, {"<div align"}},
         {"left-aligned right-to-left paragraph", 0, std::string(kRtlParagraph) + "para left 0 0 0\ntext l\nbreak\n",
