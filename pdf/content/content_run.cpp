@@ -114,7 +114,8 @@ void PDFContentStateFree(PDFContext* ctx) {
     cs.nContentCap = 0;
     CPDFStringMemFree(ctx, &cs.strOperand);
     CPDFStringMemFree(ctx, &cs.strCarry);
-    CPDFStringMemFree(ctx, &cs.strPieceTail);
+    PDFCloseContentPieces(ctx, &cs.pagePieces);
+    cs.pRunning = nullptr;
     CPDFStringMemFree(ctx, &cs.strFormWork);
     CPDFCleanGraphicStateStack(ctx);
     PDFPathFree(ctx);

@@ -29,6 +29,9 @@ constexpr int64_t PDF_MAX_FORM_RUNS = 100000;
 constexpr int64_t PDF_MAX_CARRY = 1 << 20;
 // A page content stream is read in pieces of this many decoded bytes.
 constexpr int32_t PDF_CONTENT_PIECE = 1 << 20;
+// A form XObject's decoded content is kept for its next runs up to this
+// size; a larger one is read in pieces at each run.
+constexpr int32_t PDF_MAX_FORM_KEPT = 4 << 20;
 // An operation that the end of a piece cuts waits for the next piece up to
 // this size (an inline image, a long string); a longer one is dropped.
 constexpr int64_t PDF_MAX_PIECE_CARRY = 32 << 20;
@@ -81,6 +84,7 @@ struct PDFFormEntry {
     int32_t rcBBox[4];            // box through matrix and CTM of the last run: min x, min y, max x, max y
     PDFResources res;             // the form's own resource tables
     int32_t bHasRes;
+    int32_t bStreamed;            // content too large to keep: read in pieces at each run
 };
 
 struct PDFFormLevel {
@@ -95,15 +99,23 @@ struct PDFFormLevel {
     int64_t nHeldBytes;           // what its entries hold: records, decoded content, tables
 };
 
+// A content stream read in pieces (of a page, or of a form too large to
+// keep): the stream, its bytes held back after the last line end of the
+// piece in hand, and whether pieces remain.
+struct PDFContentPieces {
+    PDFStreamPieces stream;
+    PDFStringBuffer strTail;
+    int32_t bMore;
+};
+
 struct PDFContentState {
     int32_t* pContentObjs;   // object numbers of the page's content streams, 0-terminated
     int32_t nContentIndex;   // the stream being run
     int32_t nContentCap;     // entries allocated in pContentObjs
     PDFStringBuffer strCarry;    // an operation cut at the end of a stream chunk
     int32_t bCarryPending;
-    PDFStreamPieces pieces;      // the page content stream being read
-    PDFStringBuffer strPieceTail;  // its bytes after the last line end of the piece in hand
-    int32_t bMorePieces;         // pieces of that stream remain to be read
+    PDFContentPieces pagePieces;  // the page content stream being read
+    PDFContentPieces* pRunning;   // the stream whose text strRead holds now (page or form), or null
     PDFStringBuffer strOperand;
     PDFStringBuffer strFormWork; // work buffer of form XObjects
     char aOperands[PDF_OPERAND_SLOTS][PDF_OPERAND_TEXT];

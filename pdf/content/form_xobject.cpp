@@ -146,6 +146,41 @@ int ReadNumbers(PDFContext* ctx, const PDFStringBuffer& dict, const char* key, i
     return 1;
 }
 
+// Decodes a form's content into its entry, or marks the entry as streamed
+// when the content runs beyond what a form keeps. Results as
+// CPDFProcessFilter.
+int KeepContent(PDFContext* ctx, int32_t objnum, PDFFormEntry& e) {
+    PDFContentPieces pieces{};
+    int r = PDFOpenContentPieces(ctx, objnum, &pieces);
+    if (r != 1) return r;
+    PDFStringBuffer& b = e.strContent;
+    b.nLength = 0;
+    // Up to one byte more than is kept, which tells that more follows.
+    for (int64_t room = 4096; b.nLength <= PDF_MAX_FORM_KEPT; room *= 2) {
+        if (room > int64_t(PDF_MAX_FORM_KEPT) + 1) room = int64_t(PDF_MAX_FORM_KEPT) + 1;
+        if (PDFStringReserve(ctx, &b, room + 1) == 0) {
+            PDFCloseContentPieces(ctx, &pieces);
+            return 0;
+        }
+        b.pData = b.pBase;
+        int32_t n = 0;
+        while (b.nLength < room &&
+               (n = PDFStreamPiecesRead(&ctx->filt, &pieces.stream, b.pBase + b.nLength,
+                                        static_cast<int32_t>(room - b.nLength))) > 0) {
+            b.nLength += n;
+        }
+        if (n <= 0 && b.nLength < room) break;  // the stream is used up
+    }
+    PDFCloseContentPieces(ctx, &pieces);
+    if (b.nLength > PDF_MAX_FORM_KEPT) {
+        e.bStreamed = 1;
+        CPDFStringMemFree(ctx, &b);
+        return 1;
+    }
+    b.pBase[b.nLength] = '\0';
+    return 1;
+}
+
 // Reads matrix, box, resources and content of a form into entry e; the form
 // dictionary is in dict. 1, -3 empty, -4, 0.
 int ReadForm(PDFContext* ctx, PDFFormEntry& e, int32_t objnum, const PDFStringBuffer& dict) {
@@ -188,12 +223,39 @@ int ReadForm(PDFContext* ctx, PDFFormEntry& e, int32_t objnum, const PDFStringBu
         if (r == PDF_MALFORMED) return PDF_MALFORMED;
     }
     PDFDecodeParms parms = ctx->filt.parms;
-    r = PDFDecodeStream(ctx, objnum, &e.strContent, 0);
+    r = KeepContent(ctx, objnum, e);
     ctx->filt.parms = parms;
     if (r == 0) return 0;
     if (r == PDF_MALFORMED) return PDF_MALFORMED;
-    if (r != 1 || e.strContent.nLength <= 0) return PDF_NOT_FOUND;
+    if (r != 1 || (e.strContent.nLength <= 0 && !e.bStreamed)) return PDF_NOT_FOUND;
     return 1;
+}
+
+// Runs a form too large to keep from pieces of its stream, in strRead (the
+// caller saved and restores what it held). Results as PDFRunOperations.
+int RunStreamedForm(PDFContext* ctx, int32_t objnum) {
+    PDFContentState& cs = ctx->content;
+    PDFStringBuffer& rd = ctx->text.strRead;
+    rd = PDFStringBuffer{};
+    PDFContentPieces pieces{};
+    PDFContentPieces* outer = cs.pRunning;
+    PDFDecodeParms parms = ctx->filt.parms;
+    int r = PDFOpenContentPieces(ctx, objnum, &pieces);
+    ctx->filt.parms = parms;
+    if (r == 1) {
+        cs.pRunning = &pieces;
+        do {
+            r = PDFReadContentPiece(ctx, &pieces);
+            if (r == 0) break;
+            r = PDFRunOperations(ctx, true);
+        } while (r != 0 && pieces.bMore);
+        cs.pRunning = outer;
+    } else if (r != 0) {
+        r = PDF_FINISHED;
+    }
+    PDFCloseContentPieces(ctx, &pieces);
+    CPDFStringMemFree(ctx, &rd);
+    return r;
 }
 
 // The bytes an entry holds on the heap.
@@ -285,7 +347,7 @@ int CPDFProFormXObject(PDFContext* ctx, int32_t objnum) {
         if (r != 1) return r;
     }
     PDFFormEntry& entry = cs.pFormTree[L].pEntries[e];
-    if (entry.strContent.nLength <= 0) return PDF_NOT_FOUND;
+    if (entry.strContent.nLength <= 0 && !entry.bStreamed) return PDF_NOT_FOUND;
     cs.nFormRuns += 1;
 
     // The box through the form matrix and the enclosing CTM; the text matrix
@@ -329,10 +391,18 @@ int CPDFProFormXObject(PDFContext* ctx, int32_t objnum) {
     // the Q after the form restores it.
     // The form reads its cached content in place; its own Q cannot reach the
     // states saved outside it.
-    rd = PDFStringBuffer{entry.strContent.pBase, entry.strContent.pBase, entry.strContent.nLength, 0};
     g.nGStateFloor = depth;
     PDFDecodeParms parms = ctx->filt.parms;
-    int r = PDFRunOperations(ctx, false);
+    PDFContentPieces* outer = cs.pRunning;
+    cs.pRunning = nullptr;  // a cut operation of a kept form does not wait
+    int r;
+    if (entry.bStreamed) {
+        r = RunStreamedForm(ctx, objnum);
+    } else {
+        rd = PDFStringBuffer{entry.strContent.pBase, entry.strContent.pBase, entry.strContent.nLength, 0};
+        r = PDFRunOperations(ctx, false);
+    }
+    cs.pRunning = outer;
     ctx->filt.parms = parms;
     rd = saved;
     // States the form saved and did not restore are dropped.

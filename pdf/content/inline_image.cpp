@@ -78,7 +78,7 @@ int PDFInlineImageStep(PDFContext* ctx, const char* opStart) {
     PDFStringBuffer& rd = ctx->text.strRead;
     const char* from = rd.pData;
     const char* end = from + rd.nLength;
-    const bool pageContent = cs.nResScope == 1 && cs.nFormLevel < 0;
+    const bool pageContent = (cs.nResScope == 1 && cs.nFormLevel < 0) || PDFContentWaits(ctx);
     auto noEnd = [&]() {
         if (pageContent) return CPDFInCompleteOperation(ctx, opStart, end - 1);
         rd.nLength = 0;  // the rest of the form is image data

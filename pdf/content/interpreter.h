@@ -41,6 +41,16 @@ int XPDFQ(PDFContext* ctx);
 // The operation loop over strRead shared by page content and forms; compact
 // moves the unread rest to the start of the block when the loop stops early.
 int PDFRunOperations(PDFContext* ctx, bool compact);
+// Content streams read in pieces. Open: results as CPDFProcessFilter (1,
+// -3, -4, 0). Read: appends the next piece to what strRead holds unread, up
+// to the last line end of the new bytes (the rest waits for the next piece);
+// 1, or 0 when the heap fails; clears bMore when the stream is used up.
+int PDFOpenContentPieces(PDFContext* ctx, int32_t objnum, PDFContentPieces* pieces);
+int PDFReadContentPiece(PDFContext* ctx, PDFContentPieces* pieces);
+void PDFCloseContentPieces(PDFContext* ctx, PDFContentPieces* pieces);
+// Whether the stream being run has pieces still to come: an operation cut
+// at the end of strRead then waits for the next piece.
+bool PDFContentWaits(const PDFContext* ctx);
 // Runs a page content stream's text in strRead, the carried-over rest of the
 // previous stream first; -2 when the text is used up, else the loop's result.
 int XPDFProcessOutput(PDFContext* ctx);

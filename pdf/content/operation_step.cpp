@@ -151,7 +151,7 @@ int CPDFPrepareOperand(PDFContext* ctx, const char* start, const char* last, con
             if (dictEnd == nullptr) {
                 // Not closed: carried into the next stream in page content;
                 // in a form the "<<" alone is passed over so the step moves on.
-                return cs.nResScope == 1 ? kIncomplete : PDF_MALFORMED;
+                return cs.nResScope == 1 || PDFContentWaits(ctx) ? kIncomplete : PDF_MALFORMED;
             }
             if (SetOperand(ctx, tokStart, dictEnd) == 0) return 0;
             *next = SkipWhite(dictEnd, end);
@@ -208,7 +208,7 @@ int CPDFInCompleteOperation(PDFContext* ctx, const char* start, const char* last
     PDFContentState& cs = ctx->content;
     PDFStringBuffer& rd = ctx->text.strRead;
     int64_t n = last + 1 - start;
-    if (cs.bMorePieces) {
+    if (PDFContentWaits(ctx)) {
         // The end of a piece of the stream: the operation waits, where it
         // stands (white space before it dropped), for the next piece.
         const char* from = SkipWhite(start, last + 1);
@@ -276,7 +276,8 @@ int CPDFProcessOperation(PDFContext* ctx) {
     int r = CPDFPrepareOperand(ctx, start, last, &next, op, &stringFlag, &k);
     if (r == 0) return 0;
     if (r == kIncomplete) {
-        if (cs.nResScope == 1 && cs.nFormLevel < 0) return CPDFInCompleteOperation(ctx, start, last);
+        if ((cs.nResScope == 1 && cs.nFormLevel < 0) || PDFContentWaits(ctx))
+            return CPDFInCompleteOperation(ctx, start, last);
         rd.nLength = 0;  // the rest of a form's content is dropped
         return PDF_NOT_FOUND;
     }
@@ -290,7 +291,8 @@ int CPDFProcessOperation(PDFContext* ctx) {
         return QuoteOperation(ctx, op);
     }
     const PDFOpNode* node = PDFLookupOperator(ctx, op);
-    if (node == nullptr && next > last && cs.nResScope == 1 && cs.nFormLevel < 0 && strcmp(op, "<<") != 0 &&
+    if (node == nullptr && next > last && ((cs.nResScope == 1 && cs.nFormLevel < 0) || PDFContentWaits(ctx)) &&
+        strcmp(op, "<<") != 0 &&
         strcmp(op, "BI") != 0 && strcmp(op, "%") != 0) {
         return CPDFInCompleteOperation(ctx, start, last);  // the token may be cut off
     }

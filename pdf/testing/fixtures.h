@@ -94,8 +94,11 @@ inline std::vector<std::pair<std::string, std::string>> AllFixtures() {
         b.Stream(4, "", content, true);
         b.Obj(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
         // Lengths that are wrong: too long, a reference to nothing.
-        b.Obj(6, "<< /Type /Page /Parent 2 0 R /Contents [7 0 R 8 0 R] /Resources << /Font << /F1 5 0 R >> >> >>");
-        b.Obj(7, "<< /Length 999999 >>\nstream\nBT /F1 9 Tf 20 20 Td (long) Tj ET\nendstream");
+        // A form too large to keep, read in pieces at each run.
+        b.Obj(6, "<< /Type /Page /Parent 2 0 R /Contents [7 0 R 8 0 R] /Resources << /Font << /F1 5 0 R >> "
+                 "/XObject << /X1 9 0 R >> >> >>");
+        b.Obj(7, "<< /Length 999999 >>\nstream\n/X1 Do BT /F1 9 Tf 20 20 Td (long) Tj ET /X1 Do\nendstream");
+        b.Stream(9, "/Type /XObject /Subtype /Form /BBox [0 0 612 792]", content + content, true);
         b.Obj(8, "<< /Length 99 0 R >>\nstream\nBT /F1 9 Tf 20 40 Td (missing) Tj ET\r\nendstream");
         b.ClassicXref("/Root 1 0 R");
         out.emplace_back("content-pieces-and-wrong-lengths", b.Bytes());

@@ -1,7 +1,8 @@
 // Content streams that a reader must read whatever their dictionaries say
 // or however large they inflate: `filterhost text` on streams whose /Length
 // is wrong (checked against pdftotext where it is installed), on a stream
-// that inflates to more than a gibibyte (read in bounded memory), and on a
+// that inflates to more than a gibibyte and a form too large to keep (read
+// in bounded memory), and on a
 // page tree nested too deeply to walk (refused, not opened empty).
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -184,19 +185,46 @@ std::string HugeBlankStream(int blocks, size_t block, const std::string& tail) {
 #if defined(__SANITIZE_ADDRESS__)
 constexpr long kPeakKiB = 1 << 20;  // the sanitizer's own shadow and quarantine
 #else
-constexpr long kPeakKiB = 64 << 10;
+constexpr long kPeakKiB = 48 << 10;
 #endif
 
 TEST_F(StreamSizes, GibibyteOfBlanksThenTheLastLineIsReadInBoundedMemory) {
-    // 64 blocks of 16 MiB of blanks: 1 GiB inflated from about 1 MB.
+    // 1024 blocks of 1 MiB of blanks: 1 GiB inflated from about 1 MB (written
+    // from one small block, so that this process, whose size the children
+    // forked from it start with, stays small).
     const std::string tail = "BT /F1 12 Tf 72 700 Td (The last line is here) Tj ET\n";
-    const std::string data = HugeBlankStream(64, 16u << 20, tail);
+    const std::string data = HugeBlankStream(1024, 1u << 20, tail);
     ASSERT_LT(data.size(), 2u << 20);
     Write(Document(std::to_string(data.size()), " /Filter /FlateDecode", data));
     const Ran run = Text();
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(Words(run.out), "The last line is here");
     // The largest resident size of the children waited for: filterhost's.
+    rusage usage{};
+    ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
+    EXPECT_LT(usage.ru_maxrss, kPeakKiB) << "peak resident KiB";
+}
+
+TEST_F(StreamSizes, FormTooLargeToKeepIsReadInPiecesAtEachRun) {
+    // A form whose content inflates to 96 MiB of blanks, then its text, drawn
+    // twice: each run reads it again in pieces.
+    const std::string tail = "BT /F1 12 Tf 72 650 Td (inside the form) Tj ET\n";
+    const std::string form = HugeBlankStream(96, 1u << 20, tail);
+    const std::string page = "q /X1 Do Q BT /F1 12 Tf 72 700 Td (after the form) Tj ET q 1 0 0 1 0 -100 cm /X1 Do Q";
+    std::vector<std::string> objs = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> /XObject << /X1 6 0 R "
+        ">> >> /Contents 4 0 R >>",
+        "<< /Length " + std::to_string(page.size()) + " >>\nstream\n" + page + "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        "<< /Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >> /Filter "
+        "/FlateDecode /Length " + std::to_string(form.size()) + " >>\nstream\n" + form + "\nendstream",
+    };
+    Write(File(objs));
+    const Ran run = Text();
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(Words(run.out), "after the form inside the form inside the form");
     rusage usage{};
     ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
     EXPECT_LT(usage.ru_maxrss, kPeakKiB) << "peak resident KiB";
