@@ -15,6 +15,7 @@
 
 #include "platform/filterhost/container.h"
 #include "platform/filterhost/describe.h"
+#include "platform/filterhost/error_words.h"
 #include "platform/filterhost/output_file.h"
 #include "platform/filterhost/summary.h"
 #include "platform/filterhost/text_layout.h"
@@ -25,6 +26,15 @@ namespace filterhost {
 namespace {
 
 void fail(const CommandOptions& o, const std::string& why) { fprintf(stderr, "filterhost: %s: %s\n", o.file.c_str(), why.c_str()); }
+
+// A document the reader opened with no page (a limit it met, such as a page
+// tree too deep, may leave nothing): why it is an error, or "" when it has
+// pages.
+std::string emptyDocument(ReaderSession& s) {
+    if (s.profile().nPages >= 1) return "";
+    const uint32_t word = s.host().genServices()->nLastError;
+    return "the document has no pages" + (word ? ": " + errorWordText(word) : std::string());
+}
 
 // Starts the reader on o.file; prints the reason and returns false on failure.
 bool openReader(ReaderSession& s, const CommandOptions& o) {
@@ -41,6 +51,10 @@ bool openReader(ReaderSession& s, const CommandOptions& o) {
     }
     if (!s.open(*kind, o.file, &err)) {
         fail(o, err);
+        return false;
+    }
+    if (const std::string empty = emptyDocument(s); !empty.empty()) {
+        fail(o, empty);
         return false;
     }
     return true;
@@ -159,6 +173,11 @@ int runInfo(gfhost::Host& host, const CommandOptions& o) {
                p.rcPage[1], p.rcPage[2], p.rcPage[3]);
         for (const auto& n : names) printf(" %s", n.c_str());
         printf("\n");
+    }
+    // A reader that met a limit and left no page has failed.
+    if (p.nPages < 1 && host.genServices()->nLastError != 0) {
+        fail(o, emptyDocument(s));
+        return 1;
     }
     return 0;
 }
