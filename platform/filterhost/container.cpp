@@ -153,32 +153,24 @@ std::vector<uint8_t> readBytes(const std::string& path) {
 class Unwrapped {
 public:
     explicit Unwrapped(gfhost::Host& host) : host_(host) {}
-    ~Unwrapped() {
-        if (!path_.empty()) unlink(path_.c_str());
-    }
+
     uint32_t run(const std::string& input) {
         std::string err;
         if (!lib_.loaded() && !lib_.open(host_.libraryPath("wrapsack"), &err)) return GFERR_LIBRARY_MISSING;
         using Fn = uint32_t (*)(tag_TPZAPIServices*, void*, _GFTPIOobj*, _GFTPIOobj*);
         auto unwrap = reinterpret_cast<Fn>(lib_.symbol("unwrapSMIME"));
         if (!unwrap) return GFERR_LIBRARY_MISSING;
-        if (path_.empty()) {
-            char t[] = "/tmp/filterhost-entityXXXXXX";
-            int fd = mkstemp(t);
-            if (fd < 0) return GFERR_IO;
-            ::close(fd);
-            path_ = t;
-        }
+        if (!entity_.ok()) return GFERR_IO;
         _GFTPIOobj* in = host_.fileStream(input, "rb");
-        _GFTPIOobj* out = host_.fileStream(path_, "w+b");
+        _GFTPIOobj* out = host_.fileStream(entity_.path(), "w+b");
         uint32_t r = unwrap(host_.genServices(), nullptr, in, out);
         gfhost::Host::releaseStream(in);
         gfhost::Host::releaseStream(out);
-        bytes_ = r == 0 ? readBytes(path_) : std::vector<uint8_t>();
+        bytes_ = r == 0 ? readBytes(entity_.path()) : std::vector<uint8_t>();
         ok_ = r == 0;
         return r;
     }
-    const std::string& path() const { return path_; }
+    const std::string& path() const { return entity_.path(); }
     const std::vector<uint8_t>& bytes() const { return bytes_; }
     bool ok() const { return ok_; }
 
@@ -186,7 +178,7 @@ private:
     bool ok_ = false;
     gfhost::Host& host_;
     gfhost::Library lib_;
-    std::string path_;
+    ScratchFile entity_{"filterhost-entity"};
     std::vector<uint8_t> bytes_;
 };
 
@@ -547,19 +539,16 @@ int runMail(gfhost::Host& host, const CommandOptions& o) {
         Unwrapped part(host);
         for (SubFileLine& s : lines) {
             if (s.status || s.kind == RQSUBFILE_MESSAGE || c.single()) continue;
-            char t[] = "/tmp/filterhost-partXXXXXX";
-            int fd = mkstemp(t);
-            if (fd < 0) continue;
-            ::close(fd);
-            _GFTPIOobj* out = host.fileStream(t, "w+b");
+            ScratchFile t("filterhost-part");
+            if (!t.ok()) continue;
+            _GFTPIOobj* out = host.fileStream(t.path(), "w+b");
             uint32_t r = c.extract(s.index, out);
             gfhost::Host::releaseStream(out);
-            if (r == 0 && part.run(t) == 0) {
+            if (r == 0 && part.run(t.path()) == 0) {
                 s.unwrapped = true;
                 s.entity = part.bytes();
                 s.fromSigned = true;
             }
-            unlink(t);
         }
     }
     // Names are shown and written in UTF-8: 8-bit names are taken in the

@@ -83,20 +83,14 @@ bool readFile(const std::string& path, std::string* out) {
 
 // The configuration the services read: the user's file, then the container
 // options of the export command.
-bool writeConfig(const std::string& user, std::string* path) {
+bool writeConfig(const std::string& user, const ScratchFile& file) {
     std::string text;
     if (!user.empty() && !readFile(user, &text)) return false;
     text += "\n[ContainerOptions]\nbConvertEML=1\nbConvertMSG=1\n";
-    const char* tmp = getenv("TMPDIR");
-    std::string t = std::string(tmp && *tmp ? tmp : "/tmp") + "/filterhost-export-XXXXXX";
-    std::vector<char> buf(t.begin(), t.end());
-    buf.push_back(0);
-    int fd = mkstemp(buf.data());
-    if (fd < 0) return false;
-    bool ok = write(fd, text.data(), text.size()) == ssize_t(text.size());
-    close(fd);
-    *path = buf.data();
-    return ok;
+    FILE* f = file.ok() ? fopen(file.path().c_str(), "wb") : nullptr;
+    if (!f) return false;
+    const bool written = fwrite(text.data(), 1, text.size(), f) == text.size();
+    return fclose(f) == 0 && written;
 }
 
 void setSlot(TemplateSet* t, int slot, const char* text) {
@@ -292,15 +286,15 @@ int runExport(const ExportCommand& o) {
         fprintf(stderr, "filterhost: %s\n", error.c_str());
         return 1;
     }
-    std::string config;
-    if (!writeConfig(o.configFile, &config)) {
+    const ScratchFile configFile("filterhost-export");
+    const std::string& config = configFile.path();
+    if (!writeConfig(o.configFile, configFile)) {
         fprintf(stderr, "filterhost: %s: cannot read configuration file\n", o.configFile.c_str());
         return 1;
     }
     struct stat st {};
     if (!o.templatesDir.empty() && (stat(o.templatesDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
         fprintf(stderr, "filterhost: %s: no such template folder\n", o.templatesDir.c_str());
-        unlink(config.c_str());
         return 1;
     }
     std::vector<std::string> texts(kClientTemplates);
@@ -323,14 +317,12 @@ int runExport(const ExportCommand& o) {
     if (!staging.make(o.outDir, &error)) {
         fprintf(stderr, "filterhost: %s\n", error.c_str());
         printf("{\"result\":0,\"error\":%u,\"output\":\"\",\"files\":[]}\n", unsigned(GFERR_OUTPUT));
-        unlink(config.c_str());
         return 1;
     }
     protectInput(o.input);
     uint32_t err = 0;
     void* ctx = api.init(const_cast<char*>(config.c_str()), o.pluginDir.c_str(), nullptr, &err, flags);
     if (!ctx) {
-        unlink(config.c_str());
         fprintf(stderr, "filterhost: the export driver could not start: %s\n", errorWordText(err).c_str());
         printf("{\"result\":0,\"error\":%u,\"output\":\"\",\"files\":[]}\n", err);
         return 1;
@@ -378,7 +370,6 @@ int runExport(const ExportCommand& o) {
     }
     if (input) api.inFree(ctx, &input);
     api.shutdown(ctx);
-    unlink(config.c_str());
     // Only a complete export reaches OUTDIR; what a failed one wrote goes
     // with the hidden folder.
     std::string files;

@@ -222,6 +222,23 @@ void OutputFile::forget() {
     temp_.clear();
 }
 
+ScratchFile::ScratchFile(const std::string& stem) {
+    const char* tmp = getenv("TMPDIR");
+    std::string t = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + stem + "-XXXXXX";
+    std::vector<char> buf(t.begin(), t.end());
+    buf.push_back(0);
+    int fd = mkostemp(buf.data(), O_CLOEXEC);
+    if (fd < 0) return;
+    close(fd);
+    path_ = buf.data();
+    slot_ = addLive(path_);
+}
+
+ScratchFile::~ScratchFile() {
+    if (!path_.empty()) unlink(path_.c_str());
+    dropLive(slot_);
+}
+
 bool writeOutputFile(const std::string& path, const void* data, size_t size, std::string* error) {
     OutputFile f(path);
     return f.create(error) && f.write(data, size, error) && f.commit(error);

@@ -49,6 +49,23 @@ private:
     bool committed_ = false;
 };
 
+// A scratch file of the run, not an output: a new empty file in $TMPDIR (else
+// /tmp) whose name starts with stem, removed by the destructor and on the
+// signals above.
+class ScratchFile {
+public:
+    explicit ScratchFile(const std::string& stem);
+    ~ScratchFile();
+    ScratchFile(const ScratchFile&) = delete;
+    ScratchFile& operator=(const ScratchFile&) = delete;
+    bool ok() const { return !path_.empty(); }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+    int slot_ = -1;
+};
+
 // Writes a whole file through an OutputFile.
 bool writeOutputFile(const std::string& path, const void* data, size_t size, std::string* error);
 
