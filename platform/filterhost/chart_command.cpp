@@ -72,6 +72,7 @@ int runChartCommand(gfhost::Host& host, const ChartOptions& o) {
     profile.rcPage[2] = int32_t(int64_t(v.x) + v.width);
     profile.rcPage[3] = int32_t(int64_t(v.y) + v.height);
     protectInput(o.spec);
+    if (isProtectedInput(o.out, &err)) return fail(err);
     OutputFile emf(o.out);
     if (!emf.create(&err)) return fail(err);
     _GFTPIOobj* output = host.fileStream(emf.tempPath(), "wb");

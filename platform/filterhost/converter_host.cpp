@@ -261,11 +261,25 @@ int ConverterHost::answerExtName(CnvExtIOInfo* r) {
 // Code 20: the record for fpCreateExtIOObj, the file in the output folder.
 int ConverterHost::answerExtRecord(CnvExtIORecord* r) {
     if (!r || !r->pszName || !r->pRecord || !*r->pszName || strchr(r->pszName, '/')) return 0;
-    extPaths_.push_back(folder() + "/" + r->pszName);
-    created_.push_back(extPaths_.back());
+    const std::string path = folder() + "/" + r->pszName;
+    if (wholeFiles_) {
+        pending_.push_back(std::make_unique<OutputFile>(path));
+        std::string error;
+        if (!pending_.back()->create(&error)) return 0;
+        extPaths_.push_back(pending_.back()->tempPath());
+    } else {
+        extPaths_.push_back(path);
+    }
+    created_.push_back(path);
     r->pRecord->pszPath = extPaths_.back().data();
     r->pRecord->nKind = r->nKind;
     return 1;
+}
+
+bool ConverterHost::commitFiles(std::string* error) {
+    for (auto& f : pending_)
+        if (!f->committed() && !f->commit(error)) return false;
+    return true;
 }
 
 bool ConverterHost::convert(tag_RQXSAOpenStreamOptions* options, bool headAndTrailer, uint32_t flags,

@@ -4,11 +4,13 @@
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/cnv_interface.h"
 #include "platform/filterhost/doc_format.h"
+#include "platform/filterhost/output_file.h"
 #include "platform/host/host.h"
 
 namespace filterhost {
@@ -47,6 +49,12 @@ public:
     bool end(std::string* error);
     bool running() const { return ctx_ != nullptr; }
 
+    // Picture files are then written under temporary names beside their
+    // final ones, which commitFiles gives them; those not committed are
+    // removed with the host.
+    void writeFilesWhole() { wholeFiles_ = true; }
+    bool commitFiles(std::string* error);
+
     const std::string& output() const { return out_; }
     CnvStreamState& state() { return state_; }
     // Files the host created for the converter (pictures), in order.
@@ -74,6 +82,8 @@ private:
     std::vector<DocStyle> styles_;
     std::vector<std::string> created_;
     std::deque<std::string> extPaths_;  // what the records of code 20 point at
+    bool wholeFiles_ = false;
+    std::vector<std::unique_ptr<OutputFile>> pending_;  // files not yet under their names
     uint32_t calls_[64] = {};
     int noteAnchors_ = 0;
     std::string sourceFolder_;

@@ -175,6 +175,8 @@ int runMarkup(gfhost::Host& host, const MarkupOptions& o) {
     std::string err;
     if (!parseDoc(ss.str(), &doc, &line, &err)) return fail(o.doc, line, err);
     protectInput(o.doc);
+    // Refused before anything is written beside it.
+    if (isProtectedInput(o.out, &err)) return fail(o.doc, 0, err);
     if (!o.tokensFile.empty()) {
         std::string bytes = serializeChunks(doc.chunks);
         if (!writeOutputFile(o.tokensFile, bytes.data(), bytes.size(), &err)) return fail(o.doc, 0, err);
@@ -216,6 +218,7 @@ int runMarkup(gfhost::Host& host, const MarkupOptions& o) {
     // temporary name until the conversion is complete: each run replaces it.
     std::unique_ptr<OutputFile> sheet;
     if (options.pszCssPath) {
+        if (isProtectedInput(options.pszCssPath, &err)) return fail(o.doc, 0, err);
         sheet = std::make_unique<OutputFile>(options.pszCssPath);
         if (!sheet->create(&err)) return fail(o.doc, 0, err);
         keep.push_back(sheet->tempPath());
@@ -223,6 +226,7 @@ int runMarkup(gfhost::Host& host, const MarkupOptions& o) {
     }
     ConverterHost ch(host, doc, o.out);
     ch.setSourceFolder(folderOf(o.doc));
+    ch.writeFilesWhole();
     int status = 0;
     if (!ch.loadPlugin(o.kind == "xml" ? "tagloom" : "webloom", &err)) {
         status = fail(o.doc, 0, err);
@@ -232,7 +236,7 @@ int runMarkup(gfhost::Host& host, const MarkupOptions& o) {
         // The page and its sheet are both complete before either takes its name.
         OutputFile page(o.out);
         if (!page.create(&err) || !page.write(ch.output().data(), ch.output().size(), &err) ||
-            (sheet && !sheet->commit(&err)) || !page.commit(&err))
+            !ch.commitFiles(&err) || (sheet && !sheet->commit(&err)) || !page.commit(&err))
             status = fail(o.doc, 0, err);
     }
     // The converter may have replaced the terms in place.

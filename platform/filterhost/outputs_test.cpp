@@ -440,4 +440,31 @@ TEST(FilterhostOutputs, CutSubFilesAreReportedAndNotWritten) {
     }
 }
 
+// The picture files of a markup run take their names with the page: a run
+// that fails at the end leaves none of them, a run that succeeds leaves them
+// and no temporary file.
+TEST(FilterhostOutputs, MarkupPicturesAreWrittenWithThePage) {
+    CORPUS_OR_SKIP(tnef, "tnef/tnefparse-umlaut.tnef");
+    Scratch s;
+    ASSERT_EQ(s.run({"mail", tnef, "--extract", s.dir() + "/src"}).status, 0);
+    const std::string jpeg = s.dir() + "/src/TBZ PARIV GmbH.jpg";
+    ASSERT_TRUE(fs::exists(jpeg));
+    fs::create_directories(s.dir() + "/out");
+    const std::string doc = s.dir() + "/out/a.doc";
+    std::ofstream(doc) << "text before\npicture 600 450 " << jpeg << "\ntext after\n";
+    ToolRun r = s.run({"markup", "html", doc, doc});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(joined(names(s.dir() + "/out")), "a.doc ") << "no picture of a failed run";
+    r = s.run({"markup", "html", doc, s.dir() + "/out/r.htm"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> files = names(s.dir() + "/out");
+    EXPECT_EQ(files.size(), 3u) << joined(files);
+    for (const std::string& f : files) EXPECT_NE(f[0], '.') << f;
+    const std::string page = slurp(s.dir() + "/out/r.htm");
+    for (const std::string& f : files) {
+        if (f == "a.doc" || f == "r.htm") continue;
+        EXPECT_NE(page.find(f), std::string::npos) << f << " is the page's picture";
+    }
+}
+
 }  // namespace
