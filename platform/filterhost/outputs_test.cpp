@@ -374,13 +374,19 @@ TEST(FilterhostOutputs, SignalRemovesThePageBeingWritten) {
         const std::string o = s.dir() + "/stdout", e = s.dir() + "/stderr";
         pid_t pid = start({"convert", source("samples/sample.pdf"), out}, o, e);
         bool waiting = false;
-        for (int i = 0; i < 500 && !waiting; ++i) {
-            for (const std::string& n : names(out))
-                if (n.rfind(".page-0002.", 0) == 0) waiting = true;
+        // Page 1 has its name and page 2 is written under a temporary one.
+        for (int i = 0; i < 1000 && !waiting; ++i) {
+            bool first = false, second = false;
+            for (const std::string& n : names(out)) {
+                first = first || n == "page-0001.emf";
+                second = second || n.rfind(".page-0002.", 0) == 0;
+            }
+            waiting = first && second;
             if (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         EXPECT_TRUE(waiting) << "page 2 is written under a temporary name: " << joined(names(out));
-        // Page 2's temporary file is complete only once page 3 can be opened.
+        // Whether page 2 is still being written or waits for page 3's name,
+        // its temporary file must go.
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         kill(pid, sig);
         ToolRun r = finish(pid, o, e);
