@@ -6,7 +6,8 @@ pkgs=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev zlib1g-de
       clang qpdf libidn-dev nlohmann-json3-dev pkg-config libgmime-3.0-dev
       libpng-dev libjpeg62-turbo-dev python3-html5lib python3-tinycss2 tidy
       tnef ytnef-tools libgsf-bin python3-olefile openssl
-      libmagic-dev file libxml2-utils libvisio-tools libjbig2dec0-dev mupdf-tools)
+      libmagic-dev file libxml2-utils libvisio-tools libjbig2dec0-dev mupdf-tools
+      python3-pil)
 # Installs those of the named packages that are not installed yet; the first
 # word is an option of apt-get's for them ("" for none).
 install_missing() {

@@ -2,7 +2,8 @@
 // BITMAPINFOHEADER (or a larger header of its family), the colour table and
 // the pixel rows, bottom row first unless the height is negative;
 // optionally behind a 14-byte "BM" file header. Uncompressed pictures of 1,
-// 4, 8, 24 and 32 bits a pixel.
+// 4, 8, 24 and 32 bits a pixel, and 32-bit ones whose colours sit under bit
+// masks.
 #include <cstring>
 #include <new>
 
@@ -23,6 +24,23 @@ bool fail(std::string* why, const char* reason) {
     *why = reason;
     return false;
 }
+
+// One colour of a 32-bit bit-field pixel: the bits under its mask, widened
+// or narrowed to 8 bits. An empty mask gives 0.
+struct Channel {
+    uint32_t mask = 0;
+    int shift = 0, width = 0;
+    explicit Channel(uint32_t m) : mask(m) {
+        if (!m) return;
+        while (!((m >> shift) & 1)) ++shift;
+        while (width < 32 - shift && ((m >> (shift + width)) & 1)) ++width;
+    }
+    uint8_t of(uint32_t pixel) const {
+        if (!width) return 0;
+        const uint64_t v = (pixel & mask) >> shift, top = (uint64_t(1) << width) - 1;
+        return uint8_t(width >= 8 ? v >> (width - 8) : (v & top) * 255 / top);
+    }
+};
 
 }  // namespace
 
@@ -59,6 +77,11 @@ bool decodeDib(const uint8_t* data, size_t size, DecodedPixels* out, std::string
     if (compression != kRgb && !(compression == kBitFields && bits == 32)) return fail(why, "compressed bitmap not read");
     size_t at = header;
     if (compression == kBitFields && header == kInfoHeader) at += 12;  // the three masks after the header
+    // Red, green and blue masks at 40: after a BITMAPINFOHEADER or inside a larger header.
+    if (compression == kBitFields && size < 52) return fail(why, "bitmap masks cut short");
+    const Channel red(compression == kBitFields ? u32(data + 40) : 0xFF0000u),
+        green(compression == kBitFields ? u32(data + 44) : 0xFF00u),
+        blue(compression == kBitFields ? u32(data + 48) : 0xFFu);
     const bool indexed = bits <= 8;
     if (indexed) {
         if (colours == 0 || colours > (1u << bits)) colours = 1u << bits;
@@ -95,11 +118,18 @@ bool decodeDib(const uint8_t* data, size_t size, DecodedPixels* out, std::string
                 case 1: dst[x] = (row[x >> 3] >> (7 - (x & 7))) & 1; break;
                 case 4: dst[x] = (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 15; break;
                 case 8: dst[x] = row[x]; break;
-                default: {
-                    const uint8_t* p = row + size_t(x) * (bits / 8);  // blue, green, red
+                case 24: {
+                    const uint8_t* p = row + size_t(x) * 3;  // blue, green, red
                     dst[3 * x] = p[2];
                     dst[3 * x + 1] = p[1];
                     dst[3 * x + 2] = p[0];
+                    break;
+                }
+                default: {
+                    const uint32_t v = u32(row + size_t(x) * 4);
+                    dst[3 * x] = red.of(v);
+                    dst[3 * x + 1] = green.of(v);
+                    dst[3 * x + 2] = blue.of(v);
                 }
             }
         }

@@ -16,6 +16,7 @@
 #include "platform/host/draw_context.h"
 #include "platform/host/host.h"
 #include "platform/host/raster_picture.h"
+#include "platform/host/testing/dib_writer.h"
 
 namespace {
 
@@ -230,48 +231,12 @@ TEST(TexturePicture, TiffKindsDecodeAtTheirDepth) {
 // colour i being paletteColour(i); behind a "BM" file header when asked.
 std::vector<uint8_t> writeDib(uint32_t w, uint32_t h, uint16_t bits, uint32_t colours, bool topDown, bool file,
                               const Pixel& px) {
-    std::vector<uint8_t> d;
-    auto put32 = [&d](uint32_t v) {
-        for (int i = 0; i < 4; ++i) d.push_back(uint8_t(v >> (8 * i)));
-    };
-    const uint32_t stride = (w * bits + 31) / 32 * 4;
-    put32(40);
-    put32(w);
-    put32(topDown ? uint32_t(-int32_t(h)) : h);
-    d.push_back(1), d.push_back(0), d.push_back(uint8_t(bits)), d.push_back(0);
-    put32(0);
-    put32(stride * h);
-    put32(2835), put32(2835);
-    put32(colours);
-    put32(0);
-    const uint32_t table = bits <= 8 ? (colours ? colours : 1u << bits) : 0;
-    for (uint32_t i = 0; i < table; ++i) {
-        const uint32_t c = paletteColour(i);
-        d.push_back(uint8_t(c)), d.push_back(uint8_t(c >> 8)), d.push_back(uint8_t(c >> 16)), d.push_back(0);
-    }
-    for (uint32_t row = 0; row < h; ++row) {
-        const uint32_t y = topDown ? row : h - 1 - row;
-        std::vector<uint8_t> line(stride, 0);
-        for (uint32_t x = 0; x < w; ++x) {
-            const uint32_t v = px(x, y);
-            if (bits == 1) line[x / 8] |= uint8_t((v & 1) << (7 - x % 8));
-            if (bits == 4) line[x / 2] |= uint8_t((v & 15) << (x % 2 ? 0 : 4));
-            if (bits == 8) line[x] = uint8_t(v);
-            if (bits >= 24) {
-                uint8_t* p = &line[x * (bits / 8)];
-                p[0] = uint8_t(v), p[1] = uint8_t(v >> 8), p[2] = uint8_t(v >> 16);
-            }
-        }
-        d.insert(d.end(), line.begin(), line.end());
-    }
-    if (!file) return d;
-    std::vector<uint8_t> f = {'B', 'M'};
-    const uint32_t offset = 14 + 40 + 4 * table;
-    for (uint32_t v : {uint32_t(14 + d.size()), 0u, offset})
-        for (int i = 0; i < 4; ++i) f.push_back(uint8_t(v >> (8 * i)));
-    f.resize(14);
-    f.insert(f.end(), d.begin(), d.end());
-    return f;
+    dibtest::DibSpec s;
+    s.width = w, s.height = h, s.bits = bits, s.coloursUsed = colours, s.topDown = topDown, s.fileHeader = file;
+    for (uint32_t i = 0; bits <= 8 && i < (colours ? colours : 1u << bits); ++i) s.palette.push_back(paletteColour(i));
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) s.pixels.push_back(px(x, y));
+    return dibtest::writeDib(s);
 }
 
 // Pictures of texture format 0 that are device-independent bitmaps, as
