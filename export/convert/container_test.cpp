@@ -8,10 +8,12 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <iconv.h>
 #include <string>
 #include <vector>
 
 #include "export/testing/driver_fixture.h"
+#include "mail/testing/random_mime.h"
 #include "mail/testing/tnef_builder.h"
 #include "platform/testing/corpus_path.h"
 
@@ -302,6 +304,82 @@ TEST(ExportContainers, MailBodiesInTheirOwnCharacterSet) {
             EXPECT_EQ(text.find(c.misread), std::string::npos) << text;
             if (!xml) {
                 EXPECT_NE(text.find("charset=\"utf-8\""), std::string::npos) << text;
+            }
+        }
+    }
+}
+
+// Text in a character set, from UTF-8, through iconv as a mail client's
+// encoder; "" when iconv cannot.
+std::string encodedIn(const char* charset, const std::string& utf8) {
+    iconv_t cd = iconv_open(charset, "UTF-8");
+    if (cd == iconv_t(-1)) return "";
+    std::string out(utf8.size() * 4 + 16, '\0');
+    char* in = const_cast<char*>(utf8.data());
+    char* o = out.data();
+    size_t left = utf8.size(), room = out.size();
+    const size_t r = iconv(cd, &in, &left, &o, &room);
+    iconv_close(cd);
+    if (r == size_t(-1)) return "";
+    out.resize(out.size() - room);
+    return out;
+}
+
+// Seeded random messages (MAIL_RANDOM_SEED picks another set): a body of
+// random words in one of the character sets, in a random transfer encoding,
+// alone or beside an attachment, exports with every word in its own
+// characters, in HTML and in XML that xmllint reads.
+TEST(ExportContainers, RandomBodiesInTheirCharacterSets) {
+    struct Set {
+        const char* name;
+        std::vector<const char*> words;  // UTF-8
+    } sets[] = {
+        {"koi8-r", {"\xD1\x88\xD0\xBE\xD1\x81\xD1\x82\xD0\xB8\xD0\xB9", "\xD0\x94\xD0\xB5\xD0\xBD\xD1\x8C", "\xD1\x8A\xD1\x91\xD0\xB6"}},
+        {"iso-8859-5", {"\xD0\x9C\xD0\xB8\xD1\x80", "\xD1\x89\xD0\xB8", "\xD0\x81\xD0\xBB\xD0\xBA\xD0\xB0"}},
+        {"iso-8859-2", {"\xC5\xBDlu\xC5\xA5ou\xC4\x8Dk\xC3\xBD", "k\xC5\xAF\xC5\x88", "\xC5\x81\xC3\xB3" "d\xC5\xBA"}},
+        {"shift_jis", {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", "\xE3\x81\x8B\xE3\x81\xAA", "\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88"}},
+    };
+    const char* seedText = getenv("MAIL_RANDOM_SEED");
+    markuptest::Rng rng(seedText && *seedText ? strtoull(seedText, nullptr, 0) : 20261228);
+    for (int m = 0; m < 6; ++m) {
+        const Set& set = sets[rng.below(4)];
+        std::vector<std::string> words;
+        std::string text;
+        for (int w = 0, n = 2 + rng.below(6); w < n; ++w) {
+            words.push_back(set.words[size_t(rng.below(int(set.words.size())))]);
+            text += (w ? (rng.chance(20) ? "\r\n" : " ") : "") + words.back();
+        }
+        const std::string bytes = encodedIn(set.name, text + "\r\n");
+        ASSERT_FALSE(bytes.empty()) << set.name;
+        const int encoding = rng.below(3);
+        const std::string body = encoding == 0 ? bytes
+                                 : encoding == 1 ? mailtest::RandomMimeWriter::quotedPrintable(bytes) + "\r\n"
+                                                 : mailtest::RandomMimeWriter::base64(bytes, 76) + "\r\n";
+        const std::string q = rng.chance(50) ? "\"" : "";
+        const std::string part = "Content-Type: text/plain; charset=" + q + set.name + q + "\r\nContent-Transfer-Encoding: " +
+                                 (encoding == 0 ? "8bit" : encoding == 1 ? "quoted-printable" : "base64") + "\r\n\r\n" + body;
+        std::string message = "From: a@example.org\r\nTo: b@example.org\r\nSubject: random " + std::to_string(m) +
+                              "\r\nMIME-Version: 1.0\r\n";
+        if (rng.chance(50)) {
+            message += "Content-Type: multipart/mixed; boundary=\"rb\"\r\n\r\n--rb\r\n" + part +
+                       "--rb\r\nContent-Type: application/octet-stream\r\nContent-Disposition: attachment; "
+                       "filename=\"a.bin\"\r\nContent-Transfer-Encoding: base64\r\n\r\nAAECAw==\r\n--rb--\r\n";
+        } else {
+            message += part;
+        }
+        for (const bool xml : {false, true}) {
+            SCOPED_TRACE(std::string(set.name) + " message " + std::to_string(m) + (xml ? " xml" : " html"));
+            std::string dir = tempDir("random-charset");
+            writeText(dir + "/r.eml", message);
+            std::string out = tempDir("random-charset-out");
+            int status = 0;
+            std::string json = run(std::string(xml ? "--xml --frame " : "") + "'" + dir + "/r.eml' '" + out + "'", &status);
+            ASSERT_EQ(status, 0) << json << "\n" << message;
+            const std::string path = out + "/r" + (xml ? ".xml" : ".htm");
+            const std::string exported = readText(path);
+            for (const std::string& w : words) EXPECT_NE(exported.find(w), std::string::npos) << w << "\n" << exported;
+            if (xml) {
+                EXPECT_EQ(system(("xmllint --noout '" + path + "'").c_str()), 0) << exported;
             }
         }
     }

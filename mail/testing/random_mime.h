@@ -36,6 +36,43 @@ public:
         return lf;
     }
 
+    // The transfer encodings of a body, as mail clients write them: base64
+    // in lines of lineLength characters (0: one line).
+    static std::string base64(const std::string& in, size_t lineLength) {
+        static const char* const a = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        std::string out;
+        size_t col = 0;
+        for (size_t i = 0; i < in.size(); i += 3) {
+            uint32_t v = uint32_t(uint8_t(in[i])) << 16;
+            if (i + 1 < in.size()) v |= uint32_t(uint8_t(in[i + 1])) << 8;
+            if (i + 2 < in.size()) v |= uint8_t(in[i + 2]);
+            out += a[(v >> 18) & 63];
+            out += a[(v >> 12) & 63];
+            out += i + 1 < in.size() ? a[(v >> 6) & 63] : '=';
+            out += i + 2 < in.size() ? a[v & 63] : '=';
+            if (lineLength && (col += 4) >= lineLength && i + 3 < in.size()) {
+                out += "\r\n";
+                col = 0;
+            }
+        }
+        return out;
+    }
+
+    // Every byte that is not plain printable ASCII, and every blank, as
+    // "=XX"; lines of at most 76 characters with soft breaks.
+    static std::string quotedPrintable(const std::string& in) {
+        std::string out, lineText;
+        for (unsigned char c : in) {
+            std::string t = (c > 32 && c < 127 && c != '=') ? std::string(1, char(c)) : "=" + hex2(c);
+            if (lineText.size() + t.size() > 75) {
+                out += lineText + "=\r\n";
+                lineText.clear();
+            }
+            lineText += t;
+        }
+        return out + lineText;
+    }
+
 private:
     markuptest::Rng rng_;
     bool splitPaddedWords_;
@@ -70,26 +107,6 @@ private:
             unsigned char c = uint8_t(utf8[i]);
             if (c == 0xC3 && i + 1 < utf8.size()) out += char(0xC0 | (uint8_t(utf8[++i]) & 0x3F));
             else out += char(c);
-        }
-        return out;
-    }
-
-    static std::string base64(const std::string& in, size_t lineLength) {
-        static const char* const a = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-        std::string out;
-        size_t col = 0;
-        for (size_t i = 0; i < in.size(); i += 3) {
-            uint32_t v = uint32_t(uint8_t(in[i])) << 16;
-            if (i + 1 < in.size()) v |= uint32_t(uint8_t(in[i + 1])) << 8;
-            if (i + 2 < in.size()) v |= uint8_t(in[i + 2]);
-            out += a[(v >> 18) & 63];
-            out += a[(v >> 12) & 63];
-            out += i + 1 < in.size() ? a[(v >> 6) & 63] : '=';
-            out += i + 2 < in.size() ? a[v & 63] : '=';
-            if (lineLength && (col += 4) >= lineLength && i + 3 < in.size()) {
-                out += "\r\n";
-                col = 0;
-            }
         }
         return out;
     }
@@ -201,21 +218,6 @@ private:
         }
         if (rng_.chance(50)) s += "\r\n";
         return s;
-    }
-
-    // Every byte that is not plain printable ASCII, and every blank, as
-    // "=XX"; lines of at most 76 characters with soft breaks.
-    static std::string quotedPrintable(const std::string& in) {
-        std::string out, lineText;
-        for (unsigned char c : in) {
-            std::string t = (c > 32 && c < 127 && c != '=') ? std::string(1, char(c)) : "=" + hex2(c);
-            if (lineText.size() + t.size() > 75) {
-                out += lineText + "=\r\n";
-                lineText.clear();
-            }
-            lineText += t;
-        }
-        return out + lineText;
     }
 
     std::string leaf() {
