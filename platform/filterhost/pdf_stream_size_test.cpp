@@ -250,7 +250,8 @@ TEST_F(StreamSizes, OperationsCutByPiecesAreReadWhole) {
         // A show operation as long, kerned by zeros on lines of their own.
         content += "BT /F1 10 Tf 72 " + std::to_string(750 - 20 * line) + " Td [(word" + n + " )" + kerns + " (more" +
                    n + ")] TJ ET\n";
-        expected += (expected.empty() ? "" : " ") + ("word" + n) + " more" + n;
+        if (!expected.empty()) expected += ' ';
+        expected += "word" + n + " more" + n;
     }
     ASSERT_GT(content.size(), 3u << 20);
     const std::string packed = Deflate(content);
