@@ -139,6 +139,16 @@ bool convertDoc(State* s, const std::string& doc, std::string* markup) {
     return true;
 }
 
+// A conversion that fails is logged and told on standard error: the driver
+// passes on the error code only.
+void conversionFailed(int line, const std::string& why) {
+    standinLog(SOLO_NAME " converter line %d: %s", line, why.c_str());
+    if (line > 0)
+        fprintf(stderr, "%s: the document does not convert: line %d: %s\n", SOLO_NAME, line, why.c_str());
+    else
+        fprintf(stderr, "%s: the document does not convert: %s\n", SOLO_NAME, why.c_str());
+}
+
 // Starts the document's conversion: its token stream, cut at the blocks.
 bool startConversion(State* s) {
     Conversion& c = s->run;
@@ -164,7 +174,7 @@ bool startConversion(State* s) {
         body += l + "\n";
     }
     if (!filterhost::parseDoc(body, &c.model, &line, &why, &s->doc.cuts)) {
-        standinLog(SOLO_NAME " document line %d: %s", line, why.c_str());
+        conversionFailed(line, why);
         return false;
     }
     for (const filterhost::DocChunk& ch : c.model.chunks) {
@@ -176,7 +186,7 @@ bool startConversion(State* s) {
     c.host = std::make_unique<filterhost::ConverterHost>(s->g, pluginDir(s->g), c.model, std::string());
     c.blocks = std::make_unique<MkNesting>(s->mode == 1);
     if (!c.host->loadPlugin(s->mode == 1 ? "webloom" : "tagloom", &why) || !c.host->begin(s->options, false, 0, &why)) {
-        standinLog(SOLO_NAME " converter %s", why.c_str());
+        conversionFailed(0, why);
         c.host.reset();
         return false;
     }
@@ -216,13 +226,13 @@ bool convertUpTo(State* s, size_t seq, std::string* text) {
         size_t end = c.fed;
         while (end < c.model.chunks.size() && c.seqOf[end] <= want) ++end;
         if (c.host->running() && !c.host->feed(c.fed, end, &why, &line)) {
-            standinLog(SOLO_NAME " converter line %d: %s", line, why.c_str());
+            conversionFailed(line, why);
             return false;
         }
         c.fed = end;
         // After the last chunk the converter ends what it still holds open.
         if (c.fed == c.model.chunks.size() && c.host->running() && !c.host->end(&why)) {
-            standinLog(SOLO_NAME " converter %s", why.c_str());
+            conversionFailed(0, why);
             return false;
         }
         const std::string& out = c.host->output();
