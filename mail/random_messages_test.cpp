@@ -295,4 +295,47 @@ TEST(RandomMessages, TnefAttachmentsAgreeWithTnefAndYtnef) {
     }
 }
 
+// A random message cut anywhere never gives an attachment that differs from
+// the whole message's as if it were whole: what the cut shortens is reported
+// in the sub-file's record and by its extraction.
+TEST(RandomMessages, CutTnefAttachmentsAreNeverPassedAsWhole) {
+    const uint64_t seed = randomSeed();
+    RandomTnefWriter w(seed);
+    uint64_t state = seed | 1;
+    auto below = [&](size_t n) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return size_t(state % n);
+    };
+    int cutSeen = 0;
+    for (int m = randomCount(40); m > 0; --m) {
+        const Bytes message = w.make();
+        MailSession whole(message);
+        std::vector<Bytes> full(size_t(std::max(whole.count(), 0)));
+        for (int32_t i = 1; i < whole.count(); ++i) ASSERT_EQ(whole.extract(i, &full[size_t(i)]), 0u) << "seed " << seed;
+        for (int k = 0; k < 4; ++k) {
+            const size_t length = 6 + below(message.size() - 6);
+            MailSession cut(Bytes(message.begin(), message.begin() + std::ptrdiff_t(length)));
+            // Sub-file 0 is the rendered message, whose header block names
+            // the attachments that remain.
+            for (int32_t i = 1; i < cut.count() && size_t(i) < full.size(); ++i) {
+                Bytes got;
+                const uint32_t r = cut.extract(i, &got);
+                const uint32_t error = cut.info(i).error;
+                EXPECT_EQ(r != 0, error != 0) << "seed " << seed << " cut at " << length << " sub-file " << i;
+                if (r == 0) {
+                    EXPECT_EQ(got, full[size_t(i)]) << "seed " << seed << " cut at " << length << " sub-file " << i
+                                                    << " passed as whole";
+
+                } else {
+                    EXPECT_EQ(r, 4u);
+                    ++cutSeen;
+                }
+            }
+        }
+    }
+    EXPECT_GT(cutSeen, 0) << "no cut fell inside an attachment's data";
+}
+
 }  // namespace

@@ -182,9 +182,16 @@ uint32_t attachmentAttribute(TnefContext* c, const Attribute& a) {
 uint32_t walkAttributes(TnefContext* c) {
     while (true) {
         uint8_t h[kAttributeHeader];
-        if (!seekTo(c->input, c->position) || readFully(c->input, h, kAttributeHeader) < kAttributeHeader) return MAIL_OK;
+        if (!seekTo(c->input, c->position)) return MAIL_OK;
+        const int64_t got = readFully(c->input, h, kAttributeHeader);
+        if (got < kAttributeHeader) {
+            if (got > 0) c->streamCut = true;
+            return MAIL_OK;
+        }
         c->position += kAttributeHeader;
         Attribute a{h[0], le16(h + 1), le16(h + 3), le32(h + 5), c->position};
+        if ((a.level == kLevelMessage || a.level == kLevelAttachment) && endsBefore(c, a.dataPosition, int64_t(a.length) + kChecksum))
+            c->streamCut = true;
         if (c->trace && c->trace->attribute) c->trace->attribute(c->trace->user, a.level, a.id, a.type, a.length);
         uint32_t e;
         if (a.level == kLevelMessage) {
@@ -301,6 +308,13 @@ void finishOpening(TnefContext* c) {
         if (cs && m->codePageCharset == 0) m->charset = m->codePageCharset = cs;
     }
     applyAttachMethods(c);
+    // The last attachment without data is cut too, though nothing of it
+    // says how long it was: when the stream is cut short, or when it ends
+    // right after the attachment began (no data, title or properties came).
+    TnefAttachment* last = tnefRecord(c, c->recordCount - 1);
+    if (last && last->recordClass == kRecordAttachment && last->kind != ATTACH_BY_REFERENCE &&
+        last->dataPosition == 0 && last->dataLength == 0 && (c->streamCut || (!last->title && !last->properties)))
+        last->cut = MAIL_MALFORMED;
     scanMimeTags(c);
 }
 

@@ -136,6 +136,8 @@ struct TnefContext {
     // The first S/MIME attachment the parse found, for the MIME stage to open.
     TnefAttachment* smimeAttachment;
     uint32_t smimeKind;
+    // The stream ends inside an attribute: it is cut short.
+    bool streamCut;
 };
 
 }  // namespace wrapsack
