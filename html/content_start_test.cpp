@@ -9,7 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "html/testing/cnv_fixture.h"
 #include "html/testing/doc_run.h"
+#include "platform/filterhost/doc_format.h"
+
+extern const CnvTokenHandler fpHTML[CNV_HANDLER_SLOTS];
 
 namespace {
 
@@ -101,6 +105,37 @@ TEST(ContentStart, IndentationOpensABlockquote) {
     EXPECT_LT(open, text) << body;
     EXPECT_LT(text, close) << body;
     EXPECT_EQ(count(body, "<blockquote>"), count(body, "</blockquote>")) << body;
+}
+
+// Inline CSS: a paragraph with a border and a paragraph style gets one start
+// tag whose one style attribute holds both declaration lists.
+TEST(ContentStart, BorderAndParagraphStyleShareOneStyleAttribute) {
+    webloomtest::Fixture f;
+    f.options.nStyleSheetKind = 1;
+    TAG_HTMLCnv* c = f.openChunk();
+    ASSERT_NE(c, nullptr);
+    tag_RQDocVEBorder bottom{0, 0, 0, 0, 0, 0, 0, 7};
+    ASSERT_EQ(HTM_BuildBorderStyle(c, bottom, 0), 1);
+    filterhost::DocModel doc;
+    int line = 0;
+    std::string why;
+    ASSERT_TRUE(filterhost::parseDoc("para center 0 0 0\ntext boxed\n", &doc, &line, &why)) << why;
+    ClpbrdCnvInterface cnv{};
+    cnv.afpTokenHandlers = fpHTML;
+    cnv.nTokenIds = 47;
+    for (filterhost::DocChunk& chunk : doc.chunks) {
+        size_t at = 0;
+        ASSERT_EQ(filterhost::walkChunk(cnv, c, chunk.bytes.data(), chunk.bytes.size(), 53, nullptr, &at, &why), 0u) << why;
+    }
+    const std::string out = f.take();
+    EXPECT_EQ(count(out, "<p "), 1u) << out;
+    EXPECT_EQ(count(out, "style=\""), 2u) << out;  // the paragraph's and the font span's
+    const size_t p = out.find("<p style=\"");
+    ASSERT_NE(p, std::string::npos) << out;
+    const std::string attr = out.substr(p, out.find('>', p) - p);
+    EXPECT_NE(attr.find("text-align:center;"), std::string::npos) << attr;
+    EXPECT_NE(attr.find("border-bottom-width:1pt;border-bottom-style:double;"), std::string::npos) << attr;
+    EXPECT_LT(out.find("text-align:center;"), out.find("boxed")) << out;
 }
 
 }  // namespace
