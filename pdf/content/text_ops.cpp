@@ -149,10 +149,10 @@ int ShowPrologue(PDFContext* ctx, bool* proceed) {
         PDFStringClear(&ctx->content.strOperand);
         return 1;
     }
-    if (!t.bTextPositioned) {
-        t.dPrevTextX = t.dTextX;
-        t.dTextX += t.dPrevCharSpacing * f.dScaleX * t.dFontSize * t.dTextScaleX * t.dHorizScale;
-    }
+    // Text shown on from the last string starts where that one's advance
+    // ended, its last character spacing included: the run-break tests
+    // measure the move from there.
+    if (!t.bTextPositioned) t.dPrevTextX = t.dTextX;
     if ((f.bEmbedded || (t.pTextAttrCache != nullptr && t.pTextAttrCache->nEscapement > 0)) &&
         XPDFSetQualityLevel(ctx) == 0)
         return 0;
@@ -329,11 +329,10 @@ int XPDFTj(PDFContext* ctx) {
         if (PieceBytes(ctx, &t.strShownPiece, body, n, &s, &m) == 0) return 0;
         last = 1;
         for (int32_t i = 0; i < m; ++i) {
+            // The conversion advances by the character and its spacing
+            // (and the word spacing of a blank).
             if (Convert(ctx, s + i, 1, false, 0) == 0) return 0;
             if (i + 1 == m) break;
-            // The character spacing only: word spacing belongs to a blank,
-            // and the conversion adds it there.
-            PDFAdvanceText(ctx, t.dCharSpacing * t.dTextScaleX * t.dHorizScale);
             last = Emit(ctx);
             if (last == 0) return 0;
         }
@@ -395,17 +394,21 @@ int XPDFTJ(PDFContext* ctx) {
                 num[k] = '\0';
                 value = PDFParseReal(num);
             }
-            double adj = (-value * 0.001 * t.dFontSize + t.dCharSpacing) * t.dTextScaleX * t.dHorizScale;
+            // The number moves the text on from the last string's advance
+            // (which holds its last character spacing); the gap it leaves
+            // after that character counts the spacing too.
+            double move = -value * 0.001 * t.dFontSize * t.dTextScaleX * t.dHorizScale;
+            double adj = move + t.dCharSpacing * t.dTextScaleX * t.dHorizScale;
             if (L > 0 && adj >= G) {
                 last = Emit(ctx);
                 if (last == 0) return 0;
-                PDFAdvanceText(ctx, adj);
+                PDFAdvanceText(ctx, move);
                 t.dRunX = t.dTextX;
                 t.dRunY = t.dTextY + t.dRise * t.dTextScaleY;
             } else if (L > 0) {
                 // Kerning within a word: the text goes on in the same run,
                 // from where the page draws it.
-                PDFAdvanceTextOnly(ctx, adj - t.dCharSpacing * t.dTextScaleX * t.dHorizScale);
+                PDFAdvanceTextOnly(ctx, move);
             }
             while (p < end && *p != '(' && *p != '<' && *p != ']') ++p;
             continue;
@@ -432,7 +435,6 @@ int XPDFTJ(PDFContext* ctx) {
                 for (int32_t i = 0; i < m; ++i) {
                     if (Convert(ctx, s + i, 1, false, 0) == 0) return 0;
                     if (i + 1 == m) break;
-                    PDFAdvanceText(ctx, t.dCharSpacing * t.dTextScaleX * t.dHorizScale);
                     last = Emit(ctx);
                     if (last == 0) return 0;
                 }

@@ -72,8 +72,11 @@ int XPDFTextOutput(PDFContext* ctx) {
     bool brk = std::fabs(t.dTextY - t.dPrevTextY) >= lineThreshold;
     if (!brk) {
         double gap = factor * adv * sx * th;
-        brk = (t.dPrevTextX - gap > t.dTextX) || (t.dTextX >= t.dPrevTextX + 3 * gap) || t.bFontChanged ||
-              t.bCharsetChanged;
+        // Text that may join pending text (the last letter of a
+        // letter-spaced string) is measured from where that text ends: the
+        // spacing after its last glyph is a gap the producer may set anew.
+        const double from = t.strPendingText.nLength > 0 && t.bRunEnded ? t.dRunEndX : t.dPrevTextX;
+        brk = (from - gap > t.dTextX) || (t.dTextX >= from + 3 * gap) || t.bFontChanged || t.bCharsetChanged;
     }
     if (brk) {
         int r = GFPDFOutputTextObj(ctx);
@@ -82,8 +85,13 @@ int XPDFTextOutput(PDFContext* ctx) {
         t.dPrevTextY = t.dTextY;
         return r;
     }
-    t.dRunX = t.dTextX;
-    t.dRunY = t.dTextY + t.dRise * sy;
+    // Text still pending (the last letter of a letter-spaced string) keeps
+    // the start it was placed at: the text that joins it follows it in the
+    // same run.
+    if (t.strPendingText.nLength <= 0) {
+        t.dRunX = t.dTextX;
+        t.dRunY = t.dTextY + t.dRise * sy;
+    }
     t.nRunCharSet = f.nFontCharSet;
     t.dPrevTextX = t.dTextX;
     t.dPrevTextY = t.dTextY;

@@ -247,18 +247,20 @@ int ConvertSimpleCodes(Conversion& c, double* advance) {
     return 1;
 }
 
-// The end of a conversion: the text position moves by the advance (no
-// spacing after the last character) and the run ends where its last
-// character does; a run takes its visibility from its first text.
-int FinishRun(PDFContext* ctx, const Output& out, double advance) {
+// The end of a conversion: the text position moves by the advance, the
+// spacing after the last character included, and the run ends where its
+// last character does (trailing is that spacing); a run takes its
+// visibility from its first text.
+int FinishRun(PDFContext* ctx, const Output& out, double advance, double trailing) {
     PDFTextRunState& t = ctx->textRun;
-    PDFAdvanceText(ctx, advance);
+    PDFAdvanceText(ctx, advance - trailing);
     if (out.pos > out.start) {
         if (out.start == 0) t.bRunInvisible = t.nRenderMode == 3;
         t.dRunEndX = t.dTextX;
         t.dRunEndY = t.dTextY + t.dRise * t.dTextScaleY;
         t.bRunEnded = 1;
     }
+    PDFAdvanceTextOnly(ctx, trailing);
     t.strPendingText.nLength = out.pos;
     t.strPendingText.pData = t.strPendingText.pBase;
     return 1;
@@ -331,7 +333,7 @@ int PDFConvertCodes(PDFContext* ctx, const uint8_t* bytes, int32_t n, int isHex)
     else if (kind == PDF_KIND_MAP1 || kind == PDF_KIND_MAP2) r = ConvertMappedCodes(c, kind, &advance);
     else r = ConvertSimpleCodes(c, &advance);
     if (r == 0) return 0;
-    return FinishRun(ctx, out, advance - c.tc * c.sx * c.th);
+    return FinishRun(ctx, out, advance, c.tc * c.sx * c.th);
 }
 
 int PDFAppendUnicodeText(PDFContext* ctx, const uint8_t* text, int32_t n) {
@@ -351,5 +353,5 @@ int PDFAppendUnicodeText(PDFContext* ctx, const uint8_t* text, int32_t n) {
         if (w <= 0) w = PDFCodeWidth(f, code, unit);
         advance += (w * 0.001 * size + tc) * sx * th;
     }
-    return FinishRun(ctx, out, advance - tc * sx * th);
+    return FinishRun(ctx, out, advance, tc * sx * th);
 }
