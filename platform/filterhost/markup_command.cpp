@@ -228,10 +228,16 @@ int runMarkup(gfhost::Host& host, const MarkupOptions& o) {
     ch.setSourceFolder(folderOf(o.doc));
     ch.writeFilesWhole();
     int status = 0;
+    // The converter writes the sheet and pictures through streams the host
+    // never sees: a failed write shows in the host's count of them.
+    const uint64_t writeFailures = gfhost::Host::fileWriteFailures();
+    int writeErrno = 0;
     if (!ch.loadPlugin(o.kind == "xml" ? "tagloom" : "webloom", &err)) {
         status = fail(o.doc, 0, err);
     } else if (!ch.convert(o.noOptions ? nullptr : &options, o.kind == "html", 0, &err, &line)) {
         status = fail(o.doc, line, err);
+    } else if (gfhost::Host::fileWriteFailures(&writeErrno) != writeFailures) {
+        status = fail(o.doc, 0, "cannot write the style sheet or a picture of " + o.out + ": " + systemError(writeErrno));
     } else {
         // The page and its sheet are both complete before either takes its name.
         OutputFile page(o.out);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,9 +44,17 @@ std::string slurp(const std::string& path) {
 
 // Starts filterhost with args; its standard output goes to stdoutPath
 // (a file of the test's own when empty), standard error to errPath.
-pid_t start(const std::vector<std::string>& args, const std::string& outPath, const std::string& errPath) {
+// With fileSizeLimit, no file may grow beyond it (RLIMIT_FSIZE; writes past
+// it fail with EFBIG).
+pid_t start(const std::vector<std::string>& args, const std::string& outPath, const std::string& errPath,
+            rlim_t fileSizeLimit = 0) {
     pid_t pid = fork();
     if (pid != 0) return pid;
+    if (fileSizeLimit) {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit {fileSizeLimit, fileSizeLimit};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
     int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (out < 0 || err < 0) _exit(127);
@@ -99,9 +108,9 @@ public:
         mounts_.push_back(at);
         return at;
     }
-    ToolRun run(const std::vector<std::string>& args, const std::string& stdoutPath = "") {
+    ToolRun run(const std::vector<std::string>& args, const std::string& stdoutPath = "", rlim_t fileSizeLimit = 0) {
         std::string out = stdoutPath.empty() ? dir_ + "/stdout" : stdoutPath, err = dir_ + "/stderr";
-        return finish(start(args, out, err), out, err);
+        return finish(start(args, out, err, fileSizeLimit), out, err);
     }
 
 private:
@@ -467,6 +476,13 @@ TEST(FilterhostOutputs, MarkupPicturesAreWrittenWithThePage) {
     EXPECT_EQ(files.size(), 3u) << joined(files);
     for (const std::string& f : files) EXPECT_NE(f[0], '.') << f;
     const std::string page = slurp(s.dir() + "/out/r.htm");
+    // A picture the converter cannot write whole (files may not grow past
+    // 16 KiB, the picture has 44 KiB) fails the run and takes no name.
+    fs::create_directories(s.dir() + "/small");
+    r = s.run({"markup", "html", doc, s.dir() + "/small/r.htm"}, "", 16384);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("File too large"), std::string::npos) << r.err;
+    EXPECT_EQ(joined(names(s.dir() + "/small")), "");
     for (const std::string& f : files) {
         if (f == "a.doc" || f == "r.htm") continue;
         EXPECT_NE(page.find(f), std::string::npos) << f << " is the page's picture";

@@ -64,6 +64,9 @@ public:
     // The system's error number of a file stream's first failed open, write,
     // seek or close (0 when none failed, or for other streams).
     static int streamErrno(_GFTPIOobj* stream);
+    // How many writes and closes of file streams have failed in this
+    // process, and the errno of the last.
+    static uint64_t fileWriteFailures(int* lastErrno = nullptr);
 
     // The full path of a library in the plug-in directory: "<dir>/lib<name>.so".
     std::string libraryPath(const std::string& name) const;

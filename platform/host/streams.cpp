@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -36,6 +37,19 @@ int failed(StreamState* x) {
     return 0;
 }
 
+// Failed writes and closes of every file stream, for callers that hand a
+// plug-in a path and never see the stream it makes.
+std::atomic<uint64_t> gWriteFailures{0};
+std::atomic<int> gLastWriteErrno{0};
+
+int failedWrite(StreamState* x) {
+    const int err = errno ? errno : EIO;
+    failed(x);
+    gLastWriteErrno = err;
+    ++gWriteFailures;
+    return 0;
+}
+
 int fileOpen(_GFTPIOobj* s) {
     StreamState* x = st(s);
     if (x->file) return 1;
@@ -51,7 +65,7 @@ int fileWrite(_GFTPIOobj* s, const void* buf, int n) {
     StreamState* x = st(s);
     if (!x->file || n < 0 || (!buf && n)) return 0;
     if (n == 0) return 1;
-    return fwrite(buf, 1, size_t(n), x->file) == size_t(n) ? n : failed(x);
+    return fwrite(buf, 1, size_t(n), x->file) == size_t(n) ? n : failedWrite(x);
 }
 // Seeks return non-zero on success and 0 on failure.
 int fileSeek(_GFTPIOobj* s, int64_t off, int origin) {
@@ -67,7 +81,7 @@ int64_t fileTell(_GFTPIOobj* s) {
 int fileClose(_GFTPIOobj* s) {
     StreamState* x = st(s);
     int r = 0;
-    if (x->file) r = fclose(x->file) == 0 ? 1 : failed(x);
+    if (x->file) r = fclose(x->file) == 0 ? 1 : failedWrite(x);
     x->file = nullptr;
     return r;
 }
@@ -343,6 +357,11 @@ _GFTPIOobj* Host::outputMemoryStream() {
 std::vector<uint8_t> Host::streamBytes(_GFTPIOobj* s) {
     if (!s || !s->pHostState) return {};
     return st(s)->data;
+}
+
+uint64_t Host::fileWriteFailures(int* lastErrno) {
+    if (lastErrno) *lastErrno = gLastWriteErrno;
+    return gWriteFailures;
 }
 
 int Host::streamErrno(_GFTPIOobj* s) {
