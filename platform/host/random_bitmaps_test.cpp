@@ -97,6 +97,15 @@ bool ourPixels(const std::vector<uint8_t>& file, std::vector<uint8_t>* rgb, std:
     return true;
 }
 
+// The file of bitmap i, built piece by piece: GCC 12 at -O3 warns falsely
+// about a literal put before a temporary string.
+std::string bitmapName(int i) {
+    std::string name = "b";
+    name += std::to_string(i);
+    name += ".bmp";
+    return name;
+}
+
 TEST(RandomBitmaps, DecodeAsPilDecodesThem) {
     const std::string py = pythonWithPil();
     if (py.empty()) GTEST_SKIP() << "python3-pil missing (scripts/setup.sh installs it)";
@@ -113,7 +122,7 @@ TEST(RandomBitmaps, DecodeAsPilDecodesThem) {
         for (int i = 0; i < count; ++i) {
             specs.push_back(randomSpec(rng));
             const std::vector<uint8_t> bytes = dibtest::writeDib(specs.back());
-            const std::filesystem::path p = dir / ("b" + std::to_string(i) + ".bmp");
+            const std::filesystem::path p = dir / bitmapName(i);
             std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
             list << p.string() << "\n";
         }
@@ -121,7 +130,7 @@ TEST(RandomBitmaps, DecodeAsPilDecodesThem) {
     ASSERT_EQ(system((py + " " + BITMAP_PEER + " " + (dir / "list").string()).c_str()), 0);
     for (int i = 0; i < count; ++i) {
         const dibtest::DibSpec& s = specs[size_t(i)];
-        const std::filesystem::path p = dir / ("b" + std::to_string(i) + ".bmp");
+        const std::filesystem::path p = dir / bitmapName(i);
         SCOPED_TRACE("seed " + std::to_string(seed) + ", bitmap " + std::to_string(i) + ": " + std::to_string(s.width) +
                      "x" + std::to_string(s.height) + ", " + std::to_string(s.bits) + " bits, header " +
                      std::to_string(s.header) + (s.bitFields ? ", masks" : "") + (s.topDown ? ", top down" : "") +
