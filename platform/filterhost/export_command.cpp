@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "common/export_records.h"
@@ -173,26 +174,19 @@ private:
 // The hidden folder an export is written into.
 class Staging {
 public:
-    ~Staging() {
-        std::error_code ec;
-        if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
-    }
     bool make(const std::string& outDir, std::string* error) {
         if (!makeFolder(outDir, error)) return false;
         outDir_ = outDir;
-        std::string t = outDir + "/.filterhost-export-XXXXXX";
-        std::vector<char> buf(t.begin(), t.end());
-        buf.push_back(0);
-        if (!mkdtemp(buf.data())) {
-            *error = "cannot write into " + outDir + ": " + systemError(errno);
+        folder_ = std::make_unique<ScratchFolder>(outDir, ".filterhost-export");
+        if (!folder_->ok()) {
+            *error = "cannot write into " + outDir + ": " + systemError(folder_->error());
             return false;
         }
-        dir_ = buf.data();
         return true;
     }
     // Moves a produced file (a name relative to the folder) into OUTDIR.
     bool publish(const std::string& name, std::string* error) {
-        const std::string from = dir_ + "/" + name, to = outDir_ + "/" + name;
+        const std::string from = dir() + "/" + name, to = outDir_ + "/" + name;
         size_t slash = name.rfind('/');
         if (slash != std::string::npos && !makeFolder(outDir_ + "/" + name.substr(0, slash), error)) return false;
         if (isProtectedInput(to, error)) return false;
@@ -202,10 +196,11 @@ public:
         }
         return true;
     }
-    const std::string& dir() const { return dir_; }
+    const std::string& dir() const { return folder_->path(); }
 
 private:
-    std::string outDir_, dir_;
+    std::string outDir_;
+    std::unique_ptr<ScratchFolder> folder_;
 };
 
 }  // namespace

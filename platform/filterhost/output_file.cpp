@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -21,9 +22,43 @@ namespace {
 constexpr int kLiveSlots = 256;
 std::atomic<char*> gLive[kLiveSlots];
 
+// Hidden folders a run writes into (the export's): the handler empties
+// and removes them with calls that are safe in a signal handler.
+constexpr int kFolderSlots = 8;
+std::atomic<char*> gLiveFolders[kFolderSlots];
+
+struct Dirent64 {
+    uint64_t ino;
+    int64_t off;
+    unsigned short reclen;
+    unsigned char type;
+    char name[1];
+};
+
+void removeFolderNow(const char* dir) {
+    int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        alignas(8) char buf[4096];
+        long n;
+        while ((n = syscall(SYS_getdents64, fd, buf, sizeof buf)) > 0) {
+            for (long at = 0; at < n;) {
+                const auto* d = reinterpret_cast<const Dirent64*>(buf + at);
+                const char* name = d->name;
+                const bool dots = name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
+                if (!dots) unlinkat(fd, name, 0);
+                at += d->reclen;
+            }
+        }
+        close(fd);
+    }
+    rmdir(dir);
+}
+
 void removeLiveFiles(int sig) {
     for (auto& slot : gLive)
         if (char* p = slot.load()) unlink(p);
+    for (auto& slot : gLiveFolders)
+        if (char* p = slot.load()) removeFolderNow(p);
     // The handler was installed with SA_RESETHAND: the signal now ends the
     // process as it would have without it.
     raise(sig);
@@ -220,6 +255,30 @@ void OutputFile::forget() {
     dropLive(slot_);
     slot_ = -1;
     temp_.clear();
+}
+
+ScratchFolder::ScratchFolder(const std::string& parent, const std::string& stem) {
+    std::string t = parent + "/" + stem + "-XXXXXX";
+    std::vector<char> buf(t.begin(), t.end());
+    buf.push_back(0);
+    if (!mkdtemp(buf.data())) {
+        error_ = errno;
+        return;
+    }
+    path_ = buf.data();
+    installSignalCleanup();
+    for (int i = 0; i < kFolderSlots && slot_ < 0; ++i) {
+        char* expected = nullptr;
+        char* copy = strdup(path_.c_str());
+        if (copy && gLiveFolders[i].compare_exchange_strong(expected, copy)) slot_ = i;
+        else free(copy);
+    }
+}
+
+ScratchFolder::~ScratchFolder() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+    if (slot_ >= 0) free(gLiveFolders[slot_].exchange(nullptr));
 }
 
 ScratchFile::ScratchFile(const std::string& stem) {

@@ -66,6 +66,25 @@ private:
     int slot_ = -1;
 };
 
+// A hidden folder of the run inside parent (what a plug-in writes into before
+// its files take their names), removed with what it holds by the destructor
+// and on the signals above.
+class ScratchFolder {
+public:
+    ScratchFolder(const std::string& parent, const std::string& stem);
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    bool ok() const { return !path_.empty(); }
+    int error() const { return error_; }  // errno of a failed creation
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+    int error_ = 0;
+    int slot_ = -1;
+};
+
 // Writes a whole file through an OutputFile.
 bool writeOutputFile(const std::string& path, const void* data, size_t size, std::string* error);
 

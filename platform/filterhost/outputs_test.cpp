@@ -489,4 +489,33 @@ TEST(FilterhostOutputs, MarkupPicturesAreWrittenWithThePage) {
     }
 }
 
+// An export ended by a signal leaves nothing in OUTDIR: what the driver
+// wrote goes with its hidden folder.
+TEST(FilterhostOutputs, SignalRemovesAnExportInProgress) {
+    Scratch s;
+    const std::string doc = s.dir() + "/long.doc", out = s.dir() + "/out";
+    {
+        std::ofstream d(doc);
+        d << "#!doc\n";
+        for (int i = 0; i < 100000; ++i) d << "text line " << i << " of a long document\nbreak\n";
+    }
+    fs::create_directories(out);
+    const std::string o = s.dir() + "/stdout", e = s.dir() + "/stderr";
+    pid_t pid = start({"export", doc, out}, o, e);
+    bool writing = false;
+    for (int i = 0; i < 2000 && !writing; ++i) {
+        for (const std::string& n : names(out)) {
+            std::error_code ec;
+            for (const auto& f : fs::directory_iterator(out + "/" + n, ec))
+                if (fs::file_size(f.path(), ec) > 0) writing = true;
+        }
+        if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(writing) << "the export writes into a hidden folder: " << joined(names(out));
+    kill(pid, SIGTERM);
+    ToolRun r = finish(pid, o, e);
+    EXPECT_EQ(r.signal, SIGTERM) << r.err;
+    EXPECT_EQ(joined(names(out)), "");
+}
+
 }  // namespace
