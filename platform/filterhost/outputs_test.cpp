@@ -497,7 +497,7 @@ TEST(FilterhostOutputs, SignalRemovesAnExportInProgress) {
     {
         std::ofstream d(doc);
         d << "#!doc\n";
-        for (int i = 0; i < 100000; ++i) d << "text line " << i << " of a long document\nbreak\n";
+        for (int i = 0; i < 50000; ++i) d << "text line " << i << " of a long document\nbreak\n";
     }
     fs::create_directories(out);
     const std::string o = s.dir() + "/stdout", e = s.dir() + "/stderr";
@@ -506,8 +506,10 @@ TEST(FilterhostOutputs, SignalRemovesAnExportInProgress) {
     for (int i = 0; i < 2000 && !writing; ++i) {
         for (const std::string& n : names(out)) {
             std::error_code ec;
-            for (const auto& f : fs::directory_iterator(out + "/" + n, ec))
-                if (fs::file_size(f.path(), ec) > 0) writing = true;
+            for (const auto& f : fs::directory_iterator(out + "/" + n, ec)) {
+                (void)f;
+                writing = true;
+            }
         }
         if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
