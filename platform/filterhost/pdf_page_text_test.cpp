@@ -636,6 +636,35 @@ TEST_F(PageText, LetterSpacedWords) {
     });
 }
 
+// Letters spaced by Tc, each its own run, and the text placed after them:
+// the last letter stays where it is drawn, and joins the word set at its end.
+TEST_F(PageText, CharacterSpacedLetters) {
+    const std::string times = "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>";
+    const std::string italic = "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Italic >>";
+    Check({
+        {"brackets before an italic word",
+         {"", "BT /F1 10 Tf 72 700 Td (tar) Tj 30 0 Td 2.5 Tc (][) Tj 0 Tc /F2 10 Tf 9.16 0 Td (ARG) Tj /F1 10 Tf "
+              "19.44 0 Td (...]) Tj ET",
+          {{10, times}, {11, italic}}, "/F1 10 0 R /F2 11 0 R"},
+         "tar ] [ARG...]"},
+        {"spaced letters, then a word after a gap",
+         {"", "BT /F1 10 Tf 72 700 Td 2.5 Tc (NAME) Tj 0 Tc 50 0 Td (tar) Tj ET", {{10, times}}, "/F1 10 0 R"},
+         "NAME tar"},
+    });
+}
+
+// A line in large type on the left, and beside it on the right a small line
+// above its baseline and a larger one below it, each within half the large
+// size of that baseline: the small lines stay lines of their own.
+TEST_F(PageText, SmallLinesBesideLargeType) {
+    Check({
+        {"two sizes beside a third",
+         {"", "BT /F1 25.57 Tf 92 249.67 Td (ky tblpsrt) Tj ET BT /F1 9 Tf 359 260.54 Td (Fj Ob nor) Tj ET "
+              "BT /F1 13 Tf 398.7 238.47 Td (jgm jdg) Tj ET"},
+         "ky tblpsrt Fj Ob nor jgm jdg"},
+    });
+}
+
 // Composite fonts with a predefined CJK CMap and no /ToUnicode: each code
 // moves the text position by its CID's width, so pieces set one after the
 // other join into a word where they touch and part where a gap lies

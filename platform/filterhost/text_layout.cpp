@@ -393,7 +393,20 @@ struct Line {
     // The run that began the stretch the latest run is in (the first run,
     // or one that started a column's gap after the run before it).
     uint32_t stretchRun = 0;
+    // From where its runs start to where they end along the baseline.
+    double from = HUGE_VAL, to = -HUGE_VAL;
 };
+
+// A run apart from a line (further than a column gap from all its text)
+// shares it only as closely as the smaller of their sizes allows: a line in
+// large type beside a column of small lines must not take in the small
+// lines above and below its baseline.
+bool onLine(const Line& l, const Placed& p) {
+    const double em = std::max(l.height, p.height);
+    const bool apart = p.along - l.to > kColumnGap * em || l.from - p.end > kColumnGap * em;
+    const double height = apart ? std::min(l.height, p.height) : em;
+    return std::fabs(l.across - p.across) <= kLineTolerance * height;
+}
 
 // b, drawn after a on a line, is laid over it: other attributes, b starts
 // before a's first stretch ends, and they share a stretch of the shorter.
@@ -429,7 +442,7 @@ std::string layoutPage(const std::vector<TextRun>& runs) {
         // The most recent lines first: text mostly comes line by line.
         size_t found = lines.size();
         for (size_t k = lines.size(); k-- > 0;) {
-            if (std::fabs(lines[k].across - p.across) <= kLineTolerance * std::max(lines[k].height, p.height)) {
+            if (onLine(lines[k], p)) {
                 found = k;
                 break;
             }
@@ -468,6 +481,8 @@ std::string layoutPage(const std::vector<TextRun>& runs) {
                 l.stretchRun = uint32_t(i);
         }
         l.recent[l.count % l.recent.size()] = uint32_t(i);
+        l.from = std::min(l.from, p.along);
+        l.to = std::max(l.to, p.end);
         l.clear = std::max(l.clear, std::max(p.along + kOverprint * (p.end - p.along), p.along) +
                                         kRepeatOffset * p.height + 1e-9);
         ++l.count;

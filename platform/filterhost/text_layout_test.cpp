@@ -49,6 +49,13 @@ TextRun Sized(double x, double height, const std::string& text) {
     return r;
 }
 
+// A run of another size at a place.
+TextRun SizedAt(double x, double y, double height, const std::string& text) {
+    TextRun r = Piece(x, y, text);
+    r.height = height;
+    return r;
+}
+
 // A run whose attributes give no height.
 TextRun Flat(double x, const std::string& text) {
     TextRun r = Piece(x, 100, text);
@@ -134,6 +141,13 @@ TEST(TextLayout, LinesAndWords) {
          "a information right one\nb two\n"},
         {"a line of the other column in between",
          {Piece(0, 100, "a infor-"), Piece(300, 85, "right"), Piece(0, 70, "mation b")}, "a information\nright\nb\n"},
+        // A line in large type on the left; on the right a small line just
+        // above its baseline and a larger one just below it, each within half
+        // the large size but apart from each other by twice their own.
+        {"small lines beside a line in large type",
+         {SizedAt(92, 249.67, 25.57, "ky"), SizedAt(138, 249.67, 25.57, "tblpsrt"), SizedAt(359, 260.54, 9, "Fj"),
+          SizedAt(391.5, 260.54, 9, "nor"), SizedAt(398.7, 238.47, 13, "jgm"), SizedAt(432.6, 238.47, 13, "jdg")},
+         "Fj nor\nky tblpsrt\njgm jdg\n"},
         {"a hyphen before a capital stays", {Piece(0, 100, "Jean-"), Piece(0, 70, "Paul")}, "Jean-\nPaul\n"},
         // A page turned by 90 degrees: baselines go up the page, lines from left to right.
         {"rotated text", {Piece(100, 0, "one", 900), Piece(100, 40, "two", 900), Piece(130, 0, "next", 900)},
