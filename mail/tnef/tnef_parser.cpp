@@ -223,7 +223,6 @@ void applyAttachMethods(TnefContext* c) {
                 v.length > 0) {
                 r->dataPosition = v.position;
                 r->dataLength = int32_t(std::min<int64_t>(v.length, bytesLeft(c, v.position)));
-                if (endsBefore(c, v.position, v.length)) r->cut = MAIL_MALFORMED;
             }
             break;
         case 5:
@@ -232,7 +231,6 @@ void applyAttachMethods(TnefContext* c) {
             if (!tnefGetOneVarLenMAPIPropPos(r, PR_ATTACH_DATA_OBJ, &v) && v.length > 16) {
                 r->dataPosition = v.position + 16;
                 r->dataLength = int32_t(std::min<int64_t>(v.length - 16, bytesLeft(c, v.position + 16)));
-                if (endsBefore(c, v.position, v.length)) r->cut = MAIL_MALFORMED;
             }
             r->kind = method == 5 ? ATTACH_EMBEDDED_MESSAGE : ATTACH_OLE;
             break;

@@ -238,6 +238,31 @@ TEST(TnefParse, LengthsBeyondTheStreamAreCapped) {
     EXPECT_EQ(s2.info(0).error, 0u) << "the message is whole";
 }
 
+// Data given by the attachment-data property (method 1) that the stream
+// cuts short: the value does not survive the cut property block, and the
+// record and the extraction say that the sub-file is cut; the same stream
+// whole gives all of it.
+TEST(TnefParse, DataPropertyCutShortIsReported) {
+    Bytes data;
+    for (int i = 0; i < 100; ++i) data.push_back(uint8_t('a' + i % 26));
+    PropertyBlock p;
+    p.i32(0x37050003, 1).var(0x37010102, data);
+    TnefBuilder t = messageWithSubject("s");
+    t.startAttachment().attachProps(p);
+    const Bytes whole = t.bytes();
+    MailSession full(whole);
+    Bytes out;
+    EXPECT_EQ(full.info(1).error, 0u);
+    EXPECT_EQ(full.extract(1, &out), 0u);
+    EXPECT_EQ(out, data);
+    // Cut 40 bytes before the end: inside the value, past its first bytes.
+    MailSession cut(Bytes(whole.begin(), whole.end() - 40));
+    EXPECT_EQ(cut.info(1).error, 4u);
+    Bytes part;
+    EXPECT_EQ(cut.extract(1, &part), 4u);
+    EXPECT_EQ(cut.info(0).error, 0u) << "the message is whole";
+}
+
 TEST(TnefParse, CountsAbove65535AreRefused) {
     Bytes props;
     put32(&props, 70000);
