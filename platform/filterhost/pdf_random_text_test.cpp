@@ -177,7 +177,11 @@ void RunClass(const char* name, const pdftest::RandomTextOptions& options, doubl
         }
         sum += f1;
         if (f1 == 1) ++perfect;
-        if (f1 < minF1) {
+        // Where pdftotext reads the page otherwise than written (two
+        // glyphs just at its word-break distance, read apart or together
+        // in its text mode alone), reading it as written is no fault.
+        const bool asPeerShould = peerF1 < 1 && F1(got, written, nullptr) >= minF1;
+        if (f1 < minF1 && !asPeerShould) {
             ++below;
             if (firstFailure.empty())
                 firstFailure = "document " + std::to_string(i) + " (F1 " + std::to_string(f1) + ", features " +
