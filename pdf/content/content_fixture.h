@@ -115,6 +115,38 @@ inline std::vector<_GFTPpoint> Pts(std::initializer_list<std::pair<int32_t, int3
     return v;
 }
 
+// A text object as queued: its text (UTF-16BE reduced to ASCII, other
+// characters as '?'), start, character set, end (the box's second corner)
+// and whether it is text not to be drawn.
+struct TextRunSeen {
+    std::string text;
+    int32_t x, y;
+    uint32_t charSet;
+    int32_t endX, endY;
+    bool invisible;
+};
+
+// The text objects of the document, in order.
+inline std::vector<TextRunSeen> TextRuns(const std::string& bytes) {
+    pdftest::ReaderSession s(bytes);
+    std::vector<TextRunSeen> runs;
+    if (s.handle == nullptr) return runs;
+    _GFTPgfifServices* t = s.host.objServices();
+    while (_GFTPobject* o = getPDFobject(s.handle)) {
+        if (o->objectID == textObjID) {
+            const GFtextPayload& u = o->u.text;
+            TextRunSeen r{"", u.rcBox[0], u.rcBox[1], u.nCharSet, u.rcBox[2], u.rcBox[3], u.nKind == GF_TEXT_INVISIBLE};
+            for (int64_t i = 0; i + 1 < u.llLength; i += 2) {
+                uint32_t c = (u.pText[i] << 8) | u.pText[i + 1];
+                r.text += c < 128 ? static_cast<char>(c) : '?';
+            }
+            runs.push_back(r);
+        }
+        t->GFdestroyObject(t, o);
+    }
+    return runs;
+}
+
 }  // namespace contenttest
 
 inline bool operator==(const _GFTPpoint& a, const _GFTPpoint& b) { return a.x == b.x && a.y == b.y; }

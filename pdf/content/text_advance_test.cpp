@@ -27,32 +27,12 @@ std::string FontDict(const char* base) {
            std::to_string(kLast) + " /Widths [" + widths + "] >>";
 }
 
-struct Shown {
-    std::string text;  // ASCII of the run's UTF-16BE text
-    int32_t x, y;      // thousandths of a unit
-};
-
-std::vector<Shown> Runs(const std::string& content) {
+std::vector<contenttest::TextRunSeen> Runs(const std::string& content) {
     contenttest::Page p;
     p.resources = "<< /Font << /F1 20 0 R /F2 21 0 R >> >>";
     p.objects = {{20, FontDict("TestSerif")}, {21, FontDict("TestSerif-Italic")}};
     p.content = content;
-    pdftest::ReaderSession s(contenttest::Build(p));
-    std::vector<Shown> runs;
-    if (s.handle == nullptr) return runs;
-    _GFTPgfifServices* t = s.host.objServices();
-    while (_GFTPobject* o = getPDFobject(s.handle)) {
-        if (o->objectID == textObjID) {
-            Shown r{"", o->u.text.rcBox[0], o->u.text.rcBox[1]};
-            for (int64_t i = 0; i + 1 < o->u.text.llLength; i += 2) {
-                uint32_t u = (o->u.text.pText[i] << 8) | o->u.text.pText[i + 1];
-                r.text += u < 128 ? static_cast<char>(u) : '?';
-            }
-            runs.push_back(r);
-        }
-        t->GFdestroyObject(t, o);
-    }
-    return runs;
+    return contenttest::TextRuns(contenttest::Build(p));
 }
 
 // The advance of s at size 10 with character spacing tc, word spacing tw
@@ -111,7 +91,7 @@ TEST(TextAdvance, EachPieceStartsAtTheAdvanceOfWhatCameBefore) {
     for (const Case& c : cases) {
         auto runs = Runs(std::string("BT /F1 10 Tf 100 700 Td ") + c.content + " ET");
         std::string got, want;
-        for (const Shown& r : runs) got += r.text + "|";
+        for (const auto& r : runs) got += r.text + "|";
         for (const Piece& p : c.pieces) want += std::string(p.text) + "|";
         ASSERT_EQ(got, want) << c.what;
         for (size_t i = 0; i < runs.size(); ++i) {

@@ -14,33 +14,9 @@
 
 namespace {
 
-struct Run {
-    std::string text;  // UTF-16BE reduced to ASCII (other characters as '?')
-    int32_t x, y;
-    uint32_t charSet;
-    int32_t endX, endY;  // the box's second corner: where the run ends
-    bool invisible;      // queued as text not to be drawn
-};
+using Run = contenttest::TextRunSeen;
 
-std::vector<Run> TextOf(const contenttest::Page& p) {
-    pdftest::ReaderSession s(contenttest::Build(p));
-    std::vector<Run> runs;
-    if (s.handle == nullptr) return runs;
-    _GFTPgfifServices* t = s.host.objServices();
-    while (_GFTPobject* o = getPDFobject(s.handle)) {
-        if (o->objectID == textObjID) {
-            Run r{"", o->u.text.rcBox[0], o->u.text.rcBox[1], o->u.text.nCharSet, o->u.text.rcBox[2],
-                  o->u.text.rcBox[3], o->u.text.nKind == GF_TEXT_INVISIBLE};
-            for (int64_t i = 0; i + 1 < o->u.text.llLength; i += 2) {
-                uint32_t u = (o->u.text.pText[i] << 8) | o->u.text.pText[i + 1];
-                r.text += u < 128 ? static_cast<char>(u) : '?';
-            }
-            runs.push_back(r);
-        }
-        t->GFdestroyObject(t, o);
-    }
-    return runs;
-}
+std::vector<Run> TextOf(const contenttest::Page& p) { return contenttest::TextRuns(contenttest::Build(p)); }
 
 std::string Joined(const std::vector<Run>& runs) {
     std::string s;
