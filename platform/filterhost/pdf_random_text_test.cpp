@@ -26,10 +26,8 @@ namespace {
 constexpr double kMinF1 = 0.999;
 // The floors of a document and of the mean where pages and text are turned.
 constexpr double kMinF1All = 0.7, kMinMeanAll = 0.99;
-// The floors where lines are drawn over: a line of one word drawn over by
-// one word from its start reads as one run after a change of font inside a
-// string, which the reader reports at the start of the piece before it, so
-// the two words join now and then.
+// The floors where lines are drawn over: now and then a word of a line and
+// one of the line drawn over it still join.
 constexpr double kMinF1LaidOver = 0.95, kMinMeanLaidOver = 0.99;
 
 uint64_t Seed() {

@@ -459,12 +459,7 @@ std::string layoutPage(const std::vector<TextRun>& runs) {
                 const uint32_t run = k < n ? l.recent[k] : l.stretchRun;
                 const Placed& a = placed[run];
                 dropped = dropped || repeats(a, p);
-                // A run in new attributes just after another can be given the
-                // start of the one before it (a change of font inside a
-                // string): it follows that run rather than covers it.
-                const bool follows = run + 1 == i && std::fabs(a.along - p.along) <= 0.01 * p.height &&
-                                     p.end > a.end;
-                over = over || (!follows && laidOver(a, p));
+                over = over || laidOver(a, p);
             }
         }
         if (dropped) {
