@@ -408,12 +408,16 @@ bool onLine(const Line& l, const Placed& p) {
     return std::fabs(l.across - p.across) <= kLineTolerance * height;
 }
 
-// b, drawn after a on a line, is laid over it: other attributes, b starts
-// before a's first stretch ends, and they share a stretch of the shorter.
+// b, drawn after a on a line, is laid over it: other attributes (or the
+// same, for words that start where a does), b starts before a's first
+// stretch ends, and they share a stretch of the shorter.
 // (A word that follows another starts near its end, even where the
 // estimated end runs over it.)
 bool laidOver(const Placed& a, const Placed& b) {
-    if (a.run->attributes == b.run->attributes) return false;
+    // In the same attributes only words laid over from near the same start
+    // (an accent drawn over its letter stays with it).
+    const bool same = a.run->attributes == b.run->attributes;
+    if (same && (a.chars < 2 || b.chars < 2 || std::fabs(a.along - b.along) > 0.01 * a.height)) return false;
     const double shared = std::min(a.end, b.end) - std::max(a.along, b.along);
     const double shorter = std::min(a.end - a.along, b.end - b.along);
     return shorter > 0 && shared > kOverprint * shorter && b.along < a.along + kOverprint * (a.end - a.along);

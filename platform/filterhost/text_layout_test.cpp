@@ -86,6 +86,8 @@ TEST(TextLayout, LinesAndWords) {
          "one two three four five six seven eight nine\nab cd\n"},
         {"a word drawn over by a longer word from its start", {Piece(0, 100, "abc"), Other(0, 100, "defgh")},
          "abc\ndefgh\n"},
+        {"words drawn again at a line's start in the same attributes",
+         {Piece(0, 100, "abc"), Piece(50, 100, "de"), Piece(0, 100, "fgh")}, "abc de\nfgh\n"},
         {"a run of other attributes where another ends", {Piece(0, 100, "["), Other(6.66, 100, "ARG...]")},
          "[ARG...]\n"},
         {"the same text drawn again a little off", {Piece(0, 100, "Bold"), Other(1, 100.5, "Bold")}, "Bold\n"},
