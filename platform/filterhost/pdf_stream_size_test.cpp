@@ -87,6 +87,13 @@ std::string Document(const std::string& lengthEntry, const std::string& filter, 
     return File(objs);
 }
 
+// The peak resident size a run may reach on a stream of any size.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kPeakKiB = 1 << 20;  // the sanitizer's own shadow and quarantine
+#else
+constexpr long kPeakKiB = 48 << 10;
+#endif
+
 class StreamSizes : public ::testing::Test {
 protected:
     std::string path_ = testing::TempDir() + "/stream-sizes-" + std::to_string(getpid()) + ".pdf";
@@ -96,6 +103,17 @@ protected:
         out << bytes;
     }
     Ran Text() { return Output(std::string(FILTERHOST_EXE) + " text '" + path_ + "' 2>&1"); }
+    // Reads the file's text, which must be words, within the peak memory
+    // allowed: the largest resident size of the children waited for is
+    // filterhost's.
+    void ExpectReadInBoundedMemory(const std::string& words) {
+        const Ran run = Text();
+        EXPECT_EQ(run.status, 0) << run.out;
+        EXPECT_EQ(Words(run.out), words);
+        rusage usage{};
+        ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
+        EXPECT_LT(usage.ru_maxrss, kPeakKiB) << "peak resident KiB";
+    }
 };
 
 const char* const kContent =
@@ -182,12 +200,6 @@ std::string HugeBlankStream(int blocks, size_t block, const std::string& tail) {
     return data;
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr long kPeakKiB = 1 << 20;  // the sanitizer's own shadow and quarantine
-#else
-constexpr long kPeakKiB = 48 << 10;
-#endif
-
 TEST_F(StreamSizes, GibibyteOfBlanksThenTheLastLineIsReadInBoundedMemory) {
     // 1024 blocks of 1 MiB of blanks: 1 GiB inflated from about 1 MB (written
     // from one small block, so that this process, whose size the children
@@ -196,13 +208,7 @@ TEST_F(StreamSizes, GibibyteOfBlanksThenTheLastLineIsReadInBoundedMemory) {
     const std::string data = HugeBlankStream(1024, 1u << 20, tail);
     ASSERT_LT(data.size(), 2u << 20);
     Write(Document(std::to_string(data.size()), " /Filter /FlateDecode", data));
-    const Ran run = Text();
-    EXPECT_EQ(run.status, 0) << run.out;
-    EXPECT_EQ(Words(run.out), "The last line is here");
-    // The largest resident size of the children waited for: filterhost's.
-    rusage usage{};
-    ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
-    EXPECT_LT(usage.ru_maxrss, kPeakKiB) << "peak resident KiB";
+    ExpectReadInBoundedMemory("The last line is here");
 }
 
 TEST_F(StreamSizes, FormTooLargeToKeepIsReadInPiecesAtEachRun) {
@@ -222,12 +228,7 @@ TEST_F(StreamSizes, FormTooLargeToKeepIsReadInPiecesAtEachRun) {
         "/FlateDecode /Length " + std::to_string(form.size()) + " >>\nstream\n" + form + "\nendstream",
     };
     Write(File(objs));
-    const Ran run = Text();
-    EXPECT_EQ(run.status, 0) << run.out;
-    EXPECT_EQ(Words(run.out), "after the form inside the form inside the form");
-    rusage usage{};
-    ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
-    EXPECT_LT(usage.ru_maxrss, kPeakKiB) << "peak resident KiB";
+    ExpectReadInBoundedMemory("after the form inside the form inside the form");
 }
 
 TEST_F(StreamSizes, OperationsCutByPiecesAreReadWhole) {
