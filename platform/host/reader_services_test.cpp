@@ -312,8 +312,9 @@ TEST(HostTransform, TextFramesBecomeTextObjects) {
     feed(t->GFcreateObject(t, textEndObjID));
     std::vector<uint32_t> ids;
     for (_GFTPobject* o : out) ids.push_back(o->objectID);
-    EXPECT_EQ(ids, (std::vector<uint32_t>{matrixAttObjID, textAttObjID, textObjID, appendTextObjID, appendTextObjID,
-                                          textObjID}));
+    // Each run is placed where the one before it on its line ends, so that
+    // a target need not keep the position the text before left.
+    EXPECT_EQ(ids, (std::vector<uint32_t>{matrixAttObjID, textAttObjID, textObjID, textObjID, textObjID, textObjID}));
     EXPECT_EQ(out[0]->u.matrix.nMirror, 3u);
     EXPECT_EQ(out[1]->u.textAtt.nHeight, 200);
     EXPECT_STREQ(out[1]->u.textAtt.pFont->szFaceName, "Arial");
@@ -323,6 +324,12 @@ TEST(HostTransform, TextFramesBecomeTextObjects) {
     EXPECT_EQ(first.pText[6], 0xE9);  // é as one UTF-16 unit
     EXPECT_EQ(first.rcBox[0], 100);
     EXPECT_EQ(first.rcBox[1], 1800);  // one character height below the top
+    const GFtextPayload& tab = out[3]->u.text;
+    const GFtextPayload& x = out[4]->u.text;
+    EXPECT_GT(tab.rcBox[0], 100 + 3 * 100) << "after the four letters of the first run";
+    EXPECT_GT(x.rcBox[0], tab.rcBox[0]) << "after the tab";
+    EXPECT_EQ(tab.rcBox[1], 1800);
+    EXPECT_EQ(x.rcBox[1], 1800);
     const GFtextPayload& second = out[5]->u.text;
     EXPECT_EQ(second.rcBox[0], 100);
     EXPECT_EQ(second.rcBox[1], 1800 - 240);

@@ -125,10 +125,15 @@ bool ObjectTransformer::charAttributes(const GFtextCharAttPayload& a) {
     return true;
 }
 
+// Every run is a text object of its own at the point where the run before
+// it on its line ends (by the face's widths), not text appended at the
+// current position: a target that does not keep the position drawn by the
+// text before (LibreOffice's EMF import) would lose all but each line's
+// first run.
 bool ObjectTransformer::place(const std::u16string& units, size_t from, size_t to) {
     if (to <= from) return true;
-    bool first = !frame_.lineStarted;
-    _GFTPobject* o = t_->GFcreateObject(t_, first ? textObjID : appendTextObjID);
+    bool first = !frame_.lineStarted || lines_.empty();
+    _GFTPobject* o = t_->GFcreateObject(t_, textObjID);
     if (!o) return false;
     size_t n = (to - from) * 2;
     auto* block = static_cast<uint8_t*>(t_->GFmalloc(t_, int64_t(n) + 2));
@@ -144,20 +149,18 @@ bool ObjectTransformer::place(const std::u16string& units, size_t from, size_t t
     }
     block[n] = block[n + 1] = 0;
     if (first) {
-        GFtextPayload& p = o->u.text;
-        p.pText = block;
-        p.llLength = int64_t(n);
-        p.nCharSet = RQCS_UNICODE;
-        p.rcBox[0] = frame_.x;
-        p.rcBox[1] = frame_.baseline;
-        p.rcBox[2] = std::max(frame_.right, frame_.x);
-        p.rcBox[3] = saturate(int64_t(frame_.baseline) - lineStep(frame_.height));
         frame_.lineStarted = true;
         lines_.push_back({double(frame_.x), double(frame_.x), frame_.baseline, lineStep(frame_.height)});
-    } else {
-        o->u.appendText.pText = block;
-        o->u.appendText.llLength = int64_t(n);
     }
+    const int32_t x = first ? frame_.x : clampRound(lines_.back().end);
+    GFtextPayload& p = o->u.text;
+    p.pText = block;
+    p.llLength = int64_t(n);
+    p.nCharSet = RQCS_UNICODE;
+    p.rcBox[0] = x;
+    p.rcBox[1] = lines_.back().baseline;
+    p.rcBox[2] = std::max(frame_.right, x);
+    p.rcBox[3] = saturate(int64_t(lines_.back().baseline) - lineStep(frame_.height));
     if (!lines_.empty()) {
         Line& l = lines_.back();
         l.end += width;
