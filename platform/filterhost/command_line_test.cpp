@@ -15,28 +15,17 @@
 #include <string>
 
 #include "platform/testing/corpus_path.h"
+#include "platform/testing/run_command.h"
 
 namespace {
 
-struct Result {
-    int status;
-    std::string out;  // standard output and standard error together
-};
+using Result = docsuite::testing::CommandRun;  // standard output and standard error together
 
 // Runs filterhost with args in folder dir (the current one when empty); a
 // run that hangs is stopped after 20 s (status 124).
 Result run(const std::string& args, const std::string& dir = "") {
-    const std::string cmd = (dir.empty() ? "" : "cd '" + dir + "' && ") + "timeout 20 " + FILTERHOST_EXE + " " +
-                            args + " 2>&1 </dev/null";
-    Result r{-1, {}};
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-    const int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
+    return docsuite::testing::RunCommand((dir.empty() ? "" : "cd '" + dir + "' && ") + "timeout 20 " + FILTERHOST_EXE +
+                                         " " + args + " 2>&1 </dev/null");
 }
 
 struct Refusal {

@@ -11,6 +11,8 @@
 
 #include "platform/filterhost/converter_host.h"
 
+#include "platform/testing/run_command.h"
+
 namespace {
 
 using filterhost::DocModel;
@@ -130,21 +132,10 @@ TEST(DocFormat, ErrorsNameTheLine) {
     }
 }
 
-struct CmdRun {
-    int status;
-    std::string out;
-};
+using CmdRun = docsuite::testing::CommandRun;
 
 CmdRun run(const std::string& args) {
-    std::string cmd = std::string(FILTERHOST_EXE) + " " + args + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    CmdRun r{-1, {}};
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
+    return docsuite::testing::RunCommand(std::string(FILTERHOST_EXE) + " " + args + " 2>&1");
 }
 
 std::string slurp(const std::string& p) {

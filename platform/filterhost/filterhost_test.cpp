@@ -10,25 +10,14 @@
 #include <fstream>
 #include <string>
 #include "platform/testing/corpus_path.h"
+#include "platform/testing/run_command.h"
 
 namespace {
 
-struct CmdResult {
-    int status;
-    std::string out;
-};
+using CmdResult = docsuite::testing::CommandRun;
 
 CmdResult run(const std::string& args) {
-    std::string cmd = std::string(FILTERHOST_EXE) + " " + args + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    CmdResult r{-1, {}};
-    if (!p) return r;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
+    return docsuite::testing::RunCommand(std::string(FILTERHOST_EXE) + " " + args + " 2>&1");
 }
 
 TEST(Filterhost, HelpListsEveryCommand) {

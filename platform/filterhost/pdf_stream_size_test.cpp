@@ -18,24 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/run_command.h"
+
 namespace {
 
-struct Ran {
-    std::string out;
-    int status = -1;
-};
-
-Ran Output(const std::string& cmd) {
-    Ran run;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return run;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) run.out.append(buf.data(), n);
-    int st = pclose(p);
-    run.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return run;
-}
+using Ran = docsuite::testing::CommandRun;
+using docsuite::testing::RunCommand;
 
 std::string Words(const std::string& text) {
     std::istringstream in(text);
@@ -102,7 +90,7 @@ protected:
         std::ofstream out(path_, std::ios::binary);
         out << bytes;
     }
-    Ran Text() { return Output(std::string(FILTERHOST_EXE) + " text '" + path_ + "' 2>&1"); }
+    Ran Text() { return RunCommand(std::string(FILTERHOST_EXE) + " text '" + path_ + "' 2>&1"); }
     // Reads the file's text, which must be words, within the peak memory
     // allowed: the largest resident size of the children waited for is
     // filterhost's.
@@ -149,7 +137,7 @@ TEST_F(StreamSizes, WrongLengthsStillGiveThePageText) {
             EXPECT_EQ(ours.status, 0) << c.what << (flate ? " (flate)" : "");
             EXPECT_EQ(Words(ours.out), kText) << c.what << (flate ? " (flate)" : "");
             if (havePdftotext) {
-                EXPECT_EQ(Words(Output("pdftotext -q '" + path_ + "' -").out), kText)
+                EXPECT_EQ(Words(RunCommand("pdftotext -q '" + path_ + "' -").out), kText)
                     << c.what << (flate ? " (flate)" : "") << ": pdftotext reads it otherwise";
             }
         }
