@@ -16,7 +16,6 @@
 namespace wrapsack {
 namespace {
 
-constexpr int64_t kHeadBytes = 8192;
 constexpr int64_t kMinimumInput = 20;
 // Input larger than this is not taken in whole.
 constexpr int64_t kMaxInput = int64_t(1) << 30;
@@ -62,16 +61,22 @@ struct Wrapped {
     size_t bodyStart = 0;
 };
 
+// Where the first occurrence of mark begins in b; npos when it does not occur.
+size_t findBytes(const std::vector<uint8_t>& b, const char* mark) {
+    const void* at = memmem(b.data(), b.size(), mark, strlen(mark));
+    return at ? size_t(static_cast<const uint8_t*>(at) - b.data()) : std::string::npos;
+}
+
 bool parseWrapper(const std::vector<uint8_t>& b, Wrapped* w) {
-    std::string text(b.begin(), b.end());
-    size_t end = text.find("\r\n\r\n");
+    // Only the header is taken as text: the body may be large.
+    size_t end = findBytes(b, "\r\n\r\n");
     size_t sep = 4;
     if (end == std::string::npos) {
-        end = text.find("\n\n");
+        end = findBytes(b, "\n\n");
         sep = 2;
     }
     if (end == std::string::npos) return false;
-    std::string head = lower(text.substr(0, end));
+    std::string head = lower(std::string(b.begin(), b.begin() + ptrdiff_t(end)));
     size_t st = head.find("smime-type=");
     if (st == std::string::npos) return false;
     size_t v = st + 11;

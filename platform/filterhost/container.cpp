@@ -149,7 +149,8 @@ std::vector<uint8_t> readBytes(const std::string& path) {
 }
 
 // Signed content unwrapped by the mail reader's exported unwrapSMIME: its
-// result, the entity written to a new temporary file (removed with the object).
+// result, the entity written to a temporary file (made on the first run,
+// removed with the object).
 class Unwrapped {
 public:
     explicit Unwrapped(gfhost::Host& host) : host_(host) {}
@@ -160,17 +161,21 @@ public:
         using Fn = uint32_t (*)(tag_TPZAPIServices*, void*, _GFTPIOobj*, _GFTPIOobj*);
         auto unwrap = reinterpret_cast<Fn>(lib_.symbol("unwrapSMIME"));
         if (!unwrap) return GFERR_LIBRARY_MISSING;
-        if (!entity_.ok()) return GFERR_IO;
+        if (!entity_) entity_ = std::make_unique<ScratchFile>("filterhost-entity");
+        if (!entity_->ok()) return GFERR_IO;
         _GFTPIOobj* in = host_.fileStream(input, "rb");
-        _GFTPIOobj* out = host_.fileStream(entity_.path(), "w+b");
+        _GFTPIOobj* out = host_.fileStream(entity_->path(), "w+b");
         uint32_t r = unwrap(host_.genServices(), nullptr, in, out);
         gfhost::Host::releaseStream(in);
         gfhost::Host::releaseStream(out);
-        bytes_ = r == 0 ? readBytes(entity_.path()) : std::vector<uint8_t>();
+        bytes_ = r == 0 ? readBytes(entity_->path()) : std::vector<uint8_t>();
         ok_ = r == 0;
         return r;
     }
-    const std::string& path() const { return entity_.path(); }
+    const std::string& path() const {
+        static const std::string none;
+        return entity_ ? entity_->path() : none;
+    }
     const std::vector<uint8_t>& bytes() const { return bytes_; }
     bool ok() const { return ok_; }
 
@@ -178,7 +183,7 @@ private:
     bool ok_ = false;
     gfhost::Host& host_;
     gfhost::Library lib_;
-    ScratchFile entity_{"filterhost-entity"};
+    std::unique_ptr<ScratchFile> entity_;
     std::vector<uint8_t> bytes_;
 };
 
@@ -481,6 +486,35 @@ bool openContainer(gfhost::Host& host, const ContainerKind& kind, const std::str
     return c->open(lib.library, lib.fill, path, error, why);
 }
 
+// A part that is signed S/MIME itself is unwrapped too. A part is taken for
+// S/MIME by the rule that picks a file's container reader, so that the whole
+// of every other attachment is not read again. A part written into dir is
+// read from its file; any other is extracted into a scratch file first.
+void unwrapSignedParts(gfhost::Host& host, Container& c, const std::string& dir, std::vector<SubFileLine>* lines) {
+    Unwrapped part(host);
+    for (SubFileLine& s : *lines) {
+        if (s.status || s.kind == RQSUBFILE_MESSAGE) continue;
+        std::unique_ptr<ScratchFile> scratch;
+        std::string path;
+        if (s.result == 0) {
+            path = dir + "/" + s.file;
+        } else {
+            scratch = std::make_unique<ScratchFile>("filterhost-part");
+            if (!scratch->ok()) continue;
+            _GFTPIOobj* out = host.fileStream(scratch->path(), "w+b");
+            const uint32_t r = c.extract(s.index, out);
+            gfhost::Host::releaseStream(out);
+            if (r != 0) continue;
+            path = scratch->path();
+        }
+        const ContainerKind* kind = detectContainerFile(path);
+        if (!kind || strcmp(kind->reader, "smime") != 0 || part.run(path) != 0) continue;
+        s.unwrapped = true;
+        s.entity = part.bytes();
+        s.fromSigned = true;
+    }
+}
+
 }  // namespace
 
 int runContainerInfo(gfhost::Host& host, const CommandOptions& o, const ContainerKind& kind) {
@@ -535,21 +569,6 @@ int runMail(gfhost::Host& host, const CommandOptions& o) {
             lines.push_back(c.info(i));
             lines.back().fromSigned = isSmime;
         }
-        // A part that is signed S/MIME itself is unwrapped too.
-        Unwrapped part(host);
-        for (SubFileLine& s : lines) {
-            if (s.status || s.kind == RQSUBFILE_MESSAGE || c.single()) continue;
-            ScratchFile t("filterhost-part");
-            if (!t.ok()) continue;
-            _GFTPIOobj* out = host.fileStream(t.path(), "w+b");
-            uint32_t r = c.extract(s.index, out);
-            gfhost::Host::releaseStream(out);
-            if (r == 0 && part.run(t.path()) == 0) {
-                s.unwrapped = true;
-                s.entity = part.bytes();
-                s.fromSigned = true;
-            }
-        }
     }
     // Names are shown and written in UTF-8: 8-bit names are taken in the
     // message's character set.
@@ -583,6 +602,7 @@ int runMail(gfhost::Host& host, const CommandOptions& o) {
             if (s.result == 0) s.file = chosen;
         }
     }
+    if (opened && !c.single()) unwrapSignedParts(host, c, o.extractDir, &lines);
     if (o.json) {
         printf("{\"file\":\"%s\",\"reader\":\"%s\",\"error\":%u", jsonEscape(o.file).c_str(), kind->reader, error);
         if (entity.ok()) printf(",\"unwrapped\":%s", unwrappedJson(entity.bytes()).c_str());

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "mail/testing/tnef_builder.h"
+#include "platform/testing/sha256_hex.h"
 #include "platform/filterhost/container.h"
 #include "platform/testing/corpus_path.h"
 
@@ -185,6 +186,67 @@ TEST(MailCommand, ListsAndExtractsInsideTheFolder) {
     nlohmann::json i = nlohmann::json::parse(info);
     EXPECT_EQ(i["reader"], "tnef");
     EXPECT_EQ(i["subfiles"], 10);
+}
+
+// Signed data (PKCS #7, DER) around content, as a signing mail client
+// attaches it.
+Bytes signedBlob(const std::string& content) {
+    auto der = [](uint8_t tag, const Bytes& contents) {
+        Bytes b{tag};
+        if (contents.size() >= 128) b.push_back(0x82), b.push_back(uint8_t(contents.size() >> 8));
+        b.push_back(uint8_t(contents.size()));
+        b.insert(b.end(), contents.begin(), contents.end());
+        return b;
+    };
+    auto cat = [](std::initializer_list<Bytes> parts) {
+        Bytes b;
+        for (const Bytes& p : parts) b.insert(b.end(), p.begin(), p.end());
+        return b;
+    };
+    const Bytes signedOid = {0x06, 0x09, 0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x07, 0x02};
+    const Bytes dataOid = {0x06, 0x09, 0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x07, 0x01};
+    Bytes encap = der(0x30, cat({dataOid, der(0xA0, der(0x04, Bytes(content.begin(), content.end())))}));
+    Bytes body = der(0x30, cat({der(0x02, {1}), der(0x31, {}), encap, der(0x31, {})}));
+    return der(0x30, cat({signedOid, der(0xA0, body)}));
+}
+
+// An attachment that is signed data itself is unwrapped, listed or
+// extracted; the attachments beside it, a text and bytes that only start
+// like DER, are not.
+TEST(MailCommand, SignedAttachmentIsUnwrapped) {
+    TempDir tmp;
+    const std::string content = "Content-Type: text/plain\r\n\r\nsigned words\r\n";
+    const Bytes text = {'p', 'l', 'a', 'i', 'n'};
+    Bytes der = signedBlob(content);
+    ASSERT_EQ(der[2], 0x06);
+    der[4] = 0x07;  // another object identifier: not signed data
+    TnefBuilder t;
+    t.messageProps(PropertyBlock().str8(0x001A001E, "IPM.Note"));
+    t.startAttachment().attachData(signedBlob(content)).attachTitle("smime.p7m");
+    t.startAttachment().attachData(text).attachTitle("notes.txt");
+    t.startAttachment().attachData(der).attachTitle("other.der");
+    fs::path file = tmp.path / "m.tnef";
+    writeFile(file, t.bytes());
+    for (const std::string& extract : {std::string(), " --extract " + (tmp.path / "out").string()}) {
+        SCOPED_TRACE(extract);
+        int status = -1;
+        std::string json = runHost("mail --json " + file.string() + extract, &status);
+        EXPECT_EQ(status, 0);
+        ASSERT_EQ(json.rfind("{\"file\":", 0), 0u) << json.substr(0, 300);
+        std::map<std::string, nlohmann::json> byName;
+        const nlohmann::json j = nlohmann::json::parse(json);
+        for (const auto& s : j["subfiles"]) byName[s["name"].get<std::string>()] = s;
+        ASSERT_TRUE(byName.count("smime.p7m") && byName.count("notes.txt") && byName.count("other.der")) << json;
+        const nlohmann::json& s = byName["smime.p7m"];
+        ASSERT_TRUE(s.contains("unwrapped")) << s;
+        EXPECT_EQ(s["unwrapped"]["bytes"], content.size());
+        EXPECT_EQ(s["unwrapped"]["sha256"], docsuite::testing::sha256Hex(Bytes(content.begin(), content.end())));
+        EXPECT_EQ(s["signed"], true);
+        for (const char* other : {"notes.txt", "other.der"}) {
+            EXPECT_FALSE(byName[other].contains("unwrapped")) << other;
+            EXPECT_EQ(byName[other]["signed"], false) << other;
+        }
+    }
 }
 
 // Names as they reach the folder: 8-bit names taken in the message's code
