@@ -101,3 +101,28 @@ macro(docsuite_checked_stage name root dir)
   endif()
   list(APPEND DOCSUITE_STAGES ${name})
 endmacro()
+
+# docsuite_static_runtime(<target>...): links the C++ runtime (libstdc++ and
+# libgcc) into each target, its symbols kept inside a shared library. A
+# program that loads only such libraries starts without mapping and
+# relocating libstdc++.so, which is most of what a run on a small file costs.
+# Plug-ins whose tests replace the global operator new keep the shared
+# runtime: a replacement reaches a plug-in's allocations only through it. So
+# do sanitizer builds, whose runtime takes the place of parts of it, and
+# compilers other than GCC (the libFuzzer builds).
+option(DOCSUITE_STATIC_RUNTIME "Link the C++ runtime into filterhost and the mail-container libraries" ON)
+function(docsuite_static_runtime)
+  if(NOT DOCSUITE_STATIC_RUNTIME OR DOCSUITE_SANITIZE OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    return()
+  endif()
+  foreach(t IN LISTS ARGN)
+    if(NOT TARGET ${t})
+      continue()
+    endif()
+    target_link_options(${t} PRIVATE -static-libstdc++ -static-libgcc)
+    get_target_property(type ${t} TYPE)
+    if(type STREQUAL "SHARED_LIBRARY" OR type STREQUAL "MODULE_LIBRARY")
+      target_link_options(${t} PRIVATE -Wl,--exclude-libs=libstdc++.a:libgcc.a:libgcc_eh.a)
+    endif()
+  endforeach()
+endfunction()
