@@ -29,18 +29,31 @@ def corpus():
     sys.exit("filterhost_startup_bench: no corpus (set DOCSUITE_CORPUS)")
 
 
-def cpu_of(argv, cwd=None):
+def cpu_of(argv, out=None):
+    # Every run extracts into an empty folder, as a user extracting one file
+    # does: a folder filling up over the rounds would time the search for
+    # free names instead.
+    if out:
+        shutil.rmtree(out, ignore_errors=True)
+        os.makedirs(out)
     before = resource.getrusage(resource.RUSAGE_CHILDREN)
-    subprocess.run(argv, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+    subprocess.run(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
     after = resource.getrusage(resource.RUSAGE_CHILDREN)
     return (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
 
 
-def total(commands, rounds):
-    sums = []
+def totals(ours, peer, rounds):
+    """Median CPU time of the two command lists; each file's runs alternate
+    between the two, so that a load that comes and goes weighs on both."""
+    sums = ([], [])
     for _ in range(rounds):
-        sums.append(sum(cpu_of(argv, cwd) for argv, cwd in commands))
-    return statistics.median(sums)
+        round_sums = [0.0, 0.0]
+        for a, b in zip(ours, peer):
+            round_sums[0] += cpu_of(*a)
+            round_sums[1] += cpu_of(*b)
+        sums[0].append(round_sums[0])
+        sums[1].append(round_sums[1])
+    return statistics.median(sums[0]), statistics.median(sums[1])
 
 
 def main():
@@ -64,16 +77,13 @@ def main():
         tnef = sorted(glob.glob(os.path.join(c, "tnef", "*.tnef")) + glob.glob(os.path.join(c, "tnef", "*.dat")))
         rows = []
         if shutil.which("vsd2text") and vsd:
-            ours = total([([fh, "text", f], None) for f in vsd], rounds)
-            peer = total([(["vsd2text", f], None) for f in vsd], rounds)
+            ours, peer = totals([([fh, "text", f], None) for f in vsd], [(["vsd2text", f], None) for f in vsd],
+                                rounds)
             rows.append((f"text, {len(vsd)} VSD files", "vsd2text", ours, peer))
         if shutil.which("tnef") and tnef:
-            def out(i):
-                d = os.path.join(work, str(i))
-                os.makedirs(d, exist_ok=True)
-                return d
-            ours = total([([fh, "mail", f, "--extract", out(i)], None) for i, f in enumerate(tnef)], rounds)
-            peer = total([(["tnef", "--overwrite", "-C", out(1000 + i), f], None) for i, f in enumerate(tnef)], rounds)
+            out = os.path.join(work, "out")
+            ours, peer = totals([([fh, "mail", f, "--extract", out], out) for f in tnef],
+                                [(["tnef", "--overwrite", "-C", out, f], out) for f in tnef], rounds)
             rows.append((f"extract, {len(tnef)} TNEF files", "tnef", ours, peer))
         for name, peer_name, ours, peer in rows:
             print(f"{name}: filterhost {ours * 1000:.1f} ms CPU, {peer_name} {peer * 1000:.1f} ms, "
