@@ -9,6 +9,10 @@ if(Python3_Interpreter_FOUND AND EXISTS ${DOCSUITE_POPPLER_DATA}/cidToUnicode)
     DEPENDS ${PROJECT_SOURCE_DIR}/scripts/make-cbmap.py
     COMMENT "Building the character-map file cbmap.map")
   add_custom_target(cbmap ALL DEPENDS ${_cbmap})
+  # filterhost's page-text tests read CJK text through it.
+  if(TARGET filterhost_tests)
+    add_dependencies(filterhost_tests cbmap)
+  endif()
 else()
   message(WARNING "poppler-data not found: cbmap.map is not built (CJK CMaps give no text)")
 endif()
