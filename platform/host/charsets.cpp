@@ -1,4 +1,4 @@
-// Character-set conversion services over glibc iconv: fpYtoX, fpUNICODEtoX,
+// Character-set conversion services: fpYtoX, fpUNICODEtoX,
 // fpIsLeadByte and fpSetOutputCharSet, with the two-call protocol (a null
 // output text only measures).
 #include <errno.h>
@@ -9,7 +9,9 @@
 #include <string>
 
 #include "common/ole_interface.h"
+#include "platform/host/charset_codecs.h"
 #include "platform/host/host_state.h"
+#include "platform/host/iconv_descriptors.h"
 
 namespace gfhost {
 
@@ -45,16 +47,10 @@ bool isLeadByte(uint8_t b, uint32_t cs) {
 namespace {
 
 // One iconv pass; an input the pass cannot take is skipped by `skip` bytes and
-// `replacement` written in its place.
-bool iconvPass(const char* from, const char* to, const char* in, size_t n, size_t skip, const std::string& replacement,
-               std::string* out) {
-    iconv_t cd = iconv_open(to, from);
-    if (cd == iconv_t(-1)) return false;
-    // Closed on every way out, a failing append included.
-    struct Close {
-        iconv_t cd;
-        ~Close() { iconv_close(cd); }
-    } close{cd};
+// `replacement` written in its place. The pass starts from the descriptor's
+// initial state, as from a new descriptor.
+void iconvPass(iconv_t cd, const char* in, size_t n, size_t skip, const std::string& replacement, std::string* out) {
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
     out->clear();
     char* ip = const_cast<char*>(in);
     size_t il = n;
@@ -74,6 +70,38 @@ bool iconvPass(const char* from, const char* to, const char* in, size_t n, size_
     size_t ol = sizeof buf;
     iconv(cd, nullptr, nullptr, &op, &ol);  // the shift sequence back to the initial state
     out->append(buf, size_t(op - buf));
+}
+
+// Decodes `in` to UTF-32LE in `wide`, each sequence the source cannot decode
+// becoming `rc`; false when there is no such set.
+bool decodeToWide(const char* from, const char* in, size_t n, char32_t rc, std::string* wide) {
+    const size_t skip = strncmp(from, "UTF-16", 6) == 0 ? 2 : 1;
+    if (const NativeSet source = nativeSet(from); source != NativeSet::none) {
+        decodeNative(source, in, n, skip, rc, wide);
+        return true;
+    }
+    IconvDescriptor cd("UTF-32LE", from);
+    if (!cd.opened()) return false;
+    iconvPass(cd.get(), in, n, skip, std::string{char(rc), 0, 0, 0}, wide);
+    return true;
+}
+
+// Encodes UTF-32LE text, each character the target cannot hold becoming `rc`
+// as the target writes it (nothing when it cannot hold that either); false
+// when there is no such set.
+bool encodeWide(const char* to, const std::string& wide, char32_t rc, std::string* out) {
+    const std::string rc32{char(rc), 0, 0, 0};
+    std::string rep;
+    if (const NativeSet target = nativeSet(to); encodesNatively(target)) {
+        encodeNative(target, rc32, "", &rep);
+        out->clear();
+        encodeNative(target, wide, rep, out);
+        return true;
+    }
+    IconvDescriptor cd(to, "UTF-32LE");
+    if (!cd.opened()) return false;
+    iconvPass(cd.get(), rc32.data(), 4, 4, "", &rep);
+    iconvPass(cd.get(), wide.data(), wide.size(), 4, rep, out);
     return true;
 }
 
@@ -81,17 +109,12 @@ bool iconvPass(const char* from, const char* to, const char* in, size_t n, size_
 
 // Converts bytes between two iconv sets through UTF-32: a byte sequence the
 // source cannot decode, and a character the target cannot hold, each become
-// one replacement character.
+// one replacement character. The Unicode forms, ISO-8859-1 and CP1252 are
+// converted here, as iconv converts them, iconv converts the others.
 bool iconvConvert(const char* from, const char* to, const char* in, size_t n, uint32_t replacement, std::string* out) {
-    uint32_t rc = replacement < 0x80 ? replacement : '?';
-    std::string rep32(4, 0);
-    rep32[0] = char(rc);
+    const char32_t rc = replacement < 0x80 ? replacement : '?';
     std::string wide;
-    size_t skip = strncmp(from, "UTF-16", 6) == 0 ? 2 : 1;
-    if (!iconvPass(from, "UTF-32LE", in, n, skip, rep32, &wide)) return false;
-    std::string rep;
-    if (!iconvPass("UTF-32LE", to, rep32.data(), 4, 4, "", &rep)) return false;
-    return iconvPass("UTF-32LE", to, wide.data(), wide.size(), 4, rep, out);
+    return decodeToWide(from, in, n, rc, &wide) && encodeWide(to, wide, rc, out);
 }
 
 namespace {
