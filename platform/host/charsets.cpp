@@ -1,6 +1,6 @@
-// Character-set conversion services: fpYtoX, fpUNICODEtoX,
-// fpIsLeadByte and fpSetOutputCharSet, with the two-call protocol (a null
-// output text only measures).
+// Character-set conversion services: fpYtoX, fpUNICODEtoX, fpIsLeadByte and
+// fpSetOutputCharSet, with the two-call protocol (a null output text only
+// measures).
 #include <errno.h>
 #include <iconv.h>
 
@@ -110,7 +110,7 @@ bool encodeWide(const char* to, const std::string& wide, char32_t rc, std::strin
 // Converts bytes between two iconv sets through UTF-32: a byte sequence the
 // source cannot decode, and a character the target cannot hold, each become
 // one replacement character. The Unicode forms, ISO-8859-1 and CP1252 are
-// converted here, as iconv converts them, iconv converts the others.
+// converted here, with the results iconv gives; iconv converts the others.
 bool iconvConvert(const char* from, const char* to, const char* in, size_t n, uint32_t replacement, std::string* out) {
     const char32_t rc = replacement < 0x80 ? replacement : '?';
     std::string wide;
