@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@ struct StreamState {
     std::string path;
     std::string mode;
     FILE* file = nullptr;
+    std::unique_ptr<char[]> buffer;  // the file's stdio buffer, outliving it
     std::vector<uint8_t> data;
     size_t pos = 0;
     bool removeOnRelease = false;  // a temporary file of the host
@@ -50,11 +53,19 @@ int failedWrite(StreamState* x) {
     return 0;
 }
 
+// Files go through a buffer larger than stdio's 4 KiB: a sub-file of
+// megabytes is copied in a sixteenth of the system calls, and a reader's short
+// seeks back and forth stay inside what was read.
+constexpr size_t kFileBuffer = 64 * 1024;
+
 int fileOpen(_GFTPIOobj* s) {
     StreamState* x = st(s);
     if (x->file) return 1;
     x->file = fopen(x->path.c_str(), x->mode.c_str());
-    return x->file ? 1 : failed(x);
+    if (!x->file) return failed(x);
+    if (!x->buffer) x->buffer.reset(new (std::nothrow) char[kFileBuffer]);
+    if (x->buffer) setvbuf(x->file, x->buffer.get(), _IOFBF, kFileBuffer);
+    return 1;
 }
 int fileRead(_GFTPIOobj* s, void* buf, int n) {
     StreamState* x = st(s);
