@@ -12,6 +12,7 @@
 
 #include "chart/testing/plot_fixture.h"
 #include "emf/testing/emf_walker.h"
+#include "platform/testing/run_command.h"
 
 namespace {
 
@@ -25,12 +26,9 @@ Outcome filterhost(const std::vector<std::string>& args) {
     std::string cmd = charttest::pluginDir() + "/filterhost";
     for (const std::string& a : args) cmd += " '" + a + "'";
     cmd += " 2>&1";
-    FILE* f = popen(cmd.c_str(), "r");
-    if (!f) return r;
-    char buf[4096];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) r.out.append(buf, n);
-    int st = pclose(f);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    const docsuite::testing::CommandRun run = docsuite::testing::RunCommand(cmd);
+    r.out = run.out;
+    r.status = run.status;
     return r;
 }
 

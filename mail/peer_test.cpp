@@ -20,6 +20,7 @@
 #include "mail/testing/mail_session.h"
 #include "mail/testing/ole_fixtures.h"
 #include "mail/testing/tnef_builder.h"
+#include "platform/testing/run_command.h"
 
 namespace {
 
@@ -37,14 +38,9 @@ struct TempDir {
 
 // Runs a command line made of our own temporary paths; its exit status and output.
 int run(const std::string& cmd, std::string* out = nullptr) {
-    FILE* p = popen((cmd + " 2>/dev/null").c_str(), "r");
-    if (!p) return -1;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
-        if (out) out->append(buf.data(), n);
-    int st = pclose(p);
-    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    docsuite::testing::CommandRun r = docsuite::testing::RunCommand(cmd + " 2>/dev/null");
+    if (out) out->append(r.out);
+    return r.status;
 }
 
 bool have(const std::string& tool) { return run("command -v " + tool + " >/dev/null") == 0; }

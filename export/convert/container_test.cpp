@@ -16,19 +16,15 @@
 #include "mail/testing/random_mime.h"
 #include "mail/testing/tnef_builder.h"
 #include "platform/testing/corpus_path.h"
+#include "platform/testing/run_command.h"
 
 namespace outfitter::testing {
 namespace {
 
 std::string run(const std::string& args, int* status) {
-    std::string cmd = binDir() + "/filterhost export " + args + " 2>/dev/null";
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-    *status = pclose(p);
-    return out;
+    docsuite::testing::CommandRun r = docsuite::testing::RunCommand(binDir() + "/filterhost export " + args + " 2>/dev/null");
+    *status = r.status;
+    return r.out;
 }
 
 // What a corpus file is, from its first bytes: a mail container (TNEF

@@ -18,6 +18,7 @@
 #include "platform/testing/sha256_hex.h"
 #include "platform/filterhost/container.h"
 #include "platform/testing/corpus_path.h"
+#include "platform/testing/run_command.h"
 
 namespace {
 
@@ -31,20 +32,14 @@ std::string runHost(const std::string& args, int* status, std::string* errors = 
     int fd = errors ? mkstemp(errFile) : -1;
     if (fd >= 0) close(fd);
     std::string cmd = std::string(FILTERHOST_EXE) + " " + args + " 2>" + (fd >= 0 ? errFile : "/dev/null");
-    FILE* p = popen(cmd.c_str(), "r");
-    std::string out;
-    if (!p) return out;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-    int st = pclose(p);
-    *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    docsuite::testing::CommandRun run = docsuite::testing::RunCommand(cmd);
+    *status = run.status;
     if (fd >= 0) {
         std::ifstream e(errFile, std::ios::binary);
         errors->assign(std::istreambuf_iterator<char>(e), std::istreambuf_iterator<char>());
         unlink(errFile);
     }
-    return out;
+    return run.out;
 }
 
 struct TempDir {

@@ -18,20 +18,12 @@
 
 #include "pdf/testing/cff_builder.h"
 #include "pdf/testing/pdf_builder.h"
+#include "platform/testing/run_command.h"
 
 namespace {
 
 // What a command prints.
-std::string Output(const std::string& cmd) {
-    FILE* p = popen(cmd.c_str(), "r");
-    std::string out;
-    if (!p) return out;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-    pclose(p);
-    return out;
-}
+std::string Output(const std::string& cmd) { return docsuite::testing::RunCommand(cmd).out; }
 
 // The words of a text, sorted: what is compared is the multiset of words,
 // as the word F1 against pdftotext counts them (line order may differ

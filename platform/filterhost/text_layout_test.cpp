@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/testing/corpus_path.h"
+#include "platform/testing/run_command.h"
 
 namespace {
 
@@ -194,13 +195,7 @@ std::string PageOne(const std::string& file, const std::string& password) {
     std::string cmd = std::string(FILTERHOST_EXE) + " text '" + file + "'";
     if (!password.empty()) cmd += " --password '" + password + "'";
     cmd += " 2>/dev/null";
-    FILE* p = popen(cmd.c_str(), "r");
-    std::string out;
-    if (!p) return out;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-    pclose(p);
+    const std::string out = docsuite::testing::RunCommand(cmd).out;
     return out.substr(0, out.find('\f'));
 }
 
