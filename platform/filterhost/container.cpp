@@ -542,7 +542,7 @@ bool cannotOpen(const std::string& file) {
         fclose(f);
         return false;
     }
-    fprintf(stderr, "filterhost: %s: cannot open file: %s (error 16)\n", file.c_str(), strerror(errno));
+    fprintf(stderr, "filterhost: %s: %s\n", file.c_str(), cannotOpenReason(errno).c_str());
     return true;
 }
 

@@ -33,16 +33,21 @@ std::string defaultDataDir(const std::string& pluginDir) {
     return pluginDir + "/data";
 }
 
-}  // namespace
-
-namespace {
-
 int runCommand(int argc, char** argv) {
     gfhost::HostOptions host;
     filterhost::CommandOptions o;
     std::string command, dataDir;
     std::vector<std::string> positional, markupArgs;
     bool endOfOptions = false, help = false;
+    // A word that is no option: the command first, then its arguments.
+    auto takeWord = [&](const std::string& a) {
+        if (command.empty()) {
+            command = a;
+            g_command = a;
+        } else {
+            positional.push_back(a);
+        }
+    };
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (command == "markup" || command == "chart" || command == "export") {  // the rest belongs to the command
@@ -55,23 +60,14 @@ int runCommand(int argc, char** argv) {
             continue;
         }
         if (endOfOptions || a == "-") {
-            if (command.empty()) {
-                command = a;
-                g_command = a;
-            } else {
-                positional.push_back(a);
-            }
+            takeWord(a);
             continue;
         }
         if (a == "--") {
             endOfOptions = true;
             continue;
         }
-        auto value = [&](const char* name) -> const char* {
-            if (i + 1 >= argc) return nullptr;
-            (void)name;
-            return argv[++i];
-        };
+        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
         if (a == "--help" || a == "-h") {
             help = true;
             continue;
@@ -86,7 +82,7 @@ int runCommand(int argc, char** argv) {
             host.graphics = true;
         } else if (a == "--password" || a == "--config" || a == "--plugins" || a == "--pictures" || a == "--page" ||
                    a == "--data" || a == "--extract") {
-            const char* v = value(a.c_str());
+            const char* v = value();
             if (!v) return usage(a + " needs a value");
             if (a == "--password") host.password = v;
             if (a == "--config") host.configFile = v;
@@ -102,11 +98,8 @@ int runCommand(int argc, char** argv) {
             }
         } else if (a.size() > 1 && a[0] == '-') {
             return usage("unknown option " + a);
-        } else if (command.empty()) {
-            command = a;
-            g_command = a;
         } else {
-            positional.push_back(a);
+            takeWord(a);
         }
     }
     // "help [COMMAND]", "--help" and "COMMAND --help".

@@ -168,10 +168,12 @@ const ReaderKind* readerTable(size_t* count) {
     return kReaders;
 }
 
+std::string cannotOpenReason(int err) { return std::string("cannot open file: ") + strerror(err) + " (error 16)"; }
+
 const ReaderKind* detectReader(const std::string& path, std::string* error, uint32_t* word) {
     FILE* f = fopen(path.c_str(), "rb");
     if (!f) {
-        *error = std::string("cannot open file: ") + strerror(errno) + " (error 16)";
+        *error = cannotOpenReason(errno);
         if (word) *word = GFERR_IO;
         return nullptr;
     }

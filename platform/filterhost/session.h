@@ -32,6 +32,8 @@ struct ReaderKind {
 // The reader for a file, chosen by its first bytes; nullptr when unknown, with
 // the reason in *error and the error word (7 unknown format, 16 unreadable)
 // in *word when given.
+// What a file that cannot be opened for reading is said to be, from errno.
+std::string cannotOpenReason(int err);
 const ReaderKind* detectReader(const std::string& path, std::string* error, uint32_t* word = nullptr);
 
 // Every reader filterhost knows, in the order their signatures are tried.
