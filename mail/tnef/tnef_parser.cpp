@@ -204,7 +204,9 @@ uint32_t walkAttributes(TnefContext* c) {
             }
             e = attachmentAttribute(c, a);
         } else {
-            return MAIL_OK;  // not an attribute: the stream's TNEF part ends here
+            // Not an attribute: the stream's TNEF part ends here; one that ends
+            // before it made any record holds no TNEF at all.
+            return c->recordCount == 0 ? MAIL_MALFORMED : MAIL_OK;
         }
         if (e) return e;
     }
@@ -379,12 +381,14 @@ TnefContext* tnefOpen(_GFTPIOobj64* input, tag_TPZAPIServices* services, uint32_
         return c;
     }
     c->position = 6;  // past the signature and the key
-    if (!seekTo(input, c->position)) {
+    if (c->inputSize < c->position || !seekTo(input, c->position)) {
         *error = MAIL_MALFORMED;
         return c;
     }
     *error = walkAttributes(c);
     finishOpening(c);
+    // Cut short before its first attribute was whole: nothing of it stands.
+    if (*error == MAIL_OK && c->streamCut && c->recordCount == 0) *error = MAIL_MALFORMED;
     return c;
 }
 

@@ -28,15 +28,30 @@ TEST(TnefOpen, SignatureAndEmptyInputs) {
         EXPECT_EQ(s.error(), 4u);
         EXPECT_TRUE(s.input().open);  // open until the context is shut down
     }
-    {
-        MailSession s(Bytes{0x78, 0x9F, 0x3E});
-        EXPECT_EQ(s.error(), 4u);
+    // The signature or the key after it cut short.
+    for (const Bytes& head : {Bytes{0x78, 0x9F, 0x3E}, Bytes{0x78, 0x9F, 0x3E, 0x22}, Bytes{0x78, 0x9F, 0x3E, 0x22, 0x01}}) {
+        MailSession s(head);
+        EXPECT_EQ(s.error(), 4u) << head.size() << " bytes";
     }
     {
         TnefBuilder t;  // the signature and no attribute: an empty container
         MailSession s(t.bytes());
         EXPECT_EQ(s.error(), 0u);
         EXPECT_EQ(s.count(), 0);
+    }
+    {
+        TnefBuilder t;  // the signature, then bytes that are no attribute
+        Bytes b = t.bytes();
+        b.push_back(0x39);
+        append(&b, Bytes(20, 0));
+        MailSession s(b);
+        EXPECT_EQ(s.error(), 4u);
+    }
+    {
+        // Cut before the first attribute is whole: the stream holds no record.
+        const Bytes whole = messageWithSubject("s").bytes();
+        MailSession s(Bytes(whole.begin(), whole.begin() + 10));
+        EXPECT_EQ(s.error(), 4u);
     }
 }
 
