@@ -308,6 +308,9 @@ void finishOpening(TnefContext* c) {
         if (cs && m->codePageCharset == 0) m->charset = m->codePageCharset = cs;
     }
     applyAttachMethods(c);
+    // A stream cut short before any attachment began ends inside the
+    // message's own attributes: the message rendered from them is not all.
+    if (c->streamCut && c->current == m) m->cut = MAIL_MALFORMED;
     // The last attachment without data is cut too, though nothing of it
     // says how long it was: when the stream is cut short, or when it ends
     // right after the attachment began (no data, title or properties came).

@@ -278,6 +278,37 @@ TEST(TnefParse, DataPropertyCutShortIsReported) {
     EXPECT_EQ(cut.info(0).error, 0u) << "the message is whole";
 }
 
+// A stream cut inside the message's attributes, before any attachment: the
+// message record and its extraction say that it is cut short, wherever in an
+// attribute the cut falls; the same stream whole is whole.
+TEST(TnefParse, MessageCutShortIsReported) {
+    TnefBuilder t = messageWithSubject("Cut message");
+    t.messageProps(PropertyBlock().str8(0x1000001E, std::string(300, 'b')));
+    const Bytes whole = t.bytes();
+    MailSession full(whole);
+    ASSERT_EQ(full.error(), 0u);
+    Bytes out;
+    EXPECT_EQ(full.info(0).error, 0u);
+    EXPECT_EQ(full.extract(0, &out), 0u);
+    const Bytes first = messageWithSubject("Cut message").bytes();
+    struct Case {
+        const char* where;
+        size_t length;
+    } cases[] = {
+        {"inside the body's property block", whole.size() - 100},
+        {"inside the last checksum", whole.size() - 1},
+        {"inside the second attribute's header", first.size() + 4},
+    };
+    for (const Case& c : cases) {
+        MailSession cut(Bytes(whole.begin(), whole.begin() + ptrdiff_t(c.length)));
+        EXPECT_EQ(cut.error(), 0u) << c.where;
+        ASSERT_GE(cut.count(), 1) << c.where;
+        EXPECT_EQ(cut.info(0).error, 4u) << c.where;
+        Bytes part;
+        EXPECT_EQ(cut.extract(0, &part), 4u) << c.where;
+    }
+}
+
 TEST(TnefParse, CountsAbove65535AreRefused) {
     Bytes props;
     put32(&props, 70000);

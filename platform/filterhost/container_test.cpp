@@ -313,6 +313,36 @@ TEST(MailCommand, FailedExtractionIsAFailure) {
     EXPECT_EQ(status, 0);
 }
 
+// A corpus message cut inside its message attributes, before its first
+// attachment: both extracting commands name the file and fail, and write no
+// sub-file; the intact file extracts.
+TEST(MailCommand, CorpusMessageCutShortFails) {
+    const std::string corpus = docsuite::CorpusRoot() + "/tnef/tnef-body.tnef";
+    DOCSUITE_SKIP_WITHOUT_CORPUS();
+    std::ifstream in(corpus, std::ios::binary);
+    if (!in) GTEST_SKIP() << "no corpus file " << corpus;
+    const Bytes whole{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_GT(whole.size(), 1000u);
+    TempDir tmp;
+    int status = -1;
+    runHost("extract " + corpus + " " + (tmp.path / "whole").string(), &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(fs::exists(tmp.path / "whole" / "subfile-0000"));
+    for (size_t length : {whole.size() / 100, whole.size() / 2}) {
+        SCOPED_TRACE(length);
+        const fs::path file = tmp.path / ("cut-" + std::to_string(length) + ".tnef");
+        writeFile(file, Bytes(whole.begin(), whole.begin() + ptrdiff_t(length)));
+        for (const std::string& command : {"extract " + file.string() + " ", "mail " + file.string() + " --extract "}) {
+            const fs::path out = tmp.path / ("out-" + std::to_string(length) + "-" + command.substr(0, 4));
+            std::string errors;
+            runHost(command + out.string(), &status, &errors);
+            EXPECT_EQ(status, 1) << command;
+            EXPECT_NE(errors.find(file.string()), std::string::npos) << errors;
+            EXPECT_TRUE(!fs::exists(out) || fs::is_empty(out)) << command;
+        }
+    }
+}
+
 // `extract` writes sub-file i as subfile-NNNN. One that cannot be written (a
 // folder holds its name) is named on stderr and fails the command; the others
 // are still written.
