@@ -233,6 +233,10 @@ void applyAttachMethods(TnefContext* c) {
             if (!tnefGetOneVarLenMAPIPropPos(r, PR_ATTACH_DATA_OBJ, &v) && v.length > 16) {
                 r->dataPosition = v.position + 16;
                 r->dataLength = int32_t(std::min<int64_t>(v.length - 16, bytesLeft(c, v.position + 16)));
+            } else if (c->streamCut && i == c->recordCount - 1) {
+                // The object did not survive the cut property block: what the
+                // data attribute holds (a producer's placeholder) is not it.
+                r->cut = MAIL_MALFORMED;
             }
             r->kind = method == 5 ? ATTACH_EMBEDDED_MESSAGE : ATTACH_OLE;
             break;

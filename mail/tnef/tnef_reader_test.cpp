@@ -309,6 +309,32 @@ TEST(TnefParse, MessageCutShortIsReported) {
     }
 }
 
+// An attachment whose data is the object of its property block (methods 5
+// and 6), after the placeholder text producers put in the data attribute: cut
+// inside the object, the record and its extraction say that the sub-file is
+// cut instead of giving the placeholder as the whole; the same stream whole
+// gives the object's data (after its 16-byte interface id).
+TEST(TnefParse, ObjectCutShortAfterPlaceholderIsReported) {
+    const Bytes object = pattern(400, 7);
+    for (uint32_t method : {5u, 6u}) {
+        SCOPED_TRACE(method);
+        TnefBuilder t = messageWithSubject("s");
+        t.startAttachment().attachData(text("This attachment is not supported by this mail system."));
+        t.attachProps(PropertyBlock().i32(0x37050003, method).var(0x3701000D, object));
+        const Bytes whole = t.bytes();
+        MailSession full(whole);
+        EXPECT_EQ(full.info(1).error, 0u);
+        EXPECT_EQ(full.info(1).size, object.size() - 16);
+        MailSession cut(Bytes(whole.begin(), whole.end() - 100));
+        EXPECT_EQ(cut.info(1).error, 4u);
+        if (method != 5) continue;  // an OLE object is extracted as its document
+        Bytes out;
+        EXPECT_EQ(full.extract(1, &out), 0u);
+        EXPECT_EQ(out, Bytes(object.begin() + 16, object.end()));
+        EXPECT_EQ(cut.extract(1, &out), 4u);
+    }
+}
+
 TEST(TnefParse, CountsAbove65535AreRefused) {
     Bytes props;
     put32(&props, 70000);
