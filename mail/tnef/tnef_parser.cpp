@@ -70,6 +70,7 @@ uint32_t parsePropertyAttribute(TnefContext* c, const Attribute& a) {
         skip(c, a);
         return MAIL_OK;
     }
+    if (endsBefore(c, a.dataPosition, a.length)) r->propertiesCut = true;
     int64_t n = 0;
     uint8_t* block = readData(c, a, &n, nullptr);
     if (!block) return MAIL_NO_MEMORY;
@@ -217,7 +218,12 @@ void applyAttachMethods(TnefContext* c) {
     for (int32_t i = 1; i < c->recordCount; ++i) {
         TnefAttachment* r = tnefRecord(c, i);
         int32_t method = 0;
-        if (!tnefGetInt(c, r, PR_ATTACH_METHOD, &method)) continue;
+        if (!tnefGetInt(c, r, PR_ATTACH_METHOD, &method)) {
+            // The method did not survive the cut property block: where the
+            // data is, and so whether the data attribute holds it, is unknown.
+            if (r->propertiesCut && r->recordClass == kRecordAttachment) r->cut = MAIL_MALFORMED;
+            continue;
+        }
         VarLenPos v{};
         switch (method) {
         case 1:
@@ -233,7 +239,7 @@ void applyAttachMethods(TnefContext* c) {
             if (!tnefGetOneVarLenMAPIPropPos(r, PR_ATTACH_DATA_OBJ, &v) && v.length > 16) {
                 r->dataPosition = v.position + 16;
                 r->dataLength = int32_t(std::min<int64_t>(v.length - 16, bytesLeft(c, v.position + 16)));
-            } else if (c->streamCut && i == c->recordCount - 1) {
+            } else if (r->propertiesCut) {
                 // The object did not survive the cut property block: what the
                 // data attribute holds (a producer's placeholder) is not it.
                 r->cut = MAIL_MALFORMED;

@@ -309,29 +309,45 @@ TEST(TnefParse, MessageCutShortIsReported) {
     }
 }
 
-// An attachment whose data is the object of its property block (methods 5
-// and 6), after the placeholder text producers put in the data attribute: cut
-// inside the object, the record and its extraction say that the sub-file is
-// cut instead of giving the placeholder as the whole; the same stream whole
-// gives the object's data (after its 16-byte interface id).
-TEST(TnefParse, ObjectCutShortAfterPlaceholderIsReported) {
+// An attachment after the placeholder text producers put in its data
+// attribute, with a property block that the stream cuts 100 bytes before its
+// end. When the object (methods 5 and 6) or the attach method itself does not
+// survive the cut, the record and its extraction say that the sub-file is cut
+// instead of giving the placeholder as the whole; when the method says that
+// the data attribute is the data (method 1), that data is whole. The same
+// streams whole are whole.
+TEST(TnefParse, PropertiesCutShortAfterPlaceholder) {
     const Bytes object = pattern(400, 7);
-    for (uint32_t method : {5u, 6u}) {
-        SCOPED_TRACE(method);
+    const Bytes placeholder = text("This attachment is not supported by this mail system.");
+    struct Case {
+        const char* what;
+        PropertyBlock props;
+        uint32_t wholeSize, cutError;
+    } cases[] = {
+        {"embedded message, object cut", PropertyBlock().i32(0x37050003, 5).var(0x3701000D, object), 384, 4},
+        {"OLE object, object cut", PropertyBlock().i32(0x37050003, 6).var(0x3701000D, object), 384, 4},
+        {"method after the cut", PropertyBlock().var(0x3701000D, object).i32(0x37050003, 5), 384, 4},
+        {"by value, long name cut", PropertyBlock().i32(0x37050003, 1).str8(0x3707001E, std::string(400, 'n')),
+         uint32_t(placeholder.size()), 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
         TnefBuilder t = messageWithSubject("s");
-        t.startAttachment().attachData(text("This attachment is not supported by this mail system."));
-        t.attachProps(PropertyBlock().i32(0x37050003, method).var(0x3701000D, object));
+        t.startAttachment().attachData(placeholder).attachProps(k.props);
         const Bytes whole = t.bytes();
         MailSession full(whole);
         EXPECT_EQ(full.info(1).error, 0u);
-        EXPECT_EQ(full.info(1).size, object.size() - 16);
+        EXPECT_EQ(full.info(1).size, k.wholeSize);
         MailSession cut(Bytes(whole.begin(), whole.end() - 100));
-        EXPECT_EQ(cut.info(1).error, 4u);
-        if (method != 5) continue;  // an OLE object is extracted as its document
-        Bytes out;
+        EXPECT_EQ(cut.info(1).error, k.cutError);
+        if (full.info(1).kind == 2) continue;  // an OLE object is extracted as its document
+        Bytes out, part;
         EXPECT_EQ(full.extract(1, &out), 0u);
-        EXPECT_EQ(out, Bytes(object.begin() + 16, object.end()));
-        EXPECT_EQ(cut.extract(1, &out), 4u);
+        EXPECT_EQ(out, k.wholeSize == 384 ? Bytes(object.begin() + 16, object.end()) : placeholder);
+        EXPECT_EQ(cut.extract(1, &part), k.cutError);
+        if (k.cutError == 0) {
+            EXPECT_EQ(part, placeholder);
+        }
     }
 }
 

@@ -82,6 +82,9 @@ struct TnefAttachment {
     // stream ends before the record's data does (the data attribute or the
     // data property states more bytes than are there), else 0.
     uint32_t cut;
+    // The stream ends inside the record's property attribute: a property
+    // after the cut (the attach method, the object) is not there to read.
+    bool propertiesCut;
 };
 
 struct TnefListNode {
