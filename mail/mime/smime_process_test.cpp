@@ -80,4 +80,20 @@ TEST(SmimeAttachment, EnvelopedContentReportsEight) {
     EXPECT_EQ(out, enveloped);
 }
 
+TEST(SmimeAttachment, EmptyAttachmentStaysAnOrdinaryOne) {
+    // The EML reader gets no bytes at all: it refuses them quietly (GLib
+    // writes a warning for every stream made of no buffer), and the
+    // attachment stays as it came.
+    ::testing::internal::CaptureStderr();
+    MailSession s(messageWith("multipart/signed", Bytes{}, false));
+    auto files = s.list();
+    const std::string warnings = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(warnings, "");
+    EXPECT_EQ(s.error(), 4u);
+    ASSERT_EQ(files.size(), 2u);
+    Bytes out{'x'};
+    EXPECT_EQ(s.extract(1, &out), 0u);
+    EXPECT_EQ(out, Bytes{});
+}
+
 }  // namespace

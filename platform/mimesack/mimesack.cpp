@@ -279,7 +279,8 @@ void* emlInit(_GFTPIOobj* input, tag_TPZAPIServices*, uint32_t, void*, void*, ui
         }();
         (void)started;
         auto* r = new MimeReader;
-        if (!readAll(input, &r->bytes)) {
+        // No bytes are no message (GMime takes no stream of an empty buffer).
+        if (!readAll(input, &r->bytes) || r->bytes.empty()) {
             *error = kMalformed;
             return r;
         }
