@@ -1,5 +1,6 @@
 // Content start: what the recorded state still owes the output before the
 // next text, tab, picture or field; and lists and positioned blocks.
+#include <cstdint>
 #include <cstring>
 
 #include "html/operations.h"
@@ -221,7 +222,8 @@ int HTMLOutputList(TAG_HTMLCnv* ctx, int all) {
         if (!htmWrite(ctx, el)) return 0;
         again = listElementWritten && all;
     } while (again);
-    if (!bulletFamily) ++l.nNumber;
+    // The number stays at the largest a start attribute holds.
+    if (!bulletFamily && l.nNumber < INT32_MAX) ++l.nNumber;
     return 1;
 }
 

@@ -43,6 +43,10 @@ TEST(ContentStart, BlockStartsAsTheStateOwesThem) {
          {"<br /><font size=\"3\">a", "<p><font size=\"3\">b"}, {}},
         {"numbering from 3 counts on", 0, std::string("list number\n") + kStartAtThree + "text one\nbreak\ntext two\nbreak\n/list\n",
          {"start=\"3\">\n<li><font size=\"3\">one", "start=\"4\">\n<li><font size=\"3\">two"}, {"start=\"1\""}},
+        {"numbering from the largest start number stays there", 0,
+         "list number\nraw 1A 0B 00 00 00 03 FF FF FF 7F 00\ntext one\nbreak\ntext two\nbreak\n/list\n",
+         {"start=\"2147483647\">\n<li><font size=\"3\">one", "start=\"2147483647\">\n<li><font size=\"3\">two"},
+         {"-2147483648"}},
         {"a value pending on an item", 0,
          std::string("list number\ntext one\n") + kParaBreak + kStartAtThree + "text three\n" + kParaBreak +
              "text four\nbreak\n/list\n",

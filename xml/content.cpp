@@ -1,6 +1,7 @@
 // What the state owes the output when content arrives: the pending cell, the
 // paragraph or list item, the font element or style span, the modes, the
 // character style, a held-back link; positions and list elements.
+#include <cstdint>
 #include <cstring>
 
 #include "xml/operations.h"
@@ -146,7 +147,8 @@ int xmlOutputList(TAG_Tagloom* ctx, int all) {
             xmlFree(ctx, ctx->pszPendingListStart);
             ctx->pszPendingListStart = c;
         }
-        if (!(l.nKind & 0x2) && newKind < 0) ++l.nNumber;
+        // The number stays at the largest a start attribute holds.
+        if (!(l.nKind & 0x2) && newKind < 0 && l.nNumber < INT32_MAX) ++l.nNumber;
         if (newKind < 0 || !all) break;
         // A new level was started: its first item follows in the next round.
     }

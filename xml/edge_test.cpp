@@ -37,6 +37,8 @@ TEST(XmlEdges, DocumentsInElementMode) {
         {"footer counts apart", "header\ntext h\nheader\ntext i\nfooter\ntext f\n", "<Footer id=\"f0\">\n", nullptr},
         {"modes close inside out", "on bold\non super\ntext a\nbreak\ntext b\n", "<b><sup>b</sup></b>", nullptr},
         {"list re-opened", "list number\ntext one\nbreak\ntext two\n/list\n", "</ol>\n<ol start=\"1\">\n", nullptr},
+        {"largest start number stays", "list number\nraw 1A 0B 00 00 00 03 FF FF FF 7F 00\ntext one\nbreak\ntext two\n/list\n",
+         "<ol start=\"2147483647\">", "-2147483648"},
         {"empty cell filled", "table 1440 1440\ncell\ntext b\n/table\n", "&#160;</td>\n", nullptr},
         {"colspan sums widths", "table 1500 750 750\nmerge 1\ntext a\n/table\n", "<td colspan=\"2\" width=\"150px\">", nullptr},
         {"0-cell row outside a table", "raw 06 1E 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00\n",
