@@ -133,6 +133,7 @@ struct PDFContentState {
     int32_t nFormLevelMax;
     int32_t nFormLevelCap;
     int64_t nFormRuns;        // form runs of the page being interpreted
+    int32_t nUnclosedDicts;   // unclosed "<<" passed over in the content being run
     int32_t nColorSpaceDepth; // nesting of colour-space resolution
 };
 

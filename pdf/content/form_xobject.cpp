@@ -395,6 +395,8 @@ int CPDFProFormXObject(PDFContext* ctx, int32_t objnum) {
     PDFDecodeParms parms = ctx->filt.parms;
     PDFContentPieces* outer = cs.pRunning;
     cs.pRunning = nullptr;  // a cut operation of a kept form does not wait
+    const int32_t outerUnclosed = cs.nUnclosedDicts;
+    cs.nUnclosedDicts = 0;
     int r;
     if (entry.bStreamed) {
         r = RunStreamedForm(ctx, objnum);
@@ -403,6 +405,7 @@ int CPDFProFormXObject(PDFContext* ctx, int32_t objnum) {
         r = PDFRunOperations(ctx, false);
     }
     cs.pRunning = outer;
+    cs.nUnclosedDicts = outerUnclosed;
     ctx->filt.parms = parms;
     rd = saved;
     // States the form saved and did not restore are dropped.

@@ -97,6 +97,16 @@ TEST(HostileContent, UnclosedDictionaryInAFormMovesOn) {
     EXPECT_EQ(Polylines(objs), 1);
 }
 
+// A stray "<<" is scanned to the form's end: the first is passed over, a
+// second drops the rest of the form, so that a form of many stays fast.
+TEST(HostileContent, SecondUnclosedDictionaryInAFormDropsTheRest) {
+    std::string many;
+    for (int i = 0; i < 5000; ++i) many += "<< ";
+    Page p = FormPage("<< 0 0 m 1 1 l S << 0 0 m 2 2 l S " + many + "0 0 m 3 3 l S", "/Fm0 Do /Fm0 Do 5 5 m 6 6 l S");
+    auto objs = ContentOf(p);
+    EXPECT_EQ(Polylines(objs), 3);  // the form's first, twice, and the page's own
+}
+
 TEST(HostileContent, OperationCutBetweenStreamsIsJoined) {
     Page p;
     p.streams = {"0 0 m 100", "100 l S"};

@@ -150,8 +150,12 @@ int CPDFPrepareOperand(PDFContext* ctx, const char* start, const char* last, con
             const char* dictEnd = ItemEnd(tokStart, end);
             if (dictEnd == nullptr) {
                 // Not closed: carried into the next stream in page content;
-                // in a form the "<<" alone is passed over so the step moves on.
-                return cs.nResScope == 1 || PDFContentWaits(ctx) ? kIncomplete : PDF_MALFORMED;
+                // in a form the first "<<" alone is passed over so the step
+                // moves on, and a second drops the rest of the form: each is
+                // scanned to the form's end, and many would take time
+                // growing with the square of the form's length.
+                if (cs.nResScope == 1 || PDFContentWaits(ctx)) return kIncomplete;
+                return cs.nUnclosedDicts++ == 0 ? PDF_MALFORMED : kIncomplete;
             }
             if (SetOperand(ctx, tokStart, dictEnd) == 0) return 0;
             *next = SkipWhite(dictEnd, end);

@@ -164,6 +164,7 @@ int XPDFPageProcess(PDFContext* ctx, int32_t pageObj) {
     memset(ctx->content.pContentObjs, 0, ctx->content.nContentCap * sizeof(int32_t));
     ctx->content.nContentIndex = 0;
     ctx->content.nFormRuns = 0;  // the bound on form runs holds for each page
+    ctx->content.nUnclosedDicts = 0;
     r = ReadContents(ctx);
     if (r == 0 || r == PDF_MALFORMED || r == PDF_FINISHED) return r;
     // Resources (the page is loaded again: the lookups above replaced it).
