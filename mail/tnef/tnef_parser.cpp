@@ -219,9 +219,12 @@ void applyAttachMethods(TnefContext* c) {
         TnefAttachment* r = tnefRecord(c, i);
         int32_t method = 0;
         if (!tnefGetInt(c, r, PR_ATTACH_METHOD, &method)) {
-            // The method did not survive the cut property block: where the
-            // data is, and so whether the data attribute holds it, is unknown.
-            if (r->propertiesCut && r->recordClass == kRecordAttachment) r->cut = MAIL_MALFORMED;
+            // The method did not survive the cut property block, or the
+            // stream ends inside the last attachment before its block came:
+            // where the data is, and so whether the data attribute holds it,
+            // is unknown.
+            const bool beforeBlock = c->streamCut && i == c->recordCount - 1 && !r->properties;
+            if ((r->propertiesCut || beforeBlock) && r->recordClass == kRecordAttachment) r->cut = MAIL_MALFORMED;
             continue;
         }
         VarLenPos v{};

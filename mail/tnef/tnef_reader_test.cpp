@@ -312,7 +312,7 @@ TEST(TnefParse, MessageCutShortIsReported) {
 // An attachment after the placeholder text producers put in its data
 // attribute, with a property block that the stream cuts 100 bytes before its
 // end. When the object (methods 5 and 6) or the attach method itself does not
-// survive the cut, the record and its extraction say that the sub-file is cut
+// survive the cut (or the cut comes before the block), the record and its extraction say that the sub-file is cut
 // instead of giving the placeholder as the whole; when the method says that
 // the data attribute is the data (method 1), that data is whole. The same
 // streams whole are whole.
@@ -349,6 +349,19 @@ TEST(TnefParse, PropertiesCutShortAfterPlaceholder) {
             EXPECT_EQ(part, placeholder);
         }
     }
+    // Cut inside an attribute between the placeholder and the property block
+    // (a metafile): the method never came.
+    TnefBuilder t = messageWithSubject("s");
+    t.startAttachment().attachData(placeholder);
+    const size_t metafileAt = t.bytes().size();
+    t.attribute(2, 0x8011, 6, pattern(400, 3)).attachProps(cases[0].props);
+    const Bytes whole = t.bytes();
+    MailSession full(whole);
+    EXPECT_EQ(full.info(1).error, 0u);
+    MailSession cut(Bytes(whole.begin(), whole.begin() + ptrdiff_t(metafileAt + 200)));
+    EXPECT_EQ(cut.info(1).error, 4u);
+    Bytes part;
+    EXPECT_EQ(cut.extract(1, &part), 4u);
 }
 
 TEST(TnefParse, CountsAbove65535AreRefused) {
