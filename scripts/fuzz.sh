@@ -11,7 +11,9 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
 # target | cmake option | other targets it loads | seed folders (build-relative,
-# or src: for the source tree, normal: for the normal build)
+# or src: for the source tree, normal: for the normal build, corpus: for a
+# folder of the real-file corpus beside the checkout, left out when there is
+# none, as the seed-replay tests leave it out)
 targets="
 leafwright_fuzz|LEAFWRIGHT_FUZZ|rastermill|pdf/fuzz-seeds
 leafwright_truetype_fuzz|LEAFWRIGHT_FUZZ||pdf/fuzz-seeds-truetype
@@ -22,14 +24,14 @@ webloom_entry_fuzz|WEBLOOM_FUZZ|objbridge|normal:html/fuzz-seeds/entry
 webloom_css_fuzz|WEBLOOM_FUZZ||src:html/testing/seeds normal:html/fuzz-seeds/css
 tagloom_entry_fuzz|TAGLOOM_FUZZ|objbridge|normal:xml/fuzz-seeds
 jotbinder_format_fuzz|JOTBINDER_FUZZ||one/format-seeds
-jotbinder_entry_fuzz|JOTBINDER_FUZZ||one/entry-seeds
+jotbinder_entry_fuzz|JOTBINDER_FUZZ||one/entry-seeds corpus:one
 plancraft_model_fuzz|PLANCRAFT_FUZZ||vsd/model-seeds
 plancraft_entry_fuzz|PLANCRAFT_FUZZ|cellarfile|vsd/model-seeds
 outfitter_db_fuzz|OUTFITTER_FUZZ||export/fuzz-seeds
 solo_document_fuzz|SOLO_FUZZ|solo_document_fuzz_corpus|platform/exporters/fuzz-seeds
 cellarfile_fuzz|CELLARFILE_FUZZ||platform/cellarfile/fuzz-seeds
 draftmoor_fuzz|DRAFTMOOR_FUZZ||dwg/fuzz-seeds
-wrapsack_fuzz|WRAPSACK_FUZZ||mail/fuzz-seeds
+wrapsack_fuzz|WRAPSACK_FUZZ||mail/fuzz-seeds corpus:tnef corpus:mime
 "
 
 usage() { sed -n 2,9p "$0" | sed 's/^# \{0,1\}//'; }
@@ -53,6 +55,7 @@ dirs=()
 for s in $seeds; do
   case $s in
     src:*) dirs+=("$root/${s#src:}") ;;
+    corpus:*) if [ -d "$root/../shared/corpus/${s#corpus:}" ]; then dirs+=("$root/../shared/corpus/${s#corpus:}"); fi ;;
     normal:*)
       if [ ! -e "$normal/${s#normal:}" ]; then
         cmake -S "$root" -B "$normal" -G Ninja >/dev/null
