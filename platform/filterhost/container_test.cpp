@@ -343,6 +343,61 @@ TEST(MailCommand, CorpusMessageCutShortFails) {
     }
 }
 
+// A MIME message, built here, cut short: the last attachment of a multipart
+// whose closing boundary never came carries error 4 when the message ends
+// inside its header, and is taken as whole when its header ended and it is
+// text; with LF and with CR LF line ends.
+TEST(MailCommand, MimeAttachmentCutInsideItsHeader) {
+    const char* lines[] = {"From: a@example.com",
+                           "Subject: cut",
+                           "MIME-Version: 1.0",
+                           "Content-Type: multipart/mixed; boundary=\"sep\"",
+                           "",
+                           "--sep",
+                           "Content-Type: text/plain",
+                           "",
+                           "hello",
+                           "--sep",
+                           "Content-Type: text/plain; name=\"a.txt\"",
+                           "Content-Disposition: attachment; filename=\"a.txt\"",
+                           "",
+                           "attachment body text",
+                           "--sep--",
+                           ""};
+    struct Case {
+        const char* where;
+        const char* cutBefore;  // the message is cut just before this text in the attachment
+        unsigned error;
+    } cases[] = {
+        {"whole", nullptr, 0},
+        {"inside the Content-Type header", "; name=", 4},
+        {"between two header lines", "Content-Disposition", 4},
+        {"inside the body, no closing boundary", " body", 0},
+        {"before the closing boundary", "--sep--", 0},
+    };
+    TempDir tmp;
+    for (const std::string eol : {"\n", "\r\n"}) {
+        std::string whole;
+        for (const char* l : lines) whole += l + eol;
+        const size_t attachment = whole.find("Content-Type: text/plain; name");
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.where) + (eol.size() == 2 ? " (CR LF)" : " (LF)"));
+            std::string m = whole;
+            if (c.cutBefore) m.resize(whole.find(c.cutBefore, attachment));
+            const fs::path file = tmp.path / "m.eml";
+            writeFile(file, Bytes(m.begin(), m.end()));
+            int status = -1;
+            nlohmann::json j = nlohmann::json::parse(runHost("mail --json " + file.string(), &status));
+            EXPECT_EQ(j["error"], 0);
+            // The attachment is the last sub-file (named a.txt once its header says so).
+            ASSERT_EQ(j["subfiles"].size(), 3u);
+            EXPECT_EQ(j["subfiles"][2].value("error", 0u), c.error);
+            runHost("extract " + file.string() + " " + (tmp.path / ("x-" + std::to_string(m.size()))).string(), &status);
+            EXPECT_EQ(status, c.error ? 1 : 0);
+        }
+    }
+}
+
 // `extract` writes sub-file i as subfile-NNNN. One that cannot be written (a
 // folder holds its name) is named on stderr and fails the command; the others
 // are still written.

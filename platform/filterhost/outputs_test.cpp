@@ -407,18 +407,21 @@ TEST(FilterhostOutputs, SignalRemovesThePageBeingWritten) {
 
 // Cut inputs: half of a TNEF message whose attachment's data then ends
 // before its stated length, half of a signed MIME message whose signature (a
-// base64 part) ends before its boundary. The cut sub-file is named on stderr,
-// not written, carries error 4 in its record, and the command fails; the
-// whole files give no such error.
+// base64 part) ends before its boundary, nine tenths of a MIME message that
+// ends inside the header of its last attachment. The cut sub-file is named on
+// stderr, not written, carries error 4 in its record, and the command fails;
+// the whole files give no such error.
 TEST(FilterhostOutputs, CutSubFilesAreReportedAndNotWritten) {
     struct Case {
         const char* file;
         const char* cutName;  // the sub-file that is cut
         int cutIndex;
+        int tenths;  // of the file that is kept
     };
     const Case cases[] = {
-        {"tnef/tnefparse-bad_checksum.tnef", "image001.png", 1},
-        {"mime/openssl-clear-signed-plain.eml", "smime.p7s", 2},
+        {"tnef/tnefparse-bad_checksum.tnef", "image001.png", 1, 5},
+        {"mime/openssl-clear-signed-plain.eml", "smime.p7s", 2, 5},
+        {"mime/tika-testRFC822_multipart_attachments.eml", "Test TxtB.txt", 4, 9},
     };
     for (const Case& c : cases) {
         CORPUS_OR_SKIP(whole, c.file);
@@ -426,7 +429,7 @@ TEST(FilterhostOutputs, CutSubFilesAreReportedAndNotWritten) {
         const std::string half = s.dir() + "/half";
         {
             std::string bytes = slurp(whole);
-            std::ofstream(half, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+            std::ofstream(half, std::ios::binary) << bytes.substr(0, bytes.size() * size_t(c.tenths) / 10);
         }
         ToolRun r = s.run({"extract", half, s.dir() + "/x"});
         EXPECT_EQ(r.status, 1) << c.file << ": " << r.err;

@@ -74,17 +74,36 @@ bool isAttachment(GMimeObject* o) {
     return d && g_mime_content_disposition_is_attachment(d);
 }
 
-// A base64 part is cut short when the message ends inside it: it is the
-// last part of a multipart whose closing boundary never came. (Mailers that
-// leave out a closing boundary after text parts are common enough that a
-// text part there is taken as whole.)
-bool cutShort(GMimeObject* parent, GMimeObject* part) {
-    if (!parent || !GMIME_IS_MULTIPART(parent) || !GMIME_IS_PART(part) ||
-        g_mime_part_get_content_encoding(GMIME_PART(part)) != GMIME_CONTENT_ENCODING_BASE64)
-        return false;
+// True when the message ends inside the header of the part after the last
+// "--boundary" line of its bytes: no empty line follows that line.
+bool headerCut(const std::vector<uint8_t>& bytes, const char* boundary) {
+    if (!boundary || !*boundary) return false;
+    const std::string delimiter = std::string("--") + boundary;
+    auto at = std::find_end(bytes.begin(), bytes.end(), delimiter.begin(), delimiter.end());
+    if (at == bytes.end()) return false;
+    auto line = std::find(at, bytes.end(), uint8_t('\n'));
+    if (line == bytes.end()) return true;
+    for (auto i = line; i != bytes.end(); ++i) {
+        if (*i != '\n') continue;
+        auto next = i + 1;
+        if (next != bytes.end() && *next == '\r') ++next;
+        if (next == bytes.end()) return true;
+        if (*next == '\n') return false;
+    }
+    return true;
+}
+
+// The last part of a multipart whose closing boundary never came is cut
+// short when it is base64 (the message ends inside it) or when the message
+// ends inside its header. (Mailers that leave out a closing boundary after
+// text parts are common enough that a text part there is taken as whole.)
+bool cutShort(GMimeObject* parent, GMimeObject* part, const std::vector<uint8_t>& bytes) {
+    if (!parent || !GMIME_IS_MULTIPART(parent) || !GMIME_IS_PART(part)) return false;
     GMimeMultipart* m = GMIME_MULTIPART(parent);
     const int n = g_mime_multipart_get_count(m);
-    return !m->write_end_boundary && n > 0 && g_mime_multipart_get_part(m, n - 1) == part;
+    if (m->write_end_boundary || n == 0 || g_mime_multipart_get_part(m, n - 1) != part) return false;
+    return g_mime_part_get_content_encoding(GMIME_PART(part)) == GMIME_CONTENT_ENCODING_BASE64 ||
+           headerCut(bytes, g_mime_multipart_get_boundary(m));
 }
 
 void collect(GMimeObject* parent, GMimeObject* part, gpointer user) {
@@ -118,7 +137,7 @@ void collect(GMimeObject* parent, GMimeObject* part, gpointer user) {
     bool attachment = (fn && *fn) || isAttachment(part);
     p.kind = attachment ? RQSUBFILE_ATTACHMENT : RQSUBFILE_INLINE_IMAGE;
     p.data = decodedContent(part, r->crlf);
-    if (cutShort(parent, part)) p.error = kMalformed;
+    if (cutShort(parent, part, r->bytes)) p.error = kMalformed;
     r->parts.push_back(std::move(p));
 }
 
