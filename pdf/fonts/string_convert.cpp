@@ -17,7 +17,7 @@ struct Output {
     int32_t start;  // pending bytes before this string
     int32_t pos;    // write position from pBase
     bool reserve(int32_t more) {
-        if (PDFStringReserve(ctx, &run, static_cast<int64_t>(pos) + more + 2) == 0) return false;
+        if (PDFStringReserveGrowing(ctx, &run, static_cast<int64_t>(pos) + more + 2) == 0) return false;
         run.pData = run.pBase;
         return true;
     }

@@ -90,6 +90,26 @@ TEST(ToUnicode, LongestTargetFitsTheRun) {
     EXPECT_EQ(b[run.nLength - 1], 'i');
 }
 
+// Long strings shown into one run: its block grows by doubling, so that its
+// bytes are copied a few times in all, not once for every few KiB it grows.
+TEST(ToUnicode, LongRunGrowsByDoubling) {
+    MapFixture f;
+    ASSERT_EQ(f.Parse("1 beginbfchar <41> <0042> endbfchar"), -3);
+    f.ctx->fonts.curFont.nCodeKind = PDF_KIND_MAP1;
+    const std::string codes(4096, 'A');
+    PDFStringBuffer& run = f.ctx->textRun.strPendingText;
+    const char* block = run.pBase;
+    int moves = 0;
+    for (int shown = 1; shown <= 256; ++shown) {
+        ASSERT_EQ(PDFConvertCodes(f.ctx, reinterpret_cast<const uint8_t*>(codes.data()), 4096, 0), 1);
+        if (run.pBase != block) ++moves;
+        block = run.pBase;
+    }
+    ASSERT_EQ(run.nLength, 256 * 4096 * 2);
+    EXPECT_EQ(run.pBase[run.nLength - 1], 'B');
+    EXPECT_LE(moves, 20);
+}
+
 TEST(ToUnicode, SpaceCodeAndPrivateReport) {
     MapFixture f;
     EXPECT_EQ(f.Parse("1 beginbfchar <20> <0020> endbfchar"), -3);

@@ -28,6 +28,15 @@ inline int PDFStringReserve(PDFContext* ctx, PDFStringBuffer* buf, int64_t neede
     if (needed <= buf->nCapacity && buf->pBase != nullptr && needed <= INT32_MAX - 4096) return 1;
     return PDFStringGrowTo(ctx, buf, needed);
 }
+// PDFStringReserve for a writer that adds a few bytes at a time: a block too
+// small is replaced by one of at least twice its size, so that the bytes are
+// copied a few times in all, not once for every 4 KiB the data grows.
+inline int PDFStringReserveGrowing(PDFContext* ctx, PDFStringBuffer* buf, int64_t needed) {
+    if (needed <= buf->nCapacity && buf->pBase != nullptr && needed <= INT32_MAX - 4096) return 1;
+    int64_t twice = buf->pBase != nullptr ? 2 * static_cast<int64_t>(buf->nCapacity) : 0;
+    if (twice > INT32_MAX - 4096) twice = INT32_MAX - 4096;
+    return PDFStringGrowTo(ctx, buf, needed > twice ? needed : twice);
+}
 // Replaces the data with `len` bytes (len may be 0); keeps room for a NUL
 // after them and writes it. 1 or 0.
 int PDFStringAssign(PDFContext* ctx, PDFStringBuffer* buf, const char* data, int64_t len);
