@@ -28,8 +28,8 @@ and each outcome is put in one class:
      the intact file does write something
   d  a non-zero exit without a message on stderr that names the file and a cause
   e  after a failure, a partial file under a final name: an EMF page that is not
-     whole, a sub-file that is a strict prefix of the intact one, or a
-     temporary file left behind
+     whole, a sub-file that the tool names as not extracted, or a temporary
+     file left behind
   f  a cut file that exits 0 with no warning on stderr where the intact file
      gives strictly more (text for the page readers, sub-file bytes for mail);
      counted as a fault for mail only
@@ -217,11 +217,12 @@ def classify(kind, damage, path, cmd, got, intact):
         if not named:
             return "d", "exit %d: %s" % (rc, (err.strip().splitlines() or ["(no message)"])[0][:160])
         partial = list(got["emf_broken"]) + temps
-        base = intact.get(cmd) if intact else None
-        if base and kind in MAIL_KINDS | {"one"}:
-            for rel, data in files.items():
-                full = base["files"].get(rel)
-                if full is not None and len(data) < len(full) and full.startswith(data):
+        # A sub-file the tool names as not extracted must not be on disk
+        # (under its name, unless another sub-file was written under it).
+        out = got["stdout"].decode("utf-8", "replace")
+        for m in re.finditer(r"sub-file (\d+) \((.*?)\) not extracted", err):
+            for rel in ("subfile-%04d" % int(m.group(1)), m.group(2)):
+                if rel in files and "-> %s (" % rel not in out:
                     partial.append(rel)
         if partial:
             return "e", "exit %d leaves %s" % (rc, ", ".join(sorted(partial))[:160])
