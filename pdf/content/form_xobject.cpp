@@ -418,7 +418,9 @@ int CPDFProFormXObject(PDFContext* ctx, int32_t objnum) {
     g.nGStateFloor = savedFloor;
     cs.pFormTree[L].pResources = nullptr;
     cs.nFormLevel = L - 1;
-    (void)savedScope;
+    // The content around the form reads its own resources again and is
+    // measured against its own box (the page's, or the enclosing form's).
+    cs.nResScope = savedScope;
     if (r == 0) return 0;
     int q = XPDFQ(ctx);
     cs.nFormDone = L;

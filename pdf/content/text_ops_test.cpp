@@ -126,6 +126,15 @@ TEST(TextOps, RiseAndPageBox) {
     EXPECT_EQ(Joined(TextOf(NoFonts("BT /F1 10 Tf 100 700 Td (In) Tj 800 0 Td (Out) Tj ET"))), "In|");
 }
 
+// Page content after a form is measured against the page again: text the
+// page places off the page after drawing a form is dropped as it is before.
+TEST(TextOps, PageBoxHoldsAfterAForm) {
+    contenttest::Page p = NoFonts("BT /F1 10 Tf 100 700 Td (In) Tj ET /Fm0 Do BT 900 700 Td (Out) Tj ET");
+    p.resources = "<< /Font << >> /XObject << /Fm0 20 0 R >> >>";
+    p.streamObjects = {{20, {"/Type /XObject /Subtype /Form /BBox [0 0 10 10]", "0 0 m 1 1 l S"}}};
+    EXPECT_EQ(Joined(TextOf(p)), "In|");
+}
+
 TEST(TextOps, LetterSpacedString) {
     auto runs = TextOf(NoFonts("BT /F1 10 Tf 5 Tc 100 700 Td (abc) Tj ET"));
     EXPECT_EQ(Joined(runs), "a|b|c|");
