@@ -5,25 +5,9 @@
 #include <cstring>
 
 #include "common/markup/markup_escape.h"
+#include "common/utf8_write.h"
 
-void mkAppendUtf8(std::string* out, uint32_t cp) {
-    cp &= 0x1FFFFF;
-    if (cp < 0x80) {
-        out->push_back(char(cp));
-    } else if (cp < 0x800) {
-        out->push_back(char(0xC0 | (cp >> 6)));
-        out->push_back(char(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out->push_back(char(0xE0 | (cp >> 12)));
-        out->push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-        out->push_back(char(0x80 | (cp & 0x3F)));
-    } else {
-        out->push_back(char(0xF0 | (cp >> 18)));
-        out->push_back(char(0x80 | ((cp >> 12) & 0x3F)));
-        out->push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-        out->push_back(char(0x80 | (cp & 0x3F)));
-    }
-}
+void mkAppendUtf8(std::string* out, uint32_t cp) { docsuite::AppendUtf8(out, cp & 0x1FFFFF); }
 
 std::string mkVFormat(const char* fmt, va_list ap) {
     char buf[512];

@@ -2,7 +2,9 @@
 #include <array>
 #include <cstring>
 
+#include "common/cp1252.h"
 #include "common/markup/markup_escape.h"
+#include "common/utf8_write.h"
 
 void xmlRemoveInvalidControlChars(const tag_RQ_I18NSTR* in, tag_RQ_I18NSTR* out) {
     int32_t kept = 0;
@@ -92,19 +94,8 @@ int32_t sequenceAt(const uint8_t* p, int32_t i, int32_t n) {
 // of text that declares none), as UTF-8; its five unassigned bytes become
 // U+FFFD.
 int putLegacyByte(char* w, uint8_t c) {
-    static const uint16_t k80[32] = {0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-                                     0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-                                     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
-    const uint32_t u = c < 0xA0 ? k80[c - 0x80] : c;
-    if (u < 0x800) {
-        w[0] = char(0xC0 | u >> 6);
-        w[1] = char(0x80 | (u & 0x3F));
-        return 2;
-    }
-    w[0] = char(0xE0 | u >> 12);
-    w[1] = char(0x80 | ((u >> 6) & 0x3F));
-    w[2] = char(0x80 | (u & 0x3F));
-    return 3;
+    const uint32_t u = c < 0xA0 ? (docsuite::kCp1252High[c - 0x80] ? docsuite::kCp1252High[c - 0x80] : 0xFFFD) : c;
+    return int(docsuite::EncodeUtf8(u, w));
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <set>
 
+#include "common/utf8_write.h"
+
 namespace cellarfile {
 namespace {
 
@@ -26,23 +28,6 @@ uint16_t u16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 uint32_t u32(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
 uint64_t u64(const uint8_t* p) { return uint64_t(u32(p)) | (uint64_t(u32(p + 4)) << 32); }
 
-void appendUtf8(std::string* s, uint32_t c) {
-    if (c < 0x80) {
-        s->push_back(char(c));
-    } else if (c < 0x800) {
-        s->push_back(char(0xC0 | (c >> 6)));
-        s->push_back(char(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        s->push_back(char(0xE0 | (c >> 12)));
-        s->push_back(char(0x80 | ((c >> 6) & 0x3F)));
-        s->push_back(char(0x80 | (c & 0x3F)));
-    } else {
-        s->push_back(char(0xF0 | (c >> 18)));
-        s->push_back(char(0x80 | ((c >> 12) & 0x3F)));
-        s->push_back(char(0x80 | ((c >> 6) & 0x3F)));
-        s->push_back(char(0x80 | (c & 0x3F)));
-    }
-}
 
 // Directory names: up to 31 UTF-16LE units and a terminator; the stored byte
 // length counts the terminator.
@@ -60,7 +45,7 @@ std::string entryName(const uint8_t* e) {
                 ++i;
             }
         }
-        appendUtf8(&out, c);
+        docsuite::AppendUtf8(&out, c);
     }
     return out;
 }

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "common/utf8_write.h"
+
 namespace filterhost {
 
 std::vector<uint32_t> decodeUtf8(const std::string& s) {
@@ -12,33 +14,6 @@ std::vector<uint32_t> decodeUtf8(const std::string& s) {
     return out;
 }
 
-size_t encodeUtf8(uint32_t c, char* out) {
-    if (c < 0x80) {
-        out[0] = static_cast<char>(c);
-        return 1;
-    }
-    if (c < 0x800) {
-        out[0] = static_cast<char>(0xC0 | (c >> 6));
-        out[1] = static_cast<char>(0x80 | (c & 0x3F));
-        return 2;
-    }
-    if (c < 0x10000) {
-        out[0] = static_cast<char>(0xE0 | (c >> 12));
-        out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out[2] = static_cast<char>(0x80 | (c & 0x3F));
-        return 3;
-    }
-    out[0] = static_cast<char>(0xF0 | (c >> 18));
-    out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out[3] = static_cast<char>(0x80 | (c & 0x3F));
-    return 4;
-}
-
-void appendUtf8(std::string& out, uint32_t c) {
-    char bytes[4];
-    out.append(bytes, encodeUtf8(c, bytes));
-}
 
 bool isLatinLetter(uint32_t c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7);
@@ -70,12 +45,12 @@ uint32_t combiningOf(uint32_t accent) {
 
 namespace {
 
-// Whether appendUtf8 writes the code point c that nextUtf8 read from
+// Whether AppendUtf8 writes the code point c that nextUtf8 read from
 // text[from, to) back as the same bytes (false for malformed bytes and
 // longer forms than needed).
 bool writtenBackAsRead(const std::string& text, size_t from, size_t to, uint32_t c) {
     char bytes[4];
-    const size_t n = encodeUtf8(c, bytes);
+    const size_t n = docsuite::EncodeUtf8(c, bytes);
     return n == to - from && text.compare(from, n, bytes, n) == 0;
 }
 
@@ -113,11 +88,11 @@ void attachAccents(std::string& text) {
     for (size_t k = 0; k < cps.size(); ++k) {
         const uint32_t mark = combiningOf(cps[k]);
         if (mark != 0 && k + 1 < cps.size() && isLatinLetter(cps[k + 1])) {
-            appendUtf8(out, cps[k + 1]);
-            appendUtf8(out, mark);
+            docsuite::AppendUtf8(&out, cps[k + 1]);
+            docsuite::AppendUtf8(&out, mark);
             ++k;
         } else {
-            appendUtf8(out, cps[k]);
+            docsuite::AppendUtf8(&out, cps[k]);
         }
     }
     text = std::move(out);

@@ -29,9 +29,6 @@ inline uint32_t nextUtf8(const std::string& s, size_t* i) {
 }
 // The code points of UTF-8 text.
 std::vector<uint32_t> decodeUtf8(const std::string& s);
-// Writes c as UTF-8 into out (room for four bytes); returns the byte count.
-size_t encodeUtf8(uint32_t c, char* out);
-void appendUtf8(std::string& out, uint32_t c);
 
 // Letters of the Latin scripts (ASCII, Latin-1 and Latin Extended).
 bool isLatinLetter(uint32_t c);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/utf8_write.h"
 #include "platform/filterhost/accents.h"
 
 namespace filterhost {
@@ -76,13 +77,13 @@ void appendUtf16Units(std::string& out, const uint8_t* b, size_t len) {
         if (c >= 0xD800 && c < 0xDC00 && i + 3 < len) {
             uint32_t d = unit(i + 2);
             if (d >= 0xDC00 && d < 0xE000) {
-                used += encodeUtf8(0x10000 + ((c - 0xD800) << 10) + (d - 0xDC00), piece + used);
+                used += docsuite::EncodeUtf8(0x10000 + ((c - 0xD800) << 10) + (d - 0xDC00), piece + used);
                 i += 2;
                 continue;
             }
         }
         if (c >= 0xD800 && c < 0xE000) c = 0xFFFD;
-        used += encodeUtf8(c, piece + used);
+        used += docsuite::EncodeUtf8(c, piece + used);
     }
     out.append(piece, used);
 }
@@ -124,15 +125,7 @@ void appendTextOfSet(std::string& out, const uint8_t* p, int64_t len, uint32_t s
         out.append(reinterpret_cast<const char*>(p), size_t(len));
         return;
     }
-    for (int64_t i = 0; i < len; ++i) {
-        uint8_t c = p[i];
-        if (c < 0x80) {
-            out += char(c);
-        } else {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
+    for (int64_t i = 0; i < len; ++i) docsuite::AppendUtf8(&out, p[i]);
 }
 
 }  // namespace

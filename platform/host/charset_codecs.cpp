@@ -5,16 +5,14 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/cp1252.h"
+#include "common/utf8_write.h"
 namespace gfhost {
 
 namespace {
 
-// CP1252 0x80 to 0x9F; 0 marks the five bytes the set leaves undefined
-// (0x81, 0x8D, 0x8F, 0x90, 0x9D), which glibc refuses both ways.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+// CP1252's five undefined bytes (0 in the table) glibc refuses both ways.
+using docsuite::kCp1252High;
 
 constexpr char32_t kNoChar = 0xFFFFFFFF;
 
@@ -105,17 +103,6 @@ char32_t cp1252Byte(char32_t c) {
     return kNoChar;
 }
 
-void putUtf8(char32_t c, std::string* out) {
-    if (c < 0x80) {
-        out->push_back(char(c));
-        return;
-    }
-    static const unsigned char lead[] = {0, 0xC0, 0xE0, 0xF0};
-    const int tail = c < 0x800 ? 1 : c < 0x10000 ? 2 : 3;
-    out->push_back(char(lead[tail] | c >> (6 * tail)));
-    for (int i = tail - 1; i >= 0; --i) out->push_back(char(0x80 | (c >> (6 * i) & 0x3F)));
-}
-
 void putUtf16(char32_t c, bool big, std::string* out) {
     auto unit = [&](uint32_t u) {
         out->push_back(char(big ? u >> 8 : u & 0xFF));
@@ -177,7 +164,7 @@ void encodeNative(NativeSet set, const std::string& wide, const std::string& rep
             continue;
         }
         switch (set) {
-        case NativeSet::utf8: putUtf8(c, out); continue;
+        case NativeSet::utf8: docsuite::AppendUtf8(out, c); continue;
         case NativeSet::utf16le: putUtf16(c, false, out); continue;
         case NativeSet::utf16be: putUtf16(c, true, out); continue;
         case NativeSet::utf32le: out->append(wide, i, 4); continue;
