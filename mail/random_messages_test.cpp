@@ -23,20 +23,15 @@
 #include "mail/testing/mail_session.h"
 #include "mail/testing/random_mime.h"
 #include "mail/testing/random_tnef.h"
+#include "platform/testing/env_number.h"
 
 namespace {
 
 using namespace mailtest;
 namespace fs = std::filesystem;
 
-uint64_t randomSeed() {
-    const char* s = getenv("MAIL_RANDOM_SEED");
-    return s && *s ? strtoull(s, nullptr, 0) : 20261219;
-}
-int randomCount(int fallback) {
-    const char* s = getenv("MAIL_RANDOM_MESSAGES");
-    return s && *s ? atoi(s) : fallback;
-}
+uint64_t randomSeed() { return docsuite::testing::EnvSeed("MAIL_RANDOM_SEED", 20261219); }
+int randomCount(int fallback) { return docsuite::testing::EnvCount("MAIL_RANDOM_MESSAGES", fallback); }
 std::string sourceDir() {
     const char* s = getenv("DOCSUITE_SOURCE");
     return s ? s : ".";

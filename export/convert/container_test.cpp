@@ -17,6 +17,7 @@
 #include "mail/testing/tnef_builder.h"
 #include "platform/testing/corpus_path.h"
 #include "platform/testing/run_command.h"
+#include "platform/testing/env_number.h"
 
 namespace outfitter::testing {
 namespace {
@@ -335,8 +336,7 @@ TEST(ExportContainers, RandomBodiesInTheirCharacterSets) {
         {"iso-8859-2", {"\xC5\xBDlu\xC5\xA5ou\xC4\x8Dk\xC3\xBD", "k\xC5\xAF\xC5\x88", "\xC5\x81\xC3\xB3" "d\xC5\xBA"}},
         {"shift_jis", {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", "\xE3\x81\x8B\xE3\x81\xAA", "\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88"}},
     };
-    const char* seedText = getenv("MAIL_RANDOM_SEED");
-    markuptest::Rng rng(seedText && *seedText ? strtoull(seedText, nullptr, 0) : 20261228);
+    markuptest::Rng rng(docsuite::testing::EnvSeed("MAIL_RANDOM_SEED", 20261228));
     for (int m = 0; m < 6; ++m) {
         const Set& set = sets[rng.below(4)];
         std::vector<std::string> words;

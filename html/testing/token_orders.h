@@ -21,6 +21,7 @@
 #include "html/testing/random_doc.h"
 #include "platform/filterhost/converter_host.h"
 #include "platform/filterhost/markup_command.h"
+#include "platform/testing/env_number.h"
 
 namespace markuptest {
 
@@ -66,14 +67,8 @@ inline std::string sourceDir() {
 
 // The seed of the random documents: MARKUP_RANDOM_SEED, else the fixed one;
 // their number: MARKUP_RANDOM_DOCS, else 200.
-inline uint64_t randomSeed() {
-    const char* s = getenv("MARKUP_RANDOM_SEED");
-    return s && *s ? strtoull(s, nullptr, 0) : 20261219;
-}
-inline int randomCount() {
-    const char* s = getenv("MARKUP_RANDOM_DOCS");
-    return s && *s ? atoi(s) : 200;
-}
+inline uint64_t randomSeed() { return docsuite::testing::EnvSeed("MARKUP_RANDOM_SEED", 20261219); }
+inline int randomCount() { return docsuite::testing::EnvCount("MARKUP_RANDOM_DOCS", 200); }
 
 // DOC text through the plug-in with one mode's options; the body (HTML:
 // the whole page) as a consumer reads it. XML is framed in a root element

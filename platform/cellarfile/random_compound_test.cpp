@@ -20,6 +20,7 @@
 #include "platform/cellarfile/compound_file.h"
 #include "platform/cellarfile/testing/random_compound.h"
 #include "platform/testing/sha256_hex.h"
+#include "platform/testing/env_number.h"
 
 namespace {
 
@@ -27,14 +28,8 @@ using docsuite::testing::sha256Hex;
 using Listing = std::vector<std::string>;  // sorted "MEMBER<TAB>SIZE<TAB>SHA256" lines
 using Members = std::vector<std::pair<std::string, std::vector<uint8_t>>>;  // sorted by path
 
-uint64_t randomSeed() {
-    const char* s = getenv("CELLARFILE_RANDOM_SEED");
-    return s && *s ? strtoull(s, nullptr, 0) : 20261219;
-}
-int randomCount() {
-    const char* s = getenv("CELLARFILE_RANDOM_FILES");
-    return s && *s ? atoi(s) : 40;
-}
+uint64_t randomSeed() { return docsuite::testing::EnvSeed("CELLARFILE_RANDOM_SEED", 20261219); }
+int randomCount() { return docsuite::testing::EnvCount("CELLARFILE_RANDOM_FILES", 40); }
 
 std::string line(const std::string& member, const std::vector<uint8_t>& data) {
     bool storage = !member.empty() && member.back() == '/';

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "pdf/testing/random_text_pdf.h"
+#include "platform/testing/env_number.h"
 
 namespace {
 
@@ -30,17 +31,13 @@ constexpr double kMinF1All = 0.7, kMinMeanAll = 0.99;
 // one of the line drawn over it still join.
 constexpr double kMinF1LaidOver = 0.95, kMinMeanLaidOver = 0.99;
 
-uint64_t Seed() {
-    const char* s = getenv("PDF_RANDOM_SEED");
-    return s && *s ? strtoull(s, nullptr, 0) : 20261219;
-}
+uint64_t Seed() { return docsuite::testing::EnvSeed("PDF_RANDOM_SEED", 20261219); }
 int Count() {
-    const char* s = getenv("PDF_RANDOM_DOCS");
 #if defined(__SANITIZE_ADDRESS__)
     // The sanitizer build runs the same pages for memory faults: fewer keep it quick.
-    return s && *s ? atoi(s) : 40;
+    return docsuite::testing::EnvCount("PDF_RANDOM_DOCS", 40);
 #else
-    return s && *s ? atoi(s) : 100;
+    return docsuite::testing::EnvCount("PDF_RANDOM_DOCS", 100);
 #endif
 }
 

@@ -18,17 +18,12 @@
 
 #include "platform/host/raster_picture.h"
 #include "platform/host/testing/dib_writer.h"
+#include "platform/testing/env_number.h"
 
 namespace {
 
-uint64_t seedFromEnv() {
-    const char* s = getenv("BITMAP_RANDOM_SEED");
-    return s && *s ? strtoull(s, nullptr, 0) : 20261228;
-}
-int countFromEnv() {
-    const char* s = getenv("BITMAP_RANDOM_COUNT");
-    return s && *s ? atoi(s) : 120;
-}
+uint64_t seedFromEnv() { return docsuite::testing::EnvSeed("BITMAP_RANDOM_SEED", 20261228); }
+int countFromEnv() { return docsuite::testing::EnvCount("BITMAP_RANDOM_COUNT", 120); }
 
 std::string pythonWithPil() {
     for (const char* py : {"/usr/bin/python3", "python3"})
