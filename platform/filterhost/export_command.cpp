@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "common/export_records.h"
+#include "common/open_for_writing.h"
 #include "platform/filterhost/commands.h"
 #include "platform/filterhost/error_words.h"
 #include "platform/filterhost/output_file.h"
@@ -88,7 +89,7 @@ bool writeConfig(const std::string& user, const ScratchFile& file) {
     std::string text;
     if (!user.empty() && !readFile(user, &text)) return false;
     text += "\n[ContainerOptions]\nbConvertEML=1\nbConvertMSG=1\n";
-    FILE* f = file.ok() ? fopen(file.path().c_str(), "wb") : nullptr;
+    FILE* f = file.ok() ? docsuite::OpenForWriting(file.path().c_str(), "wb") : nullptr;
     if (!f) return false;
     const bool written = fwrite(text.data(), 1, text.size(), f) == text.size();
     return fclose(f) == 0 && written;
@@ -142,7 +143,7 @@ private:
     static int open(OutputStream* s, const char* mode) {
         WatchedOutput* w = self(s);
         if (w->file && fclose(w->file) != 0) w->fail();
-        w->file = fopen(w->path.c_str(), mode && *mode ? mode : "wb");
+        w->file = docsuite::OpenForWriting(w->path.c_str(), mode && *mode ? mode : "wb");
         return w->file ? 1 : w->fail();
     }
     static uint32_t write(OutputStream* s, const void* bytes, uint32_t n) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/open_for_writing.h"
 #include "platform/host/host_state.h"
 
 namespace gfhost {
@@ -61,7 +62,7 @@ constexpr size_t kFileBuffer = 64 * 1024;
 int fileOpen(_GFTPIOobj* s) {
     StreamState* x = st(s);
     if (x->file) return 1;
-    x->file = fopen(x->path.c_str(), x->mode.c_str());
+    x->file = docsuite::OpenForWriting(x->path.c_str(), x->mode.c_str());
     if (!x->file) return failed(x);
     if (!x->buffer) x->buffer.reset(new (std::nothrow) char[kFileBuffer]);
     if (x->buffer) setvbuf(x->file, x->buffer.get(), _IOFBF, kFileBuffer);

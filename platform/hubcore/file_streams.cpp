@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/open_for_writing.h"
 #include "platform/hubcore/hubcore.h"
 #include "platform/testing/standin_log.h"
 
@@ -22,7 +23,7 @@ int outOpen(OutputStream* s, const char* mode) {
     FileOut* f = fo(s);
     if (!f) return 0;
     if (f->file) fclose(f->file);
-    f->file = fopen(f->path.c_str(), mode && *mode ? mode : "wb");
+    f->file = docsuite::OpenForWriting(f->path.c_str(), mode && *mode ? mode : "wb");
     return f->file ? 1 : 0;
 }
 uint32_t outWrite(OutputStream* s, const void* bytes, uint32_t n) {

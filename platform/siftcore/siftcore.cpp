@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/container_reader.h"
+#include "common/open_for_writing.h"
 #include "common/export_records.h"
 #include "platform/testing/standin_log.h"
 
@@ -127,7 +128,7 @@ uint32_t unwrapEntity(Container* c, _GFTPIOobj* input) {
 bool copyFile(const std::string& from, const std::string& to) {
     FILE* in = fopen(from.c_str(), "rb");
     if (!in) return false;
-    FILE* o = fopen(to.c_str(), "wb");
+    FILE* o = docsuite::OpenForWriting(to.c_str(), "wb");
     bool ok = o != nullptr;
     char buf[65536];
     for (size_t n; ok && (n = fread(buf, 1, sizeof buf, in)) > 0;) ok = fwrite(buf, 1, n, o) == n;
