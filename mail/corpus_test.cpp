@@ -102,7 +102,21 @@ TEST_P(TnefCorpus, MatchesTheReferenceTools) {
     MailSession s(file);
     EXPECT_EQ(s.error(), 0u);
     auto files = s.list();
-    for (const SubFile& f : files) EXPECT_EQ(f.status, 0) << f.name;
+    for (const SubFile& f : files) {
+        EXPECT_EQ(f.status, 0) << f.name;
+        EXPECT_EQ(f.error, 0u) << f.name << ": a whole file's sub-file is not cut";
+    }
+    // An attachment without a title, which the reference names "tnef-tmp":
+    // some sub-file holds the same bytes.
+    for (const auto& ref : facts["tnef_extracted"]) {
+        if (ref["name"].get<std::string>() != "tnef-tmp") continue;
+        bool found = false;
+        for (int32_t i = 1; i < int32_t(files.size()) && !found; ++i) {
+            Bytes out;
+            found = s.extract(i, &out) == 0 && sha256Hex(out) == ref["sha256"].get<std::string>();
+        }
+        EXPECT_TRUE(found) << "no sub-file holds the untitled attachment's " << ref["bytes"] << " bytes";
+    }
     for (const auto& ref : facts["tnef_extracted"]) {
         std::string name = referenceName(ref["name"].get<std::string>());
         if (name.rfind("message-body.", 0) == 0 || name.rfind("Untitled", 0) == 0 || name == "tnef-tmp") continue;

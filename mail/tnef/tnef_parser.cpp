@@ -186,7 +186,11 @@ uint32_t walkAttributes(TnefContext* c) {
         if (!seekTo(c->input, c->position)) return MAIL_OK;
         const int64_t got = readFully(c->input, h, kAttributeHeader);
         if (got < kAttributeHeader) {
-            if (got > 0) c->streamCut = true;
+            // Bytes too few for a header are a cut attribute only when they
+            // start as one does; others (producers pad with NULs) are left
+            // over after the last attribute, as a whole header that is no
+            // attribute is below.
+            if (got > 0 && (h[0] == kLevelMessage || h[0] == kLevelAttachment)) c->streamCut = true;
             return MAIL_OK;
         }
         c->position += kAttributeHeader;

@@ -309,6 +309,43 @@ TEST(TnefParse, MessageCutShortIsReported) {
     }
 }
 
+// An untitled attachment of data alone, with bytes after its last attribute
+// too few for a header. NULs a producer padded the stream with leave the
+// data whole, as the reference tools take it; the first bytes of another
+// attribute's header mean the stream was cut there, and the attachment,
+// whose method and properties would have come after, is cut.
+TEST(TnefParse, BytesAfterTheLastAttribute) {
+    const Bytes data = pattern(16, 3);
+    TnefBuilder t = messageWithSubject("tail");
+    t.startAttachment().attachData(data);
+    const Bytes whole = t.bytes();
+    struct Case {
+        const char* tail;
+        Bytes bytes;
+        uint32_t error;
+    } cases[] = {
+        {"nothing", {}, 0},
+        {"two NULs", {0, 0}, 0},
+        {"eight NULs", Bytes(8, 0), 0},
+        {"an attachment attribute's first bytes", {2, 0x10, 0x80}, 4},
+        {"a message attribute's first byte", {1}, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tail);
+        Bytes file = whole;
+        file.insert(file.end(), c.bytes.begin(), c.bytes.end());
+        MailSession s(file);
+        ASSERT_EQ(s.error(), 0u);
+        ASSERT_EQ(s.count(), 2);
+        EXPECT_EQ(s.info(1).error, c.error);
+        Bytes out;
+        EXPECT_EQ(s.extract(1, &out), c.error);
+        if (c.error == 0) {
+            EXPECT_EQ(out, data);
+        }
+    }
+}
+
 // An attachment after the placeholder text producers put in its data
 // attribute, with a property block that the stream cuts 100 bytes before its
 // end. When the object (methods 5 and 6) or the attach method itself does not
