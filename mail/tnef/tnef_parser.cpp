@@ -190,13 +190,15 @@ uint32_t walkAttributes(TnefContext* c) {
             // start as one does; others (producers pad with NULs) are left
             // over after the last attribute, as a whole header that is no
             // attribute is below.
-            if (got > 0 && (h[0] == kLevelMessage || h[0] == kLevelAttachment)) c->streamCut = true;
+            if (got > 0 && (h[0] == kLevelMessage || h[0] == kLevelAttachment)) c->streamCut = c->contentCut = true;
             return MAIL_OK;
         }
         c->position += kAttributeHeader;
         Attribute a{h[0], le16(h + 1), le16(h + 3), le32(h + 5), c->position};
-        if ((a.level == kLevelMessage || a.level == kLevelAttachment) && endsBefore(c, a.dataPosition, int64_t(a.length) + kChecksum))
+        if ((a.level == kLevelMessage || a.level == kLevelAttachment) && endsBefore(c, a.dataPosition, int64_t(a.length) + kChecksum)) {
             c->streamCut = true;
+            if (endsBefore(c, a.dataPosition, a.length)) c->contentCut = true;
+        }
         if (c->trace && c->trace->attribute) c->trace->attribute(c->trace->user, a.level, a.id, a.type, a.length);
         uint32_t e;
         if (a.level == kLevelMessage) {
@@ -335,6 +337,16 @@ void finishOpening(TnefContext* c) {
     if (last && last->recordClass == kRecordAttachment && last->kind != ATTACH_BY_REFERENCE &&
         last->dataPosition == 0 && last->dataLength == 0 && (c->streamCut || (!last->title && !last->properties)))
         last->cut = MAIL_MALFORMED;
+    // A cut that lost content is reported by at least one record. When it
+    // fell where no record is cut (between two attachments, or inside the
+    // last one's property block after what it needs), what was lost
+    // (attachments that never began, the message's later attributes) is the
+    // message's. A stream that lacks only its last checksum lost nothing.
+    if (c->contentCut) {
+        bool reported = false;
+        for (int32_t i = 0; i < c->recordCount && !reported; ++i) reported = tnefRecord(c, i)->cut != 0;
+        if (!reported) m->cut = MAIL_MALFORMED;
+    }
     scanMimeTags(c);
 }
 

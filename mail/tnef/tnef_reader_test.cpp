@@ -346,6 +346,45 @@ TEST(TnefParse, BytesAfterTheLastAttribute) {
     }
 }
 
+// A stream cut where no record is cut: between two attachments, or inside
+// the last attachment's property block after its attach method (the data
+// attribute holds the data, and it is whole). What the cut lost never
+// became a record, so the message says that it is not all; the attachment
+// before the cut is whole. The same stream whole, or lacking only its last
+// checksum, is whole.
+TEST(TnefParse, CutBetweenAttachmentsIsReportedByTheMessage) {
+    const Bytes first = pattern(300, 5), second = pattern(200, 6);
+    TnefBuilder t = messageWithSubject("two");
+    t.startAttachment().attachTitle("first.bin").attachData(first).attachProps(
+        PropertyBlock().i32(0x37050003, 1).str8(0x3707001E, std::string(300, 'n')));
+    const size_t firstEnds = t.bytes().size();
+    t.startAttachment().attachTitle("second.bin").attachData(second);
+    const Bytes whole = t.bytes();
+    struct Case {
+        const char* where;
+        size_t length;
+        uint32_t messageError;
+        int32_t records;
+    } cases[] = {
+        {"whole", whole.size(), 0, 3},
+        {"inside the last checksum: no content lost", whole.size() - 1, 0, 3},
+        {"inside the second attachment's first header", firstEnds + 4, 4, 2},
+        {"inside the first attachment's property block, after its method", firstEnds - 200, 4, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        MailSession s(Bytes(whole.begin(), whole.begin() + ptrdiff_t(c.length)));
+        ASSERT_EQ(s.error(), 0u);
+        ASSERT_EQ(s.count(), c.records);
+        EXPECT_EQ(s.info(0).error, c.messageError);
+        Bytes out;
+        EXPECT_EQ(s.extract(0, &out), c.messageError);
+        EXPECT_EQ(s.info(1).error, 0u);
+        EXPECT_EQ(s.extract(1, &out), 0u);
+        EXPECT_EQ(out, first);
+    }
+}
+
 // An attachment after the placeholder text producers put in its data
 // attribute, with a property block that the stream cuts 100 bytes before its
 // end. When the object (methods 5 and 6) or the attach method itself does not

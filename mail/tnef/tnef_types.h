@@ -141,6 +141,8 @@ struct TnefContext {
     uint32_t smimeKind;
     // The stream ends inside an attribute: it is cut short.
     bool streamCut;
+    // ... and more than the last checksum is lost: a header or data.
+    bool contentCut;
 };
 
 }  // namespace wrapsack
