@@ -13,6 +13,7 @@
 #include "chart/testing/plot_fixture.h"
 #include "emf/testing/emf_walker.h"
 #include "platform/testing/run_command.h"
+#include "platform/testing/scratch_dir.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ std::vector<uint8_t> bytes(const std::string& path) {
 
 std::string spec(const std::string& body) {
     static int n = 0;
-    std::string path = testing::TempDir() + "/chart-" + std::to_string(getpid()) + "-" + std::to_string(n++) + ".chart";
+    std::string path = docsuite::testing::ProcessScratch() / ("chart-" + std::to_string(n++) + ".chart");
     std::ofstream(path) << body;
     return path;
 }
@@ -75,7 +76,7 @@ TEST(ChartCommand, EveryTypeGroupingAndAxisWalksClean) {
     charts.push_back("type 8\nstock 1 0\nseries 9 1 L 10 12\nseries 8 1 H 20 22\nseries 10 1 O 12 20\n"
                      "series 11 1 C 18 14\nseries 12 3 V 100 200\n");
     charts.push_back("type 8\nstock 0 1\nseries 9 1 L 10 12\nseries 8 1 H 20 22\nseries 10 1 O 12 20\nseries 11 1 C 18 14\n");
-    std::string emf = testing::TempDir() + "/chart-" + std::to_string(getpid()) + ".emf";
+    std::string emf = docsuite::testing::ProcessScratch() / "chart.emf";
     for (const std::string& c : charts) {
         Outcome r = filterhost({"chart", spec(c), emf});
         ASSERT_EQ(r.status, 0) << c << "\n" << r.out;
@@ -88,8 +89,8 @@ TEST(ChartCommand, EveryTypeGroupingAndAxisWalksClean) {
 }
 
 TEST(ChartCommand, JsonLineLogAndErrors) {
-    std::string emf = testing::TempDir() + "/sample-" + std::to_string(getpid()) + ".emf";
-    std::string log = testing::TempDir() + "/sample-" + std::to_string(getpid()) + ".log";
+    std::string emf = docsuite::testing::ProcessScratch() / "sample.emf";
+    std::string log = docsuite::testing::ProcessScratch() / "sample.log";
     Outcome r = filterhost({"chart", "--log", log, source() + "/samples/sample.chart", emf});
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("\"view\":[0,0,7200,4320]"), std::string::npos) << r.out;

@@ -22,51 +22,15 @@
 #include <utility>
 #include <vector>
 
+#include "platform/testing/scratch_dir.h"
+
 namespace ferrytest {
 
-// Removes a tree however deep, without paths longer than one name, and
-// whatever the permissions of its directories.
-inline void remove_tree_at(int parent, const char* name)
-{
-    struct stat st {};
-    if (fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return;
-    if (!S_ISDIR(st.st_mode)) {
-        unlinkat(parent, name, 0);
-        return;
-    }
-    fchmodat(parent, name, 0700, 0);
-    int fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd >= 0) {
-        DIR* dir = fdopendir(fd);
-        std::vector<std::string> names;
-        while (struct dirent* e = readdir(dir)) {
-            std::string n = e->d_name;
-            if (n != "." && n != "..")
-                names.push_back(n);
-        }
-        for (const std::string& n : names)
-            remove_tree_at(fd, n.c_str());
-        closedir(dir);
-    }
-    unlinkat(parent, name, AT_REMOVEDIR);
-}
-
-class TempDir {
+// A folder of the test's own, removed with what it holds (whatever the
+// permissions of its folders) when the object goes.
+class TempDir : public docsuite::testing::ScratchDir {
 public:
-    TempDir()
-    {
-        std::string templ = (std::filesystem::temp_directory_path() / "ferrymate-XXXXXX").string();
-        path_ = mkdtemp(templ.data());
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    ~TempDir() { remove_tree_at(AT_FDCWD, path_.c_str()); }
-    const std::string& path() const { return path_; }
-    std::string operator/(const std::string& rel) const { return path_ + "/" + rel; }
-
-private:
-    std::string path_;
+    TempDir() : ScratchDir("ferrymate") {}
 };
 
 inline void write_file(const std::string& path, const std::string& content)

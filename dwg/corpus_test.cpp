@@ -25,6 +25,7 @@
 #include "emf/testing/emf_walker.h"
 #include "emf/testing/filterhost_run.h"
 #include "platform/testing/corpus_path.h"
+#include "platform/testing/scratch_dir.h"
 
 namespace {
 
@@ -357,9 +358,8 @@ TEST(Corpus, ConvertGraphicsWritesOneEmfPerLayoutThatAConsumerAccepts) {
     std::string missing = emftest::endToEndMissing();
     if (!missing.empty()) GTEST_SKIP() << missing;
     ForEachCorpusFile(GraphicsVersion, [&](const CorpusFile& f) {
-        char tmpl[] = "/tmp/dwg-emf-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        const std::string dir = tmpl;
+        const docsuite::testing::ScratchDir scratch("dwg-emf");
+        const std::string& dir = scratch.path();
         emftest::RunResult r = emftest::runFilterhost({"--graphics", "convert", CorpusDwgDir() + f.name, dir});
         EXPECT_EQ(r.status, 0) << r.output;
         size_t emfs = 0;
@@ -371,7 +371,6 @@ TEST(Corpus, ConvertGraphicsWritesOneEmfPerLayoutThatAConsumerAccepts) {
             ++emfs;
         }
         EXPECT_EQ(emfs, ReferencePageNames(f.facts).size());
-        std::filesystem::remove_all(dir);
     });
 }
 

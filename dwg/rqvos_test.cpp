@@ -14,6 +14,7 @@
 
 #include "common/rqvos/rqvos.h"
 #include "platform/host/host.h"
+#include "platform/testing/scratch_dir.h"
 
 namespace {
 
@@ -30,12 +31,6 @@ F* Sym(const char* name) {
 }
 #define RQ(name) Sym<decltype(name)>(#name)
 
-std::string TempDir() {
-    char tmpl[] = "/tmp/rqvos-test-XXXXXX";
-    char* d = mkdtemp(tmpl);
-    return d ? d : "/tmp";
-}
-
 struct EdgeCase {
     const char* what;
     std::function<void()> check;
@@ -46,7 +41,8 @@ class OsLayer : public ::testing::TestWithParam<const char*> {};
 TEST_P(OsLayer, EdgeCasesThroughTheExportedSymbols) {
     Plugin() = dlopen((gfhost::executableDir() + "/" + GetParam()).c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(Plugin(), nullptr) << dlerror();
-    const std::string dir = TempDir();
+    const docsuite::testing::ScratchDir scratch("rqvos-test");
+    const std::string& dir = scratch.path();
     const EdgeCase cases[] = {
         {"malloc limits", [] {
              EXPECT_EQ(RQ(rqvos_malloc)(0), nullptr);
@@ -165,8 +161,6 @@ TEST_P(OsLayer, EdgeCasesThroughTheExportedSymbols) {
         SCOPED_TRACE(c.what);
         c.check();
     }
-    std::string cleanup = "rm -rf '" + dir + "'";
-    EXPECT_EQ(system(cleanup.c_str()), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Libraries, OsLayer, ::testing::Values("libdraftmoor.so", "liboutfitter.so"));

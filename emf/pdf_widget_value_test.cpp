@@ -13,6 +13,7 @@
 #include "emf/testing/emf_walker.h"
 #include "emf/testing/filterhost_run.h"
 #include "pdf/testing/pdf_builder.h"
+#include "platform/testing/scratch_dir.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ std::string FaceOf(const Record& font) {
 bool Convert(const std::string& pdf, std::vector<uint8_t>* emf, std::string* error) {
     static int serial = 0;
     const std::string path =
-        testing::TempDir() + "/widget-" + std::to_string(getpid()) + "-" + std::to_string(serial++) + ".pdf";
+        docsuite::testing::ProcessScratch() / ("widget-" + std::to_string(serial++) + ".pdf");
     {
         std::ofstream out(path, std::ios::binary);
         out << pdf;

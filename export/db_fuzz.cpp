@@ -72,7 +72,9 @@ void* context() {
 }
 
 void continueDatabase(const uint8_t* data, size_t size) {
-    char path[] = "/tmp/outfitter-fuzz-XXXXXX";
+    const char* tmp = getenv("TMPDIR");
+    std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/outfitter-fuzz-XXXXXX";
+    char* path = name.data();
     int fd = mkstemp(path);
     if (fd < 0) return;
     bool ok = write(fd, data, size) == ssize_t(size);

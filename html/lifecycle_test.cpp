@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "html/testing/cnv_fixture.h"
+#include "platform/testing/scratch_dir.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ TEST(Lifecycle, Html5KeyValues) {
         uint32_t on;
     } cases[] = {{"TRUE", 1}, {"true", 1}, {"1", 1}, {"01", 1}, {"True", 0}, {"yes", 0}, {"2", 0}, {nullptr, 0}};
     for (const Case& c : cases) {
-        std::string ini = testing::TempDir() + "/html5.ini";
+        std::string ini = docsuite::testing::ProcessScratch() / "html5.ini";
         std::ofstream(ini) << "[Options]\n" << (c.value ? std::string("HTML5CSS3=") + c.value : std::string()) << "\n";
         gfhost::HostOptions ho;
         ho.configFile = ini;

@@ -21,6 +21,7 @@
 #include "mail/testing/ole_fixtures.h"
 #include "mail/testing/tnef_builder.h"
 #include "platform/testing/run_command.h"
+#include "platform/testing/scratch_dir.h"
 
 namespace {
 
@@ -28,12 +29,8 @@ using namespace mailtest;
 namespace fs = std::filesystem;
 
 struct TempDir {
-    fs::path path;
-    TempDir() {
-        char t[] = "/tmp/wrapsackpeerXXXXXX";
-        path = mkdtemp(t);
-    }
-    ~TempDir() { fs::remove_all(path); }
+    docsuite::testing::ScratchDir dir{"wrapsackpeer"};
+    fs::path path = dir.path();
 };
 
 // Runs a command line made of our own temporary paths; its exit status and output.

@@ -24,6 +24,7 @@
 #include "mail/testing/random_mime.h"
 #include "mail/testing/random_tnef.h"
 #include "platform/testing/env_number.h"
+#include "platform/testing/scratch_dir.h"
 
 namespace {
 
@@ -38,13 +39,10 @@ std::string sourceDir() {
 }
 
 struct TempDir {
-    fs::path path;
+    docsuite::testing::ScratchDir dir{"wrapsackrandom"};
+    fs::path path = dir.path();
     TempDir() {
-        char t[] = "/tmp/wrapsackrandomXXXXXX";
-        path = mkdtemp(t);
-    }
-    ~TempDir() {
-        if (!getenv("MAIL_RANDOM_KEEP")) fs::remove_all(path);
+        if (getenv("MAIL_RANDOM_KEEP")) dir.keep();
     }
 };
 

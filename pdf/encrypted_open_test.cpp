@@ -14,6 +14,7 @@
 #include "common/gf_objects.h"
 #include "pdf/testing/pdf_builder.h"
 #include "pdf/testing/reader_session.h"
+#include "platform/testing/scratch_dir.h"
 
 namespace {
 
@@ -41,18 +42,13 @@ std::string ReadAll(const std::string& path) {
 
 // qpdf's encryption of the plain file: "" when qpdf is missing or fails.
 std::string Encrypt(const std::string& user, const std::string& how) {
-    char dir[] = "/tmp/leafwright-enc-XXXXXX";
-    if (mkdtemp(dir) == nullptr) return {};
-    const std::string in = std::string(dir) + "/in.pdf", out = std::string(dir) + "/out.pdf";
+    const docsuite::testing::ScratchDir dir("leafwright-enc");
+    const std::string in = dir / "in.pdf", out = dir / "out.pdf";
     std::ofstream(in, std::ios::binary) << PlainFile();
     const std::string cmd = "qpdf --object-streams=disable --allow-weak-crypto --encrypt '" + user + "' owner " + how +
                             " -- " + in + " " + out + " 2>/dev/null";
     const int rc = std::system(cmd.c_str());
-    std::string bytes = (rc == 0) ? ReadAll(out) : std::string();
-    std::remove(in.c_str());
-    std::remove(out.c_str());
-    rmdir(dir);
-    return bytes;
+    return (rc == 0) ? ReadAll(out) : std::string();
 }
 
 // The text of the page's text objects, ASCII characters only.

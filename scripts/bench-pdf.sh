@@ -6,8 +6,11 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$root/build-pdf}"
 ninja -C "$build" pdf_open_bench leafwright >/dev/null
-export TMPDIR="${TMPDIR:-/tmp}"
-json="$(mktemp)"
+# The generated documents and the figures go to a folder of the run's own.
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+export TMPDIR="$work"
+json="$work/bench.json"
 "$build/bench/pdf_open_bench" --benchmark_format=json --benchmark_out="$json" --benchmark_out_format=json \
   --benchmark_min_time=0.5 >/dev/null
 python3 - "$json" "$TMPDIR" <<'PY'
@@ -29,4 +32,3 @@ for pages in sorted(ms):
 if 1000 in ms and 10000 in ms:
     print(f"scaling 10000/1000: {ms[10000] / ms[1000]:.2f} (must stay within 15)")
 PY
-rm -f "$json"

@@ -219,9 +219,16 @@ def main(argv):
     ap.add_argument("--build", default="build")
     ap.add_argument("--work")
     args = ap.parse_args(argv)
-    filterhost = os.path.join(args.build, "bin", "filterhost")
-    work = args.work or tempfile.mkdtemp(prefix="render-chart-")
-    os.makedirs(work, exist_ok=True)
+    if args.work:
+        os.makedirs(args.work, exist_ok=True)
+        return check_all(args.build, args.work)
+    with tempfile.TemporaryDirectory(prefix="render-chart-", ignore_cleanup_errors=True) as work:
+        return check_all(args.build, work)
+
+
+def check_all(build, work):
+    """Renders every chart in work; 1 when one fails."""
+    filterhost = os.path.join(build, "bin", "filterhost")
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     specs = charts()
     with open(os.path.join(root, "samples", "sample.chart")) as f:

@@ -212,8 +212,15 @@ class Emf:
 # ----------------------------------------------------------------- check
 
 def main(argv):
-    work = argv[0] if argv else tempfile.mkdtemp(prefix="render-selftest-")
-    os.makedirs(work, exist_ok=True)
+    if argv:
+        os.makedirs(argv[0], exist_ok=True)
+        return selftest(argv[0])
+    with tempfile.TemporaryDirectory(prefix="render-selftest-", ignore_cleanup_errors=True) as work:
+        return selftest(work)
+
+
+def selftest(work):
+    """Renders the self-test pages in work; 1 when a verdict is wrong."""
     emf_dir = os.path.join(work, "emf")
     os.makedirs(emf_dir, exist_ok=True)
     text = (40, 60, 18, "Rendering agreement 0123456789")

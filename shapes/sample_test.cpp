@@ -9,6 +9,7 @@
 
 #include "emf/testing/emf_walker.h"
 #include "emf/testing/filterhost_run.h"
+#include "platform/testing/scratch_dir.h"
 #include "shapes/testing/stream_writer.h"
 
 namespace {
@@ -36,7 +37,7 @@ TEST(ShapesSample, InfoNamesTheReader) {
         << text.output;
     auto json = emftest::runFilterhost({"info", "--json", samplePath()});
     EXPECT_NE(json.output.find("\"reader\":\"shapeforge\",\"format\":63,\"pages\":1"), std::string::npos) << json.output;
-    std::string bad = testing::TempDir() + "/broken.shapes";
+    std::string bad = docsuite::testing::ProcessScratch() / "broken.shapes";
     auto bytes = sptest::StreamWriter().data();  // the magic token alone
     std::ofstream(bad, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
     auto refused = emftest::runFilterhost({"info", "--json", bad});
@@ -68,7 +69,7 @@ TEST(ShapesSample, TextFollowsTheFrames) {
 }
 
 TEST(ShapesSample, ConvertsToAnEmfPage) {
-    std::string dir = testing::TempDir() + "/shapes-sample-emf";
+    std::string dir = docsuite::testing::ProcessScratch() / "shapes-sample-emf";
     std::filesystem::remove_all(dir);
     auto r = emftest::runFilterhost({"convert", samplePath(), dir});
     ASSERT_EQ(r.status, 0);

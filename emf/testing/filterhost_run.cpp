@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include "platform/testing/corpus_path.h"
+#include "platform/testing/scratch_dir.h"
 
 namespace emftest {
 
@@ -84,7 +85,7 @@ bool pageOneText(const std::string& pdf, std::string* text, std::string* error) 
 
 bool pageOneEmf(const std::string& pdf, std::vector<uint8_t>* bytes, std::string* error) {
     static int serial = 0;
-    std::string dir = testing::TempDir() + "/emf-e2e-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
+    std::string dir = docsuite::testing::ProcessScratch() / ("emf-e2e-" + std::to_string(serial++));
     RunResult r = runFilterhost({"convert", pdf, dir});
     std::ifstream in(dir + "/page-0001.emf", std::ios::binary);
     if (r.status != 0 || !in) {

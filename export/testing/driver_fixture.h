@@ -16,6 +16,7 @@
 #include "common/export_records.h"
 #include "export/context/export_api.h"
 #include "export/context/context.h"
+#include "platform/testing/scratch_dir.h"
 
 namespace outfitter::testing {
 
@@ -24,12 +25,8 @@ inline std::string binDir() {
     return std::string(b && *b ? b : ".") + "/bin";
 }
 
-inline std::string tempDir(const char* what) {
-    std::string t = std::string("/tmp/outfitter-") + what + "-XXXXXX";
-    std::vector<char> buf(t.begin(), t.end());
-    buf.push_back(0);
-    return mkdtemp(buf.data()) ? buf.data() : "/tmp";
-}
+// A new empty folder of the test's own, removed when the test process ends.
+inline std::string tempDir(const char* what) { return docsuite::testing::NewScratchFolder(what); }
 
 inline std::string readText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

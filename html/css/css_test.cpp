@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "html/testing/cnv_fixture.h"
+#include "platform/testing/scratch_dir.h"
 
 namespace {
 
@@ -147,7 +148,7 @@ std::string readFile(const std::string& p) {
 }
 
 TEST(CssWriter, NewSheetGetsBannerDefaultsAndOneRulePerState) {
-    std::string css = testing::TempDir() + "/new-sheet.css";
+    std::string css = docsuite::testing::ProcessScratch() / "new-sheet.css";
     std::ofstream(css).close();  // an empty file is created anew
     Fixture f;
     f.options.nStyleSheetKind = 2;
@@ -179,7 +180,7 @@ TEST(CssWriter, NewSheetGetsBannerDefaultsAndOneRulePerState) {
 }
 
 TEST(CssWriter, ExistingSheetIsReadAndExtended) {
-    std::string css = testing::TempDir() + "/old-sheet.CSS";
+    std::string css = docsuite::testing::ProcessScratch() / "old-sheet.CSS";
     std::ofstream(css) << "p.a { color:#00ff00 }\np.b { color:red; }\n";
     Fixture f;
     f.options.nStyleSheetKind = 2;
@@ -198,7 +199,7 @@ TEST(CssWriter, ExistingSheetIsReadAndExtended) {
 }
 
 TEST(CssWriter, SheetThatIsNotCssFallsBackToInline) {
-    std::string txt = testing::TempDir() + "/sheet.txt";
+    std::string txt = docsuite::testing::ProcessScratch() / "sheet.txt";
     std::ofstream(txt) << "p.a { color:red; }";
     Fixture f;
     f.options.nStyleSheetKind = 2;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "html/testing/doc_run.h"
+#include "platform/testing/scratch_dir.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ TEST(Handlers, TableWidthsBordersAndEmptyCells) {
     EXPECT_TRUE(has(r.body(), "<table width=\"288\" border=\"1\"><tr valign=\"top\"><td width=\"96\">")) << r.body();
     auto one = runDoc("table 1440\n/table\n");
     EXPECT_TRUE(has(one.body(), "&nbsp;</TD>")) << one.body();
-    static std::string css = testing::TempDir() + "/one-cell.css";
+    static std::string css = docsuite::testing::ProcessScratch() / "one-cell.css";
     auto ext = runDoc("table 1440\n/table\n", [](tag_RQXSAOpenStreamOptions* o) {
         o->nStyleSheetKind = 2;
         o->pszCssPath = css.data();
@@ -212,7 +213,7 @@ struct MarkupCase {
 
 // Structures whose markup once closed an element twice or lost a link.
 TEST(Handlers, ElementsCloseOnceAndLinksStartInsideTheParagraph) {
-    static std::string css = testing::TempDir() + "/structures.css";
+    static std::string css = docsuite::testing::ProcessScratch() / "structures.css";
     const MarkupCase cases[] = {
         {"bookmark at the start", "external", "anchor top\ntext x\n", "<a name=\"top\"></a>", "</p><a name"},
         {"bookmark after a paragraph", "external", "text x\nbreak\nanchor m\ntext y\n", "x</p>\n<a name=\"m\"></a>",

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "html/pictures/md5.h"
+#include "platform/testing/scratch_dir.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ std::string md5sum(const std::string& path) {
 TEST(Md5, FilesMatchMd5sum) {
     std::mt19937 rng(3);
     for (size_t size : {0u, 1u, 1023u, 1024u, 1025u, 4097u, 65537u}) {
-        std::string path = testing::TempDir() + "/md5-" + std::to_string(size);
+        std::string path = docsuite::testing::ProcessScratch() / "md5-" + std::to_string(size);
         std::string data(size, 0);
         for (char& c : data) c = char(rng());
         std::ofstream(path, std::ios::binary).write(data.data(), std::streamsize(size));
@@ -58,7 +59,7 @@ TEST(Md5, FilesMatchMd5sum) {
         EXPECT_EQ(hex(d), of(data));
     }
     uint8_t d[16] = {1};
-    EXPECT_EQ(getMD5Checksum((testing::TempDir() + "/no-such-file").c_str(), d), 0);
+    EXPECT_EQ(getMD5Checksum((docsuite::testing::ProcessScratch() / "no-such-file").c_str(), d), 0);
     EXPECT_EQ(d[0], 1);
 }
 

@@ -17,6 +17,7 @@
 #include "html/testing/cnv_fixture.h"
 #include "html/testing/doc_run.h"
 #include "platform/objbridge/picture_codecs.h"
+#include "platform/testing/scratch_dir.h"
 
 namespace {
 
@@ -25,9 +26,8 @@ using webloomtest::runDoc;
 bool has(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
 
 std::string freshDir(const std::string& name) {
-    std::string d = webloomtest::scratch("pictures") + "/" + name;
-    std::string cmd = "rm -rf '" + d + "' && mkdir -p '" + d + "/out'";
-    EXPECT_EQ(system(cmd.c_str()), 0);
+    const std::string d = docsuite::testing::NewScratchFolder(name);
+    EXPECT_EQ(mkdir((d + "/out").c_str(), 0700), 0) << d;
     return d;
 }
 

@@ -13,16 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/scratch_dir.h"
+
 namespace webloomtest {
 
-// A folder of this test process's own under the test temporary folder:
-// other processes (and other checkouts' test runs) use other names.
-inline std::string scratch(const std::string& name) {
-    std::string d = testing::TempDir() + "/webloom-" + std::to_string(getpid()) + "-" + name;
-    std::string cmd = "mkdir -p '" + d + "'";
-    if (system(cmd.c_str()) != 0) return testing::TempDir();
-    return d;
-}
+// A folder of this test process's own, removed when the process ends.
+inline std::string scratch(const std::string& name) { return docsuite::testing::ScratchFolder(name); }
 
 inline std::string sourceDir() {
     const char* s = getenv("DOCSUITE_SOURCE");

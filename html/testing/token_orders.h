@@ -22,6 +22,7 @@
 #include "platform/filterhost/converter_host.h"
 #include "platform/filterhost/markup_command.h"
 #include "platform/testing/env_number.h"
+#include "platform/testing/scratch_dir.h"
 
 namespace markuptest {
 
@@ -363,10 +364,9 @@ struct Tally {
     }
 };
 
+// A new empty folder of this test process's own, removed when the process ends.
 inline std::string scratchFolder(const std::string& kind, const std::string& name) {
-    std::string d = testing::TempDir() + "/" + kind + "-orders-" + std::to_string(getpid()) + "-" + name;
-    std::string cmd = "rm -rf '" + d + "' && mkdir -p '" + d + "'";
-    return system(cmd.c_str()) == 0 ? d : testing::TempDir();
+    return docsuite::testing::NewScratchFolder(kind + "-orders-" + name);
 }
 
 // Runs documents through one converter in every mode and reports the first

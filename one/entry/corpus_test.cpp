@@ -19,6 +19,7 @@
 #include "one/testing/store_writer.h"
 #include "one/util/status.h"
 #include "platform/testing/corpus_path.h"
+#include "platform/testing/scratch_dir.h"
 
 namespace {
 
@@ -336,9 +337,8 @@ TEST_F(OneCorpus, ConvertWritesOneEmfPerPageThatAConsumerAccepts) {
         ASSERT_NE(h, nullptr);
         int pages = profile.nPages;
         plugin_.shutDown(h);
-        char tmpl[] = "/tmp/one-emf-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        std::string dir = tmpl;
+        const docsuite::testing::ScratchDir scratch("one-emf");
+        const std::string& dir = scratch.path();
         emftest::RunResult r = emftest::runFilterhost({"convert", f.path, dir});
         EXPECT_EQ(r.status, 0) << r.output;
         int emfs = 0;
@@ -349,7 +349,6 @@ TEST_F(OneCorpus, ConvertWritesOneEmfPerPageThatAConsumerAccepts) {
             ++emfs;
         }
         EXPECT_EQ(emfs, pages);
-        std::filesystem::remove_all(dir);
     }
 }
 

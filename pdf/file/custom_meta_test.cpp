@@ -12,6 +12,7 @@
 #include "pdf/context.h"
 #include "pdf/testing/pdf_builder.h"
 #include "pdf/testing/reader_session.h"
+#include "platform/testing/scratch_dir.h"
 
 namespace {
 
@@ -27,15 +28,10 @@ std::string InfoPdf(const std::string& info) {
 
 // A data folder holding leafmeta.ini, removed with the scope.
 struct DataDir {
-    std::string path;
+    docsuite::testing::ScratchDir dir{"leafmeta"};
+    std::string path = dir.path();
     explicit DataDir(const char* ini) {
-        char dir[] = "/tmp/leafmetaXXXXXX";
-        path = mkdtemp(dir) ? dir : "";
         if (ini != nullptr) std::ofstream(path + "/leafmeta.ini", std::ios::binary) << ini;
-    }
-    ~DataDir() {
-        unlink((path + "/leafmeta.ini").c_str());
-        rmdir(path.c_str());
     }
 };
 

@@ -12,6 +12,7 @@
 #include "pdf/fonts/fonts.h"
 #include "pdf/content/text_output.h"
 #include "pdf/testing/context_fixture.h"
+#include "platform/testing/scratch_dir.h"
 
 int PDFApplyDifferences(PDFContext* ctx, const PDFStringBuffer* encodingText, const PDFBase14Entry* entry);
 
@@ -323,9 +324,8 @@ std::string MakeCBMap(bool withCids = false) {
 }
 
 TEST(CharacterMapFile, LoadAndConvert) {
-    char dirTemplate[] = "/tmp/cbmapXXXXXX";
-    ASSERT_NE(mkdtemp(dirTemplate), nullptr);
-    std::string dir = dirTemplate;
+    const docsuite::testing::ScratchDir scratch("cbmap");
+    const std::string& dir = scratch.path();
     {
         std::ofstream(dir + "/cbmap.map", std::ios::binary) << MakeCBMap();
     }
@@ -368,8 +368,6 @@ TEST(CharacterMapFile, LoadAndConvert) {
     }
     EXPECT_EQ(CPDFLoadMapFile(f.ctx, "Test-H"), 0);
     EXPECT_EQ(CPDFConvertCmap(f.ctx, 0x41), 0xFFFFu);
-    unlink((dir + "/cbmap.map").c_str());
-    rmdir(dir.c_str());
 }
 
 TEST(CharacterMapFile, BuiltFileHoldsTheCJKMaps) {

@@ -17,6 +17,7 @@
 #include "pdf/images/tiff_check.h"
 #include "platform/host/raster_picture.h"
 #include "platform/testing/corpus_path.h"
+#include "platform/testing/scratch_dir.h"
 
 namespace {
 
@@ -145,9 +146,8 @@ TEST_P(CorpusPictures, MatchPdfimages) {
     ASSERT_FALSE(listed.empty());
     ASSERT_EQ(run.pictures.size(), listed.size() + c.extraFirst) << "pictures painted against images pdfimages lists";
 
-    char dirTemplate[] = "/tmp/pdfimg_corpusXXXXXX";
-    ASSERT_NE(mkdtemp(dirTemplate), nullptr);
-    const std::string dir = dirTemplate;
+    const docsuite::testing::ScratchDir scratch("pdfimg-corpus");
+    const std::string& dir = scratch.path();
     Shell("pdfimages -png '" + pdf + "' " + dir + "/p 2>/dev/null");
     Shell("pdfimages -all '" + pdf + "' " + dir + "/a 2>/dev/null");
 
@@ -220,7 +220,6 @@ TEST_P(CorpusPictures, MatchPdfimages) {
             ComparePixels(data, f, pngread::Read(Extracted(dir, "p", l.num, "png")));
         }
     }
-    Shell("rm -rf " + dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, CorpusPictures,

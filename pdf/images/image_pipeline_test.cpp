@@ -11,6 +11,7 @@
 #include "pdf/images/picture_probe.h"
 #include "pdf/images/tiff_check.h"
 #include "pdf/testing/pdf_builder.h"
+#include "platform/testing/scratch_dir.h"
 
 namespace {
 
@@ -213,8 +214,8 @@ TEST(ImagePipeline, CcittDataGoesIntoTheTiffUndecoded) {
 }
 
 std::string ConfigFile(const std::string& text) {
-    char path[] = "/tmp/pdfimg_cfgXXXXXX";
-    int fd = mkstemp(path);
+    std::string path = docsuite::testing::ProcessScratch() / "config-XXXXXX";
+    int fd = mkstemp(path.data());
     if (fd < 0) return "";
     close(fd);
     std::ofstream(path) << text;

@@ -9,6 +9,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/testing/scratch_dir.h"
+
 namespace tiffcheck {
 
 struct Field {
@@ -71,8 +73,9 @@ inline File parse(const std::vector<uint8_t>& b) {
 // codec decodes); returns its output when libtiff reported an error (or could
 // not run), an empty string when it read the file cleanly.
 inline std::string libtiffErrors(const std::vector<uint8_t>& bytes, bool decode = true) {
-    char path[] = "/tmp/pdfimg_tiffXXXXXX";
-    int fd = mkstemp(path);
+    std::string name = docsuite::testing::ProcessScratch() / "tiff-XXXXXX";
+    const char* path = name.data();
+    int fd = mkstemp(name.data());
     if (fd < 0) return "cannot create a temporary file";
     bool written = write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
     close(fd);

@@ -15,6 +15,7 @@
 #include "platform/cellarfile/testing/compound_writer.h"
 #include "platform/host/host.h"
 #include "platform/testing/corpus_path.h"
+#include "platform/testing/scratch_dir.h"
 
 namespace {
 
@@ -142,8 +143,10 @@ TEST_F(Cellarfile, OpensStreamsOpenOrNot) {
     CompoundWriter w;
     w.add("VisioDocument", pattern(6000, 1));
     Bytes file = w.bytes();
-    char path[] = "/tmp/cellarfileXXXXXX";
-    int fd = mkstemp(path);
+    const docsuite::testing::ScratchDir dir("cellarfile");
+    std::string name = dir / "compound-XXXXXX";
+    const char* path = name.data();
+    int fd = mkstemp(name.data());
     ASSERT_GE(fd, 0);
     ASSERT_EQ(write(fd, file.data(), file.size()), ssize_t(file.size()));
     close(fd);

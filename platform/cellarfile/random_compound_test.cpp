@@ -19,6 +19,7 @@
 
 #include "platform/cellarfile/compound_file.h"
 #include "platform/cellarfile/testing/random_compound.h"
+#include "platform/testing/scratch_dir.h"
 #include "platform/testing/sha256_hex.h"
 #include "platform/testing/env_number.h"
 
@@ -108,9 +109,8 @@ TEST(RandomCompounds, ReadAlikeByOlefileGsfAndUs) {
     const uint64_t seed = randomSeed();
     const int count = randomCount();
 
-    char tmpl[] = "/tmp/cellarfile-random-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const std::filesystem::path dir = tmpl;
+    const docsuite::testing::ScratchDir scratch("cellarfile-random");
+    const std::filesystem::path dir = scratch.path();
     cellarfile::testing::RandomCompoundGenerator gen(seed);
     std::vector<std::string> paths, layouts;
     std::vector<std::string> problems(static_cast<size_t>(count));
@@ -186,7 +186,6 @@ TEST(RandomCompounds, ReadAlikeByOlefileGsfAndUs) {
            int(having("many-small")), int(having("huge-stream") + having("long-fat")));
     EXPECT_EQ(agree, count) << "first differing input: " << first
                             << "run again: scripts/fuzz-cellarfile.sh " << count << " " << seed;
-    if (agree == count) std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include "platform/testing/corpus_path.h"
 #include "platform/testing/run_command.h"
+#include "platform/testing/scratch_dir.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ void expectRefused(const Refusal& c) {
 // A preset-shape stream cut after its magic: the reader leaves the error word
 // at 0, and the message still says what is wrong.
 TEST(ReaderRefusals, AReaderThatGivesNoErrorWordIsStillExplained) {
-    const std::string cut = testing::TempDir() + "/cut.shapes";
+    const std::string cut = docsuite::testing::ProcessScratch() / "cut.shapes";
     std::ifstream in(std::string(DOCSUITE_SOURCE_DIR) + "/samples/sample.shapes", std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_GT(bytes.size(), 100u);
@@ -117,7 +118,7 @@ TEST(CommandLine, UsageErrorsAreOneLinePointingToTheHelp) {
 
 // After "--" a file may start with "-".
 TEST(CommandLine, DoubleDashEndsTheOptions) {
-    const std::string dir = testing::TempDir() + "/dashes";
+    const std::string dir = docsuite::testing::ProcessScratch() / "dashes";
     mkdir(dir.c_str(), 0755);
     std::ifstream in(std::string(DOCSUITE_SOURCE_DIR) + "/samples/sample.chart", std::ios::binary);
     std::ofstream(dir + "/-chart.txt", std::ios::binary) << in.rdbuf();
@@ -137,7 +138,7 @@ TEST(CommandLine, DoubleDashEndsTheOptions) {
 // A directory, a FIFO or a device is refused with a message: none is taken as
 // an empty document, and a FIFO does not block the run.
 TEST(CommandLine, InputsThatAreNotFilesAreRefused) {
-    const std::string dir = testing::TempDir() + "/not-files";
+    const std::string dir = docsuite::testing::ProcessScratch() / "not-files";
     mkdir(dir.c_str(), 0755);
     const std::string fifo = dir + "/fifo";
     unlink(fifo.c_str());
@@ -162,7 +163,7 @@ TEST(CommandLine, InputsThatAreNotFilesAreRefused) {
 
 // mail and extract say of a missing file what the other commands say.
 TEST(CommandLine, AMissingFileIsSaidSoByEveryCommand) {
-    const std::string missing = testing::TempDir() + "/no-such-file.eml";
+    const std::string missing = docsuite::testing::ProcessScratch() / "no-such-file.eml";
     for (const std::string& args : {"text " + missing, "mail " + missing, "extract " + missing + " " + missing + ".d"}) {
         const Result r = run(args);
         EXPECT_EQ(r.status, 1) << args;
@@ -175,7 +176,7 @@ TEST(CommandLine, AMissingFileIsSaidSoByEveryCommand) {
 TEST(CommandLine, ExtractTakesWhatMailTakes) {
     DOCSUITE_SKIP_WITHOUT_CORPUS();
     const std::string file = docsuite::CorpusRoot() + "/mime/tika-testPKCS17Sig-v3.xml.p7m";
-    const std::string out = testing::TempDir() + "/bare-pkcs7";
+    const std::string out = docsuite::testing::ProcessScratch() / "bare-pkcs7";
     const Result mail = run("mail " + file);
     ASSERT_EQ(mail.status, 0) << mail.out;
     const Result r = run("extract " + file + " " + out);

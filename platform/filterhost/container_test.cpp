@@ -15,6 +15,7 @@
 #include <string>
 
 #include "mail/testing/tnef_builder.h"
+#include "platform/testing/scratch_dir.h"
 #include "platform/testing/sha256_hex.h"
 #include "platform/filterhost/container.h"
 #include "platform/testing/corpus_path.h"
@@ -28,8 +29,9 @@ namespace fs = std::filesystem;
 // filterhost's standard output and exit status; its standard error into
 // *errors when given.
 std::string runHost(const std::string& args, int* status, std::string* errors = nullptr) {
-    char errFile[] = "/tmp/fherrXXXXXX";
-    int fd = errors ? mkstemp(errFile) : -1;
+    std::string errName = docsuite::testing::ProcessScratch() / "errors-XXXXXX";
+    const char* errFile = errName.data();
+    int fd = errors ? mkstemp(errName.data()) : -1;
     if (fd >= 0) close(fd);
     std::string cmd = std::string(FILTERHOST_EXE) + " " + args + " 2>" + (fd >= 0 ? errFile : "/dev/null");
     docsuite::testing::CommandRun run = docsuite::testing::RunCommand(cmd);
@@ -43,12 +45,8 @@ std::string runHost(const std::string& args, int* status, std::string* errors = 
 }
 
 struct TempDir {
-    fs::path path;
-    TempDir() {
-        char t[] = "/tmp/fhmailXXXXXX";
-        path = mkdtemp(t);
-    }
-    ~TempDir() { fs::remove_all(path); }
+    docsuite::testing::ScratchDir dir{"fhmail"};
+    fs::path path = dir.path();
 };
 
 void writeFile(const fs::path& p, const Bytes& b) {

@@ -12,6 +12,7 @@
 #include "platform/filterhost/converter_host.h"
 
 #include "platform/testing/run_command.h"
+#include "platform/testing/scratch_dir.h"
 
 namespace {
 
@@ -146,7 +147,7 @@ std::string slurp(const std::string& p) {
 }
 
 TEST(MarkupCommand, ConvertsAndReportsTheFailingLine) {
-    std::string dir = testing::TempDir();
+    std::string dir = docsuite::testing::ProcessScratch().path();
     std::ofstream(dir + "/ok.doc") << "title Hi & bye\ntext x\n";
     CmdRun ok = run("markup html --tokens " + dir + "/ok.tok " + dir + "/ok.doc " + dir + "/ok.htm");
     EXPECT_EQ(ok.status, 0) << ok.out;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/testing/run_command.h"
+#include "platform/testing/scratch_dir.h"
 
 namespace {
 
@@ -37,21 +38,14 @@ protected:
     // The plug-in folder: filterhost finds its plug-ins beside the executable
     // it runs from, so the executable is copied, not linked.
     static void SetUpTestSuite() {
-        std::string t = testing::TempDir() + "/fh-empty-XXXXXX";
-        std::vector<char> b(t.begin(), t.end());
-        b.push_back(0);
-        ASSERT_NE(mkdtemp(b.data()), nullptr);
-        dir_ = b.data();
+        dir_ = docsuite::testing::NewScratchFolder("fh-empty");
         fs::copy_file(FILTERHOST_EXE, dir_ / "filterhost");
         fs::permissions(dir_ / "filterhost", fs::perms::owner_all);
         fs::copy_file(EMPTYREADER_LIB, dir_ / "libleafwright.so");
         // The EMF writer, so that a conversion that went on would write pages.
         fs::copy_file(METASCRIBE_LIB, dir_ / "libmetascribe.so");
     }
-    static void TearDownTestSuite() {
-        std::error_code ec;
-        if (!dir_.empty()) fs::remove_all(dir_, ec);
-    }
+    static void TearDownTestSuite() { docsuite::testing::RemoveTree(dir_); }
 
     struct Run {
         int status;

@@ -11,6 +11,7 @@
 #include <string>
 #include "platform/testing/corpus_path.h"
 #include "platform/testing/run_command.h"
+#include "platform/testing/scratch_dir.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ struct ErrorCase {
 };
 
 TEST(Filterhost, ErrorsAreOneLineWithStatus) {
-    std::string dir = testing::TempDir();
+    std::string dir = docsuite::testing::ProcessScratch().path();
     std::ofstream(dir + "/notpdf.txt") << "hello, not a document\n";
     std::ofstream(dir + "/fake.pdf") << "%PDF-1.4\n";
     const ErrorCase cases[] = {
@@ -56,7 +57,7 @@ TEST(Filterhost, ErrorsAreOneLineWithStatus) {
 }
 
 TEST(Filterhost, JsonErrorCarriesErrorWord) {
-    std::string dir = testing::TempDir();
+    std::string dir = docsuite::testing::ProcessScratch().path();
     std::ofstream(dir + "/notpdf2.txt") << "plain text\n";
     CmdResult r = run("info --json " + dir + "/notpdf2.txt");
     EXPECT_EQ(r.status, 1);
@@ -83,7 +84,7 @@ TEST(Filterhost, PasswordReachesTheReader) {
 }
 
 TEST(Filterhost, ConvertWritesOneEmfPerPage) {
-    std::string out = testing::TempDir() + "/fh-convert/nested";  // folders are made as needed
+    std::string out = docsuite::testing::ProcessScratch() / "fh-convert/nested";  // folders are made as needed
     CmdResult r = run("convert " + std::string(DOCSUITE_SOURCE_DIR) + "/samples/sample.pdf " + out);
     ASSERT_EQ(r.status, 0) << r.out;
     for (const char* name : {"/page-0001.emf", "/page-0002.emf", "/page-0003.emf"}) {
@@ -101,7 +102,7 @@ TEST(Filterhost, ConvertWritesOneEmfPerPage) {
 // file complete.
 TEST(Filterhost, ConvertStopsAtTheFirstWriteFailure) {
     if (std::system("test -w /dev/full") != 0) GTEST_SKIP() << "no /dev/full";
-    std::string out = testing::TempDir() + "/fh-convert-full";
+    std::string out = docsuite::testing::ProcessScratch() / "fh-convert-full";
     ASSERT_EQ(std::system(("rm -rf '" + out + "' && mkdir -p '" + out + "' && ln -s /dev/full '" + out +
                            "/page-0002.emf'").c_str()),
               0);
@@ -150,7 +151,7 @@ TEST(FilterhostReaders, PickedByTheFirstBytes) {
         {"empty", "", nullptr},
     };
     for (const DetectCase& c : cases) {
-        std::string path = testing::TempDir() + "/detect.bin";
+        std::string path = docsuite::testing::ProcessScratch() / "detect.bin";
         std::ofstream(path, std::ios::binary) << c.bytes;
         std::string err;
         uint32_t word = 0;
@@ -174,7 +175,7 @@ TEST(Filterhost, InfoNamesTheReader) {
     EXPECT_NE(text.out.find("\nreader: leafwright\n"), std::string::npos) << text.out;
     CmdResult json = run("info --json " + sample);
     EXPECT_NE(json.out.find("\"reader\":\"leafwright\""), std::string::npos) << json.out;
-    std::string dir = testing::TempDir();
+    std::string dir = docsuite::testing::ProcessScratch().path();
     std::ofstream(dir + "/unknown.bin") << "neither\n";
     CmdResult unknown = run("info --json " + dir + "/unknown.bin");
     EXPECT_NE(unknown.out.find("\"reader\":null,\"error\":7,\"message\":\"unknown format\"}"), std::string::npos)

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/testing/corpus_path.h"
+#include "platform/testing/scratch_dir.h"
 
 namespace {
 
@@ -83,16 +84,9 @@ ToolRun finish(pid_t pid, const std::string& outPath, const std::string& errPath
 
 class Scratch {
 public:
-    Scratch() {
-        std::string t = testing::TempDir() + "/fh-outputs-XXXXXX";
-        std::vector<char> b(t.begin(), t.end());
-        b.push_back(0);
-        dir_ = mkdtemp(b.data()) ? b.data() : "";
-    }
+    // The mounts go before the folder does.
     ~Scratch() {
         for (auto it = mounts_.rbegin(); it != mounts_.rend(); ++it) umount2(it->c_str(), MNT_DETACH);
-        std::error_code ec;
-        if (!dir_.empty()) fs::remove_all(dir_, ec);
     }
     const std::string& dir() const { return dir_; }
     // A tmpfs of the given size at dir/name, read-only when asked; empty
@@ -114,7 +108,8 @@ public:
     }
 
 private:
-    std::string dir_;
+    const docsuite::testing::ScratchDir folder_{"fh-outputs"};
+    const std::string dir_ = folder_.path();
     std::vector<std::string> mounts_;
 };
 

@@ -19,6 +19,7 @@
 #include "pdf/testing/cff_builder.h"
 #include "pdf/testing/pdf_builder.h"
 #include "platform/testing/run_command.h"
+#include "platform/testing/scratch_dir.h"
 
 namespace {
 
@@ -116,7 +117,7 @@ protected:
     void CheckDocument(const char* what, const std::string& bytes, const char* pdftotext, bool ordered = false,
                        Shape shape = nullptr) {
         const bool havePdftotext = system("pdftotext -v >/dev/null 2>&1") == 0;
-        const std::string path = testing::TempDir() + "/page-text-" + std::to_string(getpid()) + ".pdf";
+        const std::string path = docsuite::testing::ProcessScratch() / "page-text.pdf";
         {
             std::ofstream out(path, std::ios::binary);
             out << bytes;
@@ -577,7 +578,7 @@ TEST_F(PageText, MirroredTextKeepsItsOrder) {
         {"negative size on a y-down page", "1 0 0 -1 0 792 cm BT /F1 -12 Tf 300 100 Td (Flipped page words) Tj ET",
          "Flipped page words"},
     };
-    const std::string path = testing::TempDir() + "/page-mirrored-" + std::to_string(getpid()) + ".pdf";
+    const std::string path = docsuite::testing::ProcessScratch() / "page-mirrored.pdf";
     for (const Mirrored& c : cases) {
         {
             std::ofstream out(path, std::ios::binary);

@@ -20,6 +20,7 @@
 
 #include "pdf/testing/random_text_pdf.h"
 #include "platform/testing/env_number.h"
+#include "platform/testing/scratch_dir.h"
 
 namespace {
 
@@ -131,9 +132,8 @@ void RunClass(const char* name, const pdftest::RandomTextOptions& options, doubl
     const uint64_t seed = Seed();
     const int count = Count();
     const char* keep = getenv("PDF_RANDOM_KEEP");
-    std::string dir = keep && *keep ? std::string(keep)
-                                          : testing::TempDir() + "/random-text-" + std::to_string(getpid());
-    dir += std::string("/") + name;
+    const std::string dir =
+        keep && *keep ? std::string(keep) + "/" + name : docsuite::testing::ScratchFolder(std::string("random-text-") + name);
     ASSERT_EQ(system(("mkdir -p '" + dir + "'").c_str()), 0);
     std::vector<pdftest::RandomTextPdf> docs;
     std::vector<std::string> paths;
@@ -189,11 +189,7 @@ void RunClass(const char* name, const pdftest::RandomTextOptions& options, doubl
                                "): pdftotext against the words written:" + peerDiff;
         }
     }
-    if (keep && *keep) {
-        std::ofstream(dir + "/report.tsv") << report;
-    } else {
-        EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
-    }
+    if (keep && *keep) std::ofstream(dir + "/report.tsv") << report;
     printf("pdf text %s seed %llu: %d documents, word F1 against %s mean %.4f, %d at 1.0, %d below %.3f; "
            "pdftotext reads %d as written\n",
            name, static_cast<unsigned long long>(seed), count, asWritten ? "the words written" : "pdftotext", sum / count, perfect, below, minF1, count - peerOff);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/testing/run_command.h"
+#include "platform/testing/scratch_dir.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ constexpr long kPeakKiB = 48 << 10;
 
 class StreamSizes : public ::testing::Test {
 protected:
-    std::string path_ = testing::TempDir() + "/stream-sizes-" + std::to_string(getpid()) + ".pdf";
+    std::string path_ = docsuite::testing::ProcessScratch() / "stream-sizes.pdf";
     void TearDown() override { std::remove(path_.c_str()); }
     void Write(const std::string& bytes) {
         std::ofstream out(path_, std::ios::binary);

@@ -9,13 +9,15 @@
 #include <fstream>
 #include <vector>
 
+#include "platform/testing/scratch_dir.h"
+
 namespace {
 
 using gfhost::Host;
 using gfhost::HostOptions;
 
 TEST(HostProbe, PluginUsesTablesThroughDlopen) {
-    std::string ini = testing::TempDir() + "/probe.ini";
+    std::string ini = docsuite::testing::ProcessScratch() / "probe.ini";
     std::ofstream(ini) << "[probe]\nvalue = forty-two\n[other]\nvalue=no\n";
     Host host(HostOptions{HOSTPROBE_DIR, ini, "", "", '?'});
     gfhost::Library lib;

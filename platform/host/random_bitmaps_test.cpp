@@ -19,6 +19,7 @@
 #include "platform/host/raster_picture.h"
 #include "platform/host/testing/dib_writer.h"
 #include "platform/testing/env_number.h"
+#include "platform/testing/scratch_dir.h"
 
 namespace {
 
@@ -107,10 +108,8 @@ TEST(RandomBitmaps, DecodeAsPilDecodesThem) {
     const uint64_t seed = seedFromEnv();
     const int count = countFromEnv();
     std::mt19937_64 rng(seed);
-    const std::filesystem::path dir =
-        std::filesystem::path(testing::TempDir()) / ("random-bitmaps-" + std::to_string(getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    const docsuite::testing::ScratchDir scratch("random-bitmaps");
+    const std::filesystem::path dir = scratch.path();
     std::vector<dibtest::DibSpec> specs;
     {
         std::ofstream list(dir / "list");
@@ -145,7 +144,6 @@ TEST(RandomBitmaps, DecodeAsPilDecodesThem) {
                 << "pixel " << pixel % s.width << "," << pixel / s.width << " channel " << k % 3;
         }
     }
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

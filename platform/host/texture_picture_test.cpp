@@ -17,6 +17,7 @@
 #include "platform/host/host.h"
 #include "platform/host/raster_picture.h"
 #include "platform/host/testing/dib_writer.h"
+#include "platform/testing/scratch_dir.h"
 
 namespace {
 
@@ -32,8 +33,7 @@ struct TiffSpec {
 
 // Writes a TIFF whose stored sample (x, y) is px(x, y); returns its bytes.
 std::vector<uint8_t> writeTiff(const TiffSpec& s, const Pixel& px) {
-    // Tests run in parallel processes: one file per process.
-    std::string path = testing::TempDir() + "/texture_picture_test." + std::to_string(getpid()) + ".tif";
+    std::string path = docsuite::testing::ProcessScratch() / "texture.tif";
     TIFF* t = TIFFOpen(path.c_str(), "w");
     EXPECT_NE(t, nullptr);
     if (!t) return {};
@@ -353,7 +353,7 @@ TEST(TexturePicture, StreamThatCannotBeOpenedGivesNoPicture) {
     o->u.texture.nKind = 2;
     o->u.texture.nPicture = 4;
     o->u.texture.nFormat = 19;
-    o->u.texture.pStream = ctx.host.fileStream(testing::TempDir() + "/no/such/picture.tif", "rb");
+    o->u.texture.pStream = ctx.host.fileStream(docsuite::testing::ProcessScratch() / "no/such/picture.tif", "rb");
     EXPECT_EQ(gfhostDrawContextObject(&ctx.target, o), 1);
     ctx.t->GFdestroyObject(ctx.t, o);
     EXPECT_EQ(ctx.ask(4), nullptr);

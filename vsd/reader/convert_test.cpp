@@ -15,6 +15,7 @@
 #include "emf/testing/emf_walker.h"
 #include "emf/testing/filterhost_run.h"
 #include "platform/testing/corpus_path.h"
+#include "platform/testing/scratch_dir.h"
 
 namespace {
 
@@ -48,8 +49,8 @@ TEST(VsdFilterhost, ConvertsEveryPageToAValidEmf) {
         if (facts.value("visio_version_byte_0x1a", 0) != 11) continue;
         emftest::RunResult info = emftest::runFilterhost({"info", path});
         EXPECT_NE(info.output.find("reader: plancraft"), std::string::npos) << info.output;
-        char tmpl[] = "/tmp/vsd-emf-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        const docsuite::testing::ScratchDir scratch("vsd-emf");
+        const std::string& tmpl = scratch.path();
         emftest::RunResult r = emftest::runFilterhost({"convert", path, tmpl});
         EXPECT_EQ(r.status, 0) << r.output;
         size_t foreground = 0;
@@ -63,7 +64,6 @@ TEST(VsdFilterhost, ConvertsEveryPageToAValidEmf) {
             ++emfs;
         }
         EXPECT_EQ(emfs, foreground);
-        std::filesystem::remove_all(tmpl);
         ++converted;
     }
     closedir(d);

@@ -17,6 +17,7 @@
 
 #include "platform/cellarfile/compound_file.h"
 #include "platform/testing/corpus_path.h"
+#include "platform/testing/scratch_dir.h"
 #include "vsd/doc/vis_doc_ex.h"
 #include "vsd/query/formats.h"
 #include "vsd/tree/type_table.h"
@@ -355,9 +356,8 @@ TEST(VsdPlugin, HeaderAndFooterFileNameDateAndTimeFields) {
     DocumentSpec d = OnePage({Rect(1, 1, 1)});
     d.headerFooter = std::vector<std::u16string>{u"[&f][&e]", u"[&n]", u"[&d][&D][&t]", u"", u"", u""};
     const std::vector<uint8_t> file = WrapStream(BuildDocument(d));
-    char dir[] = "/tmp/vsd-fields-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string path = std::string(dir) + "/plan.final.vsd";
+    const docsuite::testing::ScratchDir dir("vsd-fields");
+    const std::string path = dir / "plan.final.vsd";
     {
         std::ofstream out(path, std::ios::binary);
         out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
@@ -389,8 +389,6 @@ TEST(VsdPlugin, HeaderAndFooterFileNameDateAndTimeFields) {
         }
         EXPECT_TRUE(dated) << "each date and time field has a value";
     }
-    std::remove(path.c_str());
-    rmdir(dir);
 }
 
 TEST(VsdPlugin, RefusalsCarryTheirErrorWords) {

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "platform/objbridge/picture_codecs.h"
+#include "platform/testing/scratch_dir.h"
 #include "xml/testing/xml_run.h"
 
 namespace {
@@ -17,8 +18,8 @@ using namespace tagloomtest;
 bool has(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
 
 std::string freshDir(const std::string& name) {
-    std::string d = scratch("pictures") + "/" + name;
-    EXPECT_EQ(system(("rm -rf " + shellQuoted(d) + " && mkdir -p " + shellQuoted(d + "/out")).c_str()), 0);
+    const std::string d = docsuite::testing::NewScratchFolder(name);
+    EXPECT_EQ(mkdir((d + "/out").c_str(), 0700), 0) << d;
     return d;
 }
 

@@ -15,6 +15,7 @@
 
 #include "platform/filterhost/converter_host.h"
 #include "platform/filterhost/markup_command.h"
+#include "platform/testing/scratch_dir.h"
 
 namespace tagloomtest {
 
@@ -27,14 +28,8 @@ inline std::string sourceDir() {
     return s ? s : ".";
 }
 
-// A folder of this test process's own under the test temporary folder:
-// other processes (and other checkouts' test runs) use other names.
-inline std::string scratch(const std::string& name) {
-    std::string d = testing::TempDir() + "/tagloom-" + std::to_string(getpid()) + "-" + name;
-    std::string cmd = "mkdir -p '" + d + "'";
-    if (system(cmd.c_str()) != 0) return testing::TempDir();
-    return d;
-}
+// A folder of this test process's own, removed when the process ends.
+inline std::string scratch(const std::string& name) { return docsuite::testing::ScratchFolder(name); }
 
 inline std::string shellQuoted(const std::string& s) {
     std::string r = "'";
@@ -51,7 +46,7 @@ inline CmdResult runCommand(const std::string& cmd, const std::string& input = "
     CmdResult r;
     // Tests run in parallel processes: each input file is its own.
     static int serial = 0;
-    std::string in = testing::TempDir() + "/tagloom-stdin-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
+    std::string in = docsuite::testing::ProcessScratch() / ("stdin-" + std::to_string(serial++));
     std::ofstream(in, std::ios::binary) << input;
     FILE* f = popen((cmd + " < " + shellQuoted(in) + " 2>&1").c_str(), "r");
     if (!f) return r;
