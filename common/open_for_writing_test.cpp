@@ -11,17 +11,13 @@
 #include <sstream>
 #include <string>
 
+#include "platform/testing/scratch_dir.h"
+
 namespace {
 
 struct Scratch {
-    std::string dir;
-    Scratch() {
-        std::string t = testing::TempDir() + "/ofw-XXXXXX";
-        dir = mkdtemp(t.data()) ? t : "";
-    }
-    ~Scratch() {
-        if (!dir.empty()) (void)!system(("rm -rf '" + dir + "'").c_str());
-    }
+    const docsuite::testing::ScratchDir folder{"ofw"};
+    const std::string dir = folder.path();
 };
 
 std::string contents(const std::string& path) {
