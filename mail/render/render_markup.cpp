@@ -315,10 +315,11 @@ void rtfHeader(TnefContext* c, TnefAttachment* m, Lines* out) {
 void rtfBody(TnefContext* c, TnefAttachment* m, _GFTPIOobj64* output, bool headerWritten) {
     std::vector<uint8_t> packed, rtf;
     bool any = readProperty(c, m, PR_RTF_COMPRESSED, &packed);
-    if (any && decompressRtf(packed.data(), packed.size(), &rtf) != RtfForm::Decompressed) {
-        printf("%s\n", kAsIsLine);
-        fflush(stdout);
-    }
+    // A body that is not compressed is used as it is, with a note on the
+    // standard error: the standard output is the host's listing (JSON among
+    // its forms), which a line of ours would break.
+    if (any && decompressRtf(packed.data(), packed.size(), &rtf) != RtfForm::Decompressed)
+        fprintf(stderr, "%s\n", kAsIsLine);
     bool continues = rtf.size() >= 6 && strncasecmp(reinterpret_cast<const char*>(rtf.data()), "{\\rtf1", 6) == 0;
     Writer w(output);
     int64_t at = output->qnTellFunc ? output->qnTellFunc(output) : 0;

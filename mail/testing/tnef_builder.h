@@ -1,6 +1,7 @@
 // Writes TNEF streams for tests: attributes with their checksums and MAPI
 // property blocks, each byte visible in the test that builds it.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -35,6 +36,52 @@ inline Bytes textz(const std::string& s) {
     Bytes b = text(s);
     b.push_back(0);
     return b;
+}
+
+// Compressed-RTF property values (PR_RTF_COMPRESSED): the 16-byte header
+// (compressed size, raw size, type, CRC-32 of what follows) and the RTF
+// stored ("MELA") or as LZFu items, here literals alone, then the reference
+// to the write position that ends the stream.
+inline uint32_t rtfCrc(const Bytes& b, size_t from) {
+    uint32_t crc = 0;
+    for (size_t i = from; i < b.size(); ++i) {
+        crc ^= b[i];
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    return crc;
+}
+inline Bytes rtfHeader(const Bytes& payload, size_t rawSize, uint32_t type, bool crc) {
+    Bytes b;
+    put32(&b, uint32_t(payload.size() + 12));
+    put32(&b, uint32_t(rawSize));
+    put32(&b, type);
+    put32(&b, 0);
+    append(&b, payload);
+    if (crc) {
+        const uint32_t c = rtfCrc(b, 16);
+        for (int i = 0; i < 4; ++i) b[size_t(12 + i)] = uint8_t(c >> (8 * i));
+    }
+    return b;
+}
+inline Bytes melaRtf(const std::string& rtf) { return rtfHeader(text(rtf), rtf.size(), 0x414C454D, false); }
+inline Bytes lzfuRtf(const std::string& rtf) {
+    constexpr size_t kDictionary = 207;
+    Bytes items;
+    size_t i = 0;
+    while (true) {
+        const size_t literals = std::min<size_t>(8, rtf.size() - i);
+        const bool last = literals < 8;
+        items.push_back(last ? uint8_t(1u << literals) : 0);
+        for (size_t k = 0; k < literals; ++k) items.push_back(uint8_t(rtf[i + k]));
+        i += literals;
+        if (last) {
+            const size_t end = (kDictionary + rtf.size()) % 4096;
+            items.push_back(uint8_t(end >> 4));
+            items.push_back(uint8_t((end & 15) << 4));
+            break;
+        }
+    }
+    return rtfHeader(items, rtf.size(), 0x75465A4C, true);
 }
 
 // A MAPI property block: count, then tag and value per property.

@@ -465,6 +465,53 @@ TEST(MailCommand, SubFileMetadataIsShown) {
     EXPECT_EQ(attachment["0x370E001E"], "text/plain");
 }
 
+// A message whose body is compressed RTF (as Outlook writes it), stored RTF
+// ("MELA", as Exchange writes some) or a value too short for either: the
+// listing on the standard output stays whole JSON, the body is rendered and
+// an attachment after it is written with its bytes.
+TEST(MailCommand, RtfBodiesLeaveTheListingWhole) {
+    const std::string rtf = "{\\rtf1\\ansi\\deff0 Hello from the body\\par }";
+    struct Case {
+        const char* what;
+        Bytes value;
+        bool attachment;
+    };
+    const Case cases[] = {
+        {"LZFu", lzfuRtf(rtf), false},       {"LZFu with attachment", lzfuRtf(rtf), true},
+        {"MELA", melaRtf(rtf), false},       {"MELA with attachment", melaRtf(rtf), true},
+        {"short value", text("{\\rtf1 x}"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir tmp;
+        TnefBuilder t;
+        t.messageProps(PropertyBlock().str8(0x001A001E, "IPM.Note").str8(0x0037001E, "Rich").var(0x10090102, c.value));
+        const Bytes data = text("attached bytes");
+        if (c.attachment) t.file("after.txt", data);
+        fs::path file = tmp.path / "m.tnef";
+        writeFile(file, t.bytes());
+        int status = -1;
+        const std::string out = runHost("mail --json " + file.string() + " --extract " + (tmp.path / "x").string(), &status);
+        EXPECT_EQ(status, 0);
+        nlohmann::json j = nlohmann::json::parse(out, nullptr, false);
+        ASSERT_TRUE(j.is_object()) << out.substr(0, 200);
+        ASSERT_EQ(j["subfiles"].size(), c.attachment ? 2u : 1u);
+        std::ifstream body(tmp.path / "x" / j["subfiles"][0]["file"].get<std::string>(), std::ios::binary);
+        const std::string rendered((std::istreambuf_iterator<char>(body)), std::istreambuf_iterator<char>());
+        if (c.value.size() > 16) {
+            EXPECT_NE(rendered.find("Hello from the body"), std::string::npos) << rendered;
+        }
+        if (c.attachment) {
+            EXPECT_EQ(j["subfiles"][1]["file"], "after.txt");
+            std::ifstream a(tmp.path / "x" / "after.txt", std::ios::binary);
+            EXPECT_EQ(Bytes((std::istreambuf_iterator<char>(a)), std::istreambuf_iterator<char>()), data);
+        }
+        const std::string lines = runHost("extract " + file.string() + " " + (tmp.path / "y").string(), &status);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(lines.find("decompress"), std::string::npos) << lines;
+    }
+}
+
 // An attached message is named by its Content-Disposition.
 TEST(MailCommand, AttachedMessageKeepsItsFileName) {
     TempDir tmp;
