@@ -84,6 +84,21 @@ std::string messageName(TnefContext* c, TnefAttachment* r) {
     return std::string(base) + ext;
 }
 
+// The name of an attachment that has neither a long file name nor a title:
+// producers that write every name into the property block alone leave it in
+// the short file name or the display name. Without them it is generated.
+std::string propertyBlockName(TnefContext* c, TnefAttachment* r, int32_t recordIndex) {
+    Heap heap = Heap::services(c->services);
+    const uint32_t tags[][2] = {{PR_ATTACH_FILENAME_W, PR_ATTACH_FILENAME_A}, {PR_DISPLAY_NAME_W, PR_DISPLAY_NAME_A}};
+    for (const auto& t : tags) {
+        char* text = textProperty(c, r, t[0], t[1], CHARSET_UTF8, nullptr);
+        std::string name = text ? text : "";
+        heap.free(text);
+        if (!name.empty()) return replaceReserved(name, recordIndex);
+    }
+    return generatedName(recordIndex);
+}
+
 }  // namespace
 
 bool isAcceptedNameByte(uint8_t b) { return b >= 0x20 && !strchr("\"*/:<>?\\|", b); }
@@ -159,7 +174,7 @@ uint32_t tnefGetSubfileName(TnefContext* c, TnefAttachment* r, int32_t recordInd
             for (char& ch : name)
                 if (!isAcceptedNameByte(uint8_t(ch))) ch = ' ';
         } else {
-            name = generatedName(recordIndex);
+            name = propertyBlockName(c, r, recordIndex);
         }
         heap.free(lfn);
     }

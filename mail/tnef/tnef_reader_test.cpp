@@ -162,17 +162,64 @@ TEST(TnefNames, MessageAndAttachmentNames) {
     EXPECT_EQ(out, Bytes(obj.begin() + 16, obj.end()));
 }
 
+// Producers that write an attachment's names into its property block alone
+// (no long file name, no title) leave it in the short file name or the
+// display name, 8-bit or UTF-16, perhaps after multi-valued and named
+// properties. The long file name and the title still come first.
+TEST(TnefNames, NameFromThePropertyBlockAlone) {
+    PropertyBlock others;
+    others.namedI32(0x80010003, 0x8233, 7)
+        .raw(Bytes{0x03, 0x10, 0x00, 0x00, 2, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0}, 1)  // PT_MV_LONG, 2 values
+        .raw(Bytes{0x1E, 0x10, 0x02, 0x10, 1, 0, 0, 0, 2, 0, 0, 0, 'a', 0, 0, 0}, 1);  // PT_MV_STRING8, 1 value
+    struct Case {
+        const char* what;
+        PropertyBlock props;
+        const char* title;
+        const char* expected;
+    } cases[] = {
+        {"short name", PropertyBlock().str8(0x3704001E, "SHORT.PDF"), nullptr, "SHORT.PDF"},
+        {"short name UTF-16", PropertyBlock().str16(0x3704001F, "SHORT.PDF"), nullptr, "SHORT.PDF"},
+        {"display name", PropertyBlock().str8(0x3001001E, "display.pdf"), nullptr, "display.pdf"},
+        {"display name UTF-16", PropertyBlock().str16(0x3001001F, "caf\xE9.txt"), nullptr, "caf\xC3\xA9.txt"},
+        {"short before display", PropertyBlock().str8(0x3001001E, "shown").str8(0x3704001E, "SHORT.TXT"), nullptr,
+         "SHORT.TXT"},
+        {"empty short name", PropertyBlock().str8(0x3704001E, "").str8(0x3001001E, "d.txt"), nullptr, "d.txt"},
+        {"after other properties", PropertyBlock(others).str8(0x3704001E, "LATE.TXT"), nullptr, "LATE.TXT"},
+        {"long name first", PropertyBlock().str8(0x3704001E, "LONGNA~1.TXT").str16(0x3707001F, "long name.txt"), nullptr,
+         "long name.txt"},
+        {"title first", PropertyBlock().str8(0x3704001E, "OTHER.TXT"), "TITLE.TXT", "TITLE.TXT"},
+        {"device name", PropertyBlock().str8(0x3704001E, "CON.TXT"), nullptr, "rq1.tmp"},
+        {"path", PropertyBlock().str8(0x3001001E, "C:\\dir\\x.txt"), nullptr, "x.txt"},
+        {"no name", PropertyBlock(), nullptr, "rq1.tmp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TnefBuilder t = messageWithSubject("m");
+        t.startAttachment().attachData(pattern(5, 2));
+        if (c.title) t.attachTitle(c.title);
+        t.attachProps(PropertyBlock(c.props).i32(0x37050003, 1));
+        MailSession s(t.bytes());
+        ASSERT_EQ(s.count(), 2);
+        EXPECT_EQ(s.info(1).name, c.expected);
+        Bytes out;
+        EXPECT_EQ(s.extract(1, &out), 0u);
+        EXPECT_EQ(out, pattern(5, 2));
+    }
+}
+
 // Names from the file never lead outside the folder a caller extracts into.
 TEST(TnefNames, HostileNamesBecomePlainFileNames) {
     const char* hostile[] = {"../../x", "..\\..\\x", "/etc/x", "a/b", "x\x01y\x1f", "CON", "..", ".", "dir/..", "C:\\d\\e.txt"};
     for (const char* name : hostile) {
         SCOPED_TRACE(name);
-        for (int form = 0; form < 3; ++form) {
+        for (int form = 0; form < 5; ++form) {
             TnefBuilder t = messageWithSubject(name);
             t.startAttachment().attachData(pattern(3, 1));
             if (form == 0) t.attachTitle(name);
             if (form == 1) t.attachProps(PropertyBlock().i32(0x37050003, 1).str8(0x3707001E, name));
             if (form == 2) t.attachProps(PropertyBlock().i32(0x37050003, 1).str16(0x3707001F, name));
+            if (form == 3) t.attachProps(PropertyBlock().i32(0x37050003, 1).str8(0x3704001E, name));
+            if (form == 4) t.attachProps(PropertyBlock().i32(0x37050003, 1).str16(0x3001001F, name));
             MailSession s(t.bytes());
             for (const SubFile& f : s.list()) {
                 EXPECT_EQ(f.status, 0);
