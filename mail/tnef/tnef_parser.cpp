@@ -332,10 +332,11 @@ void finishOpening(TnefContext* c) {
     if (c->streamCut && c->current == m) m->cut = MAIL_MALFORMED;
     // The last attachment without data is cut too, though nothing of it
     // says how long it was: when the stream is cut short, or when it ends
-    // right after the attachment began (no data, title or properties came).
+    // before the attachment's property block came, where producers that
+    // write no data attribute keep the data (a title and dates may have).
     TnefAttachment* last = tnefRecord(c, c->recordCount - 1);
     if (last && last->recordClass == kRecordAttachment && last->kind != ATTACH_BY_REFERENCE &&
-        last->dataPosition == 0 && last->dataLength == 0 && (c->streamCut || (!last->title && !last->properties)))
+        last->dataPosition == 0 && last->dataLength == 0 && (c->streamCut || !last->properties))
         last->cut = MAIL_MALFORMED;
     // A cut that lost content is reported by at least one record. When it
     // fell where no record is cut (between two attachments, or inside the

@@ -393,6 +393,45 @@ TEST(TnefParse, BytesAfterTheLastAttribute) {
     }
 }
 
+// Exchange writes an attachment's data into its property block alone, after
+// the title and dates. A stream that ends where an attribute ends, before
+// that block came, lost the data: the attachment is cut, not empty. An
+// attachment whose data attribute came is whole without the block.
+TEST(TnefParse, CutBeforeThePropertyBlockThatHoldsTheData) {
+    const Bytes data = pattern(17, 9);
+    TnefBuilder t = messageWithSubject("block data");
+    t.startAttachment().attachTitle("inblock.bin");
+    const size_t titleEnds = t.bytes().size();
+    t.attribute(2, 0x8013, 3, Bytes(14, 1));
+    const size_t datesEnd = t.bytes().size();
+    t.attachProps(PropertyBlock().i32(0x37050003, 1).str8(0x3707001E, "inblock.bin").var(0x37010102, data));
+    const Bytes whole = t.bytes();
+    TnefBuilder legacy = messageWithSubject("legacy");
+    legacy.startAttachment().attachTitle("legacy.bin").attachData(data);
+    struct Case {
+        const char* where;
+        Bytes file;
+        uint32_t error;
+    } cases[] = {
+        {"whole", whole, 0},
+        {"after the title", Bytes(whole.begin(), whole.begin() + ptrdiff_t(titleEnds)), 4},
+        {"after the dates", Bytes(whole.begin(), whole.begin() + ptrdiff_t(datesEnd)), 4},
+        {"data attribute and title, no block", legacy.bytes(), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        MailSession s(c.file);
+        ASSERT_EQ(s.error(), 0u);
+        ASSERT_EQ(s.count(), 2);
+        EXPECT_EQ(s.info(1).error, c.error);
+        Bytes out;
+        EXPECT_EQ(s.extract(1, &out), c.error);
+        if (c.error == 0) {
+            EXPECT_EQ(out, data);
+        }
+    }
+}
+
 // A stream cut where no record is cut: between two attachments, or inside
 // the last attachment's property block after its attach method (the data
 // attribute holds the data, and it is whole). What the cut lost never
