@@ -8,6 +8,7 @@
 // MAIL_RANDOM_ALL prints every difference, not the first alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -160,8 +161,10 @@ struct Tally {
 // (the TNEF tools leave empty attachments out). ytnef stops at the first
 // empty attribute and at a title of more than 100 bytes, and names some
 // attachments "(null)": it is compared on what it writes under a name.
+// renamed: per message, the parts a peer is known to name otherwise, which
+// are compared under the peer's name.
 Tally compare(const std::string& peer, const std::vector<Bytes>& messages, const std::string& ext, bool host,
-              bool bothWays) {
+              bool bothWays, const std::vector<std::vector<PeerName>>* renamed = nullptr) {
     TempDir tmp;
     OurParts ours(host);
     const fs::path list = tmp.path / "list.txt", report = tmp.path / "report.txt";
@@ -213,6 +216,13 @@ Tally compare(const std::string& peer, const std::vector<Bytes>& messages, const
         const Ours* match = nullptr;
         for (const Ours& o : *mine)
             if (asPeerNames(o.name) == f[1]) match = &o;
+        const auto at = std::find(paths.begin(), paths.end(), f[0]);
+        if (!match && renamed && at != paths.end())
+            for (const PeerName& n : (*renamed)[size_t(at - paths.begin())])
+                if (n.peer == peer && n.peerName == f[1])
+                    for (const Ours& o : *mine)
+                        if (o.name == n.ours) match = &o;
+        if (match) named[f[0]][asPeerNames(match->name)] = true;
         if (!match) {
             std::string all;
             for (const Ours& o : *mine) all += " \"" + o.name + "\"(" + o.size + ")";
@@ -278,13 +288,17 @@ TEST(RandomMessages, TnefAttachmentsAgreeWithTnefAndYtnef) {
     const uint64_t seed = randomSeed();
     RandomTnefWriter w(seed);
     std::vector<Bytes> messages;
-    for (int i = randomCount(40); i > 0; --i) messages.push_back(w.make());
+    std::vector<std::vector<PeerName>> renamed;
+    for (int i = randomCount(40); i > 0; --i) {
+        messages.push_back(w.make());
+        renamed.push_back(w.peerNames());
+    }
     for (const char* peer : {"tnef", "ytnef"}) {
         if (!have(peer)) {
             ADD_FAILURE() << peer << " is not installed (scripts/setup.sh installs it)";
             continue;
         }
-        report("tnef", peer, seed, compare(peer, messages, ".dat", false, std::string(peer) == "tnef"));
+        report("tnef", peer, seed, compare(peer, messages, ".dat", false, std::string(peer) == "tnef", &renamed));
     }
 }
 

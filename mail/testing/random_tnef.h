@@ -1,18 +1,33 @@
 // Random TNEF streams of valid structure for the mail reader's tests, in the
-// order producers write them: the version and code page, message attributes
-// (class, subject, dates, priority, body), a message property block, then
-// attachments with rendering data, data of random sizes (0 now and then), an
-// 8.3 title, dates and a property block with the long file name (now and
-// then left out, so that the title names the file). Every long name is
-// unique in its message and made of letters a file system keeps as they are.
+// orders and forms producers write them: the version and code page, message
+// attributes (class, subject, dates, priority, body), a message property
+// block (now and then with a compressed or stored RTF body, now and then
+// after the attachments), then attachments with rendering data, data of
+// random sizes (0 now and then; now and then in the data property of the
+// block instead of an attribute), and names as Outlook and Exchange write
+// them: an 8.3 title with an 8-bit or UTF-16 long file name, a title alone,
+// or names in the property block alone (long, short or display name).
+// Multi-valued and named properties come before the ones that matter. Every
+// long name is unique in its message and made of letters a file system keeps
+// as they are. What a peer is known to name otherwise (ytnef reads no UTF-16
+// name, tnef no short or display name) is noted beside each message.
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "html/testing/random_doc.h"
 #include "mail/testing/tnef_builder.h"
 
 namespace mailtest {
+
+// A part a peer writes under another name than ours: peerName is the peer's
+// ("tnef-tmp" for tnef's unnamed part), ours the name we give it.
+struct PeerName {
+    std::string peer;
+    std::string peerName;
+    std::string ours;
+};
 
 class RandomTnefWriter {
 public:
@@ -20,6 +35,8 @@ public:
 
     Bytes make() {
         serial_ = 0;
+        peerNames_.clear();
+        unnamedForTnef_ = false;
         TnefBuilder t;
         t.attribute(1, 0x9006, 8, Bytes{0, 0, 1, 0});              // TNEF version
         t.attribute(1, 0x9007, 6, Bytes{0xE4, 4, 0, 0, 0, 0, 0, 0});  // code page 1252
@@ -32,15 +49,103 @@ public:
         m.str8(0x001A001E, "IPM.Note").str8(0x0037001E, "Random message");
         if (rng_.chance(50)) m.i32(0x00170003, uint32_t(rng_.below(3)));
         if (rng_.chance(40)) m.str8(0x1000001E, "Property body");
-        t.messageProps(m);
+        if (rng_.chance(30)) {
+            const std::string rtf = "{\\rtf1\\ansi\\deff0 Rich body " + std::to_string(rng_.below(1000)) + "\\par }";
+            m.var(0x10090102, rng_.chance(60) ? lzfuRtf(rtf) : melaRtf(rtf));
+        }
+        const bool propsLast = rng_.chance(15);
+        if (!propsLast) t.messageProps(m);
         const int n = rng_.below(6);
         for (int i = 0; i < n; ++i) attachment(&t);
+        if (propsLast) t.messageProps(m);
         return t.bytes();
     }
+
+    // The parts of the last message that a peer names otherwise.
+    const std::vector<PeerName>& peerNames() const { return peerNames_; }
 
 private:
     markuptest::Rng rng_;
     int serial_ = 0;
+    std::vector<PeerName> peerNames_;
+    bool unnamedForTnef_ = false;  // tnef writes a second unnamed part over the first
+
+    static std::string latin1ToUtf8(const std::string& s) {
+        std::string out;
+        for (unsigned char c : s) {
+            if (c < 0x80) {
+                out += char(c);
+            } else {
+                out += char(0xC0 | (c >> 6));
+                out += char(0x80 | (c & 0x3F));
+            }
+        }
+        return out;
+    }
+
+    // Properties producers write before the ones a reader looks for: named
+    // ones (numeric id, string name), multi-valued ones of every layout,
+    // short fixed ones padded to 4 bytes, binary values of odd lengths.
+    void otherProperties(PropertyBlock* p) {
+        const int n = rng_.below(5);
+        for (int i = 0; i < n; ++i) {
+            Bytes b;
+            switch (rng_.below(7)) {
+            case 0: p->namedI32(0x80000003 + (uint32_t(rng_.below(0x7F)) << 16), 0x8200 + uint32_t(rng_.below(64)), 7); break;
+            case 1: {  // named by a string: GUID, kind 1, the UTF-16 name and its padding, then a UTF-16 value
+                put32(&b, 0x8100001F);
+                for (int k = 0; k < 16; ++k) b.push_back(uint8_t(0xA0 + k));
+                put32(&b, 1);
+                const Bytes name = utf16z("Keywords" + std::to_string(rng_.below(10)));
+                put32(&b, uint32_t(name.size()));
+                append(&b, name);
+                while (b.size() % 4) b.push_back(0);
+                const Bytes value = utf16z("x");
+                put32(&b, 1);
+                put32(&b, uint32_t(value.size()));
+                append(&b, value);
+                while (b.size() % 4) b.push_back(0);
+                p->raw(b, 1);
+                break;
+            }
+            case 2: {  // PT_MV_LONG
+                const int k = 1 + rng_.below(4);
+                put32(&b, 0x68011003);
+                put32(&b, uint32_t(k));
+                for (int j = 0; j < k; ++j) put32(&b, uint32_t(rng_.below(1000)));
+                p->raw(b, 1);
+                break;
+            }
+            case 3:    // PT_MV_STRING8, PT_MV_UNICODE, PT_MV_BINARY: count, then length and padded bytes each
+            case 4: {
+                static const uint16_t types[] = {0x101E, 0x101F, 0x1102};
+                const uint16_t type = types[rng_.below(3)];
+                const int k = 1 + rng_.below(3);
+                put32(&b, 0x68020000u | type);
+                put32(&b, uint32_t(k));
+                for (int j = 0; j < k; ++j) {
+                    const std::string v(size_t(rng_.below(7)), char('a' + j));
+                    const Bytes bytes = type == 0x101F ? utf16z(v) : type == 0x101E ? textz(v) : text(v);
+                    put32(&b, uint32_t(bytes.size()));
+                    append(&b, bytes);
+                    while (b.size() % 4) b.push_back(0);
+                }
+                p->raw(b, 1);
+                break;
+            }
+            case 5:  // PT_I2 and PT_BOOLEAN take 4 bytes, PT_SYSTIME 8, PT_CLSID 16
+                put32(&b, rng_.chance(50) ? 0x0E1B000B : 0x00260002);
+                put32(&b, 1);
+                put32(&b, 0x0E060040);
+                put64(&b, 132186786390000000ull);
+                put32(&b, 0x7FFF0048);
+                for (int k = 0; k < 16; ++k) b.push_back(uint8_t(k * 7));
+                p->raw(b, 3);
+                break;
+            default: p->var(0x0FF90102, Bytes(size_t(1 + rng_.below(23)), 0x5A)); break;
+            }
+        }
+    }
 
     Bytes date() {
         Bytes d;
@@ -71,27 +176,61 @@ private:
         return base + "~1" + (e.empty() ? "" : "." + e);
     }
 
+    // How an attachment is named, as its producer writes it.
+    enum NameForm { kTitleLong8, kTitleOnly, kTitleLong16, kLong16Only, kShortOnly, kDisplayOnly };
+
+    NameForm nameForm() {
+        const int k = rng_.below(100);
+        NameForm f = k < 40 ? kTitleLong8 : k < 55 ? kTitleOnly : k < 70 ? kTitleLong16 : k < 82 ? kLong16Only
+                   : k < 91 ? kShortOnly : kDisplayOnly;
+        if ((f == kShortOnly || f == kDisplayOnly) && unnamedForTnef_) f = kTitleLong8;
+        return f;
+    }
+
     void attachment(TnefBuilder* t) {
         std::string ext;
-        const std::string name = longName(&ext);
-        const bool longForm = rng_.chance(75);
+        std::string name = longName(&ext);
+        const NameForm form = nameForm();
+        const bool wide = form == kTitleLong16 || form == kLong16Only || rng_.chance(50);
+        // UTF-16 names carry letters beyond ASCII now and then.
+        if (wide && form != kShortOnly && rng_.chance(40)) name = "\xE9t\xE9 " + name;
         const int sizes[] = {0, 1, 17, 300, 4096, 20000};
         Bytes data(size_t(sizes[rng_.below(6)] + (rng_.chance(50) ? rng_.below(100) : 0)));
         for (uint8_t& b : data) b = uint8_t(rng_.below(256));
+        const bool dataInBlock = form != kTitleOnly && rng_.chance(20);
         t->startAttachment();
-        t->attachData(data);
-        t->attachTitle(longForm ? shortName(name, ext) : name);
+        if (!dataInBlock) t->attachData(data);
+        const std::string shortForm = shortName(name, ext);
+        if (form == kTitleLong8 || form == kTitleLong16) t->attachTitle(shortForm);
+        if (form == kTitleOnly) t->attachTitle(name);
         if (rng_.chance(50)) t->attribute(2, 0x8012, 3, date());
         if (rng_.chance(50)) t->attribute(2, 0x8013, 3, date());
-        if (!longForm) return;
+        if (form == kTitleOnly) return;
         PropertyBlock p;
+        otherProperties(&p);
         p.i32(0x37050003, 1);
-        if (rng_.chance(50)) p.str8(0x3704001E, shortName(name, ext));
-        p.str8(0x3707001E, name);
+        if (form != kLong16Only && form != kDisplayOnly && (form == kShortOnly || rng_.chance(50))) {
+            if (form == kShortOnly && wide) p.str16(0x3704001F, shortForm);
+            else p.str8(0x3704001E, shortForm);
+        }
+        if (form == kTitleLong8) p.str8(0x3707001E, name);
+        if (form == kTitleLong16 || form == kLong16Only) p.str16(0x3707001F, name);
         if (!ext.empty() && rng_.chance(50)) p.str8(0x3703001E, ext);
-        if (rng_.chance(40)) p.str8(0x3001001E, name);
+        if (form == kDisplayOnly || (form != kShortOnly && rng_.chance(40))) {
+            if (wide) p.str16(0x3001001F, name);
+            else p.str8(0x3001001E, name);
+        }
+        otherProperties(&p);
         if (rng_.chance(30)) p.i32(0x0E200003, uint32_t(data.size()));
+        if (dataInBlock) p.var(0x37010102, data);
         t->attachProps(p);
+        // What the peers make of it.
+        const std::string ours = latin1ToUtf8(form == kShortOnly ? shortForm : name);
+        if (form == kShortOnly || form == kDisplayOnly) {
+            peerNames_.push_back({"tnef", "tnef-tmp", ours});
+            unnamedForTnef_ = true;
+        }
+        if (form == kTitleLong16) peerNames_.push_back({"ytnef", shortForm, ours});
     }
 };
 
