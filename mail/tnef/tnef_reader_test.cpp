@@ -21,6 +21,20 @@ TnefBuilder messageWithSubject(const std::string& subject, const std::string& cl
     return t;
 }
 
+// A stream of one attachment: its record's error and its extraction's,
+// and its bytes when it is whole.
+void expectOneAttachment(const Bytes& file, uint32_t error, const Bytes& data) {
+    MailSession s(file);
+    ASSERT_EQ(s.error(), 0u);
+    ASSERT_EQ(s.count(), 2);
+    EXPECT_EQ(s.info(1).error, error);
+    Bytes out;
+    EXPECT_EQ(s.extract(1, &out), error);
+    if (error == 0) {
+        EXPECT_EQ(out, data);
+    }
+}
+
 TEST(TnefOpen, SignatureAndEmptyInputs) {
     {
         MailSession s(text("not a tnef stream at all"));
@@ -381,15 +395,7 @@ TEST(TnefParse, BytesAfterTheLastAttribute) {
         SCOPED_TRACE(c.tail);
         Bytes file = whole;
         file.insert(file.end(), c.bytes.begin(), c.bytes.end());
-        MailSession s(file);
-        ASSERT_EQ(s.error(), 0u);
-        ASSERT_EQ(s.count(), 2);
-        EXPECT_EQ(s.info(1).error, c.error);
-        Bytes out;
-        EXPECT_EQ(s.extract(1, &out), c.error);
-        if (c.error == 0) {
-            EXPECT_EQ(out, data);
-        }
+        expectOneAttachment(file, c.error, data);
     }
 }
 
@@ -420,15 +426,7 @@ TEST(TnefParse, CutBeforeThePropertyBlockThatHoldsTheData) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.where);
-        MailSession s(c.file);
-        ASSERT_EQ(s.error(), 0u);
-        ASSERT_EQ(s.count(), 2);
-        EXPECT_EQ(s.info(1).error, c.error);
-        Bytes out;
-        EXPECT_EQ(s.extract(1, &out), c.error);
-        if (c.error == 0) {
-            EXPECT_EQ(out, data);
-        }
+        expectOneAttachment(c.file, c.error, data);
     }
 }
 
