@@ -4,7 +4,6 @@
 // email package for MIME, the tnef and ytnef tools for TNEF. Every part a
 // peer names is a sub-file of ours under the same name with the same bytes;
 // an attached message is opened again and its parts compared in turn.
-// MAIL_RANDOM_ALL_FORMS also writes the forms known to differ, and
 // MAIL_RANDOM_ALL prints every difference, not the first alone.
 #include <gtest/gtest.h>
 
@@ -21,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "mail/testing/digest.h"
+#include "mail/testing/host_parts.h"
 #include "mail/testing/mail_session.h"
 #include "mail/testing/random_mime.h"
 #include "mail/testing/random_tnef.h"
@@ -49,24 +49,6 @@ struct TempDir {
 
 bool have(const std::string& tool) { return system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0; }
 
-struct Ours {
-    std::string name;
-    std::string size;
-    std::string sha;
-    Bytes bytes;
-    std::string problem;  // how writing it out failed, or its file on disk differs from its name
-};
-
-Bytes readFile(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return Bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
-
-void digest(Ours* o) {
-    o->size = std::to_string(o->bytes.size());
-    o->sha = sha256Hex(o->bytes);
-}
-
 // TNEF sub-files through the plug-in's entry points, as an extraction
 // component reads them.
 std::vector<Ours> pluginParts(const Bytes& message) {
@@ -76,37 +58,6 @@ std::vector<Ours> pluginParts(const Bytes& message) {
         Ours o;
         o.name = s.info(i).name;
         if (s.extract(i, &o.bytes) != 0) o.problem = "extraction failed";
-        digest(&o);
-        list.push_back(std::move(o));
-    }
-    return list;
-}
-
-// MIME sub-files as `filterhost mail --json --extract` lists and writes
-// them: the bytes are those of the file it names, in the folder beside the
-// message.
-std::vector<Ours> hostParts(const std::string& message) {
-    std::vector<Ours> list;
-    const char* b = getenv("DOCSUITE_BUILD");
-    const std::string folder = message + ".x";
-    const std::string cmd = std::string(b ? b : "build") + "/bin/filterhost mail --json '" + message + "' --extract '" +
-                            folder + "' 2>/dev/null";
-    std::string out;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[4096];
-        for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-        pclose(p);
-    }
-    nlohmann::json j = nlohmann::json::parse(out, nullptr, false);
-    if (!j.is_object() || !j["subfiles"].is_array()) return list;
-    for (const auto& f : j["subfiles"]) {
-        if (f.value("index", 0) == 0) continue;
-        Ours o;
-        o.name = f.value("name", "");
-        const std::string file = f.value("file", "");
-        if (f.value("result", -1) != 0 || file.empty()) o.problem = "not written";
-        else if (file != o.name) o.problem = "written as \"" + file + "\"";
-        if (!file.empty()) o.bytes = readFile(fs::path(folder) / file);
         digest(&o);
         list.push_back(std::move(o));
     }
@@ -278,7 +229,7 @@ TEST(RandomMessages, AttachedMessageKeepsItsLineEnds) {
 
 TEST(RandomMessages, MimePartsAgreeWithPythonEmail) {
     const uint64_t seed = randomSeed();
-    RandomMimeWriter w(seed, getenv("MAIL_RANDOM_ALL_FORMS") != nullptr);
+    RandomMimeWriter w(seed);
     std::vector<Bytes> messages;
     for (int i = randomCount(40); i > 0; --i) messages.push_back(text(w.make()));
     report("mime", "email", seed, compare("email", messages, ".eml", true, false));

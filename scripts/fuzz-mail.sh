@@ -3,8 +3,7 @@
 # reader next to Python's email package, tnef and ytnef with a new seed each
 # run (CI runs a fixed one), and prints the seed so that a difference can be
 # run again (MAIL_RANDOM_KEEP=1 keeps the messages and what was extracted,
-# MAIL_RANDOM_ALL=1 prints every difference, MAIL_RANDOM_ALL_FORMS=1 also
-# writes the name forms known to differ).
+# MAIL_RANDOM_ALL=1 prints every difference).
 #   scripts/fuzz-mail.sh [messages] [seed]     (default 500, a new seed)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"

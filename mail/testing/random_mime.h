@@ -3,10 +3,16 @@
 // messages (message/rfc822) holding messages of their own, leaf bodies in
 // base64, quoted-printable, 7bit and 8bit, and file names written plain,
 // quoted, as RFC 2231 extended parameters (utf-8 and iso-8859-1) and as
-// RFC 2047 encoded words, in the disposition or as the content type's name.
-// Lines end in CR LF, or in LF alone throughout a message now and then.
-// Every file name is unique in its message so that a checker can match parts
-// by name.
+// RFC 2047 encoded words (a long name in several words, each padded by
+// itself, folded now and then), in the disposition or as the content type's
+// name. Headers as mailers write them: names of headers and parameters in
+// any case, parameters after the name (size, creation-date) or before it
+// (x-unix-mode), Content-ID, RFC 2231 names with a language, quoted names
+// holding semicolons, delimiter lines with blanks after the boundary. Lines
+// end in CR LF, or in LF alone throughout a message now and then, or in one
+// of them with the other before some delimiters (a body saved on Unix under
+// headers written for the wire). Every file name is unique in its message so
+// that a checker can match parts by name.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -18,22 +24,22 @@ namespace mailtest {
 
 class RandomMimeWriter {
 public:
-    // `splitPaddedWords`: names in base64 encoded words are split into
-    // several words, which leaves padding inside the name now and then
-    // (GMime, under the EML reader, drops what follows such a word).
-    explicit RandomMimeWriter(uint64_t seed, bool splitPaddedWords = false)
-        : rng_(seed), splitPaddedWords_(splitPaddedWords) {}
+    explicit RandomMimeWriter(uint64_t seed) : rng_(seed) {}
 
     // A message; now and then with its lines ending in LF alone, as
-    // messages saved on Unix systems are.
+    // messages saved on Unix systems are, and now and then with the other
+    // line end before some of its delimiters.
     std::string make() {
         serial_ = 0;
         std::string m = message(0);
-        if (!rng_.chance(20)) return m;
-        std::string lf;
-        for (size_t i = 0; i < m.size(); ++i)
-            if (!(m[i] == '\r' && i + 1 < m.size() && m[i + 1] == '\n')) lf += m[i];
-        return lf;
+        const bool mixed = rng_.chance(15);
+        if (rng_.chance(20)) {
+            std::string lf;
+            for (size_t i = 0; i < m.size(); ++i)
+                if (!(m[i] == '\r' && i + 1 < m.size() && m[i + 1] == '\n')) lf += m[i];
+            m.swap(lf);
+        }
+        return mixed ? otherEndsBeforeDelimiters(m) : m;
     }
 
     // The transfer encodings of a body, as mail clients write them: base64
@@ -75,8 +81,35 @@ public:
 
 private:
     markuptest::Rng rng_;
-    bool splitPaddedWords_;
     int serial_ = 0;
+
+    // Half of the line ends before a delimiter ("--=_b...") the other way:
+    // LF alone where the message has CR LF, CR LF where it has LF.
+    std::string otherEndsBeforeDelimiters(const std::string& m) {
+        std::string out;
+        for (size_t i = 0; i < m.size(); ++i) {
+            const bool crlf = m[i] == '\r' && m.compare(i, 7, "\r\n--=_b") == 0;
+            const bool lf = m[i] == '\n' && (i == 0 || m[i - 1] != '\r') && m.compare(i, 6, "\n--=_b") == 0;
+            if ((crlf || lf) && rng_.chance(50)) {
+                out += crlf ? "\n" : "\r\n";
+                i += crlf ? 1 : 0;
+                continue;
+            }
+            out += m[i];
+        }
+        return out;
+    }
+
+    // A header or parameter name as mailers write it: as given, or now and
+    // then in lower or upper case.
+    std::string anyCase(const std::string& name) {
+        const int pick = rng_.below(10);
+        std::string out = name;
+        for (char& c : out)
+            if (pick == 0) c = char(tolower(uint8_t(c)));
+            else if (pick == 1) c = char(toupper(uint8_t(c)));
+        return out;
+    }
 
     static std::string hex2(uint8_t v) {
         static const char* const d = "0123456789ABCDEF";
@@ -115,7 +148,8 @@ private:
     // forms producers write: a token, a quoted string (with escaped quotes
     // now and then), RFC 2231 (in sections now and then), RFC 2047 in one
     // encoded word or split into several.
-    std::string nameParameter(const std::string& param) {
+    std::string nameParameter(const std::string& name) {
+        const std::string param = anyCase(name);
         const int form = rng_.below(6);
         std::string n = nameText(form < 2);
         switch (form) {
@@ -124,6 +158,7 @@ private:
             return param + "=" + (token ? n : "\"" + n + "\"");
         }
         case 1: {
+            if (rng_.chance(20)) n.insert(1 + size_t(rng_.below(int(n.size()) - 1)), "; x=y");
             if (rng_.chance(30)) n.insert(1 + size_t(rng_.below(int(n.size()) - 1)), "\\\"q\\\"");
             return param + "=\"" + n + "\"";
         }
@@ -136,7 +171,7 @@ private:
                 pieces.back() +=
                     (isalnum(c) || c == '.' || c == '-' || c == '_') ? std::string(1, char(c)) : "%" + hex2(c);
             }
-            const std::string lead = utf8 ? "utf-8''" : "iso-8859-1''";
+            const std::string lead = std::string(utf8 ? "utf-8" : "iso-8859-1") + (rng_.chance(25) ? "'en-us'" : "''");
             if (pieces.size() == 1 || rng_.chance(30)) {
                 std::string v;
                 for (const std::string& p : pieces) v += p;
@@ -160,8 +195,7 @@ private:
         const bool latin = method == 'Q' && rng_.chance(50);
         std::vector<std::string> pieces(1);
         for (size_t i = 0; i < utf8Name.size(); ++i) {
-            if (pieces.back().size() > 4 && (uint8_t(utf8Name[i]) & 0xC0) != 0x80 && rng_.chance(15) &&
-                (method == 'Q' || splitPaddedWords_))
+            if (pieces.back().size() > 4 && (uint8_t(utf8Name[i]) & 0xC0) != 0x80 && rng_.chance(15))
                 pieces.emplace_back();
             pieces.back() += utf8Name[i];
         }
@@ -184,7 +218,7 @@ private:
                     }
                 }
             }
-            if (!out.empty()) out += ' ';
+            if (!out.empty()) out += rng_.chance(30) ? "\r\n " : " ";
             out += "=?";
             out += latin ? "iso-8859-1" : "utf-8";
             out += '?';
@@ -221,27 +255,34 @@ private:
     }
 
     std::string leaf() {
-        static const char* const types[] = {"application/octet-stream", "application/pdf", "image/png", "text/plain",
-                                            "text/html", "text/csv"};
+        static const char* const types[] = {"application/octet-stream", "application/pdf", "image/png",
+                                            "application/ms-tnef",      "text/plain",      "text/html",
+                                            "text/csv"};
         static const char* const charsets[] = {"us-ascii", "utf-8", "iso-8859-1", "windows-1252", "koi8-r",
                                                "iso-8859-5", "iso-8859-2", "shift_jis"};
-        const int type = rng_.below(6);
-        const bool text = type >= 3;
-        std::string h = std::string("Content-Type: ") + types[type];
+        const int type = rng_.below(7);
+        const bool text = type >= 4;
+        std::string h = anyCase("Content-Type") + ": " + types[type];
         if (text) {
             const std::string q = rng_.chance(50) ? "\"" : "";
             h += "; charset=" + q + charsets[rng_.below(8)] + q;
         }
         const int naming = rng_.below(10);
-        if (naming >= 6 && naming < 8) h += "; " + nameParameter("name");
+        if (rng_.chance(15)) h += ";\r\n\tx-unix-mode=0644";
+        if (naming >= 6 && naming < 8) h += ";\r\n\t" + nameParameter("name");
         h += "\r\n";
         if (naming < 6) {
-            h += std::string("Content-Disposition: ") + (rng_.chance(80) ? "attachment" : "inline") + ";";
+            h += anyCase("Content-Disposition") + ": " + (rng_.chance(80) ? "attachment" : "inline") + ";";
             h += rng_.chance(30) ? "\r\n\t" : " ";
-            h += nameParameter("filename") + "\r\n";
+            h += nameParameter("filename");
+            if (rng_.chance(20))
+                h += "; size=" + std::to_string(rng_.below(100000)) +
+                     ";\r\n\tcreation-date=\"Sat, 19 Dec 2026 10:00:00 GMT\"";
+            h += "\r\n";
         } else if (naming == 9) {
             h += "Content-Disposition: inline\r\n";
         }
+        if (rng_.chance(20)) h += anyCase("Content-ID") + ": <p" + std::to_string(serial_++) + "@example.org>\r\n";
         const int encoding = text ? rng_.below(4) : rng_.below(2);
         std::string body;
         switch (encoding) {
@@ -267,11 +308,14 @@ private:
     std::string multipart(int depth) {
         static const char* const kinds[] = {"mixed", "alternative", "related", "mixed"};
         const std::string b = boundary();
-        std::string s = std::string("Content-Type: multipart/") + kinds[rng_.below(4)] + "; boundary=\"" + b + "\"\r\n\r\n";
+        std::string s = anyCase("Content-Type") + ": multipart/" + kinds[rng_.below(4)] + "; " + anyCase("boundary") +
+                        "=\"" + b + "\"\r\n\r\n";
         if (rng_.chance(30)) s += "This is a multi-part message in MIME format.\r\n";
+        // Blanks after the boundary now and then (transport padding).
+        auto pad = [&] { return rng_.chance(90) ? "" : rng_.chance(50) ? " " : " \t"; };
         const int n = 1 + rng_.below(4);
-        for (int i = 0; i < n; ++i) s += "\r\n--" + b + "\r\n" + entity(depth + 1);
-        s += "\r\n--" + b + "--\r\n";
+        for (int i = 0; i < n; ++i) s += "\r\n--" + b + pad() + "\r\n" + entity(depth + 1);
+        s += "\r\n--" + b + "--" + pad() + "\r\n";
         if (rng_.chance(20)) s += "epilogue\r\n";
         return s;
     }

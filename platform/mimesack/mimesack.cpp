@@ -2,9 +2,7 @@
 // name: a MIME message opened with GMime and presented through the
 // container-reader interface. Sub-file 0 is the message (extracted with flag
 // value 2: its body text); then every leaf part and nested message in order.
-#include <errno.h>
 #include <gmime/gmime.h>
-#include <iconv.h>
 
 #include <algorithm>
 #include <cstring>
@@ -14,6 +12,7 @@
 #include "common/cnv_interface.h"
 #include "common/container_reader.h"
 #include "common/i18n.h"
+#include "platform/mimesack/header_text.h"
 
 namespace {
 
@@ -46,6 +45,56 @@ std::vector<uint8_t> drain(GMimeStream* mem) {
     std::vector<uint8_t> out;
     if (a && a->len) out.assign(a->data, a->data + a->len);
     return out;
+}
+
+// Where a leaf's raw content ends in `source`: the line break before the next "--" line belongs to that delimiter, CR LF or
+// LF alone. GMime takes the break to be as long as the one after the
+// multipart's first delimiter, so a message whose lines end now in CR LF,
+// now in LF (a body saved on Unix under headers written for the wire) lost
+// the content's last byte before an LF, or kept a CR before a CR LF.
+gint64 contentEnd(const std::vector<uint8_t>& source, gint64 start, gint64 end) {
+    if (end < start || end >= gint64(source.size())) return end;
+    const size_t e = size_t(end);
+    // The delimiter line GMime stopped before: its "--" within three bytes.
+    size_t d = e + 1;
+    while (d <= e + 3 && d + 1 < source.size() && !(source[d - 1] == '\n' && source[d] == '-' && source[d + 1] == '-')) ++d;
+    if (d > e + 3 || d + 1 >= source.size()) return end;
+    size_t fixed = d - 1;
+    if (fixed > size_t(start) && source[fixed - 1] == '\r') --fixed;
+    return fixed < size_t(start) ? end : gint64(fixed);
+}
+
+// Sets every leaf's raw content, in attached messages too, to end where its
+// delimiter begins in `source`, the message GMime parsed (the leaves' content
+// streams are stretches of it).
+void mendContentEnds(GMimeObject* top, const std::vector<uint8_t>& source) {
+    std::vector<GMimeObject*> pending{top};
+    while (!pending.empty()) {
+        GMimeObject* o = pending.back();
+        pending.pop_back();
+        if (!o) continue;
+        if (GMIME_IS_MULTIPART(o)) {
+            GMimeMultipart* m = GMIME_MULTIPART(o);
+            for (int i = 0, n = g_mime_multipart_get_count(m); i < n; ++i) pending.push_back(g_mime_multipart_get_part(m, i));
+            continue;
+        }
+        if (GMIME_IS_MESSAGE_PART(o)) {
+            GMimeMessage* inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(o));
+            if (inner) pending.push_back(g_mime_message_get_mime_part(inner));
+            continue;
+        }
+        if (!GMIME_IS_PART(o)) continue;
+        GMimeDataWrapper* w = g_mime_part_get_content(GMIME_PART(o));
+        GMimeStream* raw = w ? g_mime_data_wrapper_get_stream(w) : nullptr;
+        if (!raw || !raw->super_stream) continue;
+        const gint64 end = contentEnd(source, raw->bound_start, raw->bound_end);
+        if (end == raw->bound_end) continue;
+        GMimeStream* whole = g_mime_stream_substream(raw->super_stream, raw->bound_start, end);
+        GMimeDataWrapper* mended = g_mime_data_wrapper_new_with_stream(whole, g_mime_data_wrapper_get_encoding(w));
+        g_mime_part_set_content(GMIME_PART(o), mended);
+        g_object_unref(mended);
+        g_object_unref(whole);
+    }
 }
 
 // A part's decoded bytes; an attached message as it stands in the message,
@@ -106,6 +155,33 @@ bool cutShort(GMimeObject* parent, GMimeObject* part, const std::vector<uint8_t>
            headerCut(bytes, g_mime_multipart_get_boundary(m));
 }
 
+// The raw value of a header of the part, as it was written.
+std::string rawHeader(GMimeObject* part, const char* name) {
+    GMimeHeaderList* list = g_mime_object_get_header_list(part);
+    GMimeHeader* h = list ? g_mime_header_list_get_header(list, name) : nullptr;
+    const char* v = h ? g_mime_header_get_raw_value(h) : nullptr;
+    return v ? v : "";
+}
+
+// The part's file name decoded from its encoded words one word at a time,
+// from the parameter GMime takes it from: the disposition's filename, else
+// the content type's name. False when that parameter holds no encoded word
+// (or GMime took the name from its RFC 2231 form).
+bool wordByWordName(GMimeObject* part, std::string* name) {
+    std::string value;
+    GMimeContentDisposition* d = g_mime_object_get_content_disposition(part);
+    GMimeContentType* ct = g_mime_object_get_content_type(part);
+    GMimeParam* inDisposition =
+        d ? g_mime_param_list_get_parameter(g_mime_content_disposition_get_parameters(d), "filename") : nullptr;
+    GMimeParam* used = inDisposition ? inDisposition
+                       : ct          ? g_mime_param_list_get_parameter(g_mime_content_type_get_parameters(ct), "name")
+                                     : nullptr;
+    if (!used || g_mime_param_get_encoding_method(used) == GMIME_PARAM_ENCODING_METHOD_RFC2231) return false;
+    const std::string header = rawHeader(part, inDisposition ? "Content-Disposition" : "Content-Type");
+    return mimesack::rawParameter(header, inDisposition ? "filename" : "name", &value) &&
+           mimesack::decodeEncodedWords(value, name);
+}
+
 void collect(GMimeObject* parent, GMimeObject* part, gpointer user) {
     auto* r = static_cast<MimeReader*>(user);
     if (GMIME_IS_MULTIPART(part)) return;
@@ -119,6 +195,16 @@ void collect(GMimeObject* parent, GMimeObject* part, gpointer user) {
         fn = ct ? g_mime_content_type_get_parameter(ct, "name") : nullptr;
     }
     std::string raw;
+    if (fn) {
+        // GMime joins the text of neighbouring base64 words before it decodes
+        // them and stops at the first word's padding: a long name that a
+        // mailer wrote as several words lost all but its first.
+        std::string words;
+        if (wordByWordName(part, &words)) {
+            raw = words;
+            fn = raw.c_str();
+        }
+    }
     if (!fn) {
         // A content type GMime could not take keeps its name parameter in the header only.
         const char* h = g_mime_object_get_header(part, "Content-Type");
@@ -158,28 +244,6 @@ uint32_t charSetNumber(const char* name) {
     return 0;
 }
 
-// The bytes from a character set the host does not number into UTF-8;
-// false when iconv knows no such set or the text is not in it.
-bool toUtf8(const char* charset, std::vector<uint8_t>* bytes) {
-    iconv_t cd = iconv_open("UTF-8", g_mime_charset_iconv_name(charset));
-    if (cd == iconv_t(-1)) return false;
-    std::vector<uint8_t> out;
-    char* in = reinterpret_cast<char*>(bytes->data());
-    size_t left = bytes->size();
-    char buf[4096];
-    bool ok = true;
-    while (left > 0 && ok) {
-        char* o = buf;
-        size_t room = sizeof buf;
-        size_t r = iconv(cd, &in, &left, &o, &room);
-        out.insert(out.end(), buf, buf + (o - buf));
-        if (r == size_t(-1) && errno != E2BIG) ok = false;
-    }
-    iconv_close(cd);
-    if (ok) bytes->swap(out);
-    return ok;
-}
-
 struct Text {
     std::vector<uint8_t> bytes;
     uint32_t charSet = 0;
@@ -197,7 +261,7 @@ Text partText(GMimeObject* o) {
     const char* name = o ? g_mime_object_get_content_type_parameter(o, "charset") : nullptr;
     if (!name || !*name) return t;
     t.charSet = charSetNumber(name);
-    if (!t.charSet && toUtf8(name, &t.bytes)) t.charSet = RQCS_UTF8;
+    if (!t.charSet && mimesack::toUtf8(name, &t.bytes)) t.charSet = RQCS_UTF8;
     return t;
 }
 
@@ -319,6 +383,7 @@ void* emlInit(_GFTPIOobj* input, tag_TPZAPIServices*, uint32_t, void*, void*, ui
             *error = kMalformed;
             return r;
         }
+        mendContentEnds(g_mime_message_get_mime_part(r->message), r->bytes);
         Part message;
         message.name = "message.eml";
         const char* subject = g_mime_message_get_subject(r->message);
