@@ -45,13 +45,22 @@ const char* extensionFor(const char* cls) {
     return ".mail";
 }
 
+bool holdsText(const MetadataValue* v) {
+    const auto* p = static_cast<const uint8_t*>(v->pValue);
+    for (uint32_t i = 0; p && i < v->nLength; ++i)
+        if (p[i]) return true;
+    return false;
+}
+
 // A text property as an 8-bit string on the services heap: the UTF-16 form
-// converted, else the 8-bit form; null when neither holds text.
+// converted, else the 8-bit form; null when neither holds text. A UTF-16
+// form of zero units alone (producers store an empty name so) is no text,
+// not one that failed to convert.
 char* textProperty(TnefContext* c, TnefAttachment* r, uint32_t tagW, uint32_t tagA, uint32_t charset, bool* wideFailed) {
     Heap heap = Heap::services(c->services);
     MetadataValue* v = nullptr;
     char* out = nullptr;
-    if (tnefGetOneMAPIProp(c, heap, r, tagW, &v) == MAIL_OK && v && v->bPresent) {
+    if (tnefGetOneMAPIProp(c, heap, r, tagW, &v) == MAIL_OK && v && v->bPresent && holdsText(v)) {
         uint32_t n = 0;
         out = tnefUnicodeToX(c, static_cast<const uint8_t*>(v->pValue), int32_t(v->nLength), &n, charset);
         if (!out && wideFailed) *wideFailed = v->nLength > 1;

@@ -179,7 +179,8 @@ TEST(TnefNames, MessageAndAttachmentNames) {
 // Producers that write an attachment's names into its property block alone
 // (no long file name, no title) leave it in the short file name or the
 // display name, 8-bit or UTF-16, perhaps after multi-valued and named
-// properties. The long file name and the title still come first.
+// properties. The long file name and the title still come first; an empty
+// long file name (a NUL, or a zero unit in UTF-16) is none.
 TEST(TnefNames, NameFromThePropertyBlockAlone) {
     PropertyBlock others;
     others.namedI32(0x80010003, 0x8233, 7)
@@ -202,6 +203,12 @@ TEST(TnefNames, NameFromThePropertyBlockAlone) {
         {"long name first", PropertyBlock().str8(0x3704001E, "LONGNA~1.TXT").str16(0x3707001F, "long name.txt"), nullptr,
          "long name.txt"},
         {"title first", PropertyBlock().str8(0x3704001E, "OTHER.TXT"), "TITLE.TXT", "TITLE.TXT"},
+        {"empty long name, title", PropertyBlock().str8(0x3707001E, ""), "TITLE.TXT", "TITLE.TXT"},
+        {"empty UTF-16 long name, title", PropertyBlock().str16(0x3707001F, ""), "TITLE.TXT", "TITLE.TXT"},
+        {"empty UTF-16 long name, 8-bit one", PropertyBlock().str16(0x3707001F, "").str8(0x3707001E, "eight.txt"), nullptr,
+         "eight.txt"},
+        {"empty UTF-16 long name, short name", PropertyBlock().var(0x3707001F, Bytes(4, 0)).str8(0x3704001E, "S.TXT"),
+         nullptr, "S.TXT"},
         {"device name", PropertyBlock().str8(0x3704001E, "CON.TXT"), nullptr, "rq1.tmp"},
         {"path", PropertyBlock().str8(0x3001001E, "C:\\dir\\x.txt"), nullptr, "x.txt"},
         {"no name", PropertyBlock(), nullptr, "rq1.tmp"},
