@@ -6,7 +6,8 @@
 // random sizes (0 now and then; now and then in the data property of the
 // block instead of an attribute), and names as Outlook and Exchange write
 // them: an 8.3 title with an 8-bit or UTF-16 long file name, a title alone,
-// or names in the property block alone (long, short or display name).
+// or names in the property block alone (long, short or display name), or a
+// title with an empty UTF-16 long file name.
 // Multi-valued and named properties come before the ones that matter. Every
 // long name is unique in its message and made of letters a file system keeps
 // as they are. What a peer is known to name otherwise (ytnef reads no UTF-16
@@ -177,13 +178,13 @@ private:
     }
 
     // How an attachment is named, as its producer writes it.
-    enum NameForm { kTitleLong8, kTitleOnly, kTitleLong16, kLong16Only, kShortOnly, kDisplayOnly };
+    enum NameForm { kTitleLong8, kTitleOnly, kTitleLong16, kLong16Only, kShortOnly, kDisplayOnly, kTitleEmptyLong16 };
 
     NameForm nameForm() {
         const int k = rng_.below(100);
-        NameForm f = k < 40 ? kTitleLong8 : k < 55 ? kTitleOnly : k < 70 ? kTitleLong16 : k < 82 ? kLong16Only
-                   : k < 91 ? kShortOnly : kDisplayOnly;
-        if ((f == kShortOnly || f == kDisplayOnly) && unnamedForTnef_) f = kTitleLong8;
+        NameForm f = k < 40 ? kTitleLong8 : k < 52 ? kTitleOnly : k < 67 ? kTitleLong16 : k < 79 ? kLong16Only
+                   : k < 87 ? kShortOnly : k < 95 ? kDisplayOnly : kTitleEmptyLong16;
+        if ((f == kShortOnly || f == kDisplayOnly || f == kTitleEmptyLong16) && unnamedForTnef_) f = kTitleLong8;
         return f;
     }
 
@@ -192,8 +193,9 @@ private:
         std::string name = longName(&ext);
         const NameForm form = nameForm();
         const bool wide = form == kTitleLong16 || form == kLong16Only || rng_.chance(50);
+        const bool titled = form == kTitleOnly || form == kTitleEmptyLong16;
         // UTF-16 names carry letters beyond ASCII now and then.
-        if (wide && form != kShortOnly && rng_.chance(40)) name = "\xE9t\xE9 " + name;
+        if (wide && form != kShortOnly && !titled && rng_.chance(40)) name = "\xE9t\xE9 " + name;
         const int sizes[] = {0, 1, 17, 300, 4096, 20000};
         Bytes data(size_t(sizes[rng_.below(6)] + (rng_.chance(50) ? rng_.below(100) : 0)));
         for (uint8_t& b : data) b = uint8_t(rng_.below(256));
@@ -202,21 +204,23 @@ private:
         if (!dataInBlock) t->attachData(data);
         const std::string shortForm = shortName(name, ext);
         if (form == kTitleLong8 || form == kTitleLong16) t->attachTitle(shortForm);
-        if (form == kTitleOnly) t->attachTitle(name);
+        if (form == kTitleOnly || form == kTitleEmptyLong16) t->attachTitle(name);
         if (rng_.chance(50)) t->attribute(2, 0x8012, 3, date());
         if (rng_.chance(50)) t->attribute(2, 0x8013, 3, date());
         if (form == kTitleOnly) return;
         PropertyBlock p;
         otherProperties(&p);
         p.i32(0x37050003, 1);
-        if (form != kLong16Only && form != kDisplayOnly && (form == kShortOnly || rng_.chance(50))) {
+        if (form != kLong16Only && form != kDisplayOnly && form != kTitleEmptyLong16 &&
+            (form == kShortOnly || rng_.chance(50))) {
             if (form == kShortOnly && wide) p.str16(0x3704001F, shortForm);
             else p.str8(0x3704001E, shortForm);
         }
         if (form == kTitleLong8) p.str8(0x3707001E, name);
         if (form == kTitleLong16 || form == kLong16Only) p.str16(0x3707001F, name);
+        if (form == kTitleEmptyLong16) p.str16(0x3707001F, "");
         if (!ext.empty() && rng_.chance(50)) p.str8(0x3703001E, ext);
-        if (form == kDisplayOnly || (form != kShortOnly && rng_.chance(40))) {
+        if (form == kDisplayOnly || (form != kShortOnly && form != kTitleEmptyLong16 && rng_.chance(40))) {
             if (wide) p.str16(0x3001001F, name);
             else p.str8(0x3001001E, name);
         }
@@ -226,7 +230,7 @@ private:
         t->attachProps(p);
         // What the peers make of it.
         const std::string ours = latin1ToUtf8(form == kShortOnly ? shortForm : name);
-        if (form == kShortOnly || form == kDisplayOnly) {
+        if (form == kShortOnly || form == kDisplayOnly || form == kTitleEmptyLong16) {
             peerNames_.push_back({"tnef", "tnef-tmp", ours});
             unnamedForTnef_ = true;
         }
