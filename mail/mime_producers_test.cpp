@@ -86,6 +86,10 @@ TEST(MimeProducers, AttachmentsHaveTheirNamesAndBytes) {
          lfOnly(kHead + "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\nContent-Type: text/plain; "
                         "name=\"c.txt\"\r\nContent-Transfer-Encoding: 8bit\r\n\r\n") + "line1\r\nhello\r\n--b--\n",
          "c.txt", "line1\r\nhello"},
+        {"base64 whose writer left off the last group's padding",
+         mixed("Content-Type: application/octet-stream; name=\"u.bin\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+               b64("ABCD").substr(0, 6) + "\r\n"),
+         "u.bin", "ABCD"},
         {"odd-case names, a quoted semicolon, blanks after the boundary",
          kHead + "content-type: Multipart/Mixed; BOUNDARY=\"b\"\r\n\r\npreamble\r\n--b \t\r\n" + kText +
              "\r\n--b\r\nCONTENT-TYPE: application/pdf; NAME=\"a;b.pdf\"\r\ncontent-disposition: attachment; "

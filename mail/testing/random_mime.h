@@ -8,7 +8,8 @@
 // name. Headers as mailers write them: names of headers and parameters in
 // any case, parameters after the name (size, creation-date) or before it
 // (x-unix-mode), Content-ID, RFC 2231 names with a language, quoted names
-// holding semicolons, delimiter lines with blanks after the boundary. Lines
+// holding semicolons, delimiter lines with blanks after the boundary, base64
+// bodies without their last padding now and then. Lines
 // end in CR LF, or in LF alone throughout a message now and then, or in one
 // of them with the other before some delimiters (a body saved on Unix under
 // headers written for the wire). Every file name is unique in its message so
@@ -289,6 +290,9 @@ private:
         case 0:
             h += rng_.chance(80) ? "Content-Transfer-Encoding: base64\r\n" : "content-transfer-encoding: BASE64\r\n";
             body = base64(content(!text, true), 76 - 4 * size_t(rng_.below(3)));
+            // Some writers leave off the last group's padding.
+            if (rng_.chance(10))
+                while (!body.empty() && body.back() == '=') body.pop_back();
             break;
         case 1:
             h += "Content-Transfer-Encoding: quoted-printable\r\n";

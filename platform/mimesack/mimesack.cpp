@@ -64,9 +64,22 @@ gint64 contentEnd(const std::vector<uint8_t>& source, gint64 start, gint64 end) 
     return fixed < size_t(start) ? end : gint64(fixed);
 }
 
+// The "=" a base64 body whose last group its writer left unpadded lacks
+// (GMime drops the bytes of such a group): none when the body holds any.
+std::string missingPadding(const std::vector<uint8_t>& source, gint64 start, gint64 end) {
+    if (start < 0 || end < start || end > gint64(source.size())) return "";
+    size_t digits = 0;
+    for (gint64 i = start; i < end; ++i) {
+        const uint8_t c = source[size_t(i)];
+        if (c == '=') return "";
+        if (g_ascii_isalnum(c) || c == '+' || c == '/') ++digits;
+    }
+    return digits % 4 == 2 ? "==" : digits % 4 == 3 ? "=" : "";
+}
+
 // Sets every leaf's raw content, in attached messages too, to end where its
 // delimiter begins in `source`, the message GMime parsed (the leaves' content
-// streams are stretches of it).
+// streams are stretches of it), and pads a base64 body left unpadded.
 void mendContentEnds(GMimeObject* top, const std::vector<uint8_t>& source) {
     std::vector<GMimeObject*> pending{top};
     while (!pending.empty()) {
@@ -88,9 +101,21 @@ void mendContentEnds(GMimeObject* top, const std::vector<uint8_t>& source) {
         GMimeStream* raw = w ? g_mime_data_wrapper_get_stream(w) : nullptr;
         if (!raw || !raw->super_stream) continue;
         const gint64 end = contentEnd(source, raw->bound_start, raw->bound_end);
-        if (end == raw->bound_end) continue;
-        GMimeStream* whole = g_mime_stream_substream(raw->super_stream, raw->bound_start, end);
-        GMimeDataWrapper* mended = g_mime_data_wrapper_new_with_stream(whole, g_mime_data_wrapper_get_encoding(w));
+        const GMimeContentEncoding encoding = g_mime_data_wrapper_get_encoding(w);
+        const std::string padding =
+            encoding == GMIME_CONTENT_ENCODING_BASE64 ? missingPadding(source, raw->bound_start, end) : "";
+        if (end == raw->bound_end && padding.empty()) continue;
+        GMimeStream* whole;
+        if (padding.empty()) {
+            whole = g_mime_stream_substream(raw->super_stream, raw->bound_start, end);
+        } else {
+            whole = g_mime_stream_mem_new();
+            g_mime_stream_write(whole, reinterpret_cast<const char*>(source.data() + raw->bound_start),
+                                size_t(end - raw->bound_start));
+            g_mime_stream_write_string(whole, padding.c_str());
+            g_mime_stream_reset(whole);
+        }
+        GMimeDataWrapper* mended = g_mime_data_wrapper_new_with_stream(whole, encoding);
         g_mime_part_set_content(GMIME_PART(o), mended);
         g_object_unref(mended);
         g_object_unref(whole);
