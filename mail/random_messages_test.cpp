@@ -114,32 +114,49 @@ struct Tally {
 // attachments "(null)": it is compared on what it writes under a name.
 // renamed: per message, the parts a peer is known to name otherwise, which
 // are compared under the peer's name.
-Tally compare(const std::string& peer, const std::vector<Bytes>& messages, const std::string& ext, bool host,
-              bool bothWays, const std::vector<std::vector<PeerName>>* renamed = nullptr) {
-    TempDir tmp;
-    OurParts ours(host);
-    const fs::path list = tmp.path / "list.txt", report = tmp.path / "report.txt";
-    std::vector<std::string> paths;
+// Writes the messages into dir (m0.EXT, m1.EXT, ...) and lists them through
+// the peer in one run: the paths, and the peer's lines split at tabs
+// (PATH, NAME, SIZE, SHA256). False when the peer's run failed.
+bool peerListing(const std::string& peer, const std::vector<Bytes>& messages, const std::string& ext, const fs::path& dir,
+                 std::vector<std::string>* paths, std::vector<std::vector<std::string>>* lines) {
+    const fs::path list = dir / "list.txt", report = dir / "report.txt";
     {
         std::ofstream l(list, std::ios::binary);
         for (size_t i = 0; i < messages.size(); ++i) {
-            const std::string p = (tmp.path / ("m" + std::to_string(i) + ext)).string();
+            const std::string p = (dir / ("m" + std::to_string(i) + ext)).string();
             std::ofstream(p, std::ios::binary)
                 .write(reinterpret_cast<const char*>(messages[i].data()), std::streamsize(messages[i].size()));
-            ours.add(p, messages[i]);
-            paths.push_back(p);
+            paths->push_back(p);
             l << p << '\n';
         }
     }
     const std::string cmd = "python3 '" + sourceDir() + "/mail/testing/check_mail.py' " + peer + " '" + list.string() +
                             "' > '" + report.string() + "'";
+    if (system(cmd.c_str()) != 0) return false;
+    std::ifstream r(report, std::ios::binary);
+    for (std::string line; std::getline(r, line);) {
+        std::vector<std::string> f;
+        std::stringstream ss(line);
+        for (std::string x; std::getline(ss, x, '\t');) f.push_back(x);
+        if (f.size() == 4) lines->push_back(std::move(f));
+    }
+    return true;
+}
+
+Tally compare(const std::string& peer, const std::vector<Bytes>& messages, const std::string& ext, bool host,
+              bool bothWays, const std::vector<std::vector<PeerName>>* renamed = nullptr) {
+    TempDir tmp;
+    OurParts ours(host);
+    std::vector<std::string> paths;
+    std::vector<std::vector<std::string>> lines;
     Tally t;
     t.messages = int(messages.size());
-    if (system(cmd.c_str()) != 0) {
+    if (!peerListing(peer, messages, ext, tmp.path, &paths, &lines)) {
         t.first = "check_mail.py failed";
         t.differing = t.messages;
         return t;
     }
+    for (size_t i = 0; i < paths.size(); ++i) ours.add(paths[i], messages[i]);
     // ytnef writes a name's blanks as underscores.
     auto asPeerNames = [&](std::string n) {
         if (peer == "ytnef")
@@ -149,13 +166,7 @@ Tally compare(const std::string& peer, const std::vector<Bytes>& messages, const
     };
     std::map<std::string, std::vector<std::string>> problems;  // by top message
     std::map<std::string, std::map<std::string, bool>> named;  // what the peer named, by path
-    std::ifstream r(report, std::ios::binary);
-    std::string line;
-    while (std::getline(r, line)) {
-        std::vector<std::string> f;
-        std::stringstream ss(line);
-        for (std::string x; std::getline(ss, x, '\t');) f.push_back(x);
-        if (f.size() != 4) continue;
+    for (const std::vector<std::string>& f : lines) {
         if (peer == "ytnef" && f[1] == "(null)") {
             ++t.peerFailed;  // ytnef gives up on a name it cannot read
             continue;
@@ -251,6 +262,55 @@ TEST(RandomMessages, TnefAttachmentsAgreeWithTnefAndYtnef) {
         }
         report("tnef", peer, seed, compare(peer, messages, ".dat", false, std::string(peer) == "tnef", &renamed));
     }
+}
+
+// The RTF body of each random message, as the message's sub-file with the
+// body alone and the rich form preferred, is the RTF the message holds: for
+// a compressed one also the message-body.rtf tnef --save-body writes, byte
+// for byte (tnef writes a stored one with its header and cut short, so it is
+// not asked about those); a message without one has none with tnef either.
+// Message properties after the attachments are not the message's for our
+// reader, so their bodies are not compared.
+TEST(RandomMessages, TnefRtfBodiesAgreeWithTnef) {
+    if (!have("tnef")) GTEST_FAIL() << "tnef is not installed (scripts/setup.sh installs it)";
+    const uint64_t seed = randomSeed();
+    RandomTnefWriter w(seed);
+    std::vector<Bytes> messages;
+    std::vector<std::string> rtf;
+    std::vector<bool> stored, compared;
+    for (int i = randomCount(40); i > 0; --i) {
+        messages.push_back(w.make());
+        rtf.push_back(w.rtfBody());
+        stored.push_back(w.rtfStored());
+        compared.push_back(!w.messagePropsLast());
+    }
+    TempDir tmp;
+    std::vector<std::string> paths;
+    std::vector<std::vector<std::string>> lines;
+    ASSERT_TRUE(peerListing("tnef-body", messages, ".dat", tmp.path, &paths, &lines));
+    std::map<std::string, std::string> theirs;  // message path -> SHA-256 of tnef's RTF body
+    for (const auto& f : lines)
+        if (f[1] == "message-body.rtf") theirs[f[0]] = f[3];
+    int compressed = 0, agreed = 0;
+    for (size_t i = 0; i < messages.size(); ++i) {
+        if (!compared[i]) continue;
+        SCOPED_TRACE("seed " + std::to_string(seed) + " message " + std::to_string(i));
+        if (rtf[i].empty()) {
+            EXPECT_EQ(theirs.count(paths[i]), 0u);
+            continue;
+        }
+        MailSession s(messages[i]);
+        Bytes body;
+        EXPECT_EQ(s.extract(0, &body, 2 | 4), 0u);
+        EXPECT_EQ(std::string(body.begin(), body.end()), rtf[i]);
+        if (stored[i]) continue;
+        ++compressed;
+        EXPECT_EQ(sha256Hex(body), theirs[paths[i]]);
+        agreed += sha256Hex(body) == theirs[paths[i]];
+    }
+    printf("tnef seed %llu, tnef --save-body: %d of %d compressed RTF bodies agree\n",
+           static_cast<unsigned long long>(seed), agreed, compressed);
+    EXPECT_GT(compressed, 0);
 }
 
 // A random message cut anywhere never gives an attachment that differs from

@@ -3,7 +3,8 @@
 
 check_mail.py PEER LIST   LIST holds one message path a line. PEER is
 "email" (Python's email package, MIME), "tnef" or "ytnef" (the tools unpack
-each TNEF stream into a folder of its own). Prints one line per named part:
+each TNEF stream into a folder of its own), or "tnef-body" (the bodies tnef
+saves with --save-body, message-body.rtf among them, and nothing else). Prints one line per named part:
 PATH<TAB>NAME<TAB>SIZE<TAB>SHA256. Python's walk stops at an attached
 message (message/rfc822): it is listed with SIZE and SHA256 "-", and its own
 parts under PATH/NAME, as a reader that opens the attached message finds them.
@@ -47,10 +48,14 @@ def mime_parts(msg, path, out):
 def tnef_parts(tool, path, out):
     folder = tempfile.mkdtemp(prefix="checkmail")
     try:
-        cmd = ["tnef", "--overwrite", "-C", folder, path] if tool == "tnef" else ["ytnef", "-f", folder, path]
+        cmd = {"tnef": ["tnef", "--overwrite", "-C", folder, path],
+               "tnef-body": ["tnef", "--overwrite", "--save-body=message-body", "-C", folder, path],
+               "ytnef": ["ytnef", "-f", folder, path]}[tool]
         subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         for name in sorted(os.listdir(folder)):
             full = os.path.join(folder, name)
+            if tool == "tnef-body" and not name.startswith("message-body."):
+                continue
             if os.path.isfile(full):
                 out.append(line(path, os.fsdecode(name), open(full, "rb").read()))
     finally:

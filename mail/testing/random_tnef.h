@@ -1,8 +1,8 @@
 // Random TNEF streams of valid structure for the mail reader's tests, in the
 // orders and forms producers write them: the version and code page, message
 // attributes (class, subject, dates, priority, body), a message property
-// block (now and then with a compressed or stored RTF body, now and then
-// after the attachments), then attachments with rendering data, data of
+// block (now and then with an RTF body, compressed or stored, short or past
+// the reach of LZFu references; now and then after the attachments), then attachments with rendering data, data of
 // random sizes (0 now and then; now and then in the data property of the
 // block instead of an attribute), and names as Outlook and Exchange write
 // them: an 8.3 title with an 8-bit or UTF-16 long file name, a title alone,
@@ -50,26 +50,52 @@ public:
         m.str8(0x001A001E, "IPM.Note").str8(0x0037001E, "Random message");
         if (rng_.chance(50)) m.i32(0x00170003, uint32_t(rng_.below(3)));
         if (rng_.chance(40)) m.str8(0x1000001E, "Property body");
+        rtf_.clear();
         if (rng_.chance(30)) {
-            const std::string rtf = "{\\rtf1\\ansi\\deff0 Rich body " + std::to_string(rng_.below(1000)) + "\\par }";
-            m.var(0x10090102, rng_.chance(60) ? lzfuRtf(rtf) : melaRtf(rtf));
+            rtf_ = rtf();
+            rtfStored_ = rng_.chance(30);
+            m.var(0x10090102, rtfStored_ ? melaRtf(rtf_) : lzfuRtf(rtf_));
         }
-        const bool propsLast = rng_.chance(15);
-        if (!propsLast) t.messageProps(m);
+        propsLast_ = rng_.chance(15);
+        if (!propsLast_) t.messageProps(m);
         const int n = rng_.below(6);
         for (int i = 0; i < n; ++i) attachment(&t);
-        if (propsLast) t.messageProps(m);
+        if (propsLast_) t.messageProps(m);
         return t.bytes();
     }
 
     // The parts of the last message that a peer names otherwise.
     const std::vector<PeerName>& peerNames() const { return peerNames_; }
+    // The last message's RTF body (empty when it has none), and whether it
+    // is stored rather than compressed; whether its message properties came
+    // after the attachments (where the reader does not take them).
+    const std::string& rtfBody() const { return rtf_; }
+    bool rtfStored() const { return rtfStored_; }
+    bool messagePropsLast() const { return propsLast_; }
 
 private:
     markuptest::Rng rng_;
     int serial_ = 0;
     std::vector<PeerName> peerNames_;
     bool unnamedForTnef_ = false;  // tnef writes a second unnamed part over the first
+    std::string rtf_;
+    bool rtfStored_ = false;
+    bool propsLast_ = false;
+
+    // An RTF body of a few lines to some thousands of bytes (past the 4096
+    // bytes LZFu references reach back), with the repeats compression finds.
+    std::string rtf() {
+        static const char* const words[] = {"quarterly", "figures", "\\b bold\\b0 ", "meeting", "{\\i note}", "\\tab ",
+                                            "\\'e9t\\'e9", "report"};
+        std::string r = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 ";
+        const int lines = rng_.chance(30) ? 100 + rng_.below(300) : 1 + rng_.below(10);
+        for (int i = 0; i < lines; ++i) {
+            r += "Line " + std::to_string(rng_.below(100000));
+            for (int k = rng_.below(8); k > 0; --k) r += std::string(" ") + words[rng_.below(8)];
+            r += "\\par\r\n";
+        }
+        return r + "}";
+    }
 
     static std::string latin1ToUtf8(const std::string& s) {
         std::string out;

@@ -40,8 +40,11 @@ inline Bytes textz(const std::string& s) {
 
 // Compressed-RTF property values (PR_RTF_COMPRESSED): the 16-byte header
 // (compressed size, raw size, type, CRC-32 of what follows) and the RTF
-// stored ("MELA") or as LZFu items, here literals alone, then the reference
-// to the write position that ends the stream.
+// stored ("MELA") or compressed ("LZFu"): items of eight under a control
+// byte, each a literal or a reference (12-bit position in the 4096-byte ring
+// that starts with the format's dictionary, 4-bit length - 2) to the longest
+// earlier run of 2 to 17 bytes, greedily as Outlook's writer finds them; the
+// reference to the write position ends the stream.
 inline uint32_t rtfCrc(const Bytes& b, size_t from) {
     uint32_t crc = 0;
     for (size_t i = from; i < b.size(); ++i) {
@@ -65,22 +68,47 @@ inline Bytes rtfHeader(const Bytes& payload, size_t rawSize, uint32_t type, bool
 }
 inline Bytes melaRtf(const std::string& rtf) { return rtfHeader(text(rtf), rtf.size(), 0x414C454D, false); }
 inline Bytes lzfuRtf(const std::string& rtf) {
-    constexpr size_t kDictionary = 207;
+    static const std::string kDictionary =
+        "{\\rtf1\\ansi\\mac\\deff0\\deftab720{\\fonttbl;}{\\f0\\fnil \\froman \\fswiss \\fmodern \\fscript \\fdecor MS Sans "
+        "SerifSymbolArialTimes New RomanCourier{\\colortbl\\red0\\green0\\blue0\r\n\\par \\pard\\plain\\f0\\fs20\\b\\i\\u\\tab\\tx";
+    const std::string all = kDictionary + rtf;
     Bytes items;
-    size_t i = 0;
-    while (true) {
-        const size_t literals = std::min<size_t>(8, rtf.size() - i);
-        const bool last = literals < 8;
-        items.push_back(last ? uint8_t(1u << literals) : 0);
-        for (size_t k = 0; k < literals; ++k) items.push_back(uint8_t(rtf[i + k]));
-        i += literals;
-        if (last) {
-            const size_t end = (kDictionary + rtf.size()) % 4096;
-            items.push_back(uint8_t(end >> 4));
-            items.push_back(uint8_t((end & 15) << 4));
-            break;
+    size_t control = 0, bit = 0;
+    auto item = [&](bool reference) {
+        if (bit == 0) {
+            control = items.size();
+            items.push_back(0);
+        }
+        if (reference) items[control] = uint8_t(items[control] | (1u << bit));
+        bit = (bit + 1) % 8;
+    };
+    for (size_t i = kDictionary.size(); i < all.size();) {
+        size_t best = 0, from = 0;
+        // A run may reach into the bytes it writes; 4096 back is the write
+        // position itself, which would end the stream.
+        for (size_t j = i > 4095 ? i - 4095 : 0; j < i; ++j) {
+            size_t n = 0;
+            while (n < 17 && i + n < all.size() && all[j + n] == all[i + n]) ++n;
+            if (n > best) {
+                best = n;
+                from = j;
+            }
+        }
+        if (best >= 2) {
+            item(true);
+            const size_t at = from % 4096;
+            items.push_back(uint8_t(at >> 4));
+            items.push_back(uint8_t(((at & 15) << 4) | (best - 2)));
+            i += best;
+        } else {
+            item(false);
+            items.push_back(uint8_t(all[i++]));
         }
     }
+    item(true);
+    const size_t end = all.size() % 4096;
+    items.push_back(uint8_t(end >> 4));
+    items.push_back(uint8_t((end & 15) << 4));
     return rtfHeader(items, rtf.size(), 0x75465A4C, true);
 }
 
