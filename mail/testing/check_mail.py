@@ -72,7 +72,8 @@ def main(argv):
             mime_parts(email.message_from_bytes(open(path, "rb").read(), policy=email.policy.default), path, out)
         else:
             tnef_parts(peer, path, out)
-    sys.stdout.write("".join(out))
+    # Names on disk as their bytes, UTF-8 or not.
+    sys.stdout.buffer.write("".join(out).encode("utf-8", "surrogateescape"))
     return 0
 
 

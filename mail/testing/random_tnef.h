@@ -2,16 +2,17 @@
 // orders and forms producers write them: the version and code page, message
 // attributes (class, subject, dates, priority, body), a message property
 // block (now and then with an RTF body, compressed or stored, short or past
-// the reach of LZFu references; now and then after the attachments), then attachments with rendering data, data of
-// random sizes (0 now and then; now and then in the data property of the
-// block instead of an attribute), and names as Outlook and Exchange write
-// them: an 8.3 title with an 8-bit or UTF-16 long file name, a title alone,
-// or names in the property block alone (long, short or display name), or a
-// title with an empty UTF-16 long file name.
+// the reach of LZFu references; now and then after the attachments), then
+// attachments with rendering data, data of random sizes (0 now and then; now
+// and then in the data property of the block instead of an attribute), and
+// names as Outlook and Exchange write them: an 8.3 title with an 8-bit or
+// UTF-16 long file name, a title alone, names in the property block alone
+// (long, short or display name), or a title with an empty UTF-16 long file
+// name; letters beyond ASCII in UTF-16 or in the stream's code page.
 // Multi-valued and named properties come before the ones that matter. Every
-// long name is unique in its message and made of letters a file system keeps
-// as they are. What a peer is known to name otherwise (ytnef reads no UTF-16
-// name, tnef no short or display name) is noted beside each message.
+// long name is unique in its message. What a peer is known to name otherwise
+// (ytnef reads no UTF-16 name, tnef no short or display name) is noted
+// beside each message.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -219,9 +220,11 @@ private:
         std::string name = longName(&ext);
         const NameForm form = nameForm();
         const bool wide = form == kTitleLong16 || form == kLong16Only || rng_.chance(50);
-        const bool titled = form == kTitleOnly || form == kTitleEmptyLong16;
-        // UTF-16 names carry letters beyond ASCII now and then.
-        if (wide && form != kShortOnly && !titled && rng_.chance(40)) name = "\xE9t\xE9 " + name;
+        // The form the name that counts is in; it carries letters beyond
+        // ASCII now and then: Latin-1 units in UTF-16, windows-1252 bytes
+        // (the stream's code page) in 8 bits.
+        const bool nameWide = form == kTitleLong16 || form == kLong16Only || (form == kDisplayOnly && wide);
+        if (form != kShortOnly && rng_.chance(40)) name = "\xE9t\xE9 " + name;
         const int sizes[] = {0, 1, 17, 300, 4096, 20000};
         Bytes data(size_t(sizes[rng_.below(6)] + (rng_.chance(50) ? rng_.below(100) : 0)));
         for (uint8_t& b : data) b = uint8_t(rng_.below(256));
@@ -255,7 +258,7 @@ private:
         if (dataInBlock) p.var(0x37010102, data);
         t->attachProps(p);
         // What the peers make of it.
-        const std::string ours = latin1ToUtf8(form == kShortOnly ? shortForm : name);
+        const std::string ours = form == kShortOnly ? shortForm : nameWide ? latin1ToUtf8(name) : name;
         if (form == kShortOnly || form == kDisplayOnly || form == kTitleEmptyLong16) {
             peerNames_.push_back({"tnef", "tnef-tmp", ours});
             unnamedForTnef_ = true;
