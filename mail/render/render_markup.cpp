@@ -117,6 +117,41 @@ void htmlValue(TnefContext* c, uint32_t M, int index, Lines* out) {
     out->add(line + "<br>\r\n");
 }
 
+// The name an attachment goes by in a rendered message's list: its long
+// file name, its title, the short file name or display name its property
+// block holds, else rqN.tmp. wide and narrow turn a UTF-16 or 8-bit value
+// into markup; *wideForm says whether a UTF-16 value named it.
+template <class Wide, class Narrow>
+std::string listedName(TnefContext* c, const Heap& heap, TnefAttachment* r, int32_t i, const char* title, Wide wide,
+                       Narrow narrow, bool* wideForm) {
+    auto property = [&](uint32_t tagW, uint32_t tagA, std::string* name) {
+        MetadataValue* v = nullptr;
+        bool found = false;
+        if (tnefGetOneMAPIProp(c, heap, r, tagW, &v) == MAIL_OK && v && v->bPresent && holdsText(v)) {
+            const auto* p = static_cast<const uint8_t*>(v->pValue);
+            *name = wide(p, trimmedLength(p, v->nLength, true));
+            *wideForm = found = true;
+        } else {
+            tnefFreeOneMetadata(heap, v);
+            v = nullptr;
+            if (tnefGetOneMAPIProp(c, heap, r, tagA, &v) == MAIL_OK && v && v->bPresent && holdsText(v)) {
+                const auto* p = static_cast<const uint8_t*>(v->pValue);
+                *name = narrow(p, trimmedLength(p, v->nLength, false));
+                found = true;
+            }
+        }
+        tnefFreeOneMetadata(heap, v);
+        return found;
+    };
+    std::string name;
+    *wideForm = false;
+    if (property(PR_ATTACH_LONG_FILENAME_W, PR_ATTACH_LONG_FILENAME_A, &name)) return name;
+    if (title) return narrow(reinterpret_cast<const uint8_t*>(title), strlen(title));
+    for (const auto& t : kPropertyBlockNameTags)
+        if (property(t[0], t[1], &name)) return name;
+    return "rq" + std::to_string(i) + ".tmp";
+}
+
 void htmlHeader(TnefContext* c, TnefAttachment* m, Lines* out) {
     uint32_t M = m->charset;
     uint32_t cs = m->codePageCharset ? m->codePageCharset : m->charset;
@@ -140,27 +175,11 @@ void htmlHeader(TnefContext* c, TnefAttachment* m, Lines* out) {
     Heap heap = Heap::services(c->services);
     for (int32_t i = 1; i < c->recordCount; ++i) {
         TnefAttachment* r = tnefRecord(c, i);
-        MetadataValue* v = nullptr;
-        std::string name;
         bool wide = false;
-        if (tnefGetOneMAPIProp(c, heap, r, PR_ATTACH_LONG_FILENAME_W, &v) == MAIL_OK && v && v->bPresent) {
-            const auto* p = static_cast<const uint8_t*>(v->pValue);
-            name = numericReferences(p, trimmedLength(p, v->nLength, true));
-            wide = true;
-        } else {
-            tnefFreeOneMetadata(heap, v);
-            v = nullptr;
-            if (tnefGetOneMAPIProp(c, heap, r, PR_ATTACH_LONG_FILENAME_A, &v) == MAIL_OK && v && v->bPresent) {
-                const auto* p = static_cast<const uint8_t*>(v->pValue);
-                name = escapeHtml(c, M, p, trimmedLength(p, v->nLength, false));
-            } else if (r->title || r->name) {
-                const char* t = r->title ? r->title : r->name;
-                name = escapeHtml(c, M, reinterpret_cast<const uint8_t*>(t), strlen(t));
-            } else {
-                name = "rq" + std::to_string(i) + ".tmp";
-            }
-        }
-        tnefFreeOneMetadata(heap, v);
+        const std::string name = listedName(
+            c, heap, r, i, r->title ? r->title : r->name,
+            [](const uint8_t* p, size_t n) { return numericReferences(p, n); },
+            [&](const uint8_t* p, size_t n) { return escapeHtml(c, M, p, n); }, &wide);
         if (i == 1) out->add("<b>Attachments: </b>");
         else out->add(wide ? "<b>; </b>" : "; ");
         out->add(name);
@@ -291,23 +310,10 @@ void rtfHeader(TnefContext* c, TnefAttachment* m, Lines* out) {
     for (int32_t i = 1; i < c->recordCount; ++i) {
         TnefAttachment* r = tnefRecord(c, i);
         out->add(i == 1 ? "\\b Attachments: \\b0 " : "; ");
-        MetadataValue* v = nullptr;
-        if (tnefGetOneMAPIProp(c, heap, r, PR_ATTACH_LONG_FILENAME_W, &v) == MAIL_OK && v && v->bPresent) {
-            const auto* p = static_cast<const uint8_t*>(v->pValue);
-            out->add(rtfText(c, E, p, trimmedLength(p, v->nLength, true), true, &uc));
-        } else {
-            tnefFreeOneMetadata(heap, v);
-            v = nullptr;
-            if (tnefGetOneMAPIProp(c, heap, r, PR_ATTACH_LONG_FILENAME_A, &v) == MAIL_OK && v && v->bPresent) {
-                const auto* p = static_cast<const uint8_t*>(v->pValue);
-                out->add(rtfText(c, E, p, trimmedLength(p, v->nLength, false), false, &uc));
-            } else if (r->title) {
-                out->add(rtfText(c, E, reinterpret_cast<const uint8_t*>(r->title), strlen(r->title), false, &uc));
-            } else {
-                out->add("rq" + std::to_string(i) + ".tmp");
-            }
-        }
-        tnefFreeOneMetadata(heap, v);
+        bool wide = false;
+        out->add(listedName(
+            c, heap, r, i, r->title, [&](const uint8_t* p, size_t n) { return rtfText(c, E, p, n, true, &uc); },
+            [&](const uint8_t* p, size_t n) { return rtfText(c, E, p, n, false, &uc); }, &wide));
     }
     out->add("\\par \\par ");
 }

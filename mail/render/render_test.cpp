@@ -233,3 +233,42 @@ TEST(Lzfu, PublishedExampleAndDamagedInput) {
 }
 
 }  // namespace
+
+// The "Attachments:" line of every rendering names each attachment as its
+// extracted file is named: the long file name, else the title, else the
+// short file name or the display name the property block holds (8-bit or
+// UTF-16), else rqN.tmp; a UTF-16 long file name of zero units alone is no
+// name.
+TEST(RenderAttachments, TheListNamesWhatExtractionNames) {
+    Bytes emptyWide = {0, 0};
+    TnefBuilder base;
+    base.messageProps(PropertyBlock().str8(0x0037001E, "names").var(0x10130102, text("<p>h</p>")));
+    base.body("b");
+    base.startAttachment().attachData(text("1")).attachProps(PropertyBlock().i32(0x37050003, 1).str8(0x3704001E, "SHORT.PDF"));
+    base.startAttachment().attachData(text("2")).attachProps(PropertyBlock().i32(0x37050003, 1).str8(0x3001001E, "Shown"));
+    base.startAttachment().attachTitle("titled.txt").attachData(text("3")).attachProps(
+        PropertyBlock().i32(0x37050003, 1).var(0x3707001F, emptyWide));
+    base.startAttachment().attachData(text("4")).attachProps(PropertyBlock().i32(0x37050003, 1));
+    MailSession s(base.bytes());
+    ASSERT_EQ(s.error(), 0u);
+    auto files = s.list();
+    ASSERT_EQ(files.size(), 5u);
+    EXPECT_EQ(files[1].name, "SHORT.PDF");
+    EXPECT_EQ(files[2].name, "Shown");
+    EXPECT_EQ(files[3].name, "titled.txt");
+    EXPECT_EQ(files[4].name, "rq4.tmp");
+    Bytes out;
+    ASSERT_EQ(s.extract(0, &out), 0u);
+    EXPECT_NE(str(out).find("Attachments: SHORT.PDF; Shown; titled.txt; rq4.tmp"), std::string::npos) << str(out);
+    ASSERT_EQ(s.extract(0, &out, 4), 0u);
+    std::string html = str(out);
+    for (const char* n : {"SHORT.PDF", "Shown", "titled.txt", "rq4.tmp"}) EXPECT_NE(html.find(n), std::string::npos) << n;
+
+    TnefBuilder rtf;
+    rtf.messageProps(PropertyBlock().str8(0x0037001E, "names").var(0x10090102, melaRtf("{\\rtf1 body}")));
+    rtf.startAttachment().attachData(text("1")).attachProps(PropertyBlock().i32(0x37050003, 1).str8(0x3704001E, "SHORT.PDF"));
+    rtf.startAttachment().attachData(text("2")).attachProps(PropertyBlock().i32(0x37050003, 1).str16(0x3001001F, "Shown"));
+    MailSession r(rtf.bytes());
+    ASSERT_EQ(r.extract(0, &out, 4), 0u);
+    EXPECT_NE(str(out).find("\\b Attachments: \\b0 SHORT.PDF; Shown"), std::string::npos) << str(out);
+}

@@ -45,13 +45,6 @@ const char* extensionFor(const char* cls) {
     return ".mail";
 }
 
-bool holdsText(const MetadataValue* v) {
-    const auto* p = static_cast<const uint8_t*>(v->pValue);
-    for (uint32_t i = 0; p && i < v->nLength; ++i)
-        if (p[i]) return true;
-    return false;
-}
-
 // A text property as an 8-bit string on the services heap: the UTF-16 form
 // converted, else the 8-bit form; null when neither holds text. A UTF-16
 // form of zero units alone (producers store an empty name so) is no text,
@@ -98,8 +91,7 @@ std::string messageName(TnefContext* c, TnefAttachment* r) {
 // the short file name or the display name. Without them it is generated.
 std::string propertyBlockName(TnefContext* c, TnefAttachment* r, int32_t recordIndex) {
     Heap heap = Heap::services(c->services);
-    const uint32_t tags[][2] = {{PR_ATTACH_FILENAME_W, PR_ATTACH_FILENAME_A}, {PR_DISPLAY_NAME_W, PR_DISPLAY_NAME_A}};
-    for (const auto& t : tags) {
+    for (const auto& t : kPropertyBlockNameTags) {
         char* text = textProperty(c, r, t[0], t[1], CHARSET_UTF8, nullptr);
         std::string name = text ? text : "";
         heap.free(text);
@@ -109,6 +101,13 @@ std::string propertyBlockName(TnefContext* c, TnefAttachment* r, int32_t recordI
 }
 
 }  // namespace
+
+bool holdsText(const MetadataValue* v) {
+    const auto* p = v ? static_cast<const uint8_t*>(v->pValue) : nullptr;
+    for (uint32_t i = 0; p && i < v->nLength; ++i)
+        if (p[i]) return true;
+    return false;
+}
 
 bool isAcceptedNameByte(uint8_t b) { return b >= 0x20 && !strchr("\"*/:<>?\\|", b); }
 

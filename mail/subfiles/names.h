@@ -5,9 +5,21 @@
 #include <string>
 
 #include "mail/tnef/heap.h"
+#include "mail/tnef/tnef.h"
 #include "mail/tnef/tnef_types.h"
 
 namespace wrapsack {
+
+// The properties, UTF-16 form then 8-bit form, that name an attachment with
+// neither a long file name nor a title: producers that write every name into
+// the property block alone leave it in the short file name or the display
+// name.
+inline constexpr uint32_t kPropertyBlockNameTags[2][2] = {{PR_ATTACH_FILENAME_W, PR_ATTACH_FILENAME_A},
+                                                          {PR_DISPLAY_NAME_W, PR_DISPLAY_NAME_A}};
+
+// True when a text property's value holds a character: a UTF-16 value of
+// zero units alone (producers store an empty name so) holds none.
+bool holdsText(const MetadataValue* v);
 
 // A byte that may stand in a name: not a control character, nor one of
 // " * / : < > ? \ |.
