@@ -3,6 +3,7 @@
 #include <ctime>
 #include <string>
 
+#include "mail/render/attachment_names.h"
 #include "mail/render/render.h"
 #include "mail/render/writer.h"
 #include "mail/subfiles/metadata.h"
@@ -143,55 +144,27 @@ uint32_t tnefSaveMsgHeadersToIOobj(TnefContext* c, TnefAttachment* m, _GFTPIOobj
     for (int32_t i = 1; i < c->recordCount; ++i) {
         TnefAttachment* r = tnefRecord(c, i);
         const char* prefix = i == 1 ? "Attachments: " : "; ";
-        // A name property's UTF-16 form, else its 8-bit form; false when
-        // neither holds text.
-        auto property = [&](uint32_t tagW, uint32_t tagA) {
-            MetadataValue* v = nullptr;
-            bool written = false;
-            if (tnefGetOneMAPIProp(c, heap, r, tagW, &v) == MAIL_OK && v && v->bPresent && holdsText(v)) {
-                const auto* p = static_cast<const uint8_t*>(v->pValue);
-                size_t n = trimmedLength(p, v->nLength, true);
-                if (wideLines(O, M)) {
-                    w.wide(prefix);
-                    w.bytes(p, n);
-                    widePrefix = widePrefix || i == 1;
-                } else {
-                    uint32_t len = 0;
-                    char* t = tnefUnicodeToX(c, p, int32_t(n), &len, O ? O : M);
-                    w.text(prefix);
-                    if (t) w.bytes(t, len);
-                    heap.free(t);
-                    c->textConverted = 1;
-                }
-                written = true;
-            } else {
-                tnefFreeOneMetadata(heap, v);
-                v = nullptr;
-                if (tnefGetOneMAPIProp(c, heap, r, tagA, &v) == MAIL_OK && v && v->bPresent && holdsText(v)) {
-                    const auto* p = static_cast<const uint8_t*>(v->pValue);
-                    w.text(prefix);
-                    w.bytes(p, trimmedLength(p, v->nLength, false));
-                    written = true;
-                }
-            }
-            tnefFreeOneMetadata(heap, v);
-            return written;
+        // A UTF-16 name stays UTF-16 where the lines may be, and is converted
+        // to the output's set otherwise.
+        auto wide = [&](const uint8_t* p, size_t n) {
+            if (wideLines(O, M)) return std::string(reinterpret_cast<const char*>(p), n);
+            uint32_t len = 0;
+            char* t = tnefUnicodeToX(c, p, int32_t(n), &len, O ? O : M);
+            std::string converted = t ? std::string(t, len) : std::string();
+            heap.free(t);
+            c->textConverted = 1;
+            return converted;
         };
-        if (property(PR_ATTACH_LONG_FILENAME_W, PR_ATTACH_LONG_FILENAME_A)) continue;
-        if (r->title) {
+        auto narrow = [](const uint8_t* p, size_t n) { return std::string(reinterpret_cast<const char*>(p), n); };
+        bool wideForm = false;
+        const std::string name = listedName(c, heap, r, i, r->title, wide, narrow, &wideForm);
+        if (wideForm && wideLines(O, M)) {
+            w.wide(prefix);
+            widePrefix = widePrefix || i == 1;
+        } else {
             w.text(prefix);
-            w.text(r->title);
-            continue;
         }
-        bool named = false;
-        for (const auto& t : kPropertyBlockNameTags)
-            if ((named = property(t[0], t[1]))) break;
-        if (!named) {
-            char b[32];
-            snprintf(b, sizeof b, "rq%d.tmp", i);
-            w.text(prefix);
-            w.text(b);
-        }
+        w.text(name);
     }
     if (widePrefix) w.wide("\r\n\r\n");
     else w.text("\r\n\r\n");
