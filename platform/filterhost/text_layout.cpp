@@ -186,6 +186,8 @@ struct Placed {
     size_t wide;
     // Its text is one letter or digit (wide characters have a pitch of their own).
     bool letter;
+    // Its text is blanks only: a producer's word gap drawn by itself.
+    bool blank;
     // The advance of its text by the usual widths of each kind of face (in
     // the run's weight), in thousandths of an em.
     double units[3];
@@ -371,6 +373,7 @@ Placed place(const TextRun& r) {
     for (size_t k = 0; k < 3; ++k) p.units[k] = double(units[k]);
     p.wide = allWide ? p.chars : 0;
     p.letter = p.chars == 1 && ((first >= '0' && first <= '9') || isLatinLetter(first) || (first >= 0x370 && first <= 0x52F));
+    p.blank = r.text.find_first_not_of(' ') == std::string::npos;
     if (r.hasExtent) {
         p.end = r.endX * c + r.endY * s;
     } else {
@@ -414,6 +417,10 @@ bool onLine(const Line& l, const Placed& p) {
 // (A word that follows another starts near its end, even where the
 // estimated end runs over it.)
 bool laidOver(const Placed& a, const Placed& b) {
+    // Blanks are no text to lay over or be laid over: a producer that draws
+    // the blanks of a line in a face of their own, before or after its
+    // words, means them as the gaps between those words.
+    if (a.blank || b.blank) return false;
     // In the same attributes only words laid over from near the same start
     // (an accent drawn over its letter stays with it).
     const bool same = a.run->attributes == b.run->attributes;
@@ -428,6 +435,29 @@ bool laidOver(const Placed& a, const Placed& b) {
 bool repeats(const Placed& a, const Placed& b) {
     const double near = kRepeatOffset * std::max(a.height, b.height);
     return std::fabs(a.along - b.along) <= near && std::fabs(a.across - b.across) <= near && a.run->text == b.run->text;
+}
+
+// A blank drawn at `at`, inside a run of wide characters only (set at one
+// pitch, the run's extent over its characters), goes between the two
+// characters nearest to it: inserted into `text`, where the run's text starts
+// at `offset` (blanks put in before are passed over). False when it does not
+// fall inside such a run.
+bool splitAt(const Placed& word, double at, std::string* text, size_t offset) {
+    if (word.wide < 2 || word.wide != word.chars || !(word.end > word.along)) return false;
+    const double pitch = (word.end - word.along) / double(word.chars);
+    const double k = std::round((at - word.along) / pitch);
+    if (!(k >= 1 && k < double(word.chars))) return false;
+    size_t i = offset;
+    for (size_t seen = 0; i < text->size() && seen < size_t(k);) {
+        if ((*text)[i] == ' ') {
+            ++i;
+            continue;
+        }
+        nextUtf8(*text, &i);
+        ++seen;
+    }
+    if ((*text)[i - 1] != ' ' && (i >= text->size() || (*text)[i] != ' ')) text->insert(i, 1, ' ');
+    return true;
 }
 
 }  // namespace
@@ -531,11 +561,16 @@ std::string layoutPage(const std::vector<TextRun>& runs) {
         // before each run.
         size_t rest = n;
         for (size_t i = 0; i < n; ++i) rest += run[i]->run->text.size();
+        // The latest run of text in the stretch, and where its text starts.
+        const Placed* wordStart = nullptr;
+        size_t wordOffset = 0;
         for (size_t i = 0; i < n; ++i) {
             const Placed& p = *run[i];
             const double em = std::max(p.height, i > 0 ? run[i - 1]->height : 0.0);
             const double gap = i > 0 ? p.along - run[i - 1]->end : 0;
             if (i == 0 || gap > kColumnGap * em || (gap > kNarrowColumnGap * em && columnAt(p.along, em))) {
+                wordStart = p.blank ? nullptr : &p;
+                wordOffset = 0;
                 segments.push_back(Segment{p.along, p.height, {}, p.end});
                 segments.back().text.reserve(rest);
                 segments.back().text = p.run->text;
@@ -545,6 +580,16 @@ std::string layoutPage(const std::vector<TextRun>& runs) {
             rest -= p.run->text.size() + 1;
             segments.back().end = std::max(segments.back().end, p.end);
             std::string& text = segments.back().text;
+            if (p.blank) {
+                // One blank at most, and where it falls inside a run of
+                // wide characters drawn without their blanks, between the
+                // two characters it falls between.
+                if (wordStart != nullptr && splitAt(*wordStart, p.along, &text, wordOffset)) continue;
+                if (text.back() != ' ') text += ' ';
+                continue;
+            }
+            wordStart = &p;
+            wordOffset = text.size();
             const bool blankThere = text.back() == ' ' || p.run->text.front() == ' ';
             const double spaced = std::min(spacing[i - 1], spacing[i]);
             // A word gap counts in the size of the text before it, as a

@@ -137,6 +137,17 @@ TEST(TextLayout, LinesAndWords) {
         {"widths fitted to the face",
          {Piece(0, 100, "mmmm "), Piece(80.688, 100, "mmmm "), Piece(161.376, 100, "mmmm"), Piece(236.064, 100, "x")},
          "mmmm mmmm mmmmx\n"},
+        // A producer that draws a line's blanks in a face of their own
+        // before its words: the blanks stay the gaps of that line.
+        {"blanks drawn apart before the words", {Other(22, 100, " "), Other(70, 100, " "), Piece(0, 100, "one"),
+                                                 Piece(30, 100, "two"), Piece(78, 100, "three")},
+         "one two three\n"},
+        // Wide characters drawn as one run without their blanks, the blank
+        // (drawn apart) between the second and the third.
+        {"a blank drawn inside a run of wide characters",
+         {Other(38, 100, " "), Other(82, 100, " "),
+          Piece(0, 100, "\xEA\xB0\x80\xEB\x82\x98\xEB\x8B\xA4\xEB\x9D\xBC"), Piece(86, 100, "\xEB\xA7\x88")},
+         "\xEA\xB0\x80\xEB\x82\x98 \xEB\x8B\xA4\xEB\x9D\xBC \xEB\xA7\x88\n"},
         {"an accent drawn before its letter", {Piece(0, 100, "Br\xC2\xA8oker M\xC2\xB4\xC4\xB1k")},
          "Bro\xCC\x88ker M\xC4\xB1\xCC\x81k\n"},
         {"an accent alone", {Piece(0, 100, "\xC2\xA8 x")}, "\xC2\xA8 x\n"},
