@@ -131,6 +131,25 @@ TEST_F(OneReader, OutlinesWidenThePageAndTablesUseTabs) {
     EXPECT_EQ(table, (std::vector<uint32_t>{38, 40, 41, 45, 41, 45, 46, 41, 45, 41, 45, 46, 48}));
 }
 
+// An empty paragraph (no text, or a terminator alone) keeps its separator:
+// the empty line stays, and the cells after an empty cell stay in their
+// columns.
+TEST_F(OneReader, EmptyParagraphsAndCellsKeepTheirSeparators) {
+    PageSpec page;
+    OutlineSpec o;
+    o.paragraphs = {u"x", u"", std::u16string(1, u'\0'), u"y"};
+    o.tables = {TableSpec{{{u"a", u"", u"c"}, {u"", u"e", u""}}}};
+    page.outlines = {o};
+    ASSERT_NE(start(NotebookFixture({page})), nullptr);
+    auto drawn = plugin_.drain(handle_);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(ids(drawn[0]), (std::vector<uint32_t>{38, 40, 41, 46, 46, 46, 41, 46,  // paragraphs
+                                                    41, 45, 45, 41, 45, 46,        // a, (empty), c
+                                                    45, 41, 45, 45, 46,            // (empty), e, (empty)
+                                                    48}));
+    EXPECT_EQ(runs(drawn[0]), (std::vector<std::string>{"x", "y", "a", "c", "e"}));
+}
+
 TEST_F(OneReader, EmptyNotebookGivesOneNextPageObject) {
     ASSERT_NE(start(NotebookFixture({})), nullptr);
     EXPECT_EQ(profile_.nPages, 0);

@@ -148,7 +148,9 @@ void CPage::TextStartObject(float x, float y) {
 }
 
 void CPage::OutputText(const uint8_t* bytes, uint64_t length, uint32_t charset) {
-    if (_GFTPobject* o = objServices_ ? objServices_->GFcreateObject(objServices_, textStringObjID) : nullptr) {
+    // An empty text gives no run, only its separator.
+    _GFTPobject* o = objServices_ && length > 0 ? objServices_->GFcreateObject(objServices_, textStringObjID) : nullptr;
+    if (o != nullptr) {
         // The text belongs to the object: the object services' heap, which
         // the host frees it from when it destroys the object.
         uint8_t* text = nullptr;
@@ -169,30 +171,34 @@ void CPage::OutputText(const uint8_t* bytes, uint64_t length, uint32_t charset) 
     append(inTable_ == 1 ? tabObjID : lineBreakObjID);
 }
 
+// Every paragraph ends with its separator, an empty one (no text, or text
+// of terminators only) too: otherwise an empty cell would move the cells
+// after it into the column before, and an empty line would vanish.
 void CPage::GetTextFromNode(const COneObject* node) {
     if (node->GetJCI() != kJciRichText) return;
     uint32_t language = 0;
     if (const uint8_t* l = node->GetData(kPropLanguage); l && node->GetDataLength(kPropLanguage) >= 2)
         language = Util::readShortLE(l);
     const uint32_t charset8 = Util::getCharset(language);
-    const PropertyIDList* ids = node->GetPropertyID();
-    if (ids == nullptr) return;
-    for (const auto& id : *ids) {
-        uint32_t p = id.GetID();
-        if (p != kPropTextUtf16 && p != kPropText8 && p != kPropText8Alt) continue;
-        const uint8_t* text = node->GetData(p);
-        uint64_t size = node->GetDataSize(p);
-        uint64_t n = size >= 4 ? size - 4 : 0;
-        if (text == nullptr || n < 1) return;
-        if (p == kPropTextUtf16) {
-            if (n >= 2 && text[n - 1] == 0 && text[n - 2] == 0) n -= 2;
-            OutputText(text, n, kCharsetUtf16);
-        } else {
-            while (n > 0 && text[n - 1] == 0) --n;
-            OutputText(text, n, charset8);
+    if (const PropertyIDList* ids = node->GetPropertyID()) {
+        for (const auto& id : *ids) {
+            uint32_t p = id.GetID();
+            if (p != kPropTextUtf16 && p != kPropText8 && p != kPropText8Alt) continue;
+            const uint8_t* text = node->GetData(p);
+            uint64_t size = node->GetDataSize(p);
+            uint64_t n = size >= 4 ? size - 4 : 0;
+            if (text == nullptr) n = 0;
+            if (p == kPropTextUtf16) {
+                if (n >= 2 && text[n - 1] == 0 && text[n - 2] == 0) n -= 2;
+                OutputText(text, n, kCharsetUtf16);
+            } else {
+                while (n > 0 && text[n - 1] == 0) --n;
+                OutputText(text, n, charset8);
+            }
+            return;
         }
-        return;
     }
+    OutputText(nullptr, 0, kCharsetUtf16);
 }
 
 uint32_t CPage::GetText(const COneObject* node) {
