@@ -211,6 +211,22 @@ Bytes NotebookFixture(const std::vector<PageSpec>& pages) {
     return w.bytes();
 }
 
+Bytes FileDataStoreChunk(const Bytes& data) {
+    // {BDE316E7-2665-4511-A4C4-8D4D0B7A9EAC} and {71FBA722-0F79-4A0B-BB13-899256426B24}.
+    static const uint8_t header[16] = {0xE7, 0x16, 0xE3, 0xBD, 0x65, 0x26, 0x11, 0x45,
+                                       0xA4, 0xC4, 0x8D, 0x4D, 0x0B, 0x7A, 0x9E, 0xAC};
+    static const uint8_t footer[16] = {0x22, 0xA7, 0xFB, 0x71, 0x79, 0x0F, 0x0B, 0x4A,
+                                       0xBB, 0x13, 0x89, 0x92, 0x56, 0x42, 0x6B, 0x24};
+    Bytes chunk;
+    PutGuid(chunk, header);
+    PutU64(chunk, data.size());
+    chunk.resize(chunk.size() + 12, 0);
+    chunk.insert(chunk.end(), data.begin(), data.end());
+    chunk.resize(chunk.size() + (8 - data.size() % 8) % 8, 0);
+    PutGuid(chunk, footer);
+    return chunk;
+}
+
 namespace {
 uint8_t tocEntry(RevisionBuilder& r, const TocEntry& e) {
     std::vector<CompactRef> kids;

@@ -37,6 +37,11 @@ struct PageSpec {
 
 Bytes NotebookFixture(const std::vector<PageSpec>& pages);
 
+// A file data store object as a producer writes it: the header GUID, the
+// data's length, 12 reserved bytes, the data padded to a multiple of 8, and
+// the footer GUID.
+Bytes FileDataStoreChunk(const Bytes& data);
+
 struct TocEntry {
     std::u16string name;
     std::vector<TocEntry> children;

@@ -28,6 +28,28 @@ void PutRef(Bytes& b, Ref r) {
     PutU64(b, r.stp);
     PutU32(b, uint32_t(r.cb));
 }
+namespace {
+void putWidth(Bytes& b, uint64_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) b.push_back(uint8_t(v >> (8 * i)));
+}
+constexpr int kStpBytes[4] = {8, 4, 2, 4};
+constexpr int kCbBytes[4] = {4, 8, 1, 2};
+bool fits(uint64_t v, int bytes, bool scaled) {
+    if (scaled && v % 8 != 0) return false;
+    if (scaled) v /= 8;
+    return bytes >= 8 || v < (uint64_t(1) << (8 * bytes));
+}
+}  // namespace
+
+void PutRefAs(Bytes& b, Ref r, uint8_t stpFormat, uint8_t cbFormat) {
+    putWidth(b, stpFormat >= 2 ? r.stp / 8 : r.stp, kStpBytes[stpFormat & 3]);
+    putWidth(b, cbFormat >= 2 ? r.cb / 8 : r.cb, kCbBytes[cbFormat & 3]);
+}
+
+bool RefFits(Ref r, uint8_t stpFormat, uint8_t cbFormat) {
+    return fits(r.stp, kStpBytes[stpFormat & 3], stpFormat >= 2) && fits(r.cb, kCbBytes[cbFormat & 3], cbFormat >= 2);
+}
+
 void PutCompactId(Bytes& b, uint8_t n, uint32_t guidIndex) { PutU32(b, (guidIndex << 8) | n); }
 void PutStoredString(Bytes& b, const std::u16string& s) {
     PutU32(b, uint32_t(s.size()));
@@ -226,8 +248,13 @@ std::string GuidText(const uint8_t g[16]) {
 StoreWriter::StoreWriter() : bytes_(1024, 0) {}
 
 Ref StoreWriter::Append(const Bytes& chunk) {
+    if (align_) bytes_.resize((bytes_.size() + 7) / 8 * 8, 0);
     Ref r{bytes_.size(), chunk.size()};
     bytes_.insert(bytes_.end(), chunk.begin(), chunk.end());
+    if (align_ && r.cb % 8 != 0) {
+        r.cb += 8 - r.cb % 8;
+        bytes_.resize(r.stp + r.cb, 0);
+    }
     return r;
 }
 
@@ -243,6 +270,8 @@ Ref StoreWriter::WriteFragment(const std::vector<Node>& nodes, Ref next, bool ni
     }
     // Room so that the last node is never within 4 bytes of the trailer.
     PutU32(f, 0);
+    // Zeros end the nodes, so a fragment is padded before its trailer.
+    if (align_) f.resize(f.size() + (8 - (f.size() + 20) % 8) % 8, 0);
     if (nilNext) {
         PutU64(f, ~uint64_t(0));
         PutU32(f, 0);

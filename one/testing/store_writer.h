@@ -44,6 +44,13 @@ void PutU64(Bytes& b, uint64_t v);
 void PutGuid(Bytes& b, const uint8_t guid[16]);
 void PutExtendedGuid(Bytes& b, const FileGuid& g);
 void PutRef(Bytes& b, Ref r);  // 8-byte position, 4-byte length (formats 0, 0)
+// A reference in the widths and scaling of the node header's two formats
+// (position: 0 8 bytes, 1 4 bytes, 2 2 bytes x 8, 3 4 bytes x 8; length: 0 4
+// bytes, 1 8 bytes, 2 1 byte x 8, 3 2 bytes x 8); a scaled value must be a
+// multiple of 8.
+void PutRefAs(Bytes& b, Ref r, uint8_t stpFormat, uint8_t cbFormat);
+// Whether the reference can be written in those formats.
+bool RefFits(Ref r, uint8_t stpFormat, uint8_t cbFormat);
 void PutCompactId(Bytes& b, uint8_t n, uint32_t guidIndex);
 void PutStoredString(Bytes& b, const std::u16string& s);
 // A GUID whose bytes are all v but the first, which is seed.
@@ -103,6 +110,9 @@ class StoreWriter {
 public:
     StoreWriter();
     Ref Append(const Bytes& chunk);
+    // From now on every chunk and fragment starts at a multiple of 8 and is
+    // padded to one, as a producer writing scaled references lays them out.
+    void AlignChunks() { align_ = true; }
     // Writes the nodes as a chain of fragments of at most perFragment nodes;
     // returns the first fragment's reference.
     Ref WriteList(const std::vector<Node>& nodes, size_t perFragment = std::numeric_limits<size_t>::max());
@@ -114,6 +124,7 @@ public:
 
 private:
     Bytes bytes_;
+    bool align_ = false;
 };
 
 }  // namespace jotbinder::testing

@@ -1,0 +1,84 @@
+// Random notebook sections of valid structure for the reader's tests, laid
+// out as OneNote writes them: object spaces in random order, one per page,
+// listed by the section's page series (split over one or two series, now and
+// then a dependent revision that lists the later pages); each page's objects
+// in a revision's object group (or, in the older layout, straight in the
+// revision with 16-bit class words and compact-ID roots), declared in random
+// order under random GUIDs and numbers, their references in one of the scaled
+// or plain widths that fit; pages with a title (in the page's structure
+// children or among its element children) or none, outlines at random
+// offsets, paragraphs of random text (UTF-16 in many scripts, 8-bit ASCII
+// under a language, empty, long, with or without a terminating NUL) indented
+// below each other, tables of random shape, embedded files in the outlines or
+// on the page; properties in random order with unrelated references, values
+// and nested sets among them. A page may have an older independent revision
+// with the same revision GUID (put aside), a dependent revision that
+// replaces paragraphs and adds an outline, and a page object space that no
+// series lists. The model holds what the reader must give: every page in
+// order with its frames, paragraphs, table cells and files.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "html/testing/random_doc.h"
+#include "one/testing/store_writer.h"
+
+namespace jotbinder::testing {
+
+struct RandomParagraph {
+    std::u16string text;    // without a terminator
+    bool eightBit = false;  // stored as 8-bit text: every character is below 0x80
+    uint16_t language = 0;  // the paragraph's language identifier; 0: none written
+};
+
+struct RandomTable {
+    // Rows of cells, each cell the paragraphs it holds.
+    std::vector<std::vector<std::vector<RandomParagraph>>> rows;
+};
+
+struct RandomFile {
+    std::u16string name;
+    Bytes data;
+};
+
+// One outline element: a paragraph, a table or an embedded file, with the
+// elements indented below it.
+struct RandomItem {
+    enum Kind { kParagraph, kTable, kFile } kind = kParagraph;
+    RandomParagraph paragraph;
+    RandomTable table;
+    RandomFile file;
+    std::vector<RandomItem> children;
+};
+
+// A text frame of the page: its title or one outline.
+struct RandomFrame {
+    bool title = false;
+    float x = 0, y = 0, width = 0, height = 0;  // half-inches; 0 for a title
+    std::vector<RandomItem> items;
+};
+
+struct RandomPage {
+    float width = 0, height = 0;         // the page node's size, half-inches
+    bool titleFirst = false;             // the title among the structure children, walked before the rest
+    std::vector<RandomFrame> frames;     // in the order the reader walks them
+    std::vector<RandomFile> pageFiles;   // embedded files on the page itself, outside every outline
+};
+
+struct RandomNotebook {
+    Bytes bytes;
+    std::vector<RandomPage> pages;  // in page order
+    std::string layout;             // how the file was laid out, for failure messages
+};
+
+class RandomNotebookWriter {
+public:
+    explicit RandomNotebookWriter(uint64_t seed) : rng_(seed) {}
+    RandomNotebook make();
+
+private:
+    markuptest::Rng rng_;
+};
+
+}  // namespace jotbinder::testing
