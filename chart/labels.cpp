@@ -52,7 +52,11 @@ bool keepInView(GraphPlot* p, GFtextStartPayload& t, int w, int h) {
     t.rcBox[2] = sat(t.rcBox[2] + dx);
     t.rcBox[1] = sat(t.rcBox[1] + dy);
     t.rcBox[3] = sat(t.rcBox[3] + dy);
-    return true;
+    // The box as stored, before it is turned, must keep the text's size: a
+    // turned text near the ends of the 32-bit range whose box would reach
+    // past them cannot be stored whole (a narrowed box breaks its line).
+    return std::fabs(double(t.rcBox[2]) - t.rcBox[0]) == std::fabs(double(w)) &&
+           std::fabs(double(t.rcBox[1]) - t.rcBox[3]) == std::fabs(double(h));
 }
 
 // Hands a placed label or title to the plot list when it fits the view;
