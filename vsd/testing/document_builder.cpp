@@ -30,6 +30,49 @@ Bytes NamePairs(const std::vector<std::pair<uint32_t, uint32_t>>& pairs) {
     return d;
 }
 
+// A list chunk as drawings store it: A = 24, B = 4 per child, the count
+// twice at 24, then the children's ids; the length is A + B, so the ids
+// reach into the 12 bytes that follow it.
+void ChildIds(ChunkSpec& c, const std::vector<uint32_t>& ids) {
+    Bytes d(24, 0);
+    Put32(d, uint32_t(ids.size()));
+    Put32(d, uint32_t(ids.size()));
+    for (uint32_t id : ids) Put32(d, id);
+    Put32(d, 0);
+    c.data = d;
+    c.list = uint32_t(ids.size());
+    c.listOffset = 24;
+    c.listBytes = uint32_t(4 * ids.size());
+    c.lengthField = uint32_t(24 + 4 * ids.size());
+}
+
+// A list chunk whose id list is empty, as drawings store one: A is the
+// length of its data and B 0, so its 12 zero bytes follow the data.
+void NoChildIds(ChunkSpec& c, size_t dataBytes) {
+    c.data = Bytes(dataBytes, 0);
+    c.listOffset = uint32_t(dataBytes);
+    c.listBytes = 0;
+}
+
+// The flags byte and separator that drawings give a chunk: 0x54 a chunk
+// with a list, 0x55 and a zero separator word a record three levels down
+// or deeper, 0x50 any other. Chunks given with flags or bytes after them
+// keep theirs.
+void VisioFlags(std::vector<ChunkSpec>& chunks, size_t from) {
+    for (size_t i = from; i < chunks.size(); ++i) {
+        ChunkSpec& c = chunks[i];
+        if (c.flags) continue;
+        if (c.list) {
+            c.flags = 0x54;
+        } else if (c.level >= 3) {
+            c.flags = 0x55;
+            if (!c.after) c.after = 4;
+        } else {
+            c.flags = 0x50;
+        }
+    }
+}
+
 void OrderList(std::vector<ChunkSpec>& out, const std::vector<ShapeSpec>& shapes, uint16_t level) {
     ChunkSpec order;
     order.type = 101;
@@ -66,13 +109,16 @@ void OrderList(std::vector<ChunkSpec>& out, const std::vector<ShapeSpec>& shapes
     }
 }
 
-void EmitShape(std::vector<ChunkSpec>& out, const ShapeSpec& s, uint16_t level, bool named) {
+// A shape's parent field: the PageSheet for a named shape of the page
+// (the owner of its name), the group for a group's member, else none.
+void EmitShape(std::vector<ChunkSpec>& out, const ShapeSpec& s, uint16_t level, uint32_t parent) {
+    const size_t first = out.size();
     ChunkSpec c;
     c.type = s.type;
     c.id = s.id;
     c.level = level;
     Bytes d(76, 0);
-    Patch32(d, 10, named ? kSheetId : 0xFFFFFFFF);
+    Patch32(d, 10, parent);
     d[18] = uint8_t(s.master), d[19] = uint8_t(s.master >> 8);
     d[26] = uint8_t(s.masterShape), d[27] = uint8_t(s.masterShape >> 8);
     Patch32(d, 34, s.fillStyle);
@@ -91,11 +137,12 @@ void EmitShape(std::vector<ChunkSpec>& out, const ShapeSpec& s, uint16_t level, 
         sheet.id = 1;
         sheet.level = uint16_t(level + 1);
         sheet.list = uint32_t(1 + s.sheetExtra.size());
-        sheet.data = Bytes(12, 0);
         if (!s.sheetIds.empty()) {
             ChunkSpec withIds = ListChunk(104, 1, sheet.level, s.sheetIds);
             sheet.data = withIds.data;
             sheet.listOffset = 8;
+        } else {
+            NoChildIds(sheet, 12);
         }
         sub.push_back(sheet);
         for (ChunkSpec e : s.sheetExtra) {
@@ -129,8 +176,13 @@ void EmitShape(std::vector<ChunkSpec>& out, const ShapeSpec& s, uint16_t level, 
         sec.id = uint32_t(g + 3);
         sec.level = uint16_t(level + 1);
         sec.list = uint32_t(s.geometry[g].size());
-        sec.data = Bytes(12, 0);
-        if (!sec.list) sec.data = Bytes(4, 1);
+        if (sec.list) {
+            std::vector<uint32_t> rows;
+            for (uint32_t r = 1; r <= sec.list; ++r) rows.push_back(r);
+            ChildIds(sec, rows);
+        } else {
+            sec.data = Bytes(4, 1);
+        }
         sub.push_back(sec);
         uint32_t rowId = 1;
         for (const RowSpec& r : s.geometry[g]) {
@@ -167,22 +219,23 @@ void EmitShape(std::vector<ChunkSpec>& out, const ShapeSpec& s, uint16_t level, 
     }
     out.push_back(c);
     out.insert(out.end(), sub.begin(), sub.end());
+    VisioFlags(out, first);
     // A group's members follow it as shapes of the page (or master), which
     // the group's order list names.
-    for (const ShapeSpec& m : s.members) EmitShape(out, m, level, false);
+    for (const ShapeSpec& m : s.members) EmitShape(out, m, level, s.id);
 }
 
 // A page or master: the PageSheet with the order list, then the shapes.
-ChunkStream Sheet(const std::vector<ShapeSpec>& shapes, uint32_t backgroundPage, Names& names,
+ChunkStream Sheet(uint32_t type, const std::vector<ShapeSpec>& shapes, uint32_t backgroundPage, Names& names,
                   const std::vector<ChunkSpec>& sheetExtra = {}) {
     ChunkStream cs;
+    cs.headerType = type;
     cs.headerData = Bytes(16, 0);
     Patch32(cs.headerData, 8, backgroundPage);
     ChunkSpec sheet;
     sheet.type = 70;
     sheet.id = kSheetId;
     sheet.level = 1;
-    sheet.data = Bytes(12, 0);
     std::vector<std::pair<uint32_t, uint32_t>> shapeNames;
     for (const ShapeSpec& s : shapes) {
         if (s.name) shapeNames.push_back({names.add(*s.name), s.id});
@@ -191,6 +244,7 @@ ChunkStream Sheet(const std::vector<ShapeSpec>& shapes, uint32_t backgroundPage,
     for (const ChunkSpec& e : sheetExtra)
         if (e.level == 1) ++sheetKids;
     sheet.list = sheetKids;
+    NoChildIds(sheet, 12);
     cs.chunks.push_back(sheet);
     OrderList(cs.chunks, shapes, 2);
     for (ChunkSpec e : sheetExtra) {
@@ -205,7 +259,8 @@ ChunkStream Sheet(const std::vector<ShapeSpec>& shapes, uint32_t backgroundPage,
         pairs.data = NamePairs(shapeNames);
         cs.chunks.push_back(pairs);
     }
-    for (const ShapeSpec& s : shapes) EmitShape(cs.chunks, s, 1, s.name.has_value());
+    VisioFlags(cs.chunks, 0);
+    for (const ShapeSpec& s : shapes) EmitShape(cs.chunks, s, 1, s.name ? kSheetId : 0xFFFFFFFF);
     return cs;
 }
 
@@ -257,7 +312,7 @@ Bytes BuildDocument(const DocumentSpec& spec) {
         page.type = 21;
         page.compress = z;
         page.format = p.background ? 0 : 1;
-        page.chunks = Sheet(p.shapes, p.backgroundPage, names, p.sheetExtra);
+        page.chunks = Sheet(21, p.shapes, p.backgroundPage, names, p.sheetExtra);
         pages.children.push_back(page);
         if (!p.noName) pageNames.push_back({names.add(p.name), uint32_t(spec.firstPageId + i)});
         Node m;
@@ -281,7 +336,7 @@ Bytes BuildDocument(const DocumentSpec& spec) {
         Node m;
         m.type = 30;
         m.compress = z;
-        m.chunks = Sheet(spec.masters[i].shapes, 0xFFFFFFFF, names);
+        m.chunks = Sheet(30, spec.masters[i].shapes, 0xFFFFFFFF, names);
         masters.children.push_back(m);
         masterNames.push_back({names.add(spec.masters[i].name), uint32_t(i)});
     }
@@ -346,7 +401,9 @@ Bytes BuildDocument(const DocumentSpec& spec) {
                 d.insert(d.end(), cell.begin(), cell.end());
             chunks.push_back(MakeChunk(197, uint32_t(i + 1), 3, d, 0));
         }
+        VisioFlags(chunks, 0);
         Node sheets = ChunkStreamObject(49, chunks);
+        sheets.chunks->headerType = 49;
         sheets.compress = z;
         document.children.push_back(sheets);
     }
@@ -363,9 +420,10 @@ Bytes BuildDocument(const DocumentSpec& spec) {
             flags.level = 1;
             flags.data = {uint8_t(st.line), uint8_t(st.fill), uint8_t(st.text), 0};
             s.sheetExtra.insert(s.sheetExtra.begin(), flags);
-            EmitShape(chunks, s, 1, false);
+            EmitShape(chunks, s, 1, 0xFFFFFFFF);
         }
         Node styles = ChunkStreamObject(26, chunks);
+        styles.chunks->headerType = 26;
         styles.compress = z;
         document.children.push_back(styles);
     }

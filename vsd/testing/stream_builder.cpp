@@ -143,10 +143,12 @@ Bytes ChunkStream::bytes(uint32_t version) const {
     // past its data and the 8-byte trailer of a header with a list).
     Patch32(hd, 0, 0);
     Patch32(hd, 4, uint32_t(hd.size() - 12));
-    Put32(b, 0);
+    Put32(b, headerType);
     Put32(b, headerId);
     Put32(b, headerList);
-    Put32(b, uint32_t(hd.size()));
+    // Version 11 as drawings store it: the length is A + B, the 12 bytes
+    // after them the separator and trailer; version 6 counts them in.
+    Put32(b, uint32_t(version == kBuildVersion11 ? hd.size() - 12 : hd.size()));
     Put16(b, level);
     Put8(b, 0);
     b.insert(b.end(), hd.begin(), hd.end());
@@ -213,11 +215,12 @@ struct Writer {
         uint16_t format = n.format;
         std::vector<size_t> cycleRecords;
         const bool old = version <= kBuildVersion5;
+        const bool v11 = version == kBuildVersion11;
         if (n.chunks) {
             data = n.chunks->bytes(version);
-            format |= 0x80;
+            format |= v11 ? 0xD0 : 0x80;
         } else if (n.pointerList) {
-            if (!old) format |= 0x10;
+            if (!old) format |= v11 ? 0x50 : 0x10;
             std::vector<Placed> kids;
             chain.insert(chain.begin(), &n);
             for (const Node& c : n.children) {
@@ -259,6 +262,7 @@ struct Writer {
             }
         } else {
             data = n.data;
+            if (v11) format |= 0x40;
         }
         Bytes stored;
         if (n.compress) {

@@ -63,13 +63,16 @@ struct ChunkStream {
     uint32_t headerList = 0xFFFF;     // the most top-level chunks counted
     uint16_t level = 0;
     uint32_t headerId = 0xFFFFFFFF;
+    uint32_t headerType = 0;  // drawings give the stream header the stream's own type
     std::vector<ChunkSpec> chunks;
     // Versions 3 to 5: the stream's own 12-byte header (id 0xFFFF unless
     // headerId says otherwise), then each chunk's 12-byte header and data.
     Bytes bytes(uint32_t version = kBuildVersion11) const;
 };
 
-// A stored object reached by a pointer.
+// A stored object reached by a pointer. Version 11 formats carry the
+// object's kind in their upper bits as drawings store them: 0xD0 a chunk
+// stream, 0x50 a pointer list, 0x40 plain data.
 struct Node {
     uint32_t type = 0;
     uint16_t format = 0;        // extra format bits (0x01 a foreground page)
