@@ -1,0 +1,181 @@
+// Random diagrams against libvisio's tools and against their own model:
+// for each seed a document of several pages (one perhaps a background
+// page), shapes, groups, texts and geometry is written to a scratch folder
+// and read by `filterhost text` and `filterhost dump --json` and by vsd2text
+// and vsd2raw. The texts of each page are those of its shapes (and of its
+// background page's), vsd2text's lines are ours and the reverse, each page
+// draws one line attribute per shape, the sections of lines alone are
+// polygons or polylines of ours, and vsd2raw's straight-line paths lie on
+// ours.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "emf/testing/filterhost_run.h"
+#include "platform/testing/scratch_dir.h"
+#include "vsd/testing/peer_tools.h"
+#include "vsd/testing/random_diagram.h"
+
+namespace {
+
+using namespace plancraft::testing;
+
+constexpr uint64_t kFirstSeed = 1;
+constexpr uint64_t kSeeds = 40;
+
+// The lines of a model text (paragraphs end lines).
+std::vector<std::string> TextLines(const std::vector<std::u16string>& texts) {
+    std::vector<std::string> out;
+    for (const auto& t : texts) {
+        const std::vector<std::string> l = Lines(Utf8(t));
+        out.insert(out.end(), l.begin(), l.end());
+    }
+    return out;
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> v) {
+    for (auto& s : v) s = OneSpace(s);
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+// The text of our pages, split at the page breaks.
+std::vector<std::string> OurPageTexts(const std::string& out) {
+    std::vector<std::string> pages(1);
+    for (char c : out) {
+        if (c == '\f')
+            pages.emplace_back();
+        else
+            pages.back() += c;
+    }
+    if (pages.size() > 1 && pages.back().find_first_not_of("\n") == std::string::npos) pages.pop_back();
+    return pages;
+}
+
+// The objects of a kind on a page of `filterhost dump --json`.
+size_t Count(const std::string& dump, int page, const std::string& kind) {
+    const std::string head = "{\"page\":" + std::to_string(page) + ",";
+    const std::string k = "\"kind\":\"" + kind + "\"";
+    size_t n = 0;
+    for (const std::string& line : Lines(dump))
+        if (line.rfind(head, 0) == 0 && line.find(k) != std::string::npos) ++n;
+    return n;
+}
+
+void CheckDiagram(const RandomDiagram& d, const docsuite::testing::ScratchDir& dir) {
+    const std::string path = dir / ("seed-" + std::to_string(d.seed) + ".vsd");
+    {
+        std::ofstream f(path, std::ios::binary);
+        f.write(reinterpret_cast<const char*>(d.file.data()), std::streamsize(d.file.size()));
+        ASSERT_TRUE(f.good()) << path;
+    }
+    // The model's foreground pages in order, and what each shows.
+    std::vector<size_t> foreground;
+    for (size_t i = 0; i < d.pages.size(); ++i)
+        if (!d.pages[i].background) foreground.push_back(i);
+    auto shown = [&](size_t i, auto member) {
+        auto v = member(d.pages[i]);
+        if (d.pages[i].backgroundIndex >= 0) {
+            auto b = member(d.pages[size_t(d.pages[i].backgroundIndex)]);
+            v.insert(v.end(), b.begin(), b.end());
+        }
+        return v;
+    };
+
+    // Texts: each of our pages holds the lines of its shapes and of its
+    // background page's, and vsd2text prints them, the background page once
+    // more on its own.
+    const emftest::RunResult text = emftest::runFilterhost({"text", path});
+    ASSERT_EQ(text.status, 0) << path;
+    const std::vector<std::string> pageTexts = OurPageTexts(text.output);
+    ASSERT_EQ(pageTexts.size(), foreground.size());
+    std::vector<std::string> ours;
+    for (size_t k = 0; k < foreground.size(); ++k) {
+        SCOPED_TRACE("page " + std::to_string(k + 1));
+        const std::vector<std::string> lines = Lines(pageTexts[k]);
+        EXPECT_EQ(Sorted(lines), Sorted(TextLines(shown(foreground[k], [](const RandomPage& p) { return p.texts; }))));
+        ours.insert(ours.end(), lines.begin(), lines.end());
+    }
+    for (const RandomPage& p : d.pages) {
+        if (!p.background) continue;
+        const std::vector<std::string> own = TextLines(p.texts);
+        ours.insert(ours.end(), own.begin(), own.end());
+    }
+    std::string theirs;
+    ASSERT_TRUE(RunTool({"vsd2text", path}, &theirs)) << path;
+    const LineMatch m = MatchLines(ours, Lines(theirs));
+    for (const auto& u : m.theirsOnly) ADD_FAILURE() << "vsd2text only: " << u;
+    for (const auto& o : m.oursOnly) ADD_FAILURE() << "filterhost only: " << o;
+
+    // Drawing: one line attribute per shape drawn; the model's sections of
+    // lines and vsd2raw's straight-line paths on our polygons and polylines.
+    const emftest::RunResult dump = emftest::runFilterhost({"dump", "--json", path});
+    ASSERT_EQ(dump.status, 0) << path;
+    const std::map<int, OurPage> pages = OurPages(dump.output);
+    std::string rawOut;
+    ASSERT_TRUE(RunTool({"vsd2raw", path}, &rawOut)) << path;
+    const std::vector<RawPage> rawPages = RawPages(rawOut);
+    ASSERT_EQ(rawPages.size(), d.pages.size()) << "vsd2raw gives every page, the background page too";
+    // vsd2raw's page of a name (it gives the background pages last).
+    auto rawPage = [&](size_t i) -> const RawPage* {
+        for (const RawPage& p : rawPages)
+            if (p.name == Utf8(d.pages[i].name)) return &p;
+        return nullptr;
+    };
+    for (size_t k = 0; k < foreground.size(); ++k) {
+        const size_t i = foreground[k];
+        SCOPED_TRACE("page " + std::to_string(k + 1));
+        const RawPage* rp = rawPage(i);
+        ASSERT_NE(rp, nullptr) << "vsd2raw has no page " << Utf8(d.pages[i].name);
+        const RawPage& raw = *rp;
+        // vsd2raw places the shapes of a background page from the top of
+        // the background page, we (as drawings do) from the bottom of both:
+        // where the two heights differ, its paths may lie that far apart.
+        double shift = 0;
+        if (d.pages[i].backgroundIndex >= 0) {
+            const RawPage* back = rawPage(size_t(d.pages[i].backgroundIndex));
+            ASSERT_NE(back, nullptr);
+            shift = raw.height - back->height;
+        }
+        const size_t shapes = d.pages[i].shapes + (d.pages[i].backgroundIndex >= 0 ? d.pages[size_t(d.pages[i].backgroundIndex)].shapes : 0);
+        EXPECT_EQ(Count(dump.output, int(k + 1), "lineAtt"), shapes);
+        ASSERT_TRUE(pages.count(int(k + 1)));
+        const std::vector<const OurPage*> ourPage{&pages.at(int(k + 1))};
+        const double dpi = FitDpi(raw, ourPage);
+        ASSERT_GT(dpi, 0);
+        for (const auto& line : shown(i, [](const RandomPage& p) { return p.lines; })) {
+            Path top;
+            for (const auto& [x, y] : line) top.push_back({x, raw.height - y});
+            EXPECT_TRUE(PathPointsAreOurs(top, ourPage, dpi, raw.height)) << "a section of lines at (" << line[0].first << ", " << line[0].second << ")";
+        }
+        for (const auto& sub : raw.paths) {
+            Path shifted = sub;
+            for (auto& pt : shifted) pt.second += shift;
+            EXPECT_TRUE(PathPointsAreOurs(sub, ourPage, dpi, raw.height) ||
+                        (shift != 0 && PathPointsAreOurs(shifted, ourPage, dpi, raw.height)))
+                << "vsd2raw's path from (" << sub[0].first << ", " << sub[0].second << ") in from the top left";
+        }
+    }
+}
+
+TEST(VsdRandomDiagrams, AgreeWithLibvisioAndTheirModel) {
+    if (!Installed("vsd2text") || !Installed("vsd2raw")) GTEST_SKIP() << "vsd2text and vsd2raw (libvisio-tools) are not installed";
+    const std::string missing = emftest::endToEndMissing();
+    if (!missing.empty()) GTEST_SKIP() << missing;
+    docsuite::testing::ScratchDir dir("vsd-random");
+    for (uint64_t seed = kFirstSeed; seed < kFirstSeed + kSeeds; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        CheckDiagram(MakeRandomDiagram(seed), dir);
+    }
+}
+
+// The same seed gives the same document.
+TEST(VsdRandomDiagrams, SeedsRepeat) {
+    EXPECT_EQ(MakeRandomDiagram(7).file, MakeRandomDiagram(7).file);
+    EXPECT_NE(MakeRandomDiagram(7).file, MakeRandomDiagram(8).file);
+}
+
+}  // namespace

@@ -1,0 +1,253 @@
+#include "vsd/testing/random_diagram.h"
+
+#include <array>
+#include <random>
+
+#include "platform/cellarfile/testing/compound_writer.h"
+
+namespace plancraft::testing {
+
+namespace {
+
+// Letters of one script each: a word takes its letters from one of them.
+struct Script {
+    char16_t first, last;
+};
+constexpr std::array<Script, 10> kScripts{{
+    {u'a', u'z'},           // Latin
+    {u'A', u'Z'},
+    {u'0', u'9'},
+    {0x00C0, 0x00FF},       // Latin-1 letters
+    {0x03B1, 0x03C9},       // Greek
+    {0x0430, 0x044F},       // Cyrillic
+    {0x05D0, 0x05EA},       // Hebrew
+    {0x0627, 0x064A},       // Arabic
+    {0x4E00, 0x4FFF},       // CJK ideographs
+    {0xAC00, 0xACFF},       // Hangul syllables
+}};
+
+class Random {
+public:
+    explicit Random(uint64_t seed) : g_(seed) {}
+    // An integer from lo to hi, both included.
+    int between(int lo, int hi) { return lo + int(g_() % uint64_t(hi - lo + 1)); }
+    bool chance(int percent) { return between(1, 100) <= percent; }
+    // A value from lo to hi in steps of 1/64 inch, so that every point
+    // stays exact in binary.
+    double inches(double lo, double hi) { return lo + between(0, int((hi - lo) * 64)) / 64.0; }
+
+private:
+    std::mt19937_64 g_;
+};
+
+std::u16string Word(Random& r) {
+    std::u16string w;
+    if (r.chance(5)) {
+        // A letter beyond the BMP, as a surrogate pair (U+1F600 and on).
+        const char32_t c = 0x1F600 + char32_t(r.between(0, 40));
+        w += char16_t(0xD800 + ((c - 0x10000) >> 10));
+        w += char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
+    }
+    const Script& s = kScripts[size_t(r.between(0, int(kScripts.size()) - 1))];
+    const int n = r.between(1, 8);
+    for (int i = 0; i < n; ++i) w += char16_t(s.first + r.between(0, s.last - s.first));
+    return w;
+}
+
+// A paragraph of one to five words with single spaces between them.
+std::u16string Paragraph(Random& r) {
+    std::u16string p = Word(r);
+    for (int n = r.between(0, 4); n > 0; --n) p += u' ' + Word(r);
+    return p;
+}
+
+// A shape's text: none, empty, or one to three paragraphs.
+std::optional<std::u16string> Text(Random& r) {
+    const int k = r.between(1, 100);
+    if (k <= 15) return std::nullopt;
+    if (k <= 22) return std::u16string();
+    std::u16string t = Paragraph(r);
+    if (r.chance(20)) t += u'\n' + Paragraph(r);
+    if (r.chance(10)) t += u'\n' + Paragraph(r);
+    return t;
+}
+
+using Path = std::vector<std::pair<double, double>>;
+
+RowSpec StartRow() { return RowSpec{137, {}, Bytes{0, 0, 0}}; }
+
+// A geometry section inside a w x h box; a section of lines alone also
+// gives its points (relative to the box's lower left corner).
+std::vector<RowSpec> Section(Random& r, double w, double h, Path* lines) {
+    std::vector<RowSpec> rows{StartRow()};
+    auto x = [&] { return r.inches(0, w); };
+    auto y = [&] { return r.inches(0, h); };
+    switch (r.between(0, 4)) {
+        case 0:  // a rectangle round the box
+        case 1: {
+            const Path pts{{0, 0}, {w, 0}, {w, h}, {0, h}, {0, 0}};
+            rows.push_back({138, {pts[0].first, pts[0].second}});
+            for (size_t i = 1; i < pts.size(); ++i) rows.push_back({139, {pts[i].first, pts[i].second}});
+            *lines = pts;
+            break;
+        }
+        case 2: {  // an open or closed polyline
+            Path pts{{x(), y()}};
+            for (int n = r.between(1, 4); n > 0; --n) pts.push_back({x(), y()});
+            if (r.chance(40)) pts.push_back(pts[0]);
+            rows.push_back({138, {pts[0].first, pts[0].second}});
+            for (size_t i = 1; i < pts.size(); ++i) rows.push_back({139, {pts[i].first, pts[i].second}});
+            *lines = pts;
+            break;
+        }
+        case 3: {  // a circular arc, then a line back
+            const double x0 = x(), y0 = y();
+            rows.push_back({138, {x0, y0}});
+            rows.push_back({140, {x(), y(), r.inches(-0.5, 0.5)}});
+            if (r.chance(50)) rows.push_back({139, {x0, y0}});
+            break;
+        }
+        default: {  // an ellipse in the box
+            const double cx = w / 2, cy = h / 2;
+            rows.push_back({143, {cx, cy, w, cy, cx, h}});
+            break;
+        }
+    }
+    return rows;
+}
+
+struct PageBuilder {
+    Random& r;
+    RandomPage& model;
+    uint32_t nextId = 1;
+
+    // A shape (or group) whose box lies inside [0, w] x [0, h] of its
+    // parent; (ox, oy) is the parent's lower left corner on the page.
+    ShapeSpec shape(double w, double h, double ox, double oy, int depth) {
+        ShapeSpec s;
+        s.id = nextId++;
+        s.width = r.inches(0.25, std::min(2.0, w));
+        s.height = r.inches(0.25, std::min(2.0, h));
+        s.locPinX = s.width / 2;
+        s.locPinY = s.height / 2;
+        s.pinX = r.inches(s.locPinX, w - s.width + s.locPinX);
+        s.pinY = r.inches(s.locPinY, h - s.height + s.locPinY);
+        const double left = ox + s.pinX - s.locPinX, bottom = oy + s.pinY - s.locPinY;
+        s.text = Text(r);
+        if (s.text && !s.text->empty()) model.texts.push_back(*s.text);
+        ++model.shapes;
+        const bool group = depth < 2 && s.width >= 0.75 && s.height >= 0.75 && r.chance(20);
+        if (group) {
+            s.type = 71;
+            for (int n = r.between(1, 3); n > 0; --n) s.members.push_back(shape(s.width, s.height, left, bottom, depth + 1));
+            if (r.chance(25)) addGeometry(s, left, bottom);
+        } else {
+            addGeometry(s, left, bottom);
+        }
+        return s;
+    }
+
+    void addGeometry(ShapeSpec& s, double left, double bottom) {
+        for (int n = r.between(1, 3); n > 0; --n) {
+            Path lines;
+            s.geometry.push_back(Section(r, s.width, s.height, &lines));
+            if (lines.empty()) continue;
+            for (auto& [x, y] : lines) x += left, y += bottom;
+            model.lines.push_back(lines);
+        }
+    }
+};
+
+// The page's sheet with its page properties (width and height), which
+// drawings store beside the page metrics.
+std::vector<ChunkSpec> PageProperties(double width, double height) {
+    ChunkSpec sheet;
+    sheet.type = 104;
+    sheet.id = 1;
+    sheet.level = 1;
+    sheet.list = 1;
+    sheet.data = Bytes(12, 0);
+    sheet.listOffset = 12;
+    sheet.listBytes = 0;
+    ChunkSpec props;
+    props.type = 146;
+    props.id = 1;
+    props.level = 2;
+    // Width, height, shadow offsets x and y, page scale, drawing scale.
+    for (double v : {width, height, 0.0, 0.0, 1.0, 1.0}) PutUnit(props.data, 0, v);
+    props.data.resize(132, 0);
+    return {sheet, props};
+}
+
+std::u16string PageName(Random& r, size_t index) {
+    std::u16string n = u"Page-";
+    n += char16_t(u'1' + index);
+    if (r.chance(40)) n += u' ' + Word(r);
+    return n;
+}
+
+}  // namespace
+
+RandomDiagram MakeRandomDiagram(uint64_t seed) {
+    Random r(seed);
+    RandomDiagram d;
+    d.seed = seed;
+    d.spec.compress = r.chance(50);
+    const int foreground = r.between(1, 4);
+    const bool withBackground = r.chance(50);
+    const int total = foreground + (withBackground ? 1 : 0);
+    const int backgroundAt = withBackground ? r.between(0, total - 1) : -1;
+    constexpr std::array<std::pair<double, double>, 3> kSizes{{{8.5, 11}, {11, 8.5}, {8.25, 11.75}}};
+    for (int i = 0; i < total; ++i) {
+        PageSpec p;
+        RandomPage m;
+        p.name = m.name = PageName(r, size_t(i));
+        p.background = m.background = i == backgroundAt;
+        const auto& size = kSizes[size_t(r.between(0, int(kSizes.size()) - 1))];
+        p.width = size.first, p.height = size.second;
+        p.sheetExtra = PageProperties(p.width, p.height);
+        PageBuilder b{r, m};
+        for (int n = r.between(1, 8); n > 0; --n) p.shapes.push_back(b.shape(p.width, p.height, 0, 0, 0));
+        d.spec.pages.push_back(p);
+        d.pages.push_back(m);
+    }
+    for (int i = 0; i < total; ++i) {
+        if (i == backgroundAt || backgroundAt < 0 || !r.chance(60)) continue;
+        d.spec.pages[size_t(i)].backgroundPage = uint32_t(backgroundAt);
+        d.pages[size_t(i)].backgroundIndex = backgroundAt;
+    }
+    cellarfile::testing::CompoundWriter w;
+    w.add("VisioDocument", BuildDocument(d.spec));
+    d.file = w.bytes();
+    return d;
+}
+
+std::string Utf8(const std::u16string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        char32_t c = s[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
+        } else if (c >= 0xD800 && c < 0xE000) {
+            c = 0xFFFD;
+        }
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xF0 | (c >> 18));
+            out += char(0x80 | ((c >> 12) & 0x3F));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+}  // namespace plancraft::testing

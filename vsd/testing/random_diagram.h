@@ -1,0 +1,44 @@
+// Random valid version 11 diagrams for the reader's peer tests, from a seed:
+// several foreground pages and at most one background page, each of shapes
+// with text (letters of several scripts, also none and empty texts, several
+// paragraphs), groups of shapes (also nested), and geometry sections of
+// lines, rectangles, circular arcs and ellipses, stored compressed or plain
+// as drawings store them, in a compound file. Beside the document, the
+// model a reader should find in it: each page's texts, shape count and
+// straight-line paths.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "vsd/testing/stream_builder.h"
+
+namespace plancraft::testing {
+
+struct RandomPage {
+    std::u16string name;
+    bool background = false;
+    int backgroundIndex = -1;  // the page (index into the pages) it shows behind it
+    // The texts of its own shapes (group members included), none empty.
+    std::vector<std::u16string> texts;
+    // Its own shapes, group members and groups included.
+    size_t shapes = 0;
+    // The points of its sections of lines alone, in page inches (x to the
+    // right, y upwards from the page's lower left corner).
+    std::vector<std::vector<std::pair<double, double>>> lines;
+};
+
+struct RandomDiagram {
+    uint64_t seed = 0;
+    DocumentSpec spec;
+    std::vector<RandomPage> pages;  // as spec.pages
+    Bytes file;                     // the compound file holding the document stream
+};
+
+RandomDiagram MakeRandomDiagram(uint64_t seed);
+
+// UTF-8 of UTF-16 text (unpaired surrogates as U+FFFD).
+std::string Utf8(const std::u16string& s);
+
+}  // namespace plancraft::testing
