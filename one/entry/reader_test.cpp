@@ -220,6 +220,16 @@ TEST_F(OneReader, TableOfContentsListsEntriesDepthFirst) {
     ASSERT_EQ(drawn.size(), 1u);
     EXPECT_EQ(ids(drawn[0]), (std::vector<uint32_t>{41, 46, 41, 46, 41, 46}));
     EXPECT_EQ(runs(drawn[0]), (std::vector<std::string>{"A", "A1", "B"}));
+
+    // Entries without a name, or named by a terminator alone, list nothing;
+    // their sub-entries are still listed.
+    ASSERT_NE(start(TocFixture({TocEntry{u"", {TocEntry{u"C", {}}}}, TocEntry{std::u16string(1, u'\0'), {}},
+                                TocEntry{u"D", {}}})),
+              nullptr);
+    drawn = plugin_.drain(handle_);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(ids(drawn[0]), (std::vector<uint32_t>{41, 46, 41, 46}));
+    EXPECT_EQ(runs(drawn[0]), (std::vector<std::string>{"C", "D"}));
 }
 
 TEST_F(OneReader, StartFailuresSetTheErrorWord) {

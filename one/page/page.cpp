@@ -259,6 +259,8 @@ void CPage::GetTextFromNodeTOC(const COneObject* node) {
     uint64_t n = size >= 4 ? size - 4 : 0;
     if (name == nullptr || n < 1) return;
     if (n >= 2 && name[n - 1] == 0 && name[n - 2] == 0) n -= 2;
+    // A name of a terminator alone is no name: no line of its own.
+    if (n == 0) return;
     OutputText(name, n, kCharsetUtf16);
 }
 
