@@ -154,11 +154,12 @@ protected:
         void* handle = plugin_.start(nb.bytes, &profile, &error);
         if (handle == nullptr) return "startSrcONE failed with " + std::to_string(error);
         std::ostringstream problems;
-        if (profile.nPages != int32_t(nb.pages.size()))
-            problems << "nPages " << profile.nPages << ", " << nb.pages.size() << " written\n";
+        const size_t written = nb.toc ? nb.entries.size() : nb.pages.size();
+        if (profile.nPages != int32_t(written)) problems << "nPages " << profile.nPages << ", " << written << " written\n";
         std::vector<std::vector<Drawn>> drawn = plugin_.drain(handle);
         plugin_.shutDown(handle);
         if (plugin_.host().liveObjects() != 0) problems << plugin_.host().liveObjects() << " objects left alive\n";
+        if (nb.toc) return problems.str() + tocPages(nb, drawn, profile);
         float w = 0, h = 0;
         const size_t pages = nb.pages.empty() ? 1 : nb.pages.size();
         if (drawn.size() != pages) problems << drawn.size() << " pages read, " << pages << " expected\n";
@@ -179,6 +180,27 @@ protected:
         if (profile.rcPage[2] != int32_t(double(w) * 48) || profile.rcPage[3] != int32_t(double(h) * 48))
             problems << "page rectangle " << profile.rcPage[2] << " x " << profile.rcPage[3] << ", expected "
                      << int32_t(double(w) * 48) << " x " << int32_t(double(h) * 48) << "\n";
+        return problems.str();
+    }
+
+    // A table of contents: per root, the entry names depth first, each a run
+    // and a line break, without frames; the pages have no size.
+    static std::string tocPages(const RandomNotebook& nb, const std::vector<std::vector<Drawn>>& drawn,
+                                const _GFTPprofile& profile) {
+        std::ostringstream problems;
+        if (drawn.size() != nb.entries.size()) problems << drawn.size() << " pages read, " << nb.entries.size() << " expected\n";
+        for (size_t i = 0; i < nb.entries.size() && i < drawn.size(); ++i) {
+            std::vector<Token> want, got;
+            for (const std::u16string& name : nb.entries[i]) {
+                if (name.empty()) continue;
+                want.push_back(Token{textStringObjID, utf8(name), 51, {}});
+                want.push_back(Token{lineBreakObjID, {}, 0, {}});
+            }
+            for (const Drawn& d : drawn[i]) got.push_back(Token{d.id, d.text, d.charset, {}});
+            std::string diff = firstDifference(want, got);
+            if (!diff.empty()) problems << "page " << i + 1 << ": " << diff << "\n";
+        }
+        if (profile.rcPage[2] != 0 || profile.rcPage[3] != 0) problems << "a table of contents with a page size\n";
         return problems.str();
     }
 

@@ -27,6 +27,8 @@ constexpr uint32_t kJcidEmbeddedFile = 0x00060035;
 constexpr uint32_t kJcidManifest = 0x00060037;
 constexpr uint32_t kJcidPageMetadata = 0x00020030;
 constexpr uint32_t kJcidStyle = 0x0012004D;
+constexpr uint32_t kJcidPicture = 0x00060011;
+constexpr uint32_t kJcidGroup = 0x00060019;
 
 constexpr uint32_t kElementChildren = 0x24001C20;
 constexpr uint32_t kContentChildren = 0x24001C1F;
@@ -41,6 +43,9 @@ constexpr uint32_t kLayoutWidth = 0x14001C1B, kLayoutHeight = 0x14001C1C;
 constexpr uint32_t kTextUtf16 = 0x1C001C22, kTextAscii = 0x1C003498;
 constexpr uint32_t kLanguage = 0x10001CFE;
 constexpr uint32_t kLastModified = 0x14001D7A;
+constexpr uint32_t kJcidTocContainer = 0x00020001;
+constexpr uint32_t kTocChildren = 0x24001CF6;
+constexpr uint32_t kTocName = 0x1C001D6B;
 
 struct Guid16 {
     uint8_t b[16];
@@ -88,6 +93,8 @@ struct Space {
     std::vector<Revision> revisions;
 };
 
+bool same(const Oid& a, const Oid& b) { return a.guid == b.guid && a.n == b.n; }
+
 Bytes utf16(const std::u16string& s) {
     Bytes b;
     for (char16_t c : s) PutU16(b, uint16_t(c));
@@ -132,6 +139,7 @@ private:
     Oid fileNode(Space& s, Revision& r, const RandomFile& f);
     Oid itemObject(Space& s, Revision& r, const RandomItem& it);
     Oid frameObject(Space& s, Revision& r, const RandomFrame& f);
+    Oid picture(Space& s, Revision& r);
     // The page's objects into r (the IDs of its frames into frames_); the
     // page manifest's ID.
     Oid pageObjects(Space& s, Revision& r, const RandomPage& p);
@@ -139,6 +147,9 @@ private:
     void retime(Obj& older, Obj& newer);
     void pageSpace(Space& s, const RandomPage& p);
     void sectionSpace(Space& s, const std::vector<uint32_t>& pageSpaces);
+    Oid tocEntry(Space& s, Revision& r, int depth, std::vector<std::u16string>* names);
+    Oid tocNamed(Space& s, Revision& r, const std::u16string& name, int depth, std::vector<std::u16string>* names);
+    RandomNotebook makeToc();
 
     // Writing.
     void tableOf(Revision& r);
@@ -243,7 +254,7 @@ RandomFile Generator::file() {
 RandomItem Generator::item(int depth) {
     RandomItem it;
     int r = rng_.below(100);
-    it.kind = r < 75 ? RandomItem::kParagraph : r < 92 ? RandomItem::kTable : RandomItem::kFile;
+    it.kind = r < 72 ? RandomItem::kParagraph : r < 89 ? RandomItem::kTable : r < 95 ? RandomItem::kFile : RandomItem::kPicture;
     if (it.kind == RandomItem::kParagraph) it.paragraph = paragraph();
     if (it.kind == RandomItem::kTable) it.table = table();
     if (it.kind == RandomItem::kFile) it.file = file();
@@ -420,12 +431,33 @@ Oid Generator::itemObject(Space& s, Revision& r, const RandomItem& it) {
     if (it.kind == RandomItem::kParagraph) content = richText(s, r, it.paragraph);
     if (it.kind == RandomItem::kTable) content = tableObject(s, r, it.table);
     if (it.kind == RandomItem::kFile) content = fileNode(s, r, it.file);
-    return element(s, r, {content}, kids);
+    if (it.kind == RandomItem::kPicture) content = picture(s, r);
+    std::vector<Oid> contents = {content};
+    // A picture beside the content, which gives no text.
+    if (rng_.chance(5)) contents.insert(contents.begin() + rng_.below(2), picture(s, r));
+    return element(s, r, contents, kids);
+}
+
+// A picture with a text of its own in the property rich text uses.
+Oid Generator::picture(Space& s, Revision& r) {
+    Bytes alt = utf16(u"picture " + text(false));
+    Bytes v = u32(uint32_t(alt.size()));
+    v.insert(v.end(), alt.begin(), alt.end());
+    return add(s, r, kJcidPicture, {value(kTextUtf16, v), value(kLayoutWidth, f32(3))});
 }
 
 Oid Generator::frameObject(Space& s, Revision& r, const RandomFrame& f) {
     std::vector<Oid> elements;
     for (const auto& it : f.items) elements.push_back(itemObject(s, r, it));
+    if (elements.size() >= 2 && rng_.chance(20)) {
+        // A run of the elements in an outline group.
+        const size_t from = size_t(rng_.below(int(elements.size()) - 1));
+        const size_t to = from + 1 + size_t(rng_.below(int(elements.size() - from) - 1));
+        std::vector<Oid> grouped(elements.begin() + long(from), elements.begin() + long(to) + 1);
+        Oid group = add(s, r, kJcidGroup, {children(kElementChildren, grouped)});
+        elements.erase(elements.begin() + long(from), elements.begin() + long(to) + 1);
+        elements.insert(elements.begin() + long(from), group);
+    }
     std::vector<Prop> props;
     if (!elements.empty() || rng_.chance(50)) props.push_back(children(kElementChildren, elements));
     if (!f.title) {
@@ -437,7 +469,11 @@ Oid Generator::frameObject(Space& s, Revision& r, const RandomFrame& f) {
     }
     Oid outline = add(s, r, kJcidOutline, props);
     if (!f.title) return outline;
-    return add(s, r, kJcidTitle, {children(kElementChildren, {outline})});
+    // A title has an offset of its own, which does not move its frame.
+    std::vector<Prop> title = {children(kElementChildren, {outline})};
+    if (rng_.chance(50)) title.push_back(value(kOffsetX, f32(float(rng_.below(8)))));
+    if (rng_.chance(50)) title.push_back(value(kOffsetY, f32(float(rng_.below(8)))));
+    return add(s, r, kJcidTitle, title);
 }
 
 Oid Generator::pageObjects(Space& s, Revision& r, const RandomPage& p) {
@@ -478,7 +514,6 @@ void Generator::retime(Obj& older, Obj& newer) {
 }
 
 namespace {
-bool same(const Oid& a, const Oid& b) { return a.guid == b.guid && a.n == b.n; }
 
 // The IDs reachable from id through object references.
 void reach(const std::vector<Obj>& objects, const Oid& id, std::set<std::pair<uint32_t, uint8_t>>* out) {
@@ -507,6 +542,8 @@ void Generator::pageSpace(Space& s, const RandomPage& p) {
     Revision later;
     later.rid = extended(newGuid(), 1);
     const Oid manifest = pageObjects(s, later, p);
+    // A root of a role the reader does not take.
+    if (rng_.chance(20)) later.roots.push_back({later.objects[size_t(rng_.below(int(later.objects.size())))].id, 4});
     const bool dependent = rng_.chance(30);
     if (!dependent) {
         later.roots.push_back({manifest, 1});
@@ -569,6 +606,21 @@ void Generator::pageSpace(Space& s, const RandomPage& p) {
     base.roots.push_back({manifest, 1});
     if (stale || rng_.chance(50)) metadata(s, base, revisionGuid);
     s.revisions.push_back(std::move(base));
+    if (rng_.chance(40) && later.objects.size() >= 2) {
+        // A chain: the later objects split over a revision that depends on
+        // the base and one that depends on that one.
+        layout_ += " chain";
+        Revision last;
+        last.rid = extended(newGuid(), 1);
+        last.dependent = later.rid;
+        const size_t cut = 1 + size_t(rng_.below(int(later.objects.size()) - 1));
+        last.objects.assign(later.objects.begin() + long(cut), later.objects.end());
+        later.objects.resize(cut);
+        if (rng_.chance(50)) std::swap(last.files, later.files);
+        s.revisions.push_back(std::move(later));
+        s.revisions.push_back(std::move(last));
+        return;
+    }
     s.revisions.push_back(std::move(later));
 }
 
@@ -738,18 +790,40 @@ std::vector<Node> Generator::revisionNodes(Revision& r, const Revision* parent) 
     nodes.push_back(start);
 
     std::vector<Node> table = {legacy_ ? Node{0x021, {0}} : Node{0x022, {}}};
-    std::vector<std::pair<uint32_t, uint32_t>> entries(r.table.begin(), r.table.end());
-    shuffle(entries);
-    for (const auto& [guid, index] : entries) {
-        auto inParent = parent ? parent->table.find(guid) : std::map<uint32_t, uint32_t>::const_iterator{};
-        if (legacy_ && parent && inParent != parent->table.end() && rng_.chance(50)) {
-            // Taken over from the revision this one depends on.
-            Node e{0x025, {}};
-            PutU32(e.body, inParent->second);
-            PutU32(e.body, index);
-            table.push_back(e);
-        } else {
-            table.push_back(GlobalIdEntry(index, guids_[guid].b));
+    if (legacy_ && parent && !parent->table.empty() && rng_.chance(40)) {
+        // The whole table of the revision this one depends on, taken over as
+        // one range under the same indexes; GUIDs of its own come after.
+        uint32_t top = 0;
+        for (const auto& [guid, index] : parent->table) top = std::max(top, index + 1);
+        Node range{0x026, {}};
+        PutU32(range.body, 0);
+        PutU32(range.body, top);
+        PutU32(range.body, 0);
+        table.push_back(range);
+        uint32_t next = top;
+        for (auto& [guid, index] : r.table) {
+            auto inParent = parent->table.find(guid);
+            index = inParent != parent->table.end() ? inParent->second : next++;
+            if (inParent == parent->table.end()) table.push_back(GlobalIdEntry(index, guids_[guid].b));
+        }
+        std::vector<Node> own(table.begin() + 2, table.end());
+        shuffle(own);
+        std::copy(own.begin(), own.end(), table.begin() + 2);
+        layout_ += " range";
+    } else {
+        std::vector<std::pair<uint32_t, uint32_t>> entries(r.table.begin(), r.table.end());
+        shuffle(entries);
+        for (const auto& [guid, index] : entries) {
+            auto inParent = parent ? parent->table.find(guid) : std::map<uint32_t, uint32_t>::const_iterator{};
+            if (legacy_ && parent && inParent != parent->table.end() && rng_.chance(50)) {
+                // Taken over from the revision this one depends on.
+                Node e{0x025, {}};
+                PutU32(e.body, inParent->second);
+                PutU32(e.body, index);
+                table.push_back(e);
+            } else {
+                table.push_back(GlobalIdEntry(index, guids_[guid].b));
+            }
         }
     }
     table.push_back(Node{0x028, {}});
@@ -814,11 +888,100 @@ Ref Generator::writeSpace(Space& s) {
         PutU32(role.body, 1);
         nodes.push_back(role);
     }
+    if (!legacy_ && rng_.chance(30)) {
+        Node context{0x05D, {}};
+        PutExtendedGuid(context.body, s.revisions.back().rid);
+        PutU32(context.body, 1);
+        PutExtendedGuid(context.body, extended(newGuid(), 0));
+        nodes.push_back(context);
+    }
     Ref revisions = w_.WriteList(nodes, listSplit());
     return w_.WriteList({ObjectSpaceStart(extended(s.gosid, 1)), refNode(0x010, revisions, {})});
 }
 
+// A table of contents entry and its sub-entries into r; the names listed
+// depth first, each before its sub-entries, into names.
+Oid Generator::tocEntry(Space& s, Revision& r, int depth, std::vector<std::u16string>* names) {
+    std::vector<Oid> kids;
+    std::vector<std::u16string> below;
+    const int n = depth < 4 && rng_.chance(depth == 0 ? 90 : 35) ? 1 + rng_.below(depth == 0 ? 6 : 3) : 0;
+    for (int i = 0; i < n; ++i) {
+        std::vector<std::u16string> sub;
+        std::u16string name = text(rng_.chance(30));
+        if (name.size() > 60) name.resize(60);
+        if (!name.empty() && name.back() >= 0xD800 && name.back() < 0xDC00) name.pop_back();
+        below.push_back(name);
+        kids.push_back(tocNamed(s, r, name, depth + 1, &sub));
+        below.insert(below.end(), sub.begin(), sub.end());
+    }
+    names->insert(names->end(), below.begin(), below.end());
+    std::vector<Prop> props;
+    if (!kids.empty() || rng_.chance(50)) props.push_back(children(kTocChildren, kids));
+    return add(s, r, kJcidTocContainer, props);
+}
+
+Oid Generator::tocNamed(Space& s, Revision& r, const std::u16string& name, int depth, std::vector<std::u16string>* names) {
+    Oid id = tocEntry(s, r, depth, names);
+    Obj& o = *std::find_if(r.objects.begin(), r.objects.end(), [&](const Obj& x) { return same(x.id, id); });
+    Bytes t = utf16(name);
+    if (rng_.chance(30)) PutU16(t, 0);
+    Bytes v = u32(uint32_t(t.size()));
+    v.insert(v.end(), t.begin(), t.end());
+    if (!name.empty() || rng_.chance(50)) o.props.insert(o.props.begin() + rng_.below(int(o.props.size()) + 1), value(kTocName, v));
+    return id;
+}
+
+RandomNotebook Generator::makeToc() {
+    RandomNotebook nb;
+    nb.toc = true;
+    legacy_ = true;
+    layout_ = "toc";
+    const int roots = rng_.chance(85) ? 1 : 2;
+    std::vector<Space> spaces(static_cast<size_t>(roots));
+    for (Space& s : spaces) {
+        s.gosid = newGuid();
+        Revision base;
+        base.rid = extended(newGuid(), 1);
+        std::vector<std::u16string> names;
+        base.roots.push_back({tocEntry(s, base, 0, &names), 1});
+        if (rng_.chance(40)) metadata(s, base, newGuid());
+        nb.entries.push_back(names);
+        if (rng_.chance(30) && base.objects.size() > 1) {
+            // A later revision names some entries anew.
+            layout_ += " renamed";
+            Revision later;
+            later.rid = extended(newGuid(), 1);
+            later.dependent = base.rid;
+            for (Obj& o : base.objects) {
+                auto name = std::find_if(o.props.begin(), o.props.end(), [](const Prop& p) { return p.id == kTocName; });
+                if (name == o.props.end() || !rng_.chance(40)) continue;
+                Obj renamed = o;
+                Bytes t = utf16(u"old " + text(false));
+                name->value = u32(uint32_t(t.size()));
+                name->value.insert(name->value.end(), t.begin(), t.end());
+                retime(o, renamed);
+                renamed.asRevision = rng_.chance(50);
+                later.objects.push_back(renamed);
+            }
+            s.revisions.push_back(std::move(base));
+            s.revisions.push_back(std::move(later));
+        } else {
+            s.revisions.push_back(std::move(base));
+        }
+    }
+    std::vector<Node> root;
+    for (Space& s : spaces) root.push_back(refNode(0x008, writeSpace(s), extendedBytes(s.gosid, 1)));
+    Node manifestRoot{0x004, {}};
+    PutExtendedGuid(manifestRoot.body, extended(spaces.front().gosid, 1));
+    root.push_back(manifestRoot);
+    w_.Finish(w_.WriteList(root, listSplit()), kTocFileType);
+    nb.bytes = w_.bytes();
+    nb.layout = layout_;
+    return nb;
+}
+
 RandomNotebook Generator::make() {
+    if (rng_.chance(10)) return makeToc();
     RandomNotebook nb;
     legacy_ = rng_.chance(25);
     if (!legacy_ || rng_.chance(50)) w_.AlignChunks();

@@ -12,9 +12,11 @@
 // below each other, tables of random shape, embedded files in the outlines or
 // on the page; properties in random order with unrelated references, values
 // and nested sets among them. A page may have an older independent revision
-// with the same revision GUID (put aside), a dependent revision that
-// replaces paragraphs and adds an outline, and a page object space that no
-// series lists. The model holds what the reader must give: every page in
+// with the same revision GUID (put aside), dependent revisions (one, or a
+// chain of two) that replace paragraphs and add an outline, and a page
+// object space that no series lists; in the older layout a dependent
+// revision's global IDs are taken over from its parent one by one or as one
+// range. The model holds what the reader must give: every page in
 // order with its frames, paragraphs, table cells and files.
 #pragma once
 #include <cstdint>
@@ -42,10 +44,11 @@ struct RandomFile {
     Bytes data;
 };
 
-// One outline element: a paragraph, a table or an embedded file, with the
+// One outline element: a paragraph, a table, an embedded file or a picture
+// (with a text of its own, which the reader does not give), with the
 // elements indented below it.
 struct RandomItem {
-    enum Kind { kParagraph, kTable, kFile } kind = kParagraph;
+    enum Kind { kParagraph, kTable, kFile, kPicture } kind = kParagraph;
     RandomParagraph paragraph;
     RandomTable table;
     RandomFile file;
@@ -69,12 +72,17 @@ struct RandomPage {
 struct RandomNotebook {
     Bytes bytes;
     std::vector<RandomPage> pages;  // in page order
+    // A table of contents instead: per page (one per root), the entry names
+    // in the order the reader lists them, depth first (empty ones included).
+    bool toc = false;
+    std::vector<std::vector<std::u16string>> entries;
     std::string layout;             // how the file was laid out, for failure messages
 };
 
 class RandomNotebookWriter {
 public:
     explicit RandomNotebookWriter(uint64_t seed) : rng_(seed) {}
+    // A section, or now and then a table of contents.
     RandomNotebook make();
 
 private:
