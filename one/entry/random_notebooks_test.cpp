@@ -22,7 +22,7 @@ namespace {
 using namespace jotbinder::testing;
 
 uint64_t randomSeed() { return docsuite::testing::EnvSeed("ONE_RANDOM_SEED", 20261228); }
-int randomCount() { return docsuite::testing::EnvCount("ONE_RANDOM_NOTEBOOKS", 300); }
+int randomCount() { return docsuite::testing::EnvCount("ONE_RANDOM_NOTEBOOKS", 400); }
 
 // One drawing object as the model predicts it.
 struct Token {
