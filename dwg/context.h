@@ -119,7 +119,7 @@ struct DwgRsCodec;
 struct DwgTransform {
     DwgWindow window;  // what the transform was made from
     double scale;
-    int32_t offsetX, offsetY;
+    int64_t offsetX, offsetY;  // see dwg/text/page_units.h
 };
 
 struct DwgLayout {
@@ -228,7 +228,7 @@ struct GFTPDWGsGlobal {
     uint32_t bModelPass;
     DwgTransform xfLayout, xfModel;
     double dScale;  // the active transform, chosen per object
-    int32_t nOffsetX, nOffsetY;
+    int64_t nOffsetX, nOffsetY;
     DwgWindow winModel;  // the last viewport's view in model units; empty at start
     uint64_t hInsertBlock;
     uint32_t nPageDecodes;  // objects decoded for the page being built

@@ -197,7 +197,7 @@ int dwgPOLYLINE_2D(GFTPDWGsGlobal* g) {
     }
     DwgObject saved = g->obj;
     const double scale = g->dScale;
-    const int32_t ox = g->nOffsetX, oy = g->nOffsetY;
+    const int64_t ox = g->nOffsetX, oy = g->nOffsetY;
     std::vector<Point3> pts;
     uint64_t h = vertices.empty() ? 0 : vertices[0];
     for (size_t i = 0; h != 0 && pts.size() < size_t(kMaxPoints) && i <= g->nObjects;) {

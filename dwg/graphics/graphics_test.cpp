@@ -355,6 +355,64 @@ TEST(GraphicsPages, CountsBeyondWhatAPageTakesFailTheEntityOnly) {
     EXPECT_EQ(pages[0].polylines[0].size(), 2u);
 }
 
+// A layout that is not the active one keeps its entities in a block record
+// of its own ("*Paper_Space0"), owned by that record: they are paper space
+// all the same, drawn on their layout's page through its transform and
+// tested against its extents, and on no other page.
+TEST(GraphicsPages, InactiveLayoutsDrawTheirOwnBlockAsPaperSpace) {
+    for (const char* tag : {"AC1015", "AC1018"}) {
+        SCOPED_TRACE(tag);
+        LayoutDrawing d = Drawing(tag);
+        LayoutSpec other = Paper("Other", 2);
+        other.block = 0;
+        other.extents[2] = 200;  // (0, 0)-(200, 8): a line at x 150 lies inside it, not in (0, 0)-(10, 8)
+        d.layouts = {Model(), Paper("Active", 1), other};
+        d.blocks.push_back({"*Paper_Space0", 0x60, {Line(150, 2, 190, 6)}, true});
+        PluginSession s;
+        ASSERT_TRUE(s.OpenBytes(d.build(), true)) << s.error();
+        EXPECT_EQ(PageNames(s), (std::vector<std::string>{"Model", "Active", "Other"}));
+        std::vector<Page> pages = DrainPages(s);
+        ASSERT_EQ(pages.size(), 3u);
+        EXPECT_TRUE(pages[0].polylines.empty());
+        EXPECT_TRUE(pages[1].polylines.empty());
+        ASSERT_EQ(pages[2].polylines.size(), 1u);
+        // The layout's transform: (200, 8) wide, so (32767 - 2978.8) / 200.
+        const double scale = (32767 - 32767.0 / 11) / 200;
+        EXPECT_EQ(pages[2].polylines[0][0].x, int32_t(150 * scale) + 1489);
+        EXPECT_EQ(pages[2].polylines[0][1].y, int32_t(6 * scale) + 1489);
+    }
+}
+
+// A drawing far from its origin (survey coordinates in the millions) whose
+// extents are small: the products with the scale pass 32 bits, the places
+// on the page do not, and the drawing keeps its shape.
+TEST(GraphicsPages, DrawingsFarFromTheOriginKeepTheirShape) {
+    for (double origin : {5e6, -5e6, 3e8}) {
+        SCOPED_TRACE(origin);
+        LayoutDrawing d = Drawing();
+        d.writer.extMinX = d.writer.extMinY = origin;
+        d.writer.extMaxX = origin + 10;
+        d.writer.extMaxY = origin + 5;
+        d.modelEntities = {Line(origin + 1, origin + 1, origin + 9, origin + 4),
+                           {18, [=](BitWriter& b) { dwgtest::CircleFields(b, origin + 5, origin + 2.5, 2); }, {}}};
+        PluginSession s;
+        ASSERT_TRUE(s.OpenBytes(d.build(), true)) << s.error();
+        std::vector<Page> pages = DrainPages(s);
+        ASSERT_EQ(pages.size(), 1u);
+        ASSERT_EQ(pages[0].polylines.size(), 1u);
+        ASSERT_EQ(pages[0].circles.size(), 1u);
+        // (32767 - 2978.8) / 10 page units to the drawing unit, half an inch of margin.
+        const double scale = (32767 - 32767.0 / 11) / 10;
+        const auto& line = pages[0].polylines[0];
+        EXPECT_NEAR(line[0].x, 1489 + 1 * scale, 1);
+        EXPECT_NEAR(line[0].y, 1489 + 1 * scale, 1);
+        EXPECT_NEAR(line[1].x, 1489 + 9 * scale, 1);
+        EXPECT_NEAR(line[1].y, 1489 + 4 * scale, 1);
+        EXPECT_NEAR(pages[0].circles[0].ptCenter.x, 1489 + 5 * scale, 1);
+        EXPECT_EQ(pages[0].circles[0].nRadius, int32_t(2 * scale));
+    }
+}
+
 TEST(GraphicsPages, GoingBackToAPageStartsItAfresh) {
     LayoutDrawing d = Drawing();
     d.layouts = {Model(), Paper("First", 1)};

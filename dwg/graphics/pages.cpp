@@ -89,6 +89,21 @@ int pageHead(GFTPDWGsGlobal* g) {
     return kOk;
 }
 
+// Every layout's own block record but model space's is paper space, not
+// only the active layout's "*Paper_Space": the others ("*Paper_Space0", ...)
+// own their entities as blocks do, and those are drawn through their
+// layout's transform and window all the same.
+void markLayoutBlocks(GFTPDWGsGlobal* g) {
+    for (uint32_t i = 0; i < g->nBlocks; ++i) {
+        DwgBlock& b = g->pBlocks[i];
+        if (b.header == 0 || b.header == g->hModelSpaceBlock) continue;
+        bool layoutBlock = b.layout != 0 && dwgTableEntry(g, true, b.layout) >= 0;
+        for (uint32_t k = 0; k < g->nLayouts && !layoutBlock; ++k)
+            layoutBlock = g->pLayouts[k].valid && g->pLayouts[k].block == b.header;
+        if (layoutBlock) b.paperSpace = 1;
+    }
+}
+
 }  // namespace
 
 int dwgBlock(GFTPDWGsGlobal* g, uint64_t header);
@@ -239,6 +254,7 @@ int dwgInitGraphics(GFTPDWGsGlobal* g) {
     for (uint32_t i = 0; i < g->nBlocks; ++i)
         if (g->pBlocks[i].header != 0 && dwgBlock(g, g->pBlocks[i].header) != kOk)
             ErrorLog("dwgInitGraphics(): dwgBlock() failed");
+    markLayoutBlocks(g);
     if (g->pMainObjList != nullptr) {
         ErrorLog("dwgInitGraphics(): Main object list not empty...");
         return kBadArgument;

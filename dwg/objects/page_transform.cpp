@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "common/saturate.h"
+#include "dwg/text/page_units.h"
 
 namespace draftmoor {
 namespace {
@@ -28,9 +29,9 @@ void fit(const GFTPDWGsGlobal* g, const DwgWindow& e, DwgTransform* t) {
     if (e.height > 0) scale = std::fmin(scale, (H - upi) / e.height);
     if (!std::isfinite(scale) || scale <= 0) scale = 1.0;
     t->scale = scale;
-    const int32_t half = docsuite::SaturateCast<int32_t>(upi * 0.5);
-    t->offsetX = docsuite::SaturateCast<int32_t>(-double(docsuite::SaturateCast<int32_t>(e.minX * scale)) + half);
-    t->offsetY = docsuite::SaturateCast<int32_t>(-double(docsuite::SaturateCast<int32_t>(e.minY * scale)) + half);
+    const int64_t half = docsuite::SaturateCast<int32_t>(upi * 0.5);
+    t->offsetX = dwgPageOffset(e.minX, scale, half);
+    t->offsetY = dwgPageOffset(e.minY, scale, half);
 }
 
 }  // namespace
@@ -66,15 +67,9 @@ int dwgInPageWindow(GFTPDWGsGlobal* g, double x, double y) {
     return (w->minX <= x && x <= w->maxX && w->minY <= y && y <= w->maxY) ? 1 : 0;
 }
 
-int32_t dwgPageX(const GFTPDWGsGlobal* g, double x) {
-    const int64_t v = int64_t(docsuite::SaturateCast<int32_t>(x * g->dScale)) + g->nOffsetX;
-    return docsuite::SaturateCast<int32_t>(double(v));
-}
+int32_t dwgPageX(const GFTPDWGsGlobal* g, double x) { return dwgPageUnits(x, g->dScale, g->nOffsetX); }
 
-int32_t dwgPageY(const GFTPDWGsGlobal* g, double y) {
-    const int64_t v = int64_t(docsuite::SaturateCast<int32_t>(y * g->dScale)) + g->nOffsetY;
-    return docsuite::SaturateCast<int32_t>(double(v));
-}
+int32_t dwgPageY(const GFTPDWGsGlobal* g, double y) { return dwgPageUnits(y, g->dScale, g->nOffsetY); }
 
 int32_t dwgPageLength(const GFTPDWGsGlobal* g, double length) {
     return docsuite::SaturateCast<int32_t>(length * g->dScale);

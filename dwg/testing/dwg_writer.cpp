@@ -1,7 +1,7 @@
 // The R2000 fixture writer.
 #include "dwg/testing/dwg_writer.h"
 
-
+#include <algorithm>
 #include <cstring>
 
 namespace dwgtest {
@@ -329,7 +329,7 @@ uint64_t R2000Writer::addObject(uint16_t type, bool entity, const std::function<
 
 uint64_t R2000Writer::addObjectAt(uint64_t handle, uint16_t type, bool entity,
                                   const std::function<void(BitWriter&)>& fields,
-                                  const std::vector<uint64_t>& handles, bool paperSpace) {
+                                  const std::vector<uint64_t>& handles, bool paperSpace, uint64_t owner) {
     const bool r2004 = versionCode() >= 7;
     BitWriter b;
     b.BS(type);
@@ -343,7 +343,7 @@ uint64_t R2000Writer::addObjectAt(uint64_t handle, uint16_t type, bool entity,
             b.RL(uint32_t(entityGraphics.size()));
             b.bytes(entityGraphics);
         }
-        b.BB(paperSpace ? 1 : 2);  // paper or model space, owner implied
+        b.BB(owner != 0 ? 0 : paperSpace ? 1 : 2);  // owned, or paper or model space with the owner implied
         if (r2004) {
             b.BS(0);  // reactors
         } else {
@@ -371,6 +371,7 @@ uint64_t R2000Writer::addObjectAt(uint64_t handle, uint16_t type, bool entity,
         b.H(4, 0x0C);  // owner
         b.H(3, 0);     // extension dictionary
     } else {
+        if (owner != 0) b.H(4, owner);
         b.H(3, 0);  // extension dictionary
         if (r2004 && (entityColor & 0x4000)) b.H(5, 0x33);  // colour book
         b.H(5, 0x10);  // layer
@@ -479,6 +480,11 @@ std::vector<uint8_t> R2000Writer::mapSection(const std::vector<std::pair<uint64_
     return objectMap(entries, mapBlockLimit, breakMapCrc);
 }
 
+std::vector<std::pair<uint64_t, int64_t>> R2000Writer::mapOrder(std::vector<std::pair<uint64_t, int64_t>> entries) const {
+    if (mapInHandleOrder) std::stable_sort(entries.begin(), entries.end());
+    return entries;
+}
+
 std::vector<uint8_t> R2000Writer::build() const {
     if (versionCode() >= 7) return buildR2004();
     const uint32_t n = locatorCount;
@@ -500,7 +506,7 @@ std::vector<uint8_t> R2000Writer::build() const {
         entries.push_back({r.handle, int64_t(file.size())});
         file.insert(file.end(), r.bytes.begin(), r.bytes.end());
     }
-    std::vector<uint8_t> map = objectMap(entries, mapBlockLimit, breakMapCrc);
+    std::vector<uint8_t> map = objectMap(mapOrder(entries), mapBlockLimit, breakMapCrc);
     uint32_t mapAt = uint32_t(file.size());
     file.insert(file.end(), map.begin(), map.end());
     const uint32_t at[3] = {headerAt, classesAt, mapAt};

@@ -64,9 +64,10 @@ public:
     // A record of any type: fields after the common data, then further handles.
     uint64_t addObject(uint16_t type, bool entity, const std::function<void(BitWriter&)>& fields,
                        const std::vector<uint64_t>& handles = {});
-    // A record with a given handle, in paper space when asked (entities).
+    // A record with a given handle, in paper space when asked (entities);
+    // an entity with an owner is owned by that block record (entity mode 0).
     uint64_t addObjectAt(uint64_t handle, uint16_t type, bool entity, const std::function<void(BitWriter&)>& fields,
-                         const std::vector<uint64_t>& handles = {}, bool paperSpace = false);
+                         const std::vector<uint64_t>& handles = {}, bool paperSpace = false, uint64_t owner = 0);
     // The drawing's bytes: R13 to R2000 with their locators, AC1018 in the
     // R2004 container (each page one literal run).
     std::vector<uint8_t> build() const;
@@ -93,6 +94,9 @@ public:
     bool breakMapCrc = false;
     bool breakFirstObjectCrc = false;
     uint32_t mapBlockLimit = 2036;  // largest object-map block
+    // The object map in handle order (as AutoCAD writes it) rather than in
+    // the records' file order.
+    bool mapInHandleOrder = false;
     std::vector<uint8_t> entityGraphics;  // a graphics block for every entity that follows
     uint16_t entityColor = 256;           // colour of every entity that follows (R2004: flags too)
     // Header values the graphics pages use.
@@ -110,6 +114,8 @@ public:
     };
     std::vector<Record> records;
     std::vector<uint8_t> buildR2004() const;
+    // The map entries (handle, location) in the order the map keeps them.
+    std::vector<std::pair<uint64_t, int64_t>> mapOrder(std::vector<std::pair<uint64_t, int64_t>> entries) const;
     uint64_t nextHandle = 0x20;
 };
 

@@ -10,8 +10,8 @@ constexpr uint64_t kLayoutsDict = 0x1A;
 constexpr uint64_t kFirstLayout = 0x30;
 
 void setRecord(R2000Writer& w, uint64_t handle, uint16_t type, bool entity, const std::function<void(BitWriter&)>& f,
-               const std::vector<uint64_t>& handles = {}, bool paper = false) {
-    w.addObjectAt(handle, type, entity, f, handles, paper);
+               const std::vector<uint64_t>& handles = {}, bool paper = false, uint64_t owner = 0) {
+    w.addObjectAt(handle, type, entity, f, handles, paper, owner);
 }
 
 }  // namespace
@@ -69,7 +69,7 @@ std::vector<uint8_t> LayoutDrawing::build() {
         const LayoutSpec& l = layouts[i];
         std::vector<uint64_t> hs;
         if (r2004) hs.push_back(0);  // plot view
-        hs.push_back(l.model ? kModelSpaceBlock : kPaperSpaceBlock);
+        hs.push_back(l.model ? kModelSpaceBlock : l.block >= 0 ? blocks[size_t(l.block)].header : kPaperSpaceBlock);
         setRecord(w, kFirstLayout + i, 500, false, [&](BitWriter& b) {
             b.TV("");
             b.TV("");
@@ -113,10 +113,19 @@ std::vector<uint8_t> LayoutDrawing::build() {
         uint64_t header;
         const std::vector<EntitySpec>* entities;
         bool paper;
+        bool owned;
+        uint64_t layout;
     };
-    std::vector<Rec> recs = {{"*Model_Space", kModelSpaceBlock, &modelEntities, false},
-                             {"*Paper_Space", kPaperSpaceBlock, &paperEntities, true}};
-    for (const ExtraBlock& e : blocks) recs.push_back({e.name, e.header, &e.entities, false});
+    const uint64_t modelLayout = layouts.empty() ? 0 : kFirstLayout;
+    const uint64_t paperLayout = layouts.size() > 1 ? kFirstLayout + 1 : 0;
+    std::vector<Rec> recs = {{"*Model_Space", kModelSpaceBlock, &modelEntities, false, false, modelLayout},
+                             {"*Paper_Space", kPaperSpaceBlock, &paperEntities, true, false, paperLayout}};
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        uint64_t layout = 0;
+        for (size_t k = 0; k < layouts.size(); ++k)
+            if (layouts[k].block == int(i)) layout = kFirstLayout + k;
+        recs.push_back({blocks[i].name, blocks[i].header, &blocks[i].entities, false, blocks[i].owned, layout});
+    }
     std::vector<uint64_t> controlled;
     uint64_t next = kFirstModelEntity - 1;
     for (size_t r = 0; r < recs.size(); ++r) {
@@ -128,7 +137,8 @@ std::vector<uint8_t> LayoutDrawing::build() {
         std::vector<uint64_t> owned;
         for (const EntitySpec& e : *rec.entities) {
             owned.push_back(next);
-            setRecord(w, next++, e.type, true, e.fields, e.handles, rec.paper || e.paperSpace);
+            setRecord(w, next++, e.type, true, e.fields, e.handles, rec.paper || e.paperSpace,
+                      rec.owned ? rec.header : 0);
         }
         const uint64_t endblk = next++;
         setRecord(w, endblk, 5, true, [](BitWriter&) {}, {}, rec.paper);
@@ -142,8 +152,7 @@ std::vector<uint8_t> LayoutDrawing::build() {
             hs.push_back(owned.empty() ? 0 : owned.back());
         }
         hs.push_back(endblk);
-        hs.push_back(rec.name == "*Model_Space" && !layouts.empty() ? kFirstLayout
-                     : rec.name == "*Paper_Space" && layouts.size() > 1 ? kFirstLayout + 1 : 0);
+        hs.push_back(rec.layout);
         setRecord(w, rec.header, 49, false, [&](BitWriter& b) {
             b.TV(rec.name);
             b.B(false);

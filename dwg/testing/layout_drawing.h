@@ -26,6 +26,7 @@ struct LayoutSpec {
     bool model;  // the model-space layout (scaled to its limits)
     double limits[4];
     double extents[4];
+    int block = -1;  // a paper layout's own block: an index into blocks, else *Paper_Space
 };
 
 class LayoutDrawing {
@@ -44,6 +45,9 @@ public:
         std::string name;
         uint64_t header;
         std::vector<EntitySpec> entities;
+        // Entities owned by the block record (entity mode 0), as every block
+        // but the two spaces keeps them.
+        bool owned = false;
     };
     std::vector<ExtraBlock> blocks;
     std::vector<uint8_t> build();

@@ -8,6 +8,7 @@
 
 #include "dwg/context.h"
 #include "dwg/text/draw_objects.h"
+#include "dwg/text/page_units.h"
 #include "common/saturate.h"
 
 namespace draftmoor {
@@ -270,8 +271,8 @@ int dwgTextbox(_GFTPprofile* profile, const DwgTextFrame* f, _GFTPobjList** list
     tag_TPZAPIServices* gen = profile->pGenServices;
     ObjectQueue q(obj);
     int status = kOk;
-    const int32_t left = plus(pageUnits(f->dX * f->dScale), f->nOffsetX);
-    const int32_t bottom = plus(pageUnits(f->dY * f->dScale), f->nOffsetY);
+    const int32_t left = dwgPageUnits(f->dX, f->dScale, f->nOffsetX);
+    const int32_t bottom = dwgPageUnits(f->dY, f->dScale, f->nOffsetY);
     const int32_t box[4] = {left, plus(bottom, pageUnits(f->dBoxHeight * f->dScale)),
                             plus(left, pageUnits(f->dBoxWidth * f->dScale)), bottom};
     _GFTPobject* start =

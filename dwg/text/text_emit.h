@@ -15,7 +15,7 @@ constexpr int64_t kCharsPerLine = 64;
 
 struct DwgTextFrame {
     double dScale;
-    int32_t nOffsetX, nOffsetY;
+    int64_t nOffsetX, nOffsetY;  // page units, see page_units.h
     double dX, dY;
     uint8_t aReserved[8];
     double dBoxHeight;
