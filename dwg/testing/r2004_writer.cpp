@@ -56,7 +56,7 @@ std::vector<uint8_t> R2000Writer::buildR2004() const {
     std::vector<Section> sections = {
         {"AcDb:Header", headerSection(), 0x7400, {}},
         {"AcDb:Classes", classesSection(), 0x7400, {}},
-        {"AcDb:Handles", mapSection(entries), 0x7400, {}},
+        {"AcDb:Handles", mapSection(mapOrder(entries)), 0x7400, {}},
         {"AcDb:AcDbObjects", objects, objectsPageSize, {}},
     };
     // A gap of 32 bytes before the pages, named by a gap entry of the page

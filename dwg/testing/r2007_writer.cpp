@@ -1,6 +1,7 @@
 // The R2007 fixture writer.
 #include "dwg/testing/r2007_writer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "dwg/testing/container_codecs.h"
@@ -161,6 +162,11 @@ std::vector<uint8_t> R2007Drawing::build() const {
     };
     for (const std::string& t : texts) add(1, {t});
     for (const Attribute& a : attributes) add(2, {a.value, a.tag});
+    for (const Record& r : records) {
+        entries.push_back({r.handle, int64_t(objects.size())});
+        objects.insert(objects.end(), r.bytes.begin(), r.bytes.end());
+    }
+    if (mapInHandleOrder) std::stable_sort(entries.begin(), entries.end());
     R2000Writer mapWriter;
     struct Section {
         std::string name;

@@ -5,6 +5,7 @@
 // coded file header.
 #pragma once
 #include <cstdint>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,14 @@ struct R2007Drawing {
         std::string value, tag;
     };
     std::vector<Attribute> attributes;  // ATTRIB entities, after the texts
+    // Whole records (MS size, data, CRC) of any type, after the attributes,
+    // with their handles.
+    struct Record {
+        uint64_t handle;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Record> records;
+    bool mapInHandleOrder = false;  // else the records' order in the section
     uint32_t createDay = 2451545, createMs = 43200000;
     uint32_t objectsPageSize = 0x7400;  // decompressed bytes per objects page
     // Damage: bytes of every codeword of the first objects page changed (up
