@@ -62,8 +62,8 @@ uint32_t charsetOf(uint16_t language) { return language == 2067 ? 12 : language 
 class PageModel {
 public:
     explicit PageModel(const RandomPage& p) : page_(p) {
-        width_ = p.width + 2.0f;
-        height_ = p.height + 2.0f;
+        width_ = p.hasWidth ? p.width + 2.0f : 0.0f;
+        height_ = p.hasHeight ? p.height + 2.0f : 0.0f;
         for (const RandomFrame& f : p.frames) {
             if (f.title) continue;
             if (f.x + f.width > width_) width_ = f.x + f.width;
@@ -205,10 +205,13 @@ protected:
     }
 
     // The embedded files through the container interface; empty when they match.
-    std::string readFiles(const RandomNotebook& nb) {
+    // With the root flag, index 0 is the root entry, its children every
+    // file, each named below "root/".
+    std::string readFiles(const RandomNotebook& nb, bool rooted) {
         _GFTPIOobj* input = plugin_.host().memoryStream(nb.bytes.data(), nb.bytes.size());
         uint32_t error = 99;
-        void* ctx = table_.fpInit(input, plugin_.host().genServices(), 0, nullptr, nullptr, &error);
+        void* ctx = table_.fpInit(input, plugin_.host().genServices(), rooted ? RQINIT_FLAG_ROOT : 0, nullptr, nullptr, &error);
+        const std::string prefix = rooted ? "root/" : "";
         std::ostringstream problems;
         std::vector<std::pair<std::string, Bytes>> files;
         if (ctx == nullptr || error != 0) {
@@ -223,6 +226,14 @@ protected:
                 tag_RQSubFileInfo r{};
                 r.header = {kRQRecordSignature, sizeof r, 0};
                 if (table_.fpGetSubFileInfo(ctx, i, &r, pool.heap()) != 0) problems << "no information on " << i << "\n";
+                if (rooted && i == 0) {
+                    bool children = r.nChildren == uint32_t(info.nSubFiles - 1);
+                    for (uint32_t k = 0; children && k < r.nChildren; ++k) children = r.pChildren[k] == k + 1;
+                    if (r.nKind != uint32_t(RQSUBFILE_ROOT) || !children || std::string(r.pszName ? r.pszName : "") != "root/")
+                        problems << "root entry: kind " << r.nKind << ", " << r.nChildren << " children\n";
+                    continue;
+                }
+                if (r.nParent != (rooted ? 0 : -1)) problems << "sub-file " << i << " with parent " << r.nParent << "\n";
                 tag_RQSubFileExtractInfo x{};
                 x.header = {kRQRecordSignature, sizeof x, 0};
                 _GFTPIOobj* out = plugin_.host().outputMemoryStream();
@@ -230,10 +241,13 @@ protected:
                     problems << "extraction of " << i << " failed\n";
                 Bytes data = gfhost::Host::streamBytes(out);
                 gfhost::Host::releaseStream(out);
-                const std::string name = r.pszName ? r.pszName : "";
+                std::string name = r.pszName ? r.pszName : "";
+                if (name.compare(0, prefix.size(), prefix) != 0) problems << name << " not named below " << prefix << "\n";
                 if (r.llSize != data.size()) problems << name << ": size " << r.llSize << ", " << data.size() << " extracted\n";
-                if ((x.pszName ? x.pszName : "") != name) problems << name << ": extracted as " << (x.pszName ? x.pszName : "") << "\n";
-                files.push_back({name, data});
+                // The extracted data is named by the file's own name.
+                const std::string own = name.substr(std::min(name.size(), prefix.size()));
+                if ((x.pszName ? x.pszName : "") != own) problems << name << ": extracted as " << (x.pszName ? x.pszName : "") << "\n";
+                files.push_back({own, data});
             }
         }
         if (ctx) table_.fpShutdown(ctx);
@@ -262,7 +276,7 @@ TEST_F(OneRandomNotebooks, PagesParagraphsCellsAndFilesAsWritten) {
     for (int i = 0; i < count && failed < 5; ++i) {
         const uint64_t seed = base + uint64_t(i);
         RandomNotebook nb = RandomNotebookWriter(seed).make();
-        std::string problems = readPages(nb) + readFiles(nb);
+        std::string problems = readPages(nb) + readFiles(nb, seed % 2 == 1);
         if (!problems.empty()) {
             ++failed;
             ADD_FAILURE() << "seed " << seed << " (ONE_RANDOM_SEED=" << seed << " ONE_RANDOM_NOTEBOOKS=1), "

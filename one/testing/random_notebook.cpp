@@ -186,6 +186,7 @@ private:
     std::string layout_;
     int fileSerial_ = 0;
     std::vector<Oid> frames_;
+    Bytes lastData_;
 };
 
 // Letters of many scripts, a few beyond the basic plane.
@@ -203,6 +204,8 @@ std::u16string Generator::text(bool ascii) {
     for (int i = 0; i < length; ++i) {
         if (!ascii && rng_.chance(10)) script = rng_.below(12);
         uint32_t c = ranges[script][0] + uint32_t(rng_.below(int(ranges[script][1] - ranges[script][0] + 1)));
+        // 8-bit text has letters of the upper half of its code page too.
+        if (ascii && rng_.chance(10)) c = 0xA0 + uint32_t(rng_.below(0x60));
         if (c >= 0x10000) {
             c -= 0x10000;
             s += char16_t(0xD800 + (c >> 10));
@@ -239,7 +242,8 @@ RandomTable Generator::table() {
 
 RandomFile Generator::file() {
     RandomFile f;
-    static const char16_t* stems[] = {u"report", u"\u62A5\u544A", u"\u0444\u0430\u0439\u043B", u"data set", u"x"};
+    static const char16_t* stems[] = {u"report", u"\u62A5\u544A", u"\u0444\u0430\u0439\u043B", u"data set",
+                                      u"\xD83D\xDCC4 notes"};
     static const char16_t* extensions[] = {u".pdf", u".txt", u".bin", u".docx", u""};
     f.name = std::u16string(stems[rng_.below(5)]) + u"-" + char16_t(u'0' + (fileSerial_ % 10)) +
              char16_t(u'a' + (fileSerial_ / 10 % 26)) + extensions[rng_.below(5)];
@@ -248,6 +252,9 @@ RandomFile Generator::file() {
     size_t size = r < 10 ? 0 : r < 80 ? size_t(1 + rng_.below(300)) : size_t(4000 + rng_.below(12000));
     f.data.resize(size);
     for (auto& b : f.data) b = uint8_t(rng_.next());
+    // The same file embedded again now and then: one data object for both.
+    if (!lastData_.empty() && rng_.chance(10)) f.data = lastData_;
+    lastData_ = f.data;
     return f;
 }
 
@@ -277,9 +284,10 @@ RandomFrame Generator::frame(bool title) {
         }
         return f;
     }
-    // Quarters of a half-inch: exact in single precision.
-    f.x = float(rng_.below(80)) / 4, f.y = float(rng_.below(120)) / 4;
-    f.width = float(4 + rng_.below(60)) / 4, f.height = float(rng_.below(40)) / 4;
+    // Quarters of a half-inch, exact in single precision, or sevenths.
+    const float unit = rng_.chance(50) ? 4.0f : 7.0f;
+    f.x = float(rng_.below(20 * int(unit))) / unit, f.y = float(rng_.below(30 * int(unit))) / unit;
+    f.width = float(int(unit) + rng_.below(15 * int(unit))) / unit, f.height = float(rng_.below(10 * int(unit))) / unit;
     int n = rng_.below(7);
     for (int i = 0; i < n; ++i) f.items.push_back(item(0));
     return f;
@@ -288,6 +296,8 @@ RandomFrame Generator::frame(bool title) {
 RandomPage Generator::page() {
     RandomPage p;
     p.width = float(20 + rng_.below(40)) / 2, p.height = float(20 + rng_.below(60)) / 2;
+    // A page node without its size now and then: the outlines give it.
+    p.hasWidth = rng_.chance(90), p.hasHeight = rng_.chance(90);
     int outlines = rng_.below(5);
     for (int i = 0; i < outlines; ++i) p.frames.push_back(frame(false));
     if (rng_.chance(70)) {
@@ -402,7 +412,14 @@ Oid Generator::tableObject(Space& s, Revision& r, const RandomTable& t) {
         std::vector<Oid> cells;
         for (const auto& cell : row) {
             std::vector<Oid> elements;
-            for (const auto& p : cell) elements.push_back(element(s, r, {richText(s, r, p)}, {}));
+            if (cell.size() >= 2 && rng_.chance(30)) {
+                // The cell's later paragraphs indented below its first.
+                std::vector<Oid> below;
+                for (size_t k = 1; k < cell.size(); ++k) below.push_back(element(s, r, {richText(s, r, cell[k])}, {}));
+                elements.push_back(element(s, r, {richText(s, r, cell[0])}, below));
+            } else {
+                for (const auto& p : cell) elements.push_back(element(s, r, {richText(s, r, p)}, {}));
+            }
             cells.push_back(add(s, r, kJcidCell, {children(kElementChildren, elements)}));
         }
         rows.push_back(add(s, r, kJcidRow, {children(kElementChildren, cells)}));
@@ -411,8 +428,13 @@ Oid Generator::tableObject(Space& s, Revision& r, const RandomTable& t) {
 }
 
 Oid Generator::fileNode(Space& s, Revision& r, const RandomFile& f) {
-    const uint32_t guid = newGuid();
-    fileData_.push_back({guid, f.data});
+    uint32_t guid = 0;
+    if (!fileData_.empty() && fileData_.back().second == f.data && !f.data.empty()) {
+        guid = fileData_.back().first;
+    } else {
+        guid = newGuid();
+        fileData_.push_back({guid, f.data});
+    }
     FileDecl d{newId(s), guid};
     r.files.push_back(d);
     Prop data{kFileData, {}, {d.id}, {}, 0};
@@ -486,7 +508,9 @@ Oid Generator::pageObjects(Space& s, Revision& r, const RandomPage& p) {
     }
     for (const RandomFile& f : p.pageFiles)
         elements.insert(elements.begin() + rng_.below(int(elements.size()) + 1), fileNode(s, r, f));
-    std::vector<Prop> props = {value(kPageWidth, f32(p.width)), value(kPageHeight, f32(p.height))};
+    std::vector<Prop> props;
+    if (p.hasWidth) props.push_back(value(kPageWidth, f32(p.width)));
+    if (p.hasHeight) props.push_back(value(kPageHeight, f32(p.height)));
     if (!structure.empty()) props.push_back(children(kStructureChildren, structure));
     if (!elements.empty() || rng_.chance(50)) props.push_back(children(kElementChildren, elements));
     Oid page = add(s, r, kJcidPage, props);
@@ -833,8 +857,14 @@ std::vector<Node> Generator::revisionNodes(Revision& r, const Revision* parent) 
     for (const FileDecl& f : r.files) {
         const std::string t = "<ifndf>" + GuidText(guids_[f.fileGuid].b);
         static const char16_t* extensions[] = {u".bin", u".pdf", u""};
-        declared.push_back(FileDataDeclaration(f.id.n, r.table.at(f.id.guid), std::u16string(t.begin(), t.end()),
-                                               extensions[rng_.below(3)]));
+        Node d = FileDataDeclaration(f.id.n, r.table.at(f.id.guid), std::u16string(t.begin(), t.end()),
+                                     extensions[rng_.below(3)]);
+        if (rng_.chance(20)) {
+            // The form with a 32-bit reference count.
+            d.id = 0x073;
+            d.body.insert(d.body.begin() + 9, {0, 0, 0});
+        }
+        declared.push_back(d);
     }
     shuffle(declared);
     std::vector<Node> roots;
@@ -985,6 +1015,7 @@ RandomNotebook Generator::make() {
     RandomNotebook nb;
     legacy_ = rng_.chance(25);
     if (!legacy_ || rng_.chance(50)) w_.AlignChunks();
+    else if (rng_.chance(50)) w_.TightFragments();
     layout_ = legacy_ ? "legacy" : "groups";
     const int n = rng_.chance(5) ? 0 : 1 + rng_.below(6);
     for (int i = 0; i < n; ++i) {

@@ -30,7 +30,7 @@ namespace jotbinder::testing {
 
 struct RandomParagraph {
     std::u16string text;    // without a terminator
-    bool eightBit = false;  // stored as 8-bit text: every character is below 0x80
+    bool eightBit = false;  // stored as 8-bit text: every character is below 0x100
     uint16_t language = 0;  // the paragraph's language identifier; 0: none written
 };
 
@@ -64,6 +64,7 @@ struct RandomFrame {
 
 struct RandomPage {
     float width = 0, height = 0;         // the page node's size, half-inches
+    bool hasWidth = true, hasHeight = true;  // the page node's size is written
     bool titleFirst = false;             // the title among the structure children, walked before the rest
     std::vector<RandomFrame> frames;     // in the order the reader walks them
     std::vector<RandomFile> pageFiles;   // embedded files on the page itself, outside every outline

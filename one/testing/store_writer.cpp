@@ -269,7 +269,7 @@ Ref StoreWriter::WriteFragment(const std::vector<Node>& nodes, Ref next, bool ni
         if (4 + n.body.size() < size) f.resize(f.size() + (size - 4 - n.body.size()), 0);
     }
     // Room so that the last node is never within 4 bytes of the trailer.
-    PutU32(f, 0);
+    if (!tight_ || nodes.empty()) PutU32(f, 0);
     // Zeros end the nodes, so a fragment is padded before its trailer.
     if (align_) f.resize(f.size() + (8 - (f.size() + 20) % 8) % 8, 0);
     if (nilNext) {

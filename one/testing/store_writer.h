@@ -113,6 +113,9 @@ public:
     // From now on every chunk and fragment starts at a multiple of 8 and is
     // padded to one, as a producer writing scaled references lays them out.
     void AlignChunks() { align_ = true; }
+    // From now on a fragment's last node may end right at its trailer, as
+    // in a fragment a producer filled up (without alignment only).
+    void TightFragments() { tight_ = true; }
     // Writes the nodes as a chain of fragments of at most perFragment nodes;
     // returns the first fragment's reference.
     Ref WriteList(const std::vector<Node>& nodes, size_t perFragment = std::numeric_limits<size_t>::max());
@@ -125,6 +128,7 @@ public:
 private:
     Bytes bytes_;
     bool align_ = false;
+    bool tight_ = false;
 };
 
 }  // namespace jotbinder::testing
