@@ -48,9 +48,27 @@ void vsdTurnInches(VsdContext* g, double* x, double* y, const tagPOSSIZE* parent
     const std::vector<ShapeTurn>& v = g->doc->fields.turns;
     if (v.empty()) return;
     TurnAbout(v.back(), x, y);
-    if (parent && parent->flipX) *x = 2 * parent->x + parent->width - *x;
-    if (parent && parent->flipY) *y = 2 * parent->y + parent->height - *y;
-    for (size_t i = v.size() - 1; i-- > 0;) TurnAbout(v[i], x, y);
+    // Each enclosing group mirrors what lies inside its box by its own
+    // flips, then turns it about its pin: the parent first, then its parents.
+    for (size_t i = v.size() - 1; i-- > 0;) {
+        if (parent) {
+            const tagPOSSIZE& b = i + 2 == v.size() ? *parent : v[i].box;
+            if (b.flipX) *x = 2 * b.x + b.width - *x;
+            if (b.flipY) *y = 2 * b.y + b.height - *y;
+        }
+        TurnAbout(v[i], x, y);
+    }
+    if (parent && v.size() == 1) {
+        if (parent->flipX) *x = 2 * parent->x + parent->width - *x;
+        if (parent->flipY) *y = 2 * parent->y + parent->height - *y;
+    }
+}
+
+bool vsdAncestorFlipped(VsdContext* g) {
+    const std::vector<ShapeTurn>& v = g->doc->fields.turns;
+    for (size_t i = 0; i + 2 < v.size(); ++i)
+        if (v[i].box.flipX || v[i].box.flipY) return true;
+    return false;
 }
 
 _GFTPpoint vsdTurnPoint(VsdContext* g, double x, double y) {

@@ -104,9 +104,10 @@ int AddArcOrLine(VsdContext* g, bool closed, _GFTPpoint s, _GFTPpoint e, int32_t
 _GFTPpoint vsdMapPoint(VsdContext* g, const tagPOSSIZE* box, const tagPOSSIZE* parent, double px, double py) {
     double x = box->flipX ? box->x + box->width - px : box->x + px;
     double y = box->flipY ? box->y + box->height - py : box->y + py;
-    if (vsdShapeTurned(g)) {
+    if (vsdShapeTurned(g) || vsdAncestorFlipped(g)) {
         // Flipped inside its own box, turned about its pin, flipped inside
-        // the parent's box, then turned with the parent and its parents.
+        // the parent's box, then turned with the parent and flipped and
+        // turned with each of its parents.
         vsdTurnInches(g, &x, &y, parent);
         return {T(g, x), T(g, y)};
     }

@@ -1,6 +1,6 @@
-// Turned shapes through the plug-in: each geometry point turns about its
-// shape's pin by the shape's angle, then with every enclosing group about
-// the group's pin; a text frame keeps its box but moves its centre with the
+// Turned and flipped shapes through the plug-in: each geometry point turns
+// about its shape's pin by the shape's angle, then is mirrored and turned
+// with every enclosing group about the group's pin; a text frame keeps its box but moves its centre with the
 // shape and carries the summed angle.
 #include <gtest/gtest.h>
 
@@ -20,14 +20,17 @@ constexpr double kTurnPi = 3.14159265358979;
 
 struct Level {
     double pinX, pinY, locX, locY, angle;
+    bool flipX = false, flipY = false;
 };
 
 // A point of the innermost level's local frame, in page inches: each level
-// maps its local point to its parent's frame, pin + R(angle)(p - loc).
+// maps its local point to its parent's frame, pin + R(angle) F (p - loc),
+// F mirroring in the pin's axes by the level's flips.
 std::pair<double, double> ToPage(const std::vector<Level>& outerFirst, double x, double y) {
     for (size_t i = outerFirst.size(); i-- > 0;) {
         const Level& l = outerFirst[i];
-        const double dx = x - l.locX, dy = y - l.locY, c = std::cos(l.angle), s = std::sin(l.angle);
+        const double dx = (x - l.locX) * (l.flipX ? -1 : 1), dy = (y - l.locY) * (l.flipY ? -1 : 1);
+        const double c = std::cos(l.angle), s = std::sin(l.angle);
         x = l.pinX + dx * c - dy * s;
         y = l.pinY + dx * s + dy * c;
     }
@@ -38,6 +41,7 @@ ShapeSpec RectShape(uint32_t id, const Level& l, double w, double h) {
     ShapeSpec s;
     s.id = id;
     s.pinX = l.pinX, s.pinY = l.pinY, s.locPinX = l.locX, s.locPinY = l.locY, s.angle = l.angle;
+    s.flipX = l.flipX, s.flipY = l.flipY;
     s.width = w, s.height = h;
     s.geometry = {{{138, {0, 0}}, {139, {w, 0}}, {139, {w, h}}, {139, {0, h}}, {139, {0, 0}}}};
     return s;
@@ -54,7 +58,7 @@ DocumentSpec OnePageOf(std::vector<ShapeSpec> shapes) {
     return d;
 }
 
-TEST(VsdTurns, GeometryTurnsAboutEachPinDownTheGroupChain) {
+TEST(VsdTurns, GeometryTurnsAndFlipsAboutEachPinDownTheGroupChain) {
     const struct {
         const char* what;
         std::vector<Level> levels;  // outermost first; the last is the rectangle
@@ -66,6 +70,15 @@ TEST(VsdTurns, GeometryTurnsAboutEachPinDownTheGroupChain) {
         {"inside a group turned a quarter", {{4, 5, 1, 1, 90 * kDeg}, {1.5, 1, 0.5, 0.25, 0}}},
         {"turned inside a turned group", {{4, 5, 1, 1, 90 * kDeg}, {1.5, 1, 0.5, 0.25, 45 * kDeg}}},
         {"three levels", {{4, 5, 1, 1, -30 * kDeg}, {1, 1, 0.5, 0.5, 90 * kDeg}, {0.5, 0.5, 0.25, 0.25, 180 * kDeg}}},
+        // Flips mirror in the pin's axes (the pins at the boxes' centres).
+        {"flipped across", {{3, 4, 1, 0.5, 0, true}}},
+        {"inside a group flipped upside down", {{4, 5, 1, 1, 0, false, true}, {1.25, 1, 1, 0.5, 0}}},
+        {"inside a group inside a flipped group",
+         {{4, 5, 1.5, 1.5, 0, false, true}, {1.5, 1.25, 1, 1, 0}, {1, 0.75, 1, 0.5, 0}}},
+        {"inside a turned group inside a flipped group",
+         {{4, 5, 1.5, 1.5, 0, true, false}, {1.5, 1.5, 1, 1, 90 * kDeg}, {1, 1, 1, 0.5, 0}}},
+        {"a flipped group between two turned ones",
+         {{4, 5, 1.5, 1.5, 30 * kDeg}, {1.5, 1.5, 1, 1, 0, true, true}, {1, 1, 1, 0.5, 45 * kDeg}}},
     };
     const double w = 2, h = 1;
     for (const auto& c : cases) {
@@ -77,6 +90,7 @@ TEST(VsdTurns, GeometryTurnsAboutEachPinDownTheGroupChain) {
             g.id = uint32_t(i + 1);
             g.type = 71;
             g.pinX = l.pinX, g.pinY = l.pinY, g.locPinX = l.locX, g.locPinY = l.locY, g.angle = l.angle;
+            g.flipX = l.flipX, g.flipY = l.flipY;
             g.width = 2 * l.locX, g.height = 2 * l.locY;
             g.members = {inner};
             inner = g;
