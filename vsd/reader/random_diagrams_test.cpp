@@ -24,7 +24,7 @@ namespace {
 using namespace plancraft::testing;
 
 constexpr uint64_t kFirstSeed = 1;
-constexpr uint64_t kSeeds = 40;
+constexpr uint64_t kSeeds = 120;
 
 // The lines of a model text (paragraphs end lines).
 std::vector<std::string> TextLines(const std::vector<std::u16string>& texts) {
@@ -42,7 +42,7 @@ std::vector<std::string> Sorted(std::vector<std::string> v) {
     return v;
 }
 
-// The text of our pages, split at the page breaks.
+// The text of our pages, split at the page breaks (between pages, none after the last).
 std::vector<std::string> OurPageTexts(const std::string& out) {
     std::vector<std::string> pages(1);
     for (char c : out) {
@@ -51,7 +51,6 @@ std::vector<std::string> OurPageTexts(const std::string& out) {
         else
             pages.back() += c;
     }
-    if (pages.size() > 1 && pages.back().find_first_not_of("\n") == std::string::npos) pages.pop_back();
     return pages;
 }
 
@@ -144,8 +143,17 @@ void CheckDiagram(const RandomDiagram& d, const docsuite::testing::ScratchDir& d
         EXPECT_EQ(Count(dump.output, int(k + 1), "lineAtt"), shapes);
         ASSERT_TRUE(pages.count(int(k + 1)));
         const std::vector<const OurPage*> ourPage{&pages.at(int(k + 1))};
-        const double dpi = FitDpi(raw, ourPage);
-        ASSERT_GT(dpi, 0);
+        // The page and its half-inch margins fill our page rectangle, the
+        // page as large as it and its background page together (its shapes
+        // stay inside it, so it is not scaled).
+        double width = d.spec.pages[i].width, height = d.spec.pages[i].height;
+        if (d.pages[i].backgroundIndex >= 0) {
+            width = std::max(width, d.spec.pages[size_t(d.pages[i].backgroundIndex)].width);
+            height = std::max(height, d.spec.pages[size_t(d.pages[i].backgroundIndex)].height);
+        }
+        const std::vector<long long>& rc = ourPage[0]->rc;
+        ASSERT_EQ(rc.size(), 4u);
+        const double dpi = std::min(double(rc[2] - rc[0]) / (width + 1), double(rc[3] - rc[1]) / (height + 1));
         for (const auto& line : shown(i, [](const RandomPage& p) { return p.lines; })) {
             Path top;
             for (const auto& [x, y] : line) top.push_back({x, raw.height - y});

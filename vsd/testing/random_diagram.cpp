@@ -1,6 +1,7 @@
 #include "vsd/testing/random_diagram.h"
 
 #include <array>
+#include <cmath>
 #include <random>
 
 #include "platform/cellarfile/testing/compound_writer.h"
@@ -103,7 +104,7 @@ std::vector<RowSpec> Section(Random& r, double w, double h, Path* lines) {
         case 3: {  // a circular arc, then a line back
             const double x0 = x(), y0 = y();
             rows.push_back({138, {x0, y0}});
-            rows.push_back({140, {x(), y(), r.inches(-0.5, 0.5)}});
+            rows.push_back({140, {x(), y(), (r.chance(50) ? 1 : -1) * r.inches(1 / 64.0, 0.5)}});
             if (r.chance(50)) rows.push_back({139, {x0, y0}});
             break;
         }
@@ -116,14 +117,50 @@ std::vector<RowSpec> Section(Random& r, double w, double h, Path* lines) {
     return rows;
 }
 
+// Where a point of a shape's own coordinates lies in its parent's: turned
+// by the angle about the pin and mirrored in the pin's axes by the flips.
+struct Placement {
+    double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;  // x' = a x + c y + e, y' = b x + d y + f
+    std::pair<double, double> operator()(double x, double y) const { return {a * x + c * y + e, b * x + d * y + f}; }
+    // This placement after the inner one.
+    Placement of(const Placement& in) const {
+        Placement o;
+        o.a = a * in.a + c * in.b;
+        o.b = b * in.a + d * in.b;
+        o.c = a * in.c + c * in.d;
+        o.d = b * in.c + d * in.d;
+        o.e = a * in.e + c * in.f + e;
+        o.f = b * in.e + d * in.f + f;
+        return o;
+    }
+};
+
+Placement PlacementOf(const ShapeSpec& s) {
+    const double sx = s.flipX ? -1 : 1, sy = s.flipY ? -1 : 1;
+    const double cs = std::cos(s.angle), sn = std::sin(s.angle);
+    Placement p;
+    p.a = cs * sx, p.b = sn * sx, p.c = -sn * sy, p.d = cs * sy;
+    p.e = s.pinX - (p.a * s.locPinX + p.c * s.locPinY);
+    p.f = s.pinY - (p.b * s.locPinX + p.d * s.locPinY);
+    return p;
+}
+
+// A shape's angle: mostly none, else quarter turns or any angle.
+double Angle(Random& r) {
+    const int k = r.between(1, 100);
+    if (k <= 60) return 0;
+    if (k <= 80) return r.between(1, 3) * 1.5707963267948966;
+    return r.between(-200, 200) / 64.0;
+}
+
 struct PageBuilder {
     Random& r;
     RandomPage& model;
     uint32_t nextId = 1;
 
     // A shape (or group) whose box lies inside [0, w] x [0, h] of its
-    // parent; (ox, oy) is the parent's lower left corner on the page.
-    ShapeSpec shape(double w, double h, double ox, double oy, int depth) {
+    // parent (unturned), placed on the page by `parent`.
+    ShapeSpec shape(double w, double h, const Placement& parent, int depth) {
         ShapeSpec s;
         s.id = nextId++;
         s.width = r.inches(0.25, std::min(2.0, w));
@@ -132,27 +169,32 @@ struct PageBuilder {
         s.locPinY = s.height / 2;
         s.pinX = r.inches(s.locPinX, w - s.width + s.locPinX);
         s.pinY = r.inches(s.locPinY, h - s.height + s.locPinY);
-        const double left = ox + s.pinX - s.locPinX, bottom = oy + s.pinY - s.locPinY;
+        if (r.chance(40)) {
+            s.angle = Angle(r);
+            s.flipX = uint8_t(r.chance(20));
+            s.flipY = uint8_t(r.chance(20));
+        }
+        const Placement onPage = parent.of(PlacementOf(s));
         s.text = Text(r);
         if (s.text && !s.text->empty()) model.texts.push_back(*s.text);
         ++model.shapes;
         const bool group = depth < 2 && s.width >= 0.75 && s.height >= 0.75 && r.chance(20);
         if (group) {
             s.type = 71;
-            for (int n = r.between(1, 3); n > 0; --n) s.members.push_back(shape(s.width, s.height, left, bottom, depth + 1));
-            if (r.chance(25)) addGeometry(s, left, bottom);
+            for (int n = r.between(1, 3); n > 0; --n) s.members.push_back(shape(s.width, s.height, onPage, depth + 1));
+            if (r.chance(25)) addGeometry(s, onPage);
         } else {
-            addGeometry(s, left, bottom);
+            addGeometry(s, onPage);
         }
         return s;
     }
 
-    void addGeometry(ShapeSpec& s, double left, double bottom) {
+    void addGeometry(ShapeSpec& s, const Placement& onPage) {
         for (int n = r.between(1, 3); n > 0; --n) {
             Path lines;
             s.geometry.push_back(Section(r, s.width, s.height, &lines));
             if (lines.empty()) continue;
-            for (auto& [x, y] : lines) x += left, y += bottom;
+            for (auto& pt : lines) pt = onPage(pt.first, pt.second);
             model.lines.push_back(lines);
         }
     }
@@ -207,7 +249,7 @@ RandomDiagram MakeRandomDiagram(uint64_t seed) {
         p.width = size.first, p.height = size.second;
         p.sheetExtra = PageProperties(p.width, p.height);
         PageBuilder b{r, m};
-        for (int n = r.between(1, 8); n > 0; --n) p.shapes.push_back(b.shape(p.width, p.height, 0, 0, 0));
+        for (int n = r.between(1, 8); n > 0; --n) p.shapes.push_back(b.shape(p.width, p.height, Placement{}, 0));
         d.spec.pages.push_back(p);
         d.pages.push_back(m);
     }
