@@ -49,6 +49,9 @@ struct PDFContext {
     int32_t nCurPage;
     int32_t nActivePage;
     int32_t bDocumentEnded;
+    // The page whose content handed out its objects before it was read to
+    // the end: its annotations follow once the content ends (0: none).
+    int32_t nAnnotsPageObj;
     int64_t nFileSize;
     int64_t nSearchRange;
     char szDataDir[1024];

@@ -54,6 +54,9 @@ int XPDFProcessContent(PDFContext* ctx) {
             CloseStream(ctx);
             c.nContentIndex += 1;
         }
+        const bool more = ctx->bStreamOpen != 0 ||
+                          (c.nContentIndex < c.nContentCap && c.pContentObjs[c.nContentIndex] > 0);
+        if (ctx->pPending != nullptr && more) return PDF_QUEUED;
     }
     memset(c.pContentObjs, 0, c.nContentCap * sizeof(int32_t));
     c.nContentIndex = 0;

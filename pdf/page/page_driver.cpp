@@ -13,13 +13,19 @@ static int QueueDocumentEnd(PDFContext* ctx) {
     return 1;
 }
 
-_GFTPobject* PDFNextObject(PDFContext* ctx) {
-    if (ctx->pPending != nullptr) return PDFTakePending(ctx);
-    if (ctx->bDocumentEnded) return nullptr;
+// One step of page driving: the next page started or the active one read
+// on (its content, then its annotations), and the page end queued when it
+// is done. The result is that of the step (0 fatal).
+static int DriveStep(PDFContext* ctx) {
     int32_t nPages = ctx->hdr.pProfile->nPages;
     int r;
     if (ctx->nActivePage == ctx->nCurPage && ctx->nCurPage >= 1) {
         r = XPDFProcessContent(ctx);
+        if (r == PDF_FINISHED && ctx->nAnnotsPageObj > 0) {
+            const int32_t pageObj = ctx->nAnnotsPageObj;
+            ctx->nAnnotsPageObj = 0;
+            r = XPDFPageAnnotations(ctx, pageObj);
+        }
     } else if (nPages <= 0 || ctx->nCurPage < 1) {
         // No usable page: one page end, then nothing.
         r = PDF_FINISHED;
@@ -34,20 +40,29 @@ _GFTPobject* PDFNextObject(PDFContext* ctx) {
             r = XPDFPageProcess(ctx, static_cast<int32_t>(ctx->pPages[ctx->nCurPage - 1].nPageObj));
         }
     }
-    if (r == 0) return PDFTakePending(ctx);
+    if (r == 0) return 0;
     if (r == PDF_FINISHED) {
-        if (GFPDFDrawPageBoundary(ctx) == 0) return PDFTakePending(ctx);
+        if (GFPDFDrawPageBoundary(ctx) == 0) return 0;
         if (ctx->nActivePage >= 0 && ctx->nActivePage + 1 <= nPages) {
             ctx->nCurPage = ctx->nActivePage + 1;
             ctx->nActivePage = 0;
-            if (PDFQueueNextPage(ctx) == 0) return PDFTakePending(ctx);
+            if (PDFQueueNextPage(ctx) == 0) return 0;
         } else if (QueueDocumentEnd(ctx) == 0) {
-            return PDFTakePending(ctx);
+            return 0;
         }
     } else if (r == PDF_MALFORMED) {
         ctx->content.bInTextObject = 0;
-        if (GFPDFDrawPageBoundary(ctx) == 0) return PDFTakePending(ctx);
+        if (GFPDFDrawPageBoundary(ctx) == 0) return 0;
     }
+    return r;
+}
+
+_GFTPobject* PDFNextObject(PDFContext* ctx) {
+    // A step may queue nothing (the annotations of a page whose content
+    // was handed out already, where it has none): the page is then read on
+    // to its end, which always queues the page end. Three steps reach it.
+    for (int step = 0; step < 3 && ctx->pPending == nullptr && !ctx->bDocumentEnded; ++step)
+        if (DriveStep(ctx) == 0) break;
     return PDFTakePending(ctx);
 }
 
@@ -56,6 +71,7 @@ int PDFGotoPage(PDFContext* ctx, int32_t page) {
     ctx->nCurPage = page;
     ctx->nActivePage = -1;
     ctx->bDocumentEnded = 0;
+    ctx->nAnnotsPageObj = 0;
     PDFCloseContentStream(ctx);
     return 1;
 }

@@ -2,6 +2,7 @@
 // changes, names, sizes and units.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -206,3 +207,57 @@ TEST(PageDriving, MissingInputsGiveNone) {
 }
 
 }  // namespace
+
+// A page of many drawing objects is handed out while its content is read:
+// the objects waiting for the host stay a share of the page, and the
+// sequence is the one of a page read whole (content streams in turn, then
+// the annotations, then the page end).
+TEST(PageDriving, ManyObjectsAreHandedOutAsTheContentIsRead) {
+    auto document = [](int strokes) {
+        std::string content;
+        for (int i = 0; i < strokes; ++i) content += "0 0 m 1 1 l S\n";
+        PdfBuilder b;
+        b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        b.Obj(2, "<< /Type /Pages /Kids [3 0 R 7 0 R] /Count 2 /MediaBox [0 0 200 200] >>");
+        b.Obj(3, "<< /Type /Page /Parent 2 0 R /Contents [4 0 R 5 0 R] /Annots [6 0 R] /Resources << >> >>");
+        b.Stream(4, "", content, true);
+        b.Stream(5, "", content, true);
+        b.Obj(6, "<< /Type /Annot /Subtype /FreeText /Rect [10 10 150 40] /Contents (note) /AP << /N 9 0 R >> >>");
+        b.Stream(9,
+                 "/Type /XObject /Subtype /Form /BBox [0 0 140 30] /Resources << /Font << /F1 << /Type /Font "
+                 "/Subtype /Type1 /BaseFont /Helvetica >> >> >>",
+                 "BT /F1 12 Tf 2 10 Td (note) Tj ET");
+        b.Obj(7, "<< /Type /Page /Parent 2 0 R /Contents 8 0 R /Resources << >> >>");
+        b.Stream(8, "", "0 0 m 2 2 l S", true);
+        b.ClassicXref("/Root 1 0 R");
+        return b.Bytes();
+    };
+    // Everything but the strokes: what comes before, between and after them.
+    auto frame = [](const std::vector<uint32_t>& ids) {
+        std::vector<uint32_t> rest;
+        for (uint32_t id : ids)
+            if (id != polylineObjID && id != polylineAttObjID) rest.push_back(id);
+        return rest;
+    };
+    ReaderSession small(document(1));
+    ASSERT_NE(small.handle, nullptr);
+    const std::vector<uint32_t> smallIds = small.DrainIds();
+
+    // Two streams of 200,000 strokes each: 2.8 MB of content apiece.
+    constexpr int kStrokes = 200000;
+    ReaderSession big(document(kStrokes));
+    ASSERT_NE(big.handle, nullptr);
+    std::vector<uint32_t> ids;
+    int64_t mostAlive = 0;
+    _GFTPgfifServices* t = big.host.objServices();
+    while (_GFTPobject* o = getPDFobject(big.handle)) {
+        mostAlive = std::max(mostAlive, big.host.liveObjects());
+        ids.push_back(o->objectID);
+        t->GFdestroyObject(t, o);
+    }
+    EXPECT_EQ(pdftest::CountOf(ids, polylineObjID), 2 * kStrokes + 1);
+    EXPECT_EQ(frame(ids), frame(smallIds));
+    EXPECT_EQ(pdftest::CountOf(ids, textObjID), 1);  // the annotation's, after the strokes
+    EXPECT_GT(std::find(ids.begin(), ids.end(), textObjID) - ids.begin(), 2 * kStrokes);
+    EXPECT_LT(mostAlive, int64_t(ids.size() / 4)) << "objects waiting at once";
+}

@@ -178,8 +178,18 @@ int XPDFPageProcess(PDFContext* ctx, int32_t pageObj) {
     CPDFCleanGraphicStateStack(ctx);
     r = XPDFProcessContent(ctx);
     if (r == 0 || r == PDF_MALFORMED) return r;
-    // Annotations.
-    r = CPDFGetObjInfo(ctx, pageObj);
+    if (r == PDF_QUEUED) {
+        // The content hands out what it drew so far; the annotations follow
+        // when it ends.
+        ctx->nAnnotsPageObj = pageObj;
+        return r;
+    }
+    return XPDFPageAnnotations(ctx, pageObj);
+}
+
+int XPDFPageAnnotations(PDFContext* ctx, int32_t pageObj) {
+    PDFStringBuffer& obj = ctx->objs.strObject;
+    int r = CPDFGetObjInfo(ctx, pageObj);
     if (r == PDF_MALFORMED || r == 0) return r;
     PDFStringBuffer annots{};
     if (CPDFStringMemAlloc(ctx, &annots, 1024) == 0) return 0;

@@ -8,7 +8,14 @@ struct PDFContext;
 int XPDFPageProcess(PDFContext* ctx, int32_t pageObj);
 int GFPDFFillPage(PDFContext* ctx);
 int GFPDFDrawPageBoundary(PDFContext* ctx);
+// Runs the page's content streams on from where the last call stopped:
+// PDF_FINISHED at their end, PDF_QUEUED when a piece of content queued
+// drawing objects and more content follows (the objects are handed out
+// before the page is read on, so that a page of many objects is never held
+// whole).
 int XPDFProcessContent(PDFContext* ctx);
+// The page's annotations, drawn after its content.
+int XPDFPageAnnotations(PDFContext* ctx, int32_t pageObj);
 // Releases the content stream being read, where one is open.
 void PDFCloseContentStream(PDFContext* ctx);
 
