@@ -413,6 +413,46 @@ TEST(GraphicsPages, DrawingsFarFromTheOriginKeepTheirShape) {
     }
 }
 
+// A viewport limits the model space its page shows to its view; the next
+// page, without a viewport, shows the whole model again, whichever page was
+// built before it.
+TEST(GraphicsPages, AViewportsViewEndsWithItsPage) {
+    LayoutDrawing d = Drawing();
+    d.layouts = {Model(), Paper("WithView", 1), Paper("Plain", 2)};
+    d.layouts[2].block = 0;
+    d.blocks.push_back({"*Paper_Space0", 0x60, {}, true});
+    // A viewport (5, 4) of 4 x 2 on the sheet, showing model space around
+    // (20, 20) 10 units high: a line near (80, 40) lies outside its view.
+    d.paperEntities = {{34, [](BitWriter& b) {
+                            b.BD3(5, 4, 0);
+                            b.BD(4);
+                            b.BD(2);
+                            b.BD3(0, 0, 0);
+                            b.BD3(0, 0, 1);
+                            b.BD(0);
+                            b.BD(10);
+                            for (int i = 0; i < 4; ++i) b.BD(0);
+                            b.RD(20);
+                            b.RD(20);
+                        }, {}}};
+    d.modelEntities = {Line(80, 40, 90, 45)};
+    PluginSession s;
+    ASSERT_TRUE(s.OpenBytes(d.build(), true)) << s.error();
+    std::vector<Page> pages = DrainPages(s);
+    ASSERT_EQ(pages.size(), 3u);
+    EXPECT_EQ(pages[0].polylines.size(), 1u);
+    EXPECT_TRUE(pages[1].polylines.empty());
+    ASSERT_EQ(pages[2].polylines.size(), 1u);
+    EXPECT_EQ(pages[2].polylines[0][0].x, PageX(80));
+    // Page 3 again, after page 2: the same.
+    ASSERT_EQ(s.handle->fpGotoPage(s.handle, 2), 1);
+    ASSERT_EQ(s.handle->fpGotoPage(s.handle, 3), 1);
+    std::vector<Page> again = DrainPages(s);
+    ASSERT_EQ(again.size(), 1u);
+    ASSERT_EQ(again[0].polylines.size(), 1u);
+    EXPECT_EQ(again[0].polylines[0][0].x, PageX(80));
+}
+
 TEST(GraphicsPages, GoingBackToAPageStartsItAfresh) {
     LayoutDrawing d = Drawing();
     d.layouts = {Model(), Paper("First", 1)};
