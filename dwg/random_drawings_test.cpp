@@ -252,7 +252,17 @@ Item TextItem(const Transform& t, double x, double y, double boxHeight, double b
     return it;
 }
 
-void Draw(const ModelEntity& e, const Transform& t, const Window& w, Expected* out) {
+// What the drawing of one entity leaves for the next: the last MTEXT's
+// insertion point (kept from page to page), the model transform and window
+// a viewport sets (for its page only).
+struct DrawState {
+    bool mtext = false;
+    double mtextX = 0;
+    Transform model;
+    Window modelWindow;
+};
+
+void Draw(const ModelEntity& e, const Transform& t, const Window& w, DrawState* st, Expected* out) {
     const auto& p = e.points;
     const std::string what = "entity " + std::to_string(e.handle);
     auto polyline = [&](const std::vector<std::pair<double, double>>& pts) {
@@ -293,7 +303,19 @@ void Draw(const ModelEntity& e, const Transform& t, const Window& w, Expected* o
             out->what.push_back(what);
             break;
         }
+        case ModelEntity::kLeader:
+            if (!p.empty() && In(w, p[0].first, p[0].second)) {
+                polyline(p);
+                if (e.annotation == 0) {
+                    // A stroke toward the last MTEXT, at the last vertex's height.
+                    const _GFTPpoint last = out->items.back().points.back();
+                    out->items.back().points.push_back({st->mtext ? t.x(st->mtextX) : last.x, last.y});
+                }
+            }
+            break;
         case ModelEntity::kMtext:
+            st->mtext = true;
+            st->mtextX = p[0].first;
             if (e.value.empty() || !In(w, p[0].first, p[0].second) ||
                 !In(w, p[0].first + e.rectWidth, p[0].second + e.rectHeight))
                 break;
@@ -309,8 +331,23 @@ void Draw(const ModelEntity& e, const Transform& t, const Window& w, Expected* o
 // The page of layout L: its block, then every block no other layout owns,
 // each once; a paper layout's block through the layout's transform and
 // window, every other block through the model's.
-Expected ExpectedPage(const RandomDrawing& d, const ModelLayout& L, const Transform& layout, const Transform& model) {
+// A viewport of the layout's own block: model space drawn after it shows
+// the viewport's view, fitted so that the view lines up with the viewport.
+void View(const ModelEntity& v, const Window& E, DrawState* st) {
+    const double cx = v.points[0].first, cy = v.points[0].second;
+    if (v.viewHeight == v.rectHeight || !(v.rectHeight > 0) || !(v.viewHeight > 0)) return;
+    const double vw = v.rectWidth / v.rectHeight * v.viewHeight;
+    st->modelWindow = {v.viewX - vw / 2, v.viewY - v.viewHeight / 2, v.viewX + vw / 2, v.viewY + v.viewHeight / 2};
+    const double r = v.viewHeight / v.rectHeight;
+    st->model = Fit({v.viewX - (cx - E.minX) * r, v.viewY - (cy - E.minY) * r, v.viewX + (E.maxX - cx) * r,
+                     v.viewY + (E.maxY - cy) * r});
+}
+
+Expected ExpectedPage(const RandomDrawing& d, const ModelLayout& L, const Transform& layout, const Transform& model,
+                      DrawState* st) {
     Expected out;
+    st->model = model;
+    st->modelWindow = model.window;
     std::vector<bool> drawn(d.blocks.size(), false);
     auto drawBlock = [&](size_t bi) {
         if (drawn[bi]) return;
@@ -318,10 +355,12 @@ Expected ExpectedPage(const RandomDrawing& d, const ModelLayout& L, const Transf
         const ModelBlock& b = d.blocks[bi];
         const bool paper = b.layout >= 0 && !b.model;
         for (const ModelEntity& e : b.entities) {
-            if (paper) {
-                Draw(e, layout, L.extents, &out);
+            if (e.kind == ModelEntity::kViewport) {
+                View(e, L.extents, st);
+            } else if (paper) {
+                Draw(e, layout, L.extents, st, &out);
             } else {
-                Draw(e, model, model.window, &out);
+                Draw(e, st->model, st->modelWindow, st, &out);
             }
         }
     };
@@ -392,6 +431,7 @@ void CheckGraphics(const RandomDrawing& d) {
     std::vector<Page> pages = DrainPages(s);
     ASSERT_EQ(pages.size(), byTab.size());
     const Transform model = Fit(d.modelExtents);
+    DrawState st;
     for (size_t i = 0; i < pages.size(); ++i) {
         const ModelLayout& L = *byTab[i];
         SCOPED_TRACE("page " + std::to_string(i + 1) + " (" + L.name + ")");
@@ -410,7 +450,7 @@ void CheckGraphics(const RandomDrawing& d) {
                     Near(p.rects[1].rcBox[2], layout.x(lw.maxX)) && Near(p.rects[1].rcBox[3], layout.y(lw.maxY)))
             << p.rects[1].rcBox[0] << " " << p.rects[1].rcBox[1] << " " << p.rects[1].rcBox[2] << " "
             << p.rects[1].rcBox[3];
-        const Expected want = ExpectedPage(d, L, layout, model);
+        const Expected want = ExpectedPage(d, L, layout, model, &st);
         size_t k = 0;
         for (; k < want.items.size() && k < p.items.size(); ++k) {
             if (!Matches(p.items[k], want.items[k])) {
@@ -428,8 +468,8 @@ void CheckGraphics(const RandomDrawing& d) {
 
 // The drawing's layouts and blocks, for the report of a failure.
 std::string Describe(const RandomDrawing& d) {
-    static const char* kinds[] = {"line", "circle", "arc", "lwpolyline", "polyline2d", "text", "mtext", "attdef",
-                                  "attrib", "insert", "xrecord"};
+    static const char* kinds[] = {"line",   "circle", "arc",     "lwpolyline", "polyline2d", "text",  "mtext",
+                                  "attdef", "attrib", "insert", "xrecord",    "viewport",   "leader"};
     std::string s;
     for (const ModelLayout& l : d.layouts)
         s += "layout " + std::to_string(l.handle) + " '" + l.name + "' tab " + std::to_string(l.tab) + " block " +

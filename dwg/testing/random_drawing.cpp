@@ -76,7 +76,7 @@ public:
     RandomDrawing make(uint64_t seed);
 
 private:
-    ModelEntity entity(const Window& w, bool ordinary, bool canInsert, int nOrdinary);
+    ModelEntity entity(const Window& w, bool ordinary, bool canInsert, int nOrdinary, bool paper, const Window& model);
     void entityRecords(const ModelEntity& e, int entMode, uint64_t owner, uint64_t prev, uint64_t next,
                        const std::vector<uint64_t>& sub);
     void chainRecords(const ModelBlock& b, int entMode);
@@ -104,10 +104,11 @@ private:
     uint16_t layoutClass_ = 500;
 };
 
-ModelEntity Generator::entity(const Window& w, bool ordinary, bool canInsert, int nOrdinary) {
+ModelEntity Generator::entity(const Window& w, bool ordinary, bool canInsert, int nOrdinary, bool paper,
+                              const Window& model) {
     ModelEntity e{};
     for (;;) {
-        const int k = rng_.below(100);
+        const int k = rng_.below(112);
         if (k < 18) e.kind = ModelEntity::kLine;
         else if (k < 30) e.kind = ModelEntity::kCircle;
         else if (k < 42) e.kind = ModelEntity::kArc;
@@ -116,7 +117,10 @@ ModelEntity Generator::entity(const Window& w, bool ordinary, bool canInsert, in
         else if (k < 74) e.kind = ModelEntity::kText;
         else if (k < 86) e.kind = ModelEntity::kMtext;
         else if (k < 93) e.kind = ModelEntity::kAttdef;
-        else e.kind = ModelEntity::kInsert;
+        else if (k < 100) e.kind = ModelEntity::kInsert;
+        else if (k < 106) e.kind = ModelEntity::kLeader;
+        else e.kind = ModelEntity::kViewport;
+        if (e.kind == ModelEntity::kViewport && !paper) continue;
         if (e.kind == ModelEntity::kAttdef && !ordinary) continue;
         if (e.kind == ModelEntity::kInsert && (!canInsert || nOrdinary == 0)) continue;
         break;
@@ -174,6 +178,24 @@ ModelEntity Generator::entity(const Window& w, bool ordinary, bool canInsert, in
             e.points = {inside(rng_, w)};
             e.block = rng_.below(nOrdinary);
             break;
+        case ModelEntity::kLeader: {
+            e.annotation = uint16_t(rng_.below(4));
+            const int n = rng_.chance(5) ? 0 : 1 + rng_.below(6);
+            for (int i = 0; i < n; ++i) e.points.push_back(i == 0 ? pt() : inside(rng_, w));
+            break;
+        }
+        case ModelEntity::kViewport: {
+            // A view of model space: the same height on paper and in the view
+            // now and then (it shows model space at its own size).
+            e.points = {inside(rng_, w)};
+            e.rectWidth = w.width() * rng_.uniform(0.1, 0.9);
+            e.rectHeight = w.height() * rng_.uniform(0.1, 0.9);
+            const std::pair<double, double> c = inside(rng_, model);
+            e.viewX = c.first;
+            e.viewY = c.second;
+            e.viewHeight = rng_.chance(25) ? e.rectHeight : model.height() * rng_.uniform(0.05, 1);
+            break;
+        }
         default:
             break;
     }
@@ -391,6 +413,73 @@ void Generator::entityRecords(const ModelEntity& e, int entMode, uint64_t owner,
                 if (v >= 7) b.BL(0);
             };
             r.handles = {{5, 0x11}};
+            break;
+        case ModelEntity::kLeader:
+            r.type = 45;
+            r.fields = [&e](BitWriter& b, std::vector<std::string>&) {
+                b.B(false);
+                b.BS(e.annotation);
+                b.BS(0);
+                b.BL(uint32_t(e.points.size()));
+                for (const auto& p : e.points) b.BD3(p.first, p.second, 0);
+                const std::pair<double, double> last = e.points.empty() ? std::pair<double, double>{0, 0} : e.points.back();
+                b.BD3(last.first, last.second, 0);  // the end point's projection
+                b.BD3(0, 0, 1);
+                b.BD3(1, 0, 0);
+                b.BD3(0, 0, 0);
+                b.BD3(0, 0, 0);
+                b.BD(2.5);
+                b.BD(10);
+                b.B(false);
+                b.B(true);
+                b.BD(0.18);  // arrow size, and what follows: read by none
+                b.B(false);
+                b.B(false);
+                b.BS(0);
+                b.BS(0);
+                b.B(false);
+                b.B(false);
+            };
+            r.handles = {{5, 0}, {5, 0x27}};  // annotation, dimension style
+            break;
+        case ModelEntity::kViewport:
+            r.type = 34;
+            r.fields = [&e, &rec, v](BitWriter& b, std::vector<std::string>& s) {
+                b.BD3(e.points[0].first, e.points[0].second, 0);
+                b.BD(e.rectWidth);
+                b.BD(e.rectHeight);
+                b.BD3(0, 0, 0);  // view target
+                b.BD3(0, 0, 1);  // view direction
+                b.BD(0);         // twist
+                b.BD(e.viewHeight);
+                b.BD(50);
+                b.BD(0);
+                b.BD(0);
+                b.BD(0);
+                b.RD(e.viewX);
+                b.RD(e.viewY);
+                b.RD(0);  // snap base, snap and grid spacing
+                b.RD(0);
+                b.RD(1);
+                b.RD(1);
+                b.RD(1);
+                b.RD(1);
+                b.BS(1000);
+                if (v >= 8) b.BS(5);
+                b.BL(0);
+                b.BL(0x8060);
+                rec.text(b, s, "");
+                b.RC(0);
+                b.B(false);
+                b.B(true);
+                b.BD3(0, 0, 0);
+                b.BD3(1, 0, 0);
+                b.BD3(0, 1, 0);
+                b.BD(0);
+                b.BS(0);
+                if (v >= 7) b.BS(0);
+            };
+            r.handles = {{5, 0}, {5, 0}};  // viewport entity header, clip boundary
             break;
         case ModelEntity::kInsert: {
             r.type = 7;
@@ -731,7 +820,8 @@ RandomDrawing Generator::make(uint64_t seed) {
         const Window w = b.layout >= 0 && !b.model ? d.layouts[size_t(b.layout)].extents : d.modelExtents;
         const int n = noLayout ? 0 : b.model ? rng_.below(14) : isOrdinary ? 1 + rng_.below(5) : rng_.below(7);
         for (int i = 0; i < n; ++i) {
-            ModelEntity e = entity(w, isOrdinary, !isOrdinary, int(ordinary.size()));
+            ModelEntity e = entity(w, isOrdinary, !isOrdinary, int(ordinary.size()), b.layout >= 0 && !b.model,
+                                   d.modelExtents);
             if (e.kind == ModelEntity::kInsert) e.block = ordinary[size_t(e.block)];
             e.handle = handles_.take();
             sub_[e.handle] = subHandles(e);

@@ -3,7 +3,8 @@
 // paper layouts of their own block records, ordinary blocks with the INSERTs
 // that name them and the ATTRIBs those carry, and the entities of every
 // space (LINE, CIRCLE, ARC, LWPOLYLINE, 2D POLYLINE with its VERTEX and
-// SEQEND objects, TEXT, MTEXT with its formatting codes, ATTDEF) plus
+// SEQEND objects, TEXT, MTEXT with its formatting codes, ATTDEF, LEADER, and
+// in paper space the VIEWPORTs that show model space) plus
 // XRECORDs in a dictionary. Handles are random with gaps, the object map is
 // in handle order while the records lie in the file in random order; links
 // between entities are explicit or implied, handle references absolute or
@@ -64,7 +65,8 @@ struct ModelString {
 
 struct ModelEntity {
     enum Kind {
-        kLine, kCircle, kArc, kLwpolyline, kPolyline2d, kText, kMtext, kAttdef, kAttrib, kInsert, kXrecord
+        kLine, kCircle, kArc, kLwpolyline, kPolyline2d, kText, kMtext, kAttdef, kAttrib, kInsert, kXrecord,
+        kViewport, kLeader
     } kind;
     uint64_t handle = 0;
     // Points in drawing units: a line's two ends, a polyline's vertices, the
@@ -74,6 +76,10 @@ struct ModelEntity {
     double height = 0, rotation = 0;                  // text height; TEXT rotation in radians
     double rectWidth = 0, rectHeight = 0;             // MTEXT
     double dirY = 0;                                  // MTEXT x-axis direction, y component
+    // VIEWPORT: its centre is the point, its size rectWidth x rectHeight on
+    // the paper; the view it shows of model space.
+    double viewX = 0, viewY = 0, viewHeight = 0;
+    uint16_t annotation = 0;  // LEADER: annotation type (0: an MTEXT)
     uint16_t horzAlign = 0, vertAlign = 0;
     ModelString value, tag, prompt;
     std::vector<ModelString> items;  // XRECORD strings
