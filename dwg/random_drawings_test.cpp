@@ -83,7 +83,8 @@ void AddToken(TextTokens* t, const _GFTPobject* o) {
     t->back().chars += Field<int64_t>(o, 24);
 }
 
-std::vector<Page> DrainPages(PluginSession& s) {
+// The pages the reader gives from the current one on, or that one alone.
+std::vector<Page> DrainPages(PluginSession& s, bool onePage = false) {
     std::vector<Page> pages(1);
     _GFTPgfifServices* t = s.host.objServices();
     bool inText = false;
@@ -123,6 +124,7 @@ std::vector<Page> DrainPages(PluginSession& s) {
         }
         const bool end = o->objectID == nxtPageObjID || o->objectID == theEndObjID;
         t->GFdestroyObject(t, o);
+        if (end && onePage) return pages;
         if (end) pages.emplace_back();
     }
     pages.pop_back();
@@ -185,7 +187,15 @@ void CheckTextOnly(const RandomDrawing& d, bool graphicsAsked, uint32_t pgFlags)
         const bool last = i + 1 == pages.size();
         ASSERT_FALSE(p.ids.empty());
         EXPECT_EQ(p.ids.back(), last ? theEndObjID : nxtPageObjID);
-        all.insert(all.end(), p.tokens.begin(), p.tokens.end());
+        // A string cut at a code may continue on the next page.
+        for (const TextToken& k : p.tokens) {
+            if (k.kind == TextToken::kText && !all.empty() && all.back().kind == TextToken::kText) {
+                all.back().bytes += k.bytes;
+                all.back().chars += k.chars;
+            } else {
+                all.push_back(k);
+            }
+        }
         if (p.ids.size() == 2) continue;  // a drawing without text: no frame
         ASSERT_GE(p.ids.size(), 7u);
         EXPECT_EQ(p.ids[0], filledAreaAttObjID);
@@ -196,14 +206,21 @@ void CheckTextOnly(const RandomDrawing& d, bool graphicsAsked, uint32_t pgFlags)
         int64_t n = 1;
         for (const auto& o : p.body) {
             EXPECT_LE(n, 99) << "a page ran past 99 lines";
-            n += o.first == textStringObjID ? o.second / 64 + 1 : 1;
+            // A run counts a line for each 64 characters begun, a line break or paragraph end one, a tab none.
+            n += o.first == textStringObjID ? o.second / 64 + 1 : o.first == tabObjID ? 0 : 1;
         }
         if (!last) {
             EXPECT_GT(n, 99) << "a page closed early";
         }
     }
     const TextTokens want = ExpectedText(d, (pgFlags & 0x10) != 0);
-    EXPECT_EQ(Show(all), Show(want));
+    for (size_t k = 0; k < all.size() || k < want.size(); ++k) {
+        if (k < all.size() && k < want.size() && all[k] == want[k]) continue;
+        ADD_FAILURE() << "text differs at token " << k << " of " << all.size() << " (want " << want.size()
+                      << ")\n  got  " << Show(TextTokens(all.begin() + long(std::min(k, all.size())), all.begin() + long(std::min(k + 3, all.size()))))
+                      << "\n  want " << Show(TextTokens(want.begin() + long(std::min(k, want.size())), want.begin() + long(std::min(k + 3, want.size()))));
+        break;
+    }
 }
 
 // ---- Graphics mode --------------------------------------------------------
@@ -415,6 +432,34 @@ bool Matches(const Item& got, const Item& want) {
     return true;
 }
 
+void CheckPage(const RandomDrawing& d, const ModelLayout& L, size_t i, size_t count, const Page& p, DrawState* st) {
+    SCOPED_TRACE("page " + std::to_string(i + 1) + " (" + L.name + ")");
+    ASSERT_GE(p.ids.size(), 6u);
+    EXPECT_EQ(p.ids[0], filledAreaAttObjID);
+    EXPECT_EQ(p.ids[1], rectangleObjID);
+    EXPECT_EQ(p.ids[2], filledAreaAttObjID);
+    EXPECT_EQ(p.ids[3], polylineAttObjID);
+    EXPECT_EQ(p.ids.back(), i + 1 == count ? theEndObjID : nxtPageObjID);
+    const Transform layout = Fit(L.model ? L.limits : L.extents);
+    // The layout's rectangle.
+    ASSERT_EQ(p.rects.size(), 2u);
+    const Window& lw = L.model ? L.limits : L.extents;
+    EXPECT_TRUE(Near(p.rects[1].rcBox[0], layout.x(lw.minX)) && Near(p.rects[1].rcBox[1], layout.y(lw.minY)) &&
+                Near(p.rects[1].rcBox[2], layout.x(lw.maxX)) && Near(p.rects[1].rcBox[3], layout.y(lw.maxY)))
+        << p.rects[1].rcBox[0] << " " << p.rects[1].rcBox[1] << " " << p.rects[1].rcBox[2] << " " << p.rects[1].rcBox[3];
+    const Expected want = ExpectedPage(d, L, layout, Fit(d.modelExtents), st);
+    size_t k = 0;
+    for (; k < want.items.size() && k < p.items.size(); ++k) {
+        if (!Matches(p.items[k], want.items[k])) {
+            ADD_FAILURE() << "item " << k << " (" << want.what[k] << ")\n  got  " << ShowItem(p.items[k])
+                          << "\n  want " << ShowItem(want.items[k]);
+            return;
+        }
+    }
+    EXPECT_EQ(p.items.size(), want.items.size())
+        << "next: " << (k < p.items.size() ? "got " + ShowItem(p.items[k]) : "want " + ShowItem(want.items[k]));
+}
+
 void CheckGraphics(const RandomDrawing& d) {
     PluginSession s;
     ASSERT_TRUE(s.OpenBytes(d.bytes, true)) << "error " << s.error();
@@ -430,39 +475,17 @@ void CheckGraphics(const RandomDrawing& d) {
     for (uint32_t i = 0; i < n; ++i) EXPECT_EQ(std::string(names[i] ? names[i] : ""), byTab[i]->name) << "page " << i + 1;
     std::vector<Page> pages = DrainPages(s);
     ASSERT_EQ(pages.size(), byTab.size());
-    const Transform model = Fit(d.modelExtents);
     DrawState st;
-    for (size_t i = 0; i < pages.size(); ++i) {
-        const ModelLayout& L = *byTab[i];
-        SCOPED_TRACE("page " + std::to_string(i + 1) + " (" + L.name + ")");
-        const Page& p = pages[i];
-        ASSERT_GE(p.ids.size(), 6u);
-        EXPECT_EQ(p.ids[0], filledAreaAttObjID);
-        EXPECT_EQ(p.ids[1], rectangleObjID);
-        EXPECT_EQ(p.ids[2], filledAreaAttObjID);
-        EXPECT_EQ(p.ids[3], polylineAttObjID);
-        EXPECT_EQ(p.ids.back(), i + 1 == pages.size() ? theEndObjID : nxtPageObjID);
-        const Transform layout = Fit(L.model ? L.limits : L.extents);
-        // The layout's rectangle.
-        ASSERT_EQ(p.rects.size(), 2u);
-        const Window& lw = L.model ? L.limits : L.extents;
-        EXPECT_TRUE(Near(p.rects[1].rcBox[0], layout.x(lw.minX)) && Near(p.rects[1].rcBox[1], layout.y(lw.minY)) &&
-                    Near(p.rects[1].rcBox[2], layout.x(lw.maxX)) && Near(p.rects[1].rcBox[3], layout.y(lw.maxY)))
-            << p.rects[1].rcBox[0] << " " << p.rects[1].rcBox[1] << " " << p.rects[1].rcBox[2] << " "
-            << p.rects[1].rcBox[3];
-        const Expected want = ExpectedPage(d, L, layout, model, &st);
-        size_t k = 0;
-        for (; k < want.items.size() && k < p.items.size(); ++k) {
-            if (!Matches(p.items[k], want.items[k])) {
-                ADD_FAILURE() << "item " << k << " (" << want.what[k] << ")\n  got  " << ShowItem(p.items[k])
-                              << "\n  want " << ShowItem(want.items[k]);
-                break;
-            }
-        }
-        if (k == want.items.size() || k == p.items.size()) {
-            EXPECT_EQ(p.items.size(), want.items.size())
-                << "next: " << (k < p.items.size() ? "got " + ShowItem(p.items[k]) : "want " + ShowItem(want.items[k]));
-        }
+    for (size_t i = 0; i < pages.size(); ++i) CheckPage(d, *byTab[i], i, pages.size(), pages[i], &st);
+    // Pages again in random order: each is built afresh and reads the same.
+    dwgtest::DrawingRng rng(d.seed);
+    for (int k = 0; k < 3; ++k) {
+        const size_t i = size_t(rng.below(int(pages.size())));
+        ASSERT_EQ(s.handle->fpGotoPage(s.handle, int32_t(i + 1)), 1);
+        std::vector<Page> one = DrainPages(s, true);
+        ASSERT_EQ(one.size(), 1u);
+        SCOPED_TRACE("again");
+        CheckPage(d, *byTab[i], i, pages.size(), one[0], &st);
     }
 }
 

@@ -162,12 +162,13 @@ ModelEntity Generator::entity(const Window& w, bool ordinary, bool canInsert, in
                 e.rectWidth = size * rng_.uniform(0, 0.04);
                 e.rectHeight = v_ >= 8 && rng_.chance(50) ? size * rng_.uniform(0, 0.04) : 0;
                 e.dirY = rng_.chance(20) ? 1.0 : 0.0;
-                e.value = strings_.mtext(rng_.below(6));
+                // Now and then long: past a text page, past 2048 UTF-16 units.
+                e.value = strings_.mtext(rng_.chance(3) ? 300 + rng_.below(200) : rng_.below(6));
             } else {
                 e.rotation = rng_.chance(25) ? rng_.uniform(-kPi, kPi) : 0.0;
                 e.horzAlign = uint16_t(rng_.below(3));
                 e.vertAlign = uint16_t(rng_.below(3));
-                e.value = strings_.plain(30, true);
+                e.value = strings_.plain(rng_.chance(3) ? 3000 : 30, true);
                 if (e.kind == ModelEntity::kAttdef) {
                     e.tag = strings_.plain(12, false);
                     e.prompt = strings_.plain(20, true);
