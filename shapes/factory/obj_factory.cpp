@@ -1,5 +1,6 @@
 #include "shapes/factory/obj_factory.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,32 @@ bool isLineType(uint32_t type) {
 }
 
 int32_t degrees(int64_t v) { return int32_t((v % 360 + 360) % 360); }
+
+// Moves the sides lo and hi (lo the smaller) towards each other by their
+// insets; insets that together exceed the room between the sides share it in
+// proportion, so that the frame shrinks to a line instead of turning inside out.
+void insetSides(int64_t* lo, int64_t* hi, int64_t dLo, int64_t dHi) {
+    int64_t room = *hi - *lo;
+    if (dLo + dHi > room) {
+        dLo = docsuite::SaturateCast<int64_t>(double(room) * double(dLo) / double(dLo + dHi));
+        dHi = room - dLo;
+    }
+    *lo += dLo;
+    *hi -= dHi;
+}
+
+// The text insets (EMU; only those above 0 count) into a frame box of left,
+// top, right, bottom: each moves its side inwards, the top one down from the
+// upper side and the bottom one up from the lower side, whichever word holds
+// the upper side (the turned frame keeps the lower one in its second word).
+void insetFrame(int64_t box[4], const int64_t insets[4]) {
+    int64_t d[4];
+    for (int i = 0; i < 4; ++i) d[i] = insets[i] > 0 ? std::max<int64_t>(0, tw(insets[i])) : 0;
+    if (box[0] <= box[2]) insetSides(&box[0], &box[2], d[0], d[2]);
+    else insetSides(&box[2], &box[0], d[2], d[0]);
+    if (box[3] <= box[1]) insetSides(&box[3], &box[1], d[3], d[1]);
+    else insetSides(&box[1], &box[3], d[3], d[1]);
+}
 
 }  // namespace
 
@@ -115,21 +142,27 @@ void ObjFactory::adjustTextObject(Shape* shape, _GFTPobject* o) {
     const _TPSPAnchorRect& r = anchor_;
     switch (o->objectID) {
     case textStartObjID: {
-        if (!shape->body) break;
-        const TextBodyPr& b = *shape->body;
+        // A shape without text-body tokens places its frame as a body of
+        // zero values does: on the anchor, turned with the shape.
+        static const TextBodyPr kNoBody;
+        const TextBodyPr& b = shape->body ? *shape->body : kNoBody;
         int64_t v = b.nDirection;
         int64_t box[4] = {r.L, r.T, r.R, r.B};
-        if (r.rot == 0 && (v == 1 || v == 2)) {
+        // Vertical text runs in the anchor turned by a quarter about its
+        // centre, whatever the shape's own rotation: the frame's rotation
+        // below turns it back across the shape.
+        if (v == 1 || v == 2) {
+            // Each half held where the box stays in range on both sides,
+            // so that it stays centred on the anchor.
             int64_t cx = r.cx, cy = r.cy;
-            box[0] = cx - r.H / 2;
-            box[1] = cy - r.W / 2;
-            box[2] = cx + r.H / 2;
-            box[3] = cy + r.W / 2;
+            int64_t hx = std::min<int64_t>({r.H / 2, int64_t(INT32_MAX) - cx, cx - int64_t(INT32_MIN)});
+            int64_t hy = std::min<int64_t>({r.W / 2, int64_t(INT32_MAX) - cy, cy - int64_t(INT32_MIN)});
+            box[0] = cx - hx;
+            box[1] = cy - hy;
+            box[2] = cx + hx;
+            box[3] = cy + hy;
         }
-        if (b.aInsets[0] > 0) box[0] += tw(b.aInsets[0]);
-        if (b.aInsets[1] > 0) box[1] -= tw(b.aInsets[1]);
-        if (b.aInsets[2] > 0) box[2] -= tw(b.aInsets[2]);
-        if (b.aInsets[3] > 0) box[3] += tw(b.aInsets[3]);
+        insetFrame(box, b.aInsets);
         for (int i = 0; i < 4; ++i) o->u.textStart.rcBox[i] = clamp32(box[i]);
         int64_t turn = int64_t(r.rot) - 90 * v + ((shape->prop->nFlips & kFlipV) ? 180 : 0);
         o->u.textStart.nRotation = int32_t((turn % 360) * 10);

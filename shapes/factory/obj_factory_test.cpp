@@ -218,8 +218,17 @@ TEST(ShapesFactory, TextFrameFollowsTheAnchor) {
         {"insets", 0, 0, 0, {kInch / 10, kInch / 20, kInch / 10, kInch / 20}, {144, 928, 1856, 72}, 0},
         {"negative insets are ignored", 0, 0, 0, {-kInch, -kInch, -kInch, -kInch}, {0, 1000, 2000, 0}, 0},
         {"direction 1 turns the box", 1, 0, 0, {0, 0, 0, 0}, {500, -500, 1500, 1500}, -900},
-        {"direction 1 on a rotated shape keeps it", 1, 5400000, 0, {0, 0, 0, 0}, {0, 1000, 2000, 0}, 1800},
+        // Turned on a rotated shape too: turned back by the frame's rotation
+        // it lies across the shape, as on an unrotated one.
+        {"direction 1 turns the box of a rotated shape too", 1, 5400000, 0, {0, 0, 0, 0}, {500, -500, 1500, 1500}, 1800},
         {"vertical flip adds 180", 0, 0, 2, {0, 0, 0, 0}, {0, 1000, 2000, 0}, 1800},
+        // Each inset moves its side inwards, in the turned box too (where the
+        // second word holds the lower side).
+        {"insets of a turned box", 1, 0, 0, {kInch / 10, kInch / 20, kInch / 10, kInch / 20}, {644, -428, 1356, 1428}, -900},
+        // Insets wider than the shape share its width: the frame shrinks to a
+        // line instead of turning inside out.
+        {"insets wider than the shape", 0, 0, 0, {2 * kInch, kInch, 2 * kInch, 0}, {1000, 0, 1000, 0}, 0},
+        {"insets in proportion", 0, 0, 0, {3 * kInch, 0, kInch, 0}, {1500, 1000, 1500, 0}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -235,6 +244,49 @@ TEST(ShapesFactory, TextFrameFollowsTheAnchor) {
         EXPECT_EQ(t->u32(44), 4u);
         EXPECT_EQ(t->u32(48), 1u);
     }
+}
+
+TEST(ShapesFactory, TextFrameWithoutBodyTokens) {
+    // No inset, direction or anchoring token: the frame lies on the anchor,
+    // turned and flipped with the shape, as a body of zero values places it.
+    struct Case {
+        const char* name;
+        int32_t rotation;
+        uint32_t flips;
+        int32_t turn;
+    };
+    const Case cases[] = {{"plain", 0, 0, 0}, {"rotated", 5400000, 0, 2700}, {"flipped", 0, 2, 1800}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StreamWriter w;
+        w.frame(2000, 1000).begin().preset(1).anchor(0, 0, kInch, kInch).group(0, 0, 2 * kInch, kInch).rotation(c.rotation).flips(c.flips);
+        w.textObj(38).textRun(53, "x").end();
+        auto objs = run(w);
+        const Drawn* t = first(objs, textStartObjID);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(box(t), (std::vector<int32_t>{0, 1000, 1000, 0}));
+        EXPECT_EQ(t->i32(40), c.turn);
+        EXPECT_EQ(t->u32(44), 0u);
+        EXPECT_EQ(t->u32(48), 0u);
+    }
+}
+
+TEST(ShapesFactory, TurnedFrameNearTheRangeStaysCentred) {
+    // A tall shape near the end of the 32-bit range: its frame turned by a
+    // quarter would pass the range on the right; both halves are held so
+    // that it stays centred on the anchor.
+    StreamWriter w;
+    w.frame(2000000000, 2000000000).begin().preset(1).anchor(1900000000, 0, 2000000000, 2000000000);
+    w.group(0, 0, 2000000000, 2000000000).direction(1).textObj(38).textRun(53, "x").end();
+    auto objs = run(w);
+    const Drawn* t = first(objs, textStartObjID);
+    ASSERT_NE(t, nullptr);
+    const Drawn* r = first(objs, rectangleObjID);
+    ASSERT_NE(r, nullptr);
+    int64_t cx = (int64_t(r->i32(24)) + r->i32(32)) / 2;
+    EXPECT_EQ(t->i32(32), INT32_MAX);
+    EXPECT_EQ(int64_t(t->i32(24)) + t->i32(32), 2 * cx);
+    EXPECT_EQ(t->i32(40), -900);
 }
 
 TEST(ShapesFactory, TextAttributesBecomeTwips) {
