@@ -85,7 +85,10 @@ int convertDiamond(PresetFrame& f) {
 
 int convertParallelogram(PresetFrame& f) {
     if (f.empty()) return kDone;
-    int64_t a = pin(f.g(0, 25000), div(f.W * 100000, f.ss)), o = div(a * f.ss, 100000), t = f.t;
+    int64_t a = pin(f.g(0, 25000), div(f.W * 100000, f.ss)), t = f.t;
+    // The slant takes at most the width inside the insets: a larger one would
+    // carry its corners out of the anchor by the inset.
+    int64_t o = std::min(div(a * f.ss, 100000), f.W - 2 * t);
     Pt pts[] = {{f.X(t), f.Yb(t)}, {f.Xr(t + o), f.Yb(t)}, {f.Xr(t), f.Y(t)}, {f.X(t + o), f.Y(t)}, {f.X(t), f.Yb(t)}};
     return f.polygon(pts);
 }
@@ -114,7 +117,8 @@ int convertOctagon(PresetFrame& f) {
 
 int convertPlus(PresetFrame& f) {
     if (f.empty()) return kDone;
-    constexpr int64_t m = 8;  // a fixed margin, whatever the line
+    // A fixed margin, whatever the line; at most half the smaller side, as the inset.
+    const int64_t m = std::min<int64_t>(8, f.ss / 2);
     int64_t a = f.has(0) ? std::clamp<int64_t>(f.g(0, 0), 0, 50000) : 25000, o = div(f.ss * a, 100000);
     int64_t L = f.L, R = f.R, T = f.T, B = f.B;
     Pt pts[] = {{L + o, T - m}, {L + o, T - o}, {L + m, T - o}, {L + m, B + o}, {L + o, B + o},
@@ -160,12 +164,16 @@ int convertRegularPolygon(PresetFrame& f, int corners) {
 }
 
 int convertDodecagon(PresetFrame& f) {
-    // A zero width makes the aspect infinite: such coordinates come out as 0.
-    double r = double(f.W) * 0.5, k = double(f.H) / double(f.W), a = 0.267949 * r, b = 0.732051 * r;
+    constexpr double kNear = 0.267949, kFar = 0.732051;
+    double r = double(f.W) * 0.5, k = double(f.H) / double(f.W), a = kNear * r, b = kFar * r;
+    // The vertical offsets k a, k b and k r; on an anchor without width the
+    // aspect is infinite and they are taken from the height alone.
+    double ry = double(f.H) * 0.5;
+    double ka = f.W ? k * a : kNear * ry, kb = f.W ? k * b : kFar * ry, kr = f.W ? k * r : ry;
     double cx = double(f.cx), cy = double(f.cy);
-    const double xy[12][2] = {{cx + r, cy + k * a}, {cx + b, cy + k * b}, {cx + a, cy + k * r}, {cx - a, cy + k * r},
-                              {cx - b, cy + k * b}, {cx - r, cy + k * a}, {cx - r, cy - k * a}, {cx - b, cy - k * b},
-                              {cx - a, cy - k * r}, {cx + a, cy - k * r}, {cx + b, cy - k * b}, {cx + r, cy - k * a}};
+    const double xy[12][2] = {{cx + r, cy + ka}, {cx + b, cy + kb}, {cx + a, cy + kr}, {cx - a, cy + kr},
+                              {cx - b, cy + kb}, {cx - r, cy + ka}, {cx - r, cy - ka}, {cx - b, cy - kb},
+                              {cx - a, cy - kr}, {cx + a, cy - kr}, {cx + b, cy - kb}, {cx + r, cy - ka}};
     Pt pts[13];
     for (int i = 0; i < 12; ++i) pts[i] = {at(xy[i][0]), at(xy[i][1])};
     pts[12] = pts[0];

@@ -11,9 +11,13 @@ struct ShaftHead {
     int64_t head;   // head length along the arrow
     int64_t inset;  // the shaft's distance from the outer edge across the arrow
 };
-ShaftHead shaftHead(const PresetFrame& f, int64_t along, int64_t cross) {
+// A head takes at most the whole length along the arrow; each of two heads
+// at most half of it, so that they meet in the middle rather than cross.
+constexpr int64_t kOneHead = 100000;
+constexpr int64_t kTwoHeads = 50000;
+ShaftHead shaftHead(const PresetFrame& f, int64_t along, int64_t cross, int64_t heads = kOneHead) {
     int64_t a1 = pin(f.g(1, 50000), 100000);
-    int64_t a2 = pin(f.g(2, 50000), div(along * 100000, f.ss));
+    int64_t a2 = pin(f.g(2, 50000), div(along * heads, f.ss));
     return {rnd(double(f.ss) * double(a2) / 100000.0), cross / 2 - rnd(double(a1) * double(cross) / 200000.0)};
 }
 
@@ -60,7 +64,7 @@ int convertDownArrow(PresetFrame& f) {
 
 int convertLeftRightArrow(PresetFrame& f) {
     if (f.empty()) return kDone;
-    auto [dx2, k] = shaftHead(f, f.W, f.H);
+    auto [dx2, k] = shaftHead(f, f.W, f.H, kTwoHeads);
     int64_t L = f.L, R = f.R, T = f.T, B = f.B, cy = f.cy;
     Pt pts[] = {{R, cy},       {R - dx2, T}, {R - dx2, T - k}, {L + dx2, T - k}, {L + dx2, T},    {L, cy},
                 {L + dx2, B},  {L + dx2, B + k}, {R - dx2, B + k}, {R - dx2, B}, {R, cy}};
@@ -69,7 +73,7 @@ int convertLeftRightArrow(PresetFrame& f) {
 
 int convertUpDownArrow(PresetFrame& f) {
     if (f.empty()) return kDone;
-    auto [dy2, k] = shaftHead(f, f.H, f.W);
+    auto [dy2, k] = shaftHead(f, f.H, f.W, kTwoHeads);
     int64_t L = f.L, R = f.R, T = f.T, B = f.B, cx = f.cx;
     Pt pts[] = {{cx, B},       {L, B + dy2}, {L + k, B + dy2}, {L + k, T - dy2}, {L, T - dy2},    {cx, T},
                 {R, T - dy2},  {R - k, T - dy2}, {R - k, B + dy2}, {R, B + dy2}, {cx, B}};
@@ -96,7 +100,9 @@ int convertStripedRightArrow(PresetFrame& f) {
 int convertNotchedRightArrow(PresetFrame& f) {
     if (f.empty()) return kDone;
     int64_t dx2 = rnd(double(f.ss) * double(pin(f.g(2, 50000), div(f.W * 100000, f.ss))) / 100000.0);
-    int64_t h = halfShaft(f), n = div(2 * h * dx2, f.H), cy = f.cy;
+    // The notch is as deep as the head is long at most: the rounded half
+    // shaft can pass half the height on a thin anchor.
+    int64_t h = halfShaft(f), n = std::min(div(2 * h * dx2, f.H), dx2), cy = f.cy;
     Pt pts[] = {{f.X(0), cy + h}, {f.Xr(dx2), cy + h}, {f.Xr(dx2), f.T}, {f.Xr(0), cy},
                 {f.Xr(dx2), f.B}, {f.Xr(dx2), cy - h}, {f.X(0), cy - h}, {f.X(n), cy}};
     return f.polygon(pts);

@@ -28,7 +28,7 @@ struct PresetFrame {
     int64_t L, B, R, T, cx, cy, W, H, ss;
     int32_t rot;
     bool fh, fv;  // horizontal and vertical flip
-    int64_t t;    // inset: the outline width for a plain unrotated line, else 8
+    int64_t t;    // inset: the outline width for a plain unrotated line, else 8; at most ss / 2
 
     // X from the left side, Xr from the right side, Y from the top, Yb from the
     // bottom; each mirrored by its flip.

@@ -184,7 +184,9 @@ TEST(ShapesPresets, ShadedShapes) {
     EXPECT_EQ(sptest::Ids(draw({16, 1000, 1000})), (std::vector<uint32_t>{29, 8, 29, 8, 29, 8, 1}));
 
     // The can: its body's lower edge bulges down, the cap is at the top; the
-    // vertical flip moves the cap to the bottom and reverses the edge.
+    // vertical flip moves the cap to the bottom and the edge to the top. The
+    // edge runs from left to right either way, so that the body's outline
+    // goes on from its right end to the right end of the cap's line.
     for (uint32_t flips : {0u, 2u}) {
         SCOPED_TRACE(flips);
         auto can = geometry(draw({21, 1000, 2000, flips}));
@@ -194,8 +196,10 @@ TEST(ShapesPresets, ShadedShapes) {
         Points body = pointsOf(can[0]);
         ASSERT_GE(body.size(), 4u);
         if (flips) {
-            EXPECT_EQ(body.front(), (std::pair<int32_t, int32_t>{1000, 2000 - r}));
+            EXPECT_EQ(body.front(), (std::pair<int32_t, int32_t>{0, 2000 - r}));
+            EXPECT_EQ(body[body.size() - 3], (std::pair<int32_t, int32_t>{1000, 2000 - r}));
             EXPECT_EQ(body[body.size() - 2], (std::pair<int32_t, int32_t>{1000, r}));
+            EXPECT_EQ(body.back(), (std::pair<int32_t, int32_t>{0, r}));
         } else {
             EXPECT_EQ(body.front(), (std::pair<int32_t, int32_t>{0, r}));
             int32_t lowest = INT32_MAX;
@@ -211,6 +215,68 @@ TEST(ShapesPresets, ShadedShapes) {
     EXPECT_EQ(sptest::Ids(draw({66, 1000, 1000})), (std::vector<uint32_t>{29, 8, 29, 8, 1}));
 }
 
+TEST(ShapesPresets, ShadedShapesAtTheEndsOfTheirRanges) {
+    // A flat can (guide 0) has no arc: a straight lower edge, still a body and a cap.
+    auto flat = geometry(draw({21, 1000, 2000, 0, "0=0"}));
+    ASSERT_EQ(sptest::Ids(flat), (std::vector<uint32_t>{polygonObjID, ellipseObjID}));
+    EXPECT_EQ(pointsOf(flat[0]), (Points{{0, 0}, {1000, 0}, {1000, 2000}, {0, 2000}}));
+    EXPECT_EQ(flat[1].i32(28), 2000);
+    // The bevel's edge and the fold are half the smaller side at most, on
+    // an anchor wider than tall too: the centre face does not turn inside
+    // out, the fold stays on the anchor.
+    auto bevel = geometry(draw({85, 2000, 1000, 0, "0=90000"}));
+    ASSERT_EQ(bevel.size(), 5u);
+    EXPECT_EQ(pointsOf(bevel[0]), (Points{{500, 500}, {1500, 500}, {1500, 500}, {500, 500}}));
+    auto folded = geometry(draw({66, 3000, 1000, 0, "0=100000"}));
+    ASSERT_EQ(folded.size(), 2u);
+    EXPECT_EQ(pointsOf(folded[0]), (Points{{8, 992}, {8, 8}, {2500, 8}, {2992, 500}, {2992, 992}}));
+    for (const Drawn& d : folded)
+        for (const auto& [x, y] : pointsOf(d)) EXPECT_TRUE(x >= 0 && x <= 3000 && y >= 0 && y <= 1000) << x << ", " << y;
+}
+
+TEST(ShapesPresets, TwoHeadsMeetInTheMiddle) {
+    // Each head of a double arrow takes half the length at most: a longer
+    // head guide makes them meet instead of crossing.
+    EXPECT_EQ(firstPolygon({70, 1000, 1000, 0, "2=80000"}),
+              (Points{{1000, 500}, {500, 1000}, {500, 750}, {500, 750}, {500, 1000}, {0, 500}, {500, 0}, {500, 250}, {500, 250}, {500, 0}, {1000, 500}}));
+    EXPECT_EQ(firstPolygon({71, 1000, 1000, 0, "2=80000"}),
+              (Points{{500, 0}, {0, 500}, {250, 500}, {250, 500}, {0, 500}, {500, 1000}, {1000, 500}, {750, 500}, {750, 500}, {1000, 500}, {500, 0}}));
+    // Below the middle the guide counts as it stands.
+    EXPECT_EQ(firstPolygon({70, 1000, 1000, 0, "2=30000"})[1], (std::pair<int32_t, int32_t>{700, 1000}));
+}
+
+TEST(ShapesPresets, VerticesStayInsideSmallAnchors) {
+    // The inset (8, or a plain line's width) is half the smaller side at
+    // most, the parallelogram's slant fits inside it and the notch is no
+    // deeper than the head: on anchors smaller than two insets, and under
+    // thick lines, every vertex lies inside the anchor.
+    struct Anchor {
+        const char* name;
+        int64_t w, h;  // EMU in a group of 914400 on a page of 1440
+        uint32_t width;
+    };
+    const Anchor anchors[] = {{"tiny", 6350, 6350, 0}, {"thin", 914400, 3175, 0}, {"thick line", 60000, 40000, 254000}};
+    for (uint32_t type : {4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 13u, 15u, 16u, 54u, 66u, 67u, 68u, 69u, 70u, 71u, 77u, 78u, 79u, 80u,
+                          81u, 82u, 83u, 84u, 85u, 93u, 94u, 107u, 110u})
+        for (const Anchor& a : anchors)
+            for (const char* guides : {"", "0=100000 1=100000 2=100000 3=100000 4=100000"}) {
+                SCOPED_TRACE(std::to_string(type) + " " + a.name + " " + guides);
+                StreamWriter w;
+                w.frame(1440, 1440).begin().preset(type).anchor(0, 0, a.w, a.h).group(0, 0, 914400, 914400);
+                std::vector<std::pair<uint32_t, int32_t>> g;
+                unsigned name = 0;
+                int value = 0, used = 0;
+                for (const char* p = guides; sscanf(p, " %u=%d%n", &name, &value, &used) == 2; p += used) g.push_back({name, value});
+                if (!g.empty()) w.guides(g);
+                w.lineStyle(1, a.width).end();
+                PluginSession s;
+                ASSERT_TRUE(s.Open(w.data()));
+                int32_t R = int32_t(a.w * 1440 / 914400), B = 1440 - int32_t(a.h * 1440 / 914400);
+                for (const Drawn& d : s.Drain())
+                    for (const auto& q : d.points) EXPECT_TRUE(q.x >= -1 && q.x <= R + 1 && q.y >= B - 1 && q.y <= 1441) << q.x << ", " << q.y;
+            }
+}
+
 TEST(ShapesPresets, ShapesThatNeedWidthAndHeight) {
     // A zero-width anchor (a group placing it on a line): the converters that
     // need both sizes draw nothing; the others stay within range.
@@ -224,14 +290,20 @@ TEST(ShapesPresets, ShapesThatNeedWidthAndHeight) {
         ASSERT_TRUE(s.Open(w.data()));
         EXPECT_EQ(sptest::Ids(s.Drain()), (std::vector<uint32_t>{29, 29, 10, 1}));
     }
-    // The dodecagon draws on: its aspect is infinite, its y values come out as 0.
+    // The dodecagon draws on: its aspect is infinite, its vertices lie on the
+    // line, at heights from the height alone.
     StreamWriter w;
     w.frame(1000, 1000).begin().preset(107).anchor(0, 0, 0, 914400).group(0, 0, 914400, 914400).end();
     PluginSession s;
     ASSERT_TRUE(s.Open(w.data()));
     auto objs = s.Drain();
     ASSERT_EQ(sptest::Ids(objs), (std::vector<uint32_t>{29, 8, 1}));
-    for (const auto& q : objs[1].points) EXPECT_EQ(q.x, 0);
+    std::vector<int32_t> ys;
+    for (const auto& q : objs[1].points) {
+        EXPECT_EQ(q.x, 0);
+        ys.push_back(q.y);
+    }
+    EXPECT_EQ(ys, (std::vector<int32_t>{634, 866, 1000, 1000, 866, 634, 366, 134, 0, 0, 134, 366, 634}));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Shapes that look three-dimensional: cube, bevel, can and folded corner.
 // Their faces are shaded by further fill attributes between them, the
 // shape's fill shifted in brightness.
+#include <cstdlib>
+
 #include "shapes/base/units.h"
 #include "shapes/output/attributes.h"
 #include "shapes/output/point_lists.h"
@@ -12,6 +14,11 @@ namespace {
 // The size guide of the bevel, can and folded corner: pinned to m when given,
 // else the smaller of 25000 and m.
 int64_t sizeGuide(const PresetFrame& f, int64_t m) { return f.has(0) ? pin(f.g(0, 0), m) : std::min<int64_t>(25000, m); }
+
+// The bevel's edge and the folded corner's fold are measured on the smaller
+// side on both axes: half of it at most, or the edges would pass each other
+// (and the fold leave the anchor) on an anchor wider than tall.
+constexpr int64_t kHalfSmallerSide = 50000;
 
 _GFTPpoint point(int64_t x, int64_t y) { return {clamp32(x), clamp32(y)}; }
 
@@ -32,7 +39,7 @@ int convertCube(PresetFrame& f) {
 
 int convertBevel(PresetFrame& f) {
     if (f.empty()) return kDone;
-    int64_t d = div(sizeGuide(f, div(f.W * 50000, f.ss)) * f.ss, 100000);
+    int64_t d = div(sizeGuide(f, kHalfSmallerSide) * f.ss, 100000);
     Pt centre[] = {{f.X(d), f.Yb(d)}, {f.Xr(d), f.Yb(d)}, {f.Xr(d), f.Y(d)}, {f.X(d), f.Y(d)}};
     if (int r = f.polygon(centre)) return r;
     struct Face {
@@ -64,9 +71,22 @@ int convertCan(PresetFrame& f) {
     arc.ptAxis2 = point(f.cx, f.Yb(2 * r));
     arc.ptStart = point(f.L - f.cx, 0);
     arc.ptEnd = point(f.cx - f.L, 0);
-    _GFTPptsList* edge = t->GFellArcToPtsList ? t->GFellArcToPtsList(t, &arc) : nullptr;
-    if (!edge) return kNoObject;
-    if (f.fv) reversePtsList(edge);
+    _GFTPptsList* edge = r > 0 && t->GFellArcToPtsList ? t->GFellArcToPtsList(t, &arc) : nullptr;
+    if (edge && edge->nCount == 0) {
+        t->GFfreePtsList(t, edge);
+        edge = nullptr;
+    }
+    if (edge) {
+        // The body runs from the arc's right end to the top edge's: the arc
+        // goes from left to right, whichever way the host traced it.
+        if (std::llabs(int64_t(edge->pts[0].x) - f.R) < std::llabs(int64_t(edge->pts[0].x) - f.L)) reversePtsList(edge);
+    } else {
+        // A flat cap (or one a point wide) has no arc: the lower edge is straight.
+        edge = t->GFcreatePtsList(t, 2);
+        if (!edge) return kNoObject;
+        edge->pts[0] = point(f.L, f.Yb(r));
+        edge->pts[1] = point(f.R, f.Yb(r));
+    }
     _GFTPptsList* top = t->GFcreatePtsList(t, 2);
     if (!top) {
         t->GFfreePtsList(t, edge);
@@ -89,7 +109,7 @@ int convertCan(PresetFrame& f) {
 int convertFoldedCorner(PresetFrame& f) {
     if (f.empty()) return kDone;
     _GFTPgfifServices* t = f.out.gfif();
-    int64_t a = sizeGuide(f, div(f.W * 50000, f.ss)), d = div(a * f.ss, 100000), q = div(a * f.ss, 400000), m = f.t;
+    int64_t a = sizeGuide(f, kHalfSmallerSide), d = div(a * f.ss, 100000), q = div(a * f.ss, 400000), m = f.t;
     Pt page[] = {{f.X(m), f.Y(m)}, {f.X(m), f.Yb(m)}, {f.Xr(d), f.Yb(m)}, {f.Xr(m), f.Yb(d)}, {f.Xr(m), f.Y(m)}};
     if (int r = f.polygon(page)) return r;
     if (int r = convertFillAttObj(f.out, f.shape, -30)) return r;
