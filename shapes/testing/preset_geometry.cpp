@@ -7,6 +7,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/testing/corpus_path.h"
+
 namespace sptest {
 namespace {
 
@@ -189,6 +191,149 @@ std::vector<std::vector<Vertex>> PresetCatalogue::vertices(const std::string& na
         flush();
     }
     return out;
+}
+
+}  // namespace sptest
+
+namespace sptest {
+namespace {
+
+using Pts = std::vector<std::pair<double, double>>;
+
+// Points within merge of the one kept before them dropped, and a last one
+// within merge of the first.
+Pts distinct(const Pts& in, double merge) {
+    auto near = [merge](const std::pair<double, double>& a, const std::pair<double, double>& b) {
+        return std::fabs(a.first - b.first) <= merge && std::fabs(a.second - b.second) <= merge;
+    };
+    Pts out;
+    for (const auto& p : in)
+        if (out.empty() || !near(out.back(), p)) out.push_back(p);
+    if (out.size() > 1 && near(out.back(), out.front())) out.pop_back();
+    return out;
+}
+
+// The largest distance (per axis) of the best match of b onto a as a cycle.
+double cycleDistance(const Pts& a, const Pts& b) {
+    if (a.size() != b.size() || a.empty()) return INFINITY;
+    double best = INFINITY;
+    size_t n = a.size();
+    for (int dir : {1, -1})
+        for (size_t start = 0; start < n; ++start) {
+            double worst = 0;
+            for (size_t i = 0; i < n && worst < best; ++i) {
+                const auto& q = b[size_t((int64_t(start) + dir * int64_t(i) % int64_t(n) + int64_t(n)) % int64_t(n))];
+                worst = std::max({worst, std::fabs(a[i].first - q.first), std::fabs(a[i].second - q.second)});
+            }
+            best = std::min(best, worst);
+        }
+    return best;
+}
+
+std::string show(const Pts& p) {
+    std::string s;
+    for (const auto& [x, y] : p) s += "(" + std::to_string(std::llround(x)) + "," + std::to_string(std::llround(y)) + ") ";
+    return s;
+}
+
+const std::map<std::string, double> kUnscaled = {{"hf", 100000}, {"vf", 100000}};
+
+}  // namespace
+
+const PresetCatalogue* CorpusCatalogue() {
+    static const PresetCatalogue* const catalogue = [] {
+        static PresetCatalogue c;
+        std::string root = docsuite::CorpusRoot();
+        return !root.empty() && c.load(root + "/shapes/presetShapeDefinitions.xml") ? &c : nullptr;
+    }();
+    return catalogue;
+}
+
+uint32_t PresetOutline::guideOf(const std::string& name) const {
+    if (name == "adj") return uint32_t(adjGuide);
+    return uint32_t(std::stoi(name.substr(3)));
+}
+
+std::string PresetOutline::adjustName(uint32_t guide) const {
+    // Presets with one adjust value call it "adj"; the others "adj1" and on.
+    static const char* const kSingle[] = {"parallelogram", "trapezoid", "plus", "chevron", "homePlate"};
+    for (const char* p : kSingle)
+        if (std::string(preset) == p) return "adj";
+    return "adj" + std::to_string(guide);
+}
+
+const std::vector<PresetOutline>& PresetOutlines() {
+    static const std::vector<PresetOutline> rows = {
+        {5, "triangle", {}},
+        {6, "rtTriangle", {}},
+        {4, "diamond", {}},
+        {7, "parallelogram", {}},
+        {8, "trapezoid", {}},
+        {9, "hexagon", {}},
+        {10, "octagon", {{"adj", 33333}}},  // a fixed third of the smaller side
+        {11, "plus", {}},                   // a fixed margin of 8
+        {54, "chevron", {}, true, 1},
+        {15, "homePlate", {}},
+        {110, "corner", {}},
+        {55, "pentagon", kUnscaled, false},  // regular polygons: no scale factors, no flips
+        {108, "decagon", kUnscaled, false},
+        {109, "heptagon", kUnscaled, false},
+        {107, "dodecagon", {}},
+        {13, "rightArrow", {}},
+        {67, "leftArrow", {}},
+        {69, "upArrow", {}},
+        {68, "downArrow", {}},
+        {70, "leftRightArrow", {}},
+        {71, "upDownArrow", {}},
+        {93, "stripedRightArrow", {}, true, 0, true},
+        {94, "notchedRightArrow", {}},
+        {77, "quadArrow", {{"adj3", 22500}}},
+        {111, "leftRightUpArrow", {}},
+        {90, "leftUpArrow", {}},
+        {91, "bentUpArrow", {}},
+        {78, "leftArrowCallout", {}},
+        {79, "rightArrowCallout", {}},
+        {80, "upArrowCallout", {}},
+        {81, "downArrowCallout", {}},
+        {82, "leftRightArrowCallout", {}},
+        {83, "upDownArrowCallout", {}},
+        {84, "quadArrowCallout", {}},
+    };
+    return rows;
+}
+
+const PresetOutline* PresetOutlineOf(uint32_t type) {
+    for (const PresetOutline& row : PresetOutlines())
+        if (row.type == type) return &row;
+    return nullptr;
+}
+
+double OutlineDistance(const PresetCatalogue& catalogue, const PresetOutline& row, double left, double bottom, double w,
+                       double h, uint32_t flips, const std::map<std::string, double>& adjust, const Pts& points,
+                       double merge, std::string* why) {
+    std::map<std::string, double> all = row.fixed;
+    for (const auto& [k, v] : adjust) all[k] = v;
+    auto subpaths = catalogue.vertices(row.preset, w, h, all);
+    if (subpaths.empty()) {
+        if (why) *why = "the preset has no straight outline";
+        return INFINITY;
+    }
+    const auto& verts = row.lastSubpath ? subpaths.back() : subpaths.front();
+    Pts want;
+    for (const auto& v : verts) {
+        double x = flips & 1 ? w - v.x : v.x, y = flips & 2 ? h - v.y : v.y;
+        want.push_back({left + x, bottom + h - y});  // the page's y grows upwards
+    }
+    Pts g = distinct(points, merge), p = distinct(want, 1e-6);
+    if (why) *why = "ours:   " + show(g) + "\npreset: " + show(p);
+    // Distinct vertices of the preset within twice merge of each other (a
+    // guide near the end of its range, a tiny anchor) cannot be told apart in ours.
+    for (size_t i = 0; i < p.size(); ++i)
+        for (size_t j = i + 1; j < p.size(); ++j) {
+            double dx = std::fabs(p[i].first - p[j].first), dy = std::fabs(p[i].second - p[j].second);
+            if (dx <= 2 * merge && dy <= 2 * merge && std::max(dx, dy) > 1e-6) return NAN;
+        }
+    return cycleDistance(g, p);
 }
 
 }  // namespace sptest
