@@ -144,7 +144,10 @@ int ProcessAxis(GraphPlot* p, const GraphFrame* f, int a, int k) {
     double I = ts.interval, s = I;
     int32_t N;
     bool volume = stockWithVolume(p);
-    if (!(I >= 5e-20)) {
+    // The fallback for a value interval too small to step by belongs to the
+    // value axes: the category and series axes step by their own widths,
+    // whatever the value scale (values of 1e-25 keep their category labels).
+    if (!(I >= 5e-20) && (k == 0 || k == 3)) {
         N = 4;
     } else if (k == 0 || k == 3) {
         double L;

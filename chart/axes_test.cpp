@@ -83,6 +83,18 @@ TEST(Axes, CategoryAxisLabelsAtTheCentres) {
     EXPECT_EQ(grid.calls("AddPolyline").size() - p.calls("AddPolyline").size(), 4u);
 }
 
+// The category axis steps by its categories whatever the value scale: values
+// too small for the value axis to step by leave its ticks and labels.
+TEST(Axes, CategoryAxisOfTinyValues) {
+    for (const char* values : {"1e-25 3e-25 2e-25", "1e-300 0 0", "0 0 0"}) {
+        Plot p(engine(), std::string("category A\ncategory B\ncategory C\nseries 2 1 - ") + values);
+        std::vector<AxisObjects> axes = axesOf(p.plotList());
+        ASSERT_EQ(axes.size(), 2u) << values;
+        EXPECT_EQ(axes[1].ticks, 3) << values;
+        EXPECT_EQ(axes[1].texts, (std::vector<std::string>{"A", "B", "C"})) << values;
+    }
+}
+
 TEST(Axes, NamedCategoriesAreAllLabelled) {
     Plot p(engine(), "category Alpha\ncategory Beta\ncategory Gamma\nseries 2 1 - 1 2 3\naxis 0 skip 1");
     std::vector<AxisObjects> axes = axesOf(p.plotList());
