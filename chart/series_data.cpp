@@ -176,8 +176,8 @@ bool valueOnAxis(GraphPlot* p, int s, int cat) {
     const GraphChartRecord* c = p->chart;
     if (!c || s < 0 || s >= c->seriesCount || !c->series) return false;
     const GraphSeriesRecord& r = c->series[s];
-    if (!r.values || cat < 0 || cat >= r.valueCount) return true;  // a missing value reads as 0
-    double v = r.values[cat];
+    // A value the series does not hold reads as 0, which the axis may not reach.
+    double v = !r.values || cat < 0 || cat >= r.valueCount ? 0 : r.values[cat];
     if (!std::isfinite(v)) return false;
     int a = int(r.valueAxis);
     if (r.kind == 4) a = 0;  // X values of an XY chart

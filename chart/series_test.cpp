@@ -270,6 +270,44 @@ TEST(Bubbles, OldBubbleRadii) {
     EXPECT_EQ(flat.plotList().size(), n);
 }
 
+// A value a series does not hold reads as 0: where 0 lies off its axis the
+// point is left out, as a value past the axis is, instead of being drawn
+// off the plot (or held to its edge).
+TEST(Scatter, ValuesPastASeriesEndAreLeftOutWhereZeroIsOffTheAxis) {
+    const struct {
+        const char* spec;
+        long long points, circles;
+    } cases[] = {
+        {"series 4 1 - 8.4 9.1\nseries 5 1 - 1 2 3 4", 2, -1},          // X from 8 to 10
+        {"series 4 1 - 1 2 3 4\nseries 5 1 - 50 60", 2, -1},            // Y from 40 to 70
+        {"series 4 1 - -5 5 6 7\nseries 5 1 - -5 3", 4, -1},            // Y from -6 to 4 holds 0
+        {"series 4 1 - 8.4\nseries 5 1 - 1 2 3\nseries 6 1 - 1 2 3", -1, 1},
+        {"series 4 1 - 8.4 9.6 8.8\nseries 5 1 - 1 2 3\nseries 6 1 - 1 2 3", -1, 3},
+    };
+    for (const auto& c : cases) {
+        Plot p(engine(), c.spec);
+        size_t before = p.calls("AddPolyline").size();
+        std::vector<Obj> drawn = p.drain();
+        if (c.points >= 0) {
+            std::vector<std::string> lines = p.calls("AddPolyline");
+            ASSERT_EQ(lines.size(), before + 1) << c.spec;
+            EXPECT_EQ(field(lines[before], "n"), c.points) << c.spec;
+        }
+        if (c.circles >= 0) {
+            GraphViewRect v{};
+            p.get()->fpGetExtent(p.get(), 1, &v);
+            long long circles = 0;
+            for (const Obj& o : drawn) {
+                if (o.id != circleObjID) continue;
+                ++circles;
+                EXPECT_GE(o.centre.x, v.x) << c.spec;
+                EXPECT_LE(o.centre.x, v.x + v.width) << c.spec;
+            }
+            EXPECT_EQ(circles, c.circles) << c.spec;
+        }
+    }
+}
+
 TEST(Bubbles, NewBubblesThroughTheWorld) {
     Plot p(engine(), "type 10\nseries 0 1 - 5 -3\nseries 0 1 - 7 8", false);
     p.define();

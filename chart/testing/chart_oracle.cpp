@@ -337,8 +337,7 @@ double ChartOracle::xyFraction(int a, double x) const {
 
 bool ChartOracle::onAxis(int s, int cat) const {
     const chartgen::Series& r = c_.series[size_t(s)];
-    if (cat >= int(r.values.size())) return true;
-    double v = r.values[size_t(cat)].v;
+    double v = cat < int(r.values.size()) ? r.values[size_t(cat)].v : 0;
     if (!finite(v)) return false;
     int a = r.kind == 4 ? 0 : int(r.axis);
     const chartgen::Axis& ax = c_.axes[a];
