@@ -217,8 +217,13 @@ private:
                 fail("value labels do not rise by a common step");
                 return;
             }
-        long long step = js.size() > 1 ? js[1] - js[0] : ax.skip + 1;
-        if (double(js.back() + step) <= steps + 1e-6)
+        // Labels stand at every q-th value (q the label step), thinned to a
+        // multiple of that: with two or more the step shows, and no label of
+        // that step is left out before the last value the axis labels.
+        long long q = ax.skip + 1, last = q * (std::llround(std::floor(steps + 1e-6)) / q);
+        long long step = js.size() > 1 ? js[1] - js[0] : 0;
+        if (step % q != 0) fail("value labels step by " + std::to_string(step) + ", not a multiple of " + std::to_string(q));
+        if (step > 0 && js.back() + step <= last)
             fail("value labels stop at " + charttest::utf8Of(labels.back()->text) + " below the axis maximum " +
                  formatted(n, sc.hi));
         // Each label stands beside its value's place on the axis: beside it
