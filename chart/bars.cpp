@@ -68,6 +68,7 @@ int boxShape(GraphPlot* p, GraphPointFormat* fmt, bool horizontal, bool cylinder
         return 0;
     }
     frontFace(face, horizontal, L, W, low, len, Z);
+    D = heldDepth(p, D);
     holdToWorld(p, face, D);
     int r = cylinder ? p->world->AddCylinder(p->world, fmt, fmt, face, horizontal, notLast, D)
                      : p->world->AddPrism(p->world, fmt, fmt, face, 0, 0, D);

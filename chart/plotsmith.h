@@ -174,6 +174,10 @@ void freePoints(GraphPlot* plot, Graph3DPointList* list);
 // stays on the plot area: series whose direction the layout does not follow
 // (areas or columns beside horizontal bars) or values past an axis end.
 void holdToWorld(const GraphPlot* plot, Graph3DPointList* list, double depth);
+// The depth a shape is swept through, held to the world's depth: a bar
+// deeper than its depth row (a negative overlap in 3-D) stops at the world's
+// back instead of reaching past the plot area.
+double heldDepth(const GraphPlot* plot, double depth);
 
 // ---- areas_lines.cpp --------------------------------------------------------
 PLOTSMITH_API int ProcessAreaSeries(GraphPlot* plot, int series, int count, int position, double depthOffset);

@@ -32,3 +32,9 @@ void holdToWorld(const GraphPlot* p, Graph3DPointList* list, double depth) {
         if (!flat) q.z = std::isnan(q.z) ? 0 : std::clamp(q.z, 0.0, zMax);
     }
 }
+
+double heldDepth(const GraphPlot* p, double depth) {
+    GraphFrame f = makeFrame(p);
+    if (isFlat(f) || std::isnan(depth)) return isFlat(f) ? depth : 0;
+    return std::clamp(depth, 0.0, std::max(f.sizeZ, 0.0));
+}

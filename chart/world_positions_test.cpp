@@ -140,6 +140,21 @@ TEST(WorldPositions, GridLinesStandAtCentresAndUnits) {
     EXPECT_FALSE(given(all, "AddPolyline", {{0, (n + 1) * unit, 0}, {X, (n + 1) * unit, 0}}, 0)) << dump(all);
 }
 
+// A bar is no deeper than the world: a negative overlap makes the bars of a
+// 3-D chart deeper than their depth row, and they stop at the world's back.
+TEST(WorldPositions, BarsStayWithinTheWorldsDepth) {
+    for (const char* kinds : {"series 2 1 - 5 -3 8\nseries 2 1 - 2 4 6", "series 2 0 - 5 -3 8\nseries 2 0 - 2 4 6"})
+        for (const char* bars : {"bars -65 89 0 0", "bars -90 0 1 0", "bars 60 150 0 0", "bars -65 89 0 1"}) {
+            std::string spec = std::string("type 4\n") + bars + "\n" + kinds + "\n";
+            Plot p(engine(), spec);
+            p.drain();
+            const double Z = p.get()->depthLength;
+            for (const Shape& s : shapes(p))
+                for (const P3& q : s.points)
+                    ASSERT_LE(q.z + s.depth, Z * (1 + 1e-6) + 1e-3) << spec << dump(shapes(p));
+        }
+}
+
 // The stock shapes of each category: the volume bar in the lowest third,
 // the high-low line through the category centre, the open tick to its left
 // and the close tick to its right, a tenth of the category wide; or, with
