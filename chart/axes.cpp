@@ -21,8 +21,12 @@ struct TickSettings {
     double ratio;
 };
 
+// Minor steps per major step. Only an interval that gives no quotient counts
+// as one step: a small interval in value units (data of 1e-12) still has its
+// ratio, or labels would stand at minor positions with major values.
 double ratioOf(double major, double interval) {
-    return std::fabs(interval) <= 1e-7 ? 1 : double(nearestInt(major / interval));
+    double q = major / interval;
+    return std::isfinite(q) ? double(nearestInt(q)) : 1;
 }
 
 TickSettings axis3Ticks(const GraphPlot* p) {

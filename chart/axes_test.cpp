@@ -50,6 +50,7 @@ TEST(Axes, ValueAxisTicksAndLabels) {
         {"series 2 1 - 3 47\naxis 1 skip -7", 6, 0},              // a skip below -1 is -1
         {"series 2 1 - 3 47\naxis 1 labels 1", 6, 0},
         {"series 2 1 - 3 47\naxis 1 ticks 0 0", 0, 6},
+        {"series 2 1 - 3e-12 47e-12\naxis 1 ticks 2 2", 11, 6},  // minor ticks at 5e-12: still R = 2
     };
     for (const auto& c : cases) {
         Plot p(engine(), c.spec);
@@ -61,6 +62,9 @@ TEST(Axes, ValueAxisTicksAndLabels) {
     Plot p(engine(), "series 2 1 - 3 47");
     std::vector<std::string> want{"0", "10", "20", "30", "40", "50"};
     EXPECT_EQ(axesOf(p.plotList())[0].texts, want);
+    Plot small(engine(), "series 2 1 - 3e-12 47e-12\naxis 1 ticks 2 2");
+    want = {"0", "1.0E-11", "2.0E-11", "3.0E-11", "4.0E-11", "5.0E-11"};
+    EXPECT_EQ(axesOf(small.plotList())[0].texts, want);
 }
 
 TEST(Axes, CategoryAxisLabelsAtTheCentres) {
