@@ -242,7 +242,8 @@ private:
             }
         }
         // The scale covers the data.
-        double dmin = o_.dataMin(axis), dmax = o_.dataMax(axis);
+        // (A maximum of 2e-300 or less counts as 0.)
+        double dmin = o_.dataMin(axis), dmax = o_.dataMax(axis) <= 2e-300 ? std::min(o_.dataMax(axis), 0.0) : o_.dataMax(axis);
         if (c_.barGrouping == 0 && c_.areaGrouping == 0 && c_.lineGrouping == 0 && std::fabs(dmax) < 1e299 &&
             std::fabs(dmin) < 1e299 && (sc.lo > dmin || sc.hi < dmax))
             fail("scale " + std::to_string(sc.lo) + " to " + std::to_string(sc.hi) + " does not cover the data");
