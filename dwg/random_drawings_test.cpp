@@ -7,11 +7,13 @@
 // in drawing order, each through its space's transform and window test,
 // nothing else.
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 
 #include "common/saturate.h"
 #include "dwg/testing/plugin_session.h"
@@ -225,6 +227,27 @@ void CheckTextOnly(const RandomDrawing& d, bool graphicsAsked, uint32_t pgFlags)
 
 // ---- Graphics mode --------------------------------------------------------
 
+// A page name as the host gives it: the layout's name converted from the
+// drawing's code page to the host's output set, by iconv's names of the sets.
+std::string Converted(const std::string& name, uint32_t from, uint32_t to) {
+    if (from == to) return name;
+    static const std::map<uint32_t, const char*> kNames = {
+        {1, "SHIFT_JIS"}, {2, "GB2312"}, {3, "BIG5"}, {4, "EUC-KR"}, {5, "WINDOWS-1250"}, {6, "WINDOWS-1251"},
+        {7, "WINDOWS-1252"}, {8, "WINDOWS-1253"}, {9, "WINDOWS-1254"}, {15, "ISO-8859-2"}, {53, "UTF-8"}};
+    if (!kNames.count(from) || !kNames.count(to)) return "(no converter named for the sets)";
+    iconv_t cd = iconv_open(kNames.at(to), kNames.at(from));
+    if (cd == iconv_t(-1)) return "(iconv cannot convert)";
+    std::string in = name, result(name.size() * 4 + 8, '\0');
+    char* ip = in.data();
+    char* op = result.data();
+    size_t il = in.size(), ol = result.size();
+    const size_t r = iconv(cd, &ip, &il, &op, &ol);
+    iconv_close(cd);
+    if (r == size_t(-1)) return "(iconv failed)";
+    result.resize(result.size() - ol);
+    return result;
+}
+
 // The page transform: trunc(v x scale) + offset, the sum saturated to 32
 // bits (the terms themselves may lie beyond them for a drawing far from its
 // origin).
@@ -432,6 +455,13 @@ bool Matches(const Item& got, const Item& want) {
     return true;
 }
 
+// The window a layout's page is fitted to: its limits (Model) or extents,
+// the model's when those span nothing (a layout whose extents are unset).
+const Window& LayoutWindow(const RandomDrawing& d, const ModelLayout& L) {
+    const Window& w = L.model ? L.limits : L.extents;
+    return w.minX <= w.maxX && w.minY <= w.maxY && (w.width() > 0 || w.height() > 0) ? w : d.modelExtents;
+}
+
 void CheckPage(const RandomDrawing& d, const ModelLayout& L, size_t i, size_t count, const Page& p, DrawState* st) {
     SCOPED_TRACE("page " + std::to_string(i + 1) + " (" + L.name + ")");
     ASSERT_GE(p.ids.size(), 6u);
@@ -440,10 +470,10 @@ void CheckPage(const RandomDrawing& d, const ModelLayout& L, size_t i, size_t co
     EXPECT_EQ(p.ids[2], filledAreaAttObjID);
     EXPECT_EQ(p.ids[3], polylineAttObjID);
     EXPECT_EQ(p.ids.back(), i + 1 == count ? theEndObjID : nxtPageObjID);
-    const Transform layout = Fit(L.model ? L.limits : L.extents);
+    const Window& lw = LayoutWindow(d, L);
+    const Transform layout = Fit(lw);
     // The layout's rectangle.
     ASSERT_EQ(p.rects.size(), 2u);
-    const Window& lw = L.model ? L.limits : L.extents;
     EXPECT_TRUE(Near(p.rects[1].rcBox[0], layout.x(lw.minX)) && Near(p.rects[1].rcBox[1], layout.y(lw.minY)) &&
                 Near(p.rects[1].rcBox[2], layout.x(lw.maxX)) && Near(p.rects[1].rcBox[3], layout.y(lw.maxY)))
         << p.rects[1].rcBox[0] << " " << p.rects[1].rcBox[1] << " " << p.rects[1].rcBox[2] << " " << p.rects[1].rcBox[3];
@@ -472,7 +502,9 @@ void CheckGraphics(const RandomDrawing& d) {
     char** names = nullptr;
     ASSERT_EQ(s.handle->fpGetPageNames(s.handle, &n, &names), 1);
     ASSERT_EQ(n, byTab.size());
-    for (uint32_t i = 0; i < n; ++i) EXPECT_EQ(std::string(names[i] ? names[i] : ""), byTab[i]->name) << "page " << i + 1;
+    const uint32_t out = s.host.genServices()->nOutCharSet;
+    for (uint32_t i = 0; i < n; ++i)
+        EXPECT_EQ(std::string(names[i] ? names[i] : ""), Converted(byTab[i]->name, d.charSet, out)) << "page " << i + 1;
     std::vector<Page> pages = DrainPages(s);
     ASSERT_EQ(pages.size(), byTab.size());
     DrawState st;

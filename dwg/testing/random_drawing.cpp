@@ -760,6 +760,8 @@ RandomDrawing Generator::make(uint64_t seed) {
     for (int i = 0; i < nPaper; ++i) {
         ModelLayout l;
         l.name = rng_.chance(50) ? "Layout" + std::to_string(i + 1) : "Sheet " + std::to_string(rng_.below(1000));
+        // Names in the drawing's code page (R2007 keeps them in UTF-16 and gives no page names).
+        if (v_ < 8 && rng_.chance(40)) l.name = std::to_string(i + 1) + " " + strings_.nameLetters(1 + rng_.below(8));
         l.tab = tabs[size_t(i)];
         l.limits = paperWindow(rng_);
         l.extents = rng_.chance(70) ? l.limits : paperWindow(rng_);
@@ -833,6 +835,11 @@ RandomDrawing Generator::make(uint64_t seed) {
     }
     for (auto& a : attribs_)
         for (const ModelEntity& e : a.second) d.attributes.push_back(e);
+    // A paper layout that holds nothing: now and then with its extents unset,
+    // as AutoCAD writes them.
+    for (ModelLayout& l : d.layouts)
+        if (!l.model && d.blocks[size_t(l.block)].entities.empty() && rng_.chance(50))
+            l.extents = {1e20, 1e20, -1e20, -1e20};
     for (int i = rng_.below(3); i > 0; --i) {
         ModelEntity x{};
         x.kind = ModelEntity::kXrecord;

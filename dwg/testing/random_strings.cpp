@@ -139,6 +139,20 @@ ModelString StringMaker::plain(int maxChars, bool mayBeEmpty) {
     return b.s;
 }
 
+std::string StringMaker::nameLetters(int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) {
+        switch (page_.doubleByte ? page_.charSet : 0) {
+            case 1: s += {char(0x82), char(0xA0 + rng_.below(0x52))}; break;                // hiragana
+            case 2: s += {char(0xB0 + rng_.below(0x27)), char(0xA1 + rng_.below(0x5E))}; break;  // GB 2312 level 1
+            case 3: s += {char(0xA4 + rng_.below(0x22)), char(0xA1 + rng_.below(0x5E))}; break;  // Big5
+            case 4: s += {char(0xB0 + rng_.below(0x19)), char(0xA1 + rng_.below(0x5E))}; break;  // Hangul
+            default: s += char(0xE0 + rng_.below(0x1F)); break;
+        }
+    }
+    return s;
+}
+
 ModelString StringMaker::mtext(int pieces) {
     Builder b{utf16_, {}};
     b.s.charSet = charSet();

@@ -27,6 +27,9 @@ public:
     ModelString plain(int maxChars, bool mayBeEmpty);
     // An ASCII name in the drawing's encoding (no tokens).
     std::string name(const std::string& ascii) const;
+    // Letters of the drawing's 8-bit code page that every converter maps
+    // (one- or two-byte characters), for names.
+    std::string nameLetters(int n);
     // An MTEXT string (also XRECORD strings): runs between formatting codes.
     ModelString mtext(int pieces);
     uint32_t charSet() const { return utf16_ ? 51 : page_.charSet; }
