@@ -75,12 +75,14 @@ void AddToken(TextTokens* t, const _GFTPobject* o) {
         default: return;
     }
     if (k != TextToken::kText) {
-        t->push_back({k, "", 0});
+        t->push_back({k, "", 0, 0});
         return;
     }
     const char* p = Field<const char*>(o, 32);
     const int64_t n = Field<int64_t>(o, 40);
-    if (t->empty() || t->back().kind != TextToken::kText) t->push_back({TextToken::kText, "", 0});
+    const uint32_t charSet = Field<uint32_t>(o, 48);
+    if (t->empty() || t->back().kind != TextToken::kText || t->back().charSet != charSet)
+        t->push_back({TextToken::kText, "", 0, charSet});
     if (p != nullptr && n > 0) t->back().bytes.append(p, size_t(n));
     t->back().chars += Field<int64_t>(o, 24);
 }
@@ -146,7 +148,7 @@ std::string Show(const TextTokens& t) {
                 snprintf(b, sizeof b, c >= 0x20 && c < 0x7F ? "%c" : "<%02X>", c);
                 s += b;
             }
-            s += "/" + std::to_string(k.chars) + "]";
+            s += "/" + std::to_string(k.chars) + " cs" + std::to_string(k.charSet) + "]";
         }
     }
     return s;
@@ -191,7 +193,8 @@ void CheckTextOnly(const RandomDrawing& d, bool graphicsAsked, uint32_t pgFlags)
         EXPECT_EQ(p.ids.back(), last ? theEndObjID : nxtPageObjID);
         // A string cut at a code may continue on the next page.
         for (const TextToken& k : p.tokens) {
-            if (k.kind == TextToken::kText && !all.empty() && all.back().kind == TextToken::kText) {
+            if (k.kind == TextToken::kText && !all.empty() && all.back().kind == TextToken::kText &&
+                all.back().charSet == k.charSet) {
                 all.back().bytes += k.bytes;
                 all.back().chars += k.chars;
             } else {

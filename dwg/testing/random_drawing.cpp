@@ -24,6 +24,7 @@ public:
     uint64_t take() {
         const uint64_t h = next_;
         next_ += rng_.chance(55) ? 1 : 1 + uint64_t(rng_.below(rng_.chance(5) ? 0x3000 : 40));
+        if (rng_.chance(1)) next_ += uint64_t(1) << (24 + rng_.below(16));  // handles past 32 bits now and then
         return h;
     }
 
@@ -641,7 +642,8 @@ void Generator::tableRecords(RandomDrawing& d, uint64_t control, uint64_t named,
     // XRECORDs: points, reals, integers and strings.
     for (const ModelEntity& x : d.xrecords) {
         BitWriter data;
-        for (const ModelString& str : x.items) {
+        for (size_t si = 0; si < x.items.size(); ++si) {
+            const ModelString& str = x.items[si];
             for (int k = rng_.below(3); k > 0; --k) {
                 const uint16_t code = uint16_t("\x0a\x28\x46"[rng_.below(3)]);
                 data.RS(code);
@@ -649,7 +651,7 @@ void Generator::tableRecords(RandomDrawing& d, uint64_t control, uint64_t named,
             }
             data.RS(1);
             data.RS(uint16_t(v >= 8 ? str.bytes.size() / 2 : str.bytes.size()));
-            if (v < 8) data.RC(uint8_t(d.codePage));
+            if (v < 8) data.RC(uint8_t(x.itemCodePages[si]));
             for (char c : str.bytes) data.RC(uint8_t(c));
         }
         const std::vector<uint8_t> bytes = data.data();
@@ -844,7 +846,14 @@ RandomDrawing Generator::make(uint64_t seed) {
         ModelEntity x{};
         x.kind = ModelEntity::kXrecord;
         x.handle = handles_.take();
-        for (int k = 1 + rng_.below(3); k > 0; --k) x.items.push_back(strings_.mtext(rng_.below(3)));
+        for (int k = 1 + rng_.below(3); k > 0; --k) {
+            // Before R2007 each string names its code page, now and then
+            // another than the drawing's.
+            const CodePage page = v_ < 8 && rng_.chance(30) ? RandomCodePage(rng_) : page_;
+            StringMaker other(rng_, v_ >= 8, page);
+            x.items.push_back(other.mtext(rng_.below(3)));
+            x.itemCodePages.push_back(page.number);
+        }
         d.xrecords.push_back(x);
     }
     // Classes, LAYOUT among them at a random number.

@@ -49,8 +49,11 @@ struct Window {
 struct TextToken {
     enum Kind { kText, kTab, kLineBreak, kParagraph } kind;
     std::string bytes;
-    int64_t chars = 0;  // characters of a run, as the reader counts them
-    bool operator==(const TextToken& o) const { return kind == o.kind && bytes == o.bytes && chars == o.chars; }
+    int64_t chars = 0;     // characters of a run, as the reader counts them
+    uint32_t charSet = 0;  // of a run
+    bool operator==(const TextToken& o) const {
+        return kind == o.kind && bytes == o.bytes && chars == o.chars && charSet == o.charSet;
+    }
 };
 using TextTokens = std::vector<TextToken>;
 
@@ -83,6 +86,7 @@ struct ModelEntity {
     uint16_t horzAlign = 0, vertAlign = 0;
     ModelString value, tag, prompt;
     std::vector<ModelString> items;  // XRECORD strings
+    std::vector<uint16_t> itemCodePages;  // and the code page each names (before R2007)
     int block = -1;                  // INSERT: the block it names (index into blocks)
 };
 

@@ -43,7 +43,7 @@ struct StringMaker::Builder {
     // Characters that are kept: in the string and in the current run.
     void kept(const std::string& bytes, int64_t chars) {
         s.bytes += bytes;
-        if (s.tokens.empty() || s.tokens.back().kind != TextToken::kText) s.tokens.push_back({TextToken::kText, "", 0});
+        if (s.tokens.empty() || s.tokens.back().kind != TextToken::kText) s.tokens.push_back({TextToken::kText, "", 0, s.charSet});
         s.tokens.back().bytes += bytes;
         s.tokens.back().chars += chars;
     }
@@ -56,11 +56,11 @@ struct StringMaker::Builder {
     void made(uint32_t u) {
         std::string b;
         unit(u, &b);
-        if (s.tokens.empty() || s.tokens.back().kind != TextToken::kText) s.tokens.push_back({TextToken::kText, "", 0});
+        if (s.tokens.empty() || s.tokens.back().kind != TextToken::kText) s.tokens.push_back({TextToken::kText, "", 0, s.charSet});
         s.tokens.back().bytes += b;
         s.tokens.back().chars += 1;
     }
-    void layout(TextToken::Kind k) { s.tokens.push_back({k, "", 0}); }
+    void layout(TextToken::Kind k) { s.tokens.push_back({k, "", 0, 0}); }
 };
 
 std::string StringMaker::name(const std::string& ascii) const {
