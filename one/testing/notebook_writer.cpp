@@ -2,54 +2,18 @@
 
 #include <cstring>
 
+#include "one/testing/notebook_ids.h"
+
 
 namespace jotbinder::testing {
 
 namespace {
 
-// Classes (the class index of a declaration) and properties (full IDs, the
-// type in bits 26 to 30) of the notebook format that the fixtures write.
-constexpr uint32_t kJciTocContainer = 1;
-constexpr uint32_t kJciSection = 7;
-constexpr uint32_t kJciPageSeries = 8;
-constexpr uint32_t kJciPage = 11;
-constexpr uint32_t kJciOutline = 12;
-constexpr uint32_t kJciOutlineElement = 13;
-constexpr uint32_t kJciRichText = 14;
-constexpr uint32_t kJciTable = 34;
-constexpr uint32_t kJciTableRow = 35;
-constexpr uint32_t kJciTableCell = 36;
-constexpr uint32_t kJciTitle = 44;
-constexpr uint32_t kJciEmbeddedFile = 53;
-constexpr uint32_t kJciPageManifest = 55;
-constexpr uint32_t kPropElementChildren = 0x24001C20;
-constexpr uint32_t kPropContentChildren = 0x24001C1F;
-constexpr uint32_t kPropPageSeriesSpaces = 0x2C001D63;
-constexpr uint32_t kPropRevisionGuid = 0x1C001C30;
-constexpr uint32_t kPropTocChildren = 0x24001CF6;
-constexpr uint32_t kPropTocName = 0x1C001D6B;
-constexpr uint32_t kPropEmbeddedFileData = 0x20001D9B;
-constexpr uint32_t kPropEmbeddedFileName = 0x1C001D9C;
-constexpr uint32_t kPropPageWidth = 0x14001C01;
-constexpr uint32_t kPropPageHeight = 0x14001C02;
-constexpr uint32_t kPropOffsetX = 0x14001C14;
-constexpr uint32_t kPropOffsetY = 0x14001C15;
-constexpr uint32_t kPropLayoutWidth = 0x14001C1B;
-constexpr uint32_t kPropLayoutHeight = 0x14001C1C;
-constexpr uint32_t kPropTextUtf16 = 0x1C001C22;
-
 constexpr uint32_t kSpaceKind = 0x5A;
 constexpr uint32_t kRevisionKind = 0x6B;
 constexpr uint32_t kFileKind = 0x7C;
 constexpr uint32_t kMetadataKind = 0x8D;
-// The class of a revision's metadata object (only its GUID property is read).
-constexpr uint32_t kJciRevisionMetadata = 0x44;
 
-Bytes utf16(const std::u16string& s) {
-    Bytes b;
-    for (char16_t c : s) PutU16(b, uint16_t(c));
-    return b;
-}
 
 // A property of type 9 (object references) with count n.
 PropSet& children(PropSet& p, uint32_t id, size_t n) { return p.U32(id, uint32_t(n)); }
@@ -99,7 +63,7 @@ namespace {
 
 uint8_t richText(RevisionBuilder& r, const std::u16string& text) {
     PropSet p;
-    p.Text(kPropTextUtf16, utf16(text));
+    p.Text(kPropTextUtf16, Utf16Bytes(text));
     return r.Object(kJciRichText, p);
 }
 
@@ -177,7 +141,7 @@ Bytes NotebookFixture(const std::vector<PageSpec>& pages) {
             std::string text = "<ifndf>" + GuidText(g.guid);
             r.AddNode(FileDataDeclaration(declaring, 0, std::u16string(text.begin(), text.end()), u".bin"));
             PropSet ep;
-            ep.Add(kPropEmbeddedFileData).Text(kPropEmbeddedFileName, utf16(file.name));
+            ep.Add(kPropEmbeddedFileData).Text(kPropEmbeddedFileName, Utf16Bytes(file.name));
             r.Object(kJciEmbeddedFile, ep, {{declaring, 0}});
         }
         PropSet pp;
@@ -232,7 +196,7 @@ uint8_t tocEntry(RevisionBuilder& r, const TocEntry& e) {
     std::vector<CompactRef> kids;
     for (const auto& c : e.children) kids.push_back({tocEntry(r, c), 0});
     PropSet p;
-    p.Text(kPropTocName, utf16(e.name));
+    p.Text(kPropTocName, Utf16Bytes(e.name));
     children(p, kPropTocChildren, kids.size());
     return r.Object(kJciTocContainer, p, kids);
 }
@@ -263,7 +227,7 @@ Bytes tocOf(F&& fill) {
 
 uint8_t tocNode(RevisionBuilder& r, const std::u16string& name, const std::vector<CompactRef>& kids) {
     PropSet p;
-    p.Text(kPropTocName, utf16(name));
+    p.Text(kPropTocName, Utf16Bytes(name));
     children(p, kPropTocChildren, kids.size());
     return r.Object(kJciTocContainer, p, kids);
 }

@@ -5,47 +5,33 @@
 #include <map>
 #include <set>
 
+#include "one/testing/notebook_ids.h"
 #include "one/testing/notebook_writer.h"
 
 namespace jotbinder::testing {
 
 namespace {
 
-// Class indexes with the flags OneNote gives them in a 32-bit class word, and
-// the properties the files carry (full IDs, the type in bits 26 to 30).
-constexpr uint32_t kJcidSection = 0x00060007;
-constexpr uint32_t kJcidPageSeries = 0x00060008;
-constexpr uint32_t kJcidPage = 0x0006000B;
-constexpr uint32_t kJcidOutline = 0x0006000C;
-constexpr uint32_t kJcidElement = 0x0006000D;
-constexpr uint32_t kJcidRichText = 0x0006000E;
-constexpr uint32_t kJcidTable = 0x00060022;
-constexpr uint32_t kJcidRow = 0x00060023;
-constexpr uint32_t kJcidCell = 0x00060024;
-constexpr uint32_t kJcidTitle = 0x0006002C;
-constexpr uint32_t kJcidEmbeddedFile = 0x00060035;
-constexpr uint32_t kJcidManifest = 0x00060037;
-constexpr uint32_t kJcidPageMetadata = 0x00020030;
-constexpr uint32_t kJcidStyle = 0x0012004D;
-constexpr uint32_t kJcidPicture = 0x00060011;
-constexpr uint32_t kJcidGroup = 0x00060019;
-
-constexpr uint32_t kElementChildren = 0x24001C20;
-constexpr uint32_t kContentChildren = 0x24001C1F;
-constexpr uint32_t kStructureChildren = 0x24001D5F;
-constexpr uint32_t kSeriesSpaces = 0x2C001D63;
-constexpr uint32_t kRevisionGuid = 0x1C001C30;
-constexpr uint32_t kFileData = 0x20001D9B;
-constexpr uint32_t kFileName = 0x1C001D9C;
-constexpr uint32_t kPageWidth = 0x14001C01, kPageHeight = 0x14001C02;
-constexpr uint32_t kOffsetX = 0x14001C14, kOffsetY = 0x14001C15;
-constexpr uint32_t kLayoutWidth = 0x14001C1B, kLayoutHeight = 0x14001C1C;
-constexpr uint32_t kTextUtf16 = 0x1C001C22, kTextAscii = 0x1C003498;
-constexpr uint32_t kLanguage = 0x10001CFE;
-constexpr uint32_t kLastModified = 0x14001D7A;
-constexpr uint32_t kJcidTocContainer = 0x00020001;
-constexpr uint32_t kTocChildren = 0x24001CF6;
-constexpr uint32_t kTocName = 0x1C001D6B;
+// Class words as OneNote writes them: the class index with the flags of a
+// content node, a property container or a style.
+constexpr uint32_t kNode = 0x00060000, kContainer = 0x00020000, kStyleFlags = 0x00120000;
+constexpr uint32_t kJcidSection = kNode | kJciSection;
+constexpr uint32_t kJcidPageSeries = kNode | kJciPageSeries;
+constexpr uint32_t kJcidPage = kNode | kJciPage;
+constexpr uint32_t kJcidOutline = kNode | kJciOutline;
+constexpr uint32_t kJcidElement = kNode | kJciOutlineElement;
+constexpr uint32_t kJcidRichText = kNode | kJciRichText;
+constexpr uint32_t kJcidTable = kNode | kJciTable;
+constexpr uint32_t kJcidRow = kNode | kJciTableRow;
+constexpr uint32_t kJcidCell = kNode | kJciTableCell;
+constexpr uint32_t kJcidTitle = kNode | kJciTitle;
+constexpr uint32_t kJcidEmbeddedFile = kNode | kJciEmbeddedFile;
+constexpr uint32_t kJcidManifest = kNode | kJciPageManifest;
+constexpr uint32_t kJcidPicture = kNode | kJciPicture;
+constexpr uint32_t kJcidGroup = kNode | kJciOutlineGroup;
+constexpr uint32_t kJcidPageMetadata = kContainer | kJciPageMetadata;
+constexpr uint32_t kJcidTocContainer = kContainer | kJciTocContainer;
+constexpr uint32_t kJcidStyle = kStyleFlags | kJciParagraphStyle;
 
 struct Guid16 {
     uint8_t b[16];
@@ -95,11 +81,6 @@ struct Space {
 
 bool same(const Oid& a, const Oid& b) { return a.guid == b.guid && a.n == b.n; }
 
-Bytes utf16(const std::u16string& s) {
-    Bytes b;
-    for (char16_t c : s) PutU16(b, uint16_t(c));
-    return b;
-}
 Bytes u32(uint32_t v) {
     Bytes b;
     PutU32(b, v);
@@ -375,7 +356,7 @@ Oid Generator::add(Space& s, Revision& r, uint32_t jcid, std::vector<Prop> props
     o.jcid = jcid;
     shuffle(props);
     if (jcid != kJcidStyle) noise(s, r, &props);
-    if (rng_.chance(40)) props.insert(props.begin() + rng_.below(int(props.size()) + 1), value(kLastModified, u32(clock_)));
+    if (rng_.chance(40)) props.insert(props.begin() + rng_.below(int(props.size()) + 1), value(kPropLastModified, u32(clock_)));
     o.props = std::move(props);
     r.objects.push_back(o);
     return o.id;
@@ -388,21 +369,21 @@ Oid Generator::richText(Space& s, Revision& r, const RandomParagraph& p) {
         for (char16_t c : p.text) text.push_back(uint8_t(c));
         if (rng_.chance(30)) text.push_back(0);
     } else {
-        text = utf16(p.text);
+        text = Utf16Bytes(p.text);
         if (rng_.chance(30)) PutU16(text, 0);
     }
     Bytes v = u32(uint32_t(text.size()));
     v.insert(v.end(), text.begin(), text.end());
     // A paragraph with no text at all now and then carries no text property.
-    if (!text.empty() || rng_.chance(70)) props.push_back(value(p.eightBit ? kTextAscii : kTextUtf16, v));
-    if (p.language != 0) props.push_back(value(kLanguage, Bytes{uint8_t(p.language), uint8_t(p.language >> 8)}));
+    if (!text.empty() || rng_.chance(70)) props.push_back(value(p.eightBit ? kPropTextAscii : kPropTextUtf16, v));
+    if (p.language != 0) props.push_back(value(kPropLanguage, Bytes{uint8_t(p.language), uint8_t(p.language >> 8)}));
     return add(s, r, kJcidRichText, props);
 }
 
 Oid Generator::element(Space& s, Revision& r, const std::vector<Oid>& content, const std::vector<Oid>& kids) {
     std::vector<Prop> props;
-    if (!content.empty()) props.push_back(children(kContentChildren, content));
-    if (!kids.empty()) props.push_back(children(kElementChildren, kids));
+    if (!content.empty()) props.push_back(children(kPropContentChildren, content));
+    if (!kids.empty()) props.push_back(children(kPropElementChildren, kids));
     return add(s, r, kJcidElement, props);
 }
 
@@ -420,11 +401,11 @@ Oid Generator::tableObject(Space& s, Revision& r, const RandomTable& t) {
             } else {
                 for (const auto& p : cell) elements.push_back(element(s, r, {richText(s, r, p)}, {}));
             }
-            cells.push_back(add(s, r, kJcidCell, {children(kElementChildren, elements)}));
+            cells.push_back(add(s, r, kJcidCell, {children(kPropElementChildren, elements)}));
         }
-        rows.push_back(add(s, r, kJcidRow, {children(kElementChildren, cells)}));
+        rows.push_back(add(s, r, kJcidRow, {children(kPropElementChildren, cells)}));
     }
-    return add(s, r, kJcidTable, {children(kElementChildren, rows)});
+    return add(s, r, kJcidTable, {children(kPropElementChildren, rows)});
 }
 
 Oid Generator::fileNode(Space& s, Revision& r, const RandomFile& f) {
@@ -437,9 +418,9 @@ Oid Generator::fileNode(Space& s, Revision& r, const RandomFile& f) {
     }
     FileDecl d{newId(s), guid};
     r.files.push_back(d);
-    Prop data{kFileData, {}, {d.id}, {}, 0};
-    return add(s, r, kJcidEmbeddedFile, {data, value(kFileName, [&] {
-                                                  Bytes b = utf16(f.name);
+    Prop data{kPropEmbeddedFileData, {}, {d.id}, {}, 0};
+    return add(s, r, kJcidEmbeddedFile, {data, value(kPropEmbeddedFileName, [&] {
+                                                  Bytes b = Utf16Bytes(f.name);
                                                   Bytes v = u32(uint32_t(b.size()));
                                                   v.insert(v.end(), b.begin(), b.end());
                                                   return v;
@@ -462,10 +443,10 @@ Oid Generator::itemObject(Space& s, Revision& r, const RandomItem& it) {
 
 // A picture with a text of its own in the property rich text uses.
 Oid Generator::picture(Space& s, Revision& r) {
-    Bytes alt = utf16(u"picture " + text(false));
+    Bytes alt = Utf16Bytes(u"picture " + text(false));
     Bytes v = u32(uint32_t(alt.size()));
     v.insert(v.end(), alt.begin(), alt.end());
-    return add(s, r, kJcidPicture, {value(kTextUtf16, v), value(kLayoutWidth, f32(3))});
+    return add(s, r, kJcidPicture, {value(kPropTextUtf16, v), value(kPropLayoutWidth, f32(3))});
 }
 
 Oid Generator::frameObject(Space& s, Revision& r, const RandomFrame& f) {
@@ -476,25 +457,25 @@ Oid Generator::frameObject(Space& s, Revision& r, const RandomFrame& f) {
         const size_t from = size_t(rng_.below(int(elements.size()) - 1));
         const size_t to = from + 1 + size_t(rng_.below(int(elements.size() - from) - 1));
         std::vector<Oid> grouped(elements.begin() + long(from), elements.begin() + long(to) + 1);
-        Oid group = add(s, r, kJcidGroup, {children(kElementChildren, grouped)});
+        Oid group = add(s, r, kJcidGroup, {children(kPropElementChildren, grouped)});
         elements.erase(elements.begin() + long(from), elements.begin() + long(to) + 1);
         elements.insert(elements.begin() + long(from), group);
     }
     std::vector<Prop> props;
-    if (!elements.empty() || rng_.chance(50)) props.push_back(children(kElementChildren, elements));
+    if (!elements.empty() || rng_.chance(50)) props.push_back(children(kPropElementChildren, elements));
     if (!f.title) {
         // An offset of 0 is now and then left out, as the reader takes it.
-        if (f.x != 0 || rng_.chance(50)) props.push_back(value(kOffsetX, f32(f.x)));
-        if (f.y != 0 || rng_.chance(50)) props.push_back(value(kOffsetY, f32(f.y)));
-        if (f.width != 0 || rng_.chance(50)) props.push_back(value(kLayoutWidth, f32(f.width)));
-        if (f.height != 0 || rng_.chance(50)) props.push_back(value(kLayoutHeight, f32(f.height)));
+        if (f.x != 0 || rng_.chance(50)) props.push_back(value(kPropOffsetX, f32(f.x)));
+        if (f.y != 0 || rng_.chance(50)) props.push_back(value(kPropOffsetY, f32(f.y)));
+        if (f.width != 0 || rng_.chance(50)) props.push_back(value(kPropLayoutWidth, f32(f.width)));
+        if (f.height != 0 || rng_.chance(50)) props.push_back(value(kPropLayoutHeight, f32(f.height)));
     }
     Oid outline = add(s, r, kJcidOutline, props);
     if (!f.title) return outline;
     // A title has an offset of its own, which does not move its frame.
-    std::vector<Prop> title = {children(kElementChildren, {outline})};
-    if (rng_.chance(50)) title.push_back(value(kOffsetX, f32(float(rng_.below(8)))));
-    if (rng_.chance(50)) title.push_back(value(kOffsetY, f32(float(rng_.below(8)))));
+    std::vector<Prop> title = {children(kPropElementChildren, {outline})};
+    if (rng_.chance(50)) title.push_back(value(kPropOffsetX, f32(float(rng_.below(8)))));
+    if (rng_.chance(50)) title.push_back(value(kPropOffsetY, f32(float(rng_.below(8)))));
     return add(s, r, kJcidTitle, title);
 }
 
@@ -509,18 +490,18 @@ Oid Generator::pageObjects(Space& s, Revision& r, const RandomPage& p) {
     for (const RandomFile& f : p.pageFiles)
         elements.insert(elements.begin() + rng_.below(int(elements.size()) + 1), fileNode(s, r, f));
     std::vector<Prop> props;
-    if (p.hasWidth) props.push_back(value(kPageWidth, f32(p.width)));
-    if (p.hasHeight) props.push_back(value(kPageHeight, f32(p.height)));
-    if (!structure.empty()) props.push_back(children(kStructureChildren, structure));
-    if (!elements.empty() || rng_.chance(50)) props.push_back(children(kElementChildren, elements));
+    if (p.hasWidth) props.push_back(value(kPropPageWidth, f32(p.width)));
+    if (p.hasHeight) props.push_back(value(kPropPageHeight, f32(p.height)));
+    if (!structure.empty()) props.push_back(children(kPropStructureChildren, structure));
+    if (!elements.empty() || rng_.chance(50)) props.push_back(children(kPropElementChildren, elements));
     Oid page = add(s, r, kJcidPage, props);
-    return add(s, r, kJcidManifest, {children(kContentChildren, {page})});
+    return add(s, r, kJcidManifest, {children(kPropContentChildren, {page})});
 }
 
 void Generator::metadata(Space& s, Revision& r, uint32_t guid) {
     Bytes v = u32(16);
     v.insert(v.end(), guids_[guid].b, guids_[guid].b + 16);
-    r.roots.push_back({add(s, r, kJcidPageMetadata, {value(kRevisionGuid, v)}), 2});
+    r.roots.push_back({add(s, r, kJcidPageMetadata, {value(kPropRevisionGuid, v)}), 2});
 }
 
 // Two declarations of one object in a revision and one that depends on it:
@@ -528,13 +509,13 @@ void Generator::metadata(Space& s, Revision& r, uint32_t guid) {
 // earlier.
 void Generator::retime(Obj& older, Obj& newer) {
     for (Obj* o : {&older, &newer})
-        o->props.erase(std::remove_if(o->props.begin(), o->props.end(), [](const Prop& p) { return p.id == kLastModified; }),
+        o->props.erase(std::remove_if(o->props.begin(), o->props.end(), [](const Prop& p) { return p.id == kPropLastModified; }),
                        o->props.end());
     if (rng_.chance(50)) return;
     const uint32_t t = clock_++;
-    older.props.insert(older.props.begin() + rng_.below(int(older.props.size()) + 1), value(kLastModified, u32(t)));
+    older.props.insert(older.props.begin() + rng_.below(int(older.props.size()) + 1), value(kPropLastModified, u32(t)));
     newer.props.insert(newer.props.begin() + rng_.below(int(newer.props.size()) + 1),
-                       value(kLastModified, u32(t + uint32_t(rng_.below(3)))));
+                       value(kPropLastModified, u32(t + uint32_t(rng_.below(3)))));
 }
 
 namespace {
@@ -610,9 +591,9 @@ void Generator::pageSpace(Space& s, const RandomPage& p) {
         } else if (o.jcid == kJcidRichText && rng_.chance(40)) {
             both = true;
             for (Prop& prop : old.props)
-                if (prop.id == kTextUtf16 || prop.id == kTextAscii) {
-                    prop.id = kTextUtf16;
-                    Bytes t = utf16(u"old " + text(false));
+                if (prop.id == kPropTextUtf16 || prop.id == kPropTextAscii) {
+                    prop.id = kPropTextUtf16;
+                    Bytes t = Utf16Bytes(u"old " + text(false));
                     prop.value = u32(uint32_t(t.size()));
                     prop.value.insert(prop.value.end(), t.begin(), t.end());
                 }
@@ -660,9 +641,9 @@ void Generator::sectionSpace(Space& s, const std::vector<uint32_t>& pageSpaces) 
     std::vector<Oid> series;
     for (size_t i = 0; i + 1 < cuts.size(); ++i) {
         std::vector<uint32_t> spaces(pageSpaces.begin() + long(cuts[i]), pageSpaces.begin() + long(cuts[i + 1]));
-        series.push_back(add(s, first, kJcidPageSeries, {Prop{kSeriesSpaces, u32(uint32_t(spaces.size())), {}, spaces, 0}}));
+        series.push_back(add(s, first, kJcidPageSeries, {Prop{kPropPageSeriesSpaces, u32(uint32_t(spaces.size())), {}, spaces, 0}}));
     }
-    Oid section = add(s, first, kJcidSection, {children(kElementChildren, series)});
+    Oid section = add(s, first, kJcidSection, {children(kPropElementChildren, series)});
     first.roots.push_back({section, 1});
     if (rng_.chance(50)) metadata(s, first, newGuid());
     const bool dependent = rng_.chance(30);
@@ -677,7 +658,7 @@ void Generator::sectionSpace(Space& s, const std::vector<uint32_t>& pageSpaces) 
                                [&](const Obj& o) { return same(o.id, series.back()); });
         Obj full = *it;
         for (Prop& p : it->props)
-            if (p.id == kSeriesSpaces) {
+            if (p.id == kPropPageSeriesSpaces) {
                 p.spaces.resize(size_t(rng_.below(int(p.spaces.size()) + 1)));
                 p.value = u32(uint32_t(p.spaces.size()));
             }
@@ -946,18 +927,18 @@ Oid Generator::tocEntry(Space& s, Revision& r, int depth, std::vector<std::u16st
     }
     names->insert(names->end(), below.begin(), below.end());
     std::vector<Prop> props;
-    if (!kids.empty() || rng_.chance(50)) props.push_back(children(kTocChildren, kids));
+    if (!kids.empty() || rng_.chance(50)) props.push_back(children(kPropTocChildren, kids));
     return add(s, r, kJcidTocContainer, props);
 }
 
 Oid Generator::tocNamed(Space& s, Revision& r, const std::u16string& name, int depth, std::vector<std::u16string>* names) {
     Oid id = tocEntry(s, r, depth, names);
     Obj& o = *std::find_if(r.objects.begin(), r.objects.end(), [&](const Obj& x) { return same(x.id, id); });
-    Bytes t = utf16(name);
+    Bytes t = Utf16Bytes(name);
     if (rng_.chance(30)) PutU16(t, 0);
     Bytes v = u32(uint32_t(t.size()));
     v.insert(v.end(), t.begin(), t.end());
-    if (!name.empty() || rng_.chance(50)) o.props.insert(o.props.begin() + rng_.below(int(o.props.size()) + 1), value(kTocName, v));
+    if (!name.empty() || rng_.chance(50)) o.props.insert(o.props.begin() + rng_.below(int(o.props.size()) + 1), value(kPropTocName, v));
     return id;
 }
 
@@ -983,10 +964,10 @@ RandomNotebook Generator::makeToc() {
             later.rid = extended(newGuid(), 1);
             later.dependent = base.rid;
             for (Obj& o : base.objects) {
-                auto name = std::find_if(o.props.begin(), o.props.end(), [](const Prop& p) { return p.id == kTocName; });
+                auto name = std::find_if(o.props.begin(), o.props.end(), [](const Prop& p) { return p.id == kPropTocName; });
                 if (name == o.props.end() || !rng_.chance(40)) continue;
                 Obj renamed = o;
-                Bytes t = utf16(u"old " + text(false));
+                Bytes t = Utf16Bytes(u"old " + text(false));
                 name->value = u32(uint32_t(t.size()));
                 name->value.insert(name->value.end(), t.begin(), t.end());
                 retime(o, renamed);

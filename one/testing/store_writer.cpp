@@ -51,6 +51,12 @@ bool RefFits(Ref r, uint8_t stpFormat, uint8_t cbFormat) {
 }
 
 void PutCompactId(Bytes& b, uint8_t n, uint32_t guidIndex) { PutU32(b, (guidIndex << 8) | n); }
+Bytes Utf16Bytes(const std::u16string& s) {
+    Bytes b;
+    for (char16_t c : s) PutU16(b, uint16_t(c));
+    return b;
+}
+
 void PutStoredString(Bytes& b, const std::u16string& s) {
     PutU32(b, uint32_t(s.size()));
     for (char16_t c : s) PutU16(b, uint16_t(c));
@@ -180,11 +186,7 @@ PropSet& PropSet::Text(uint32_t fullId, const Bytes& data) {
     return Add(fullId, b);
 }
 
-PropSet& PropSet::Utf16(uint32_t fullId, const std::u16string& s) {
-    Bytes b;
-    for (char16_t c : s) PutU16(b, uint16_t(c));
-    return Text(fullId, b);
-}
+PropSet& PropSet::Utf16(uint32_t fullId, const std::u16string& s) { return Text(fullId, Utf16Bytes(s)); }
 
 PropSet& PropSet::Nested(uint32_t fullId, const PropSet& set) { return Add(fullId, set.Serialize()); }
 

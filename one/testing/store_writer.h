@@ -53,6 +53,8 @@ void PutRefAs(Bytes& b, Ref r, uint8_t stpFormat, uint8_t cbFormat);
 bool RefFits(Ref r, uint8_t stpFormat, uint8_t cbFormat);
 void PutCompactId(Bytes& b, uint8_t n, uint32_t guidIndex);
 void PutStoredString(Bytes& b, const std::u16string& s);
+// UTF-16LE code units, without a length or terminator.
+Bytes Utf16Bytes(const std::u16string& s);
 // A GUID whose bytes are all v but the first, which is seed.
 FileGuid MakeGuid(uint8_t seed, uint32_t n = 1, uint8_t v = 0x11);
 
