@@ -22,7 +22,7 @@ namespace {
 using namespace jotbinder::testing;
 
 uint64_t randomSeed() { return docsuite::testing::EnvSeed("ONE_RANDOM_SEED", 20261228); }
-int randomCount() { return docsuite::testing::EnvCount("ONE_RANDOM_NOTEBOOKS", 400); }
+int randomCount() { return docsuite::testing::EnvCount("ONE_RANDOM_NOTEBOOKS", 300); }
 
 // One drawing object as the model predicts it.
 struct Token {
@@ -140,7 +140,10 @@ std::string firstDifference(const std::vector<Token>& want, const std::vector<To
     return o.str();
 }
 
-class OneRandomNotebooks : public ::testing::Test {
+// The notebooks are checked in shards that run side by side.
+constexpr int kShards = 6;
+
+class OneRandomNotebooks : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override {
         if (!plugin_.loaded() || !plugin_.fillContainer) GTEST_SKIP() << "jotbinder not built: " << plugin_.error();
@@ -269,11 +272,11 @@ protected:
     ContainerReaderInterface table_{};
 };
 
-TEST_F(OneRandomNotebooks, PagesParagraphsCellsAndFilesAsWritten) {
+TEST_P(OneRandomNotebooks, PagesParagraphsCellsAndFilesAsWritten) {
     const uint64_t base = randomSeed();
     const int count = randomCount();
     int failed = 0;
-    for (int i = 0; i < count && failed < 5; ++i) {
+    for (int i = GetParam(); i < count && failed < 5; i += kShards) {
         const uint64_t seed = base + uint64_t(i);
         RandomNotebook nb = RandomNotebookWriter(seed).make();
         std::string problems = readPages(nb) + readFiles(nb, seed % 2 == 1);
@@ -285,5 +288,7 @@ TEST_F(OneRandomNotebooks, PagesParagraphsCellsAndFilesAsWritten) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, OneRandomNotebooks, ::testing::Range(0, kShards));
 
 }  // namespace

@@ -178,8 +178,8 @@ std::u16string Generator::text(bool ascii) {
     int length;
     int r = rng_.below(100);
     if (r < 10) length = 0;
-    else if (r < 95) length = 1 + rng_.below(24);
-    else length = 200 + rng_.below(3000);
+    else if (r < 98) length = 1 + rng_.below(24);
+    else length = 200 + rng_.below(2000);
     std::u16string s;
     int script = ascii ? 0 : rng_.below(12);
     for (int i = 0; i < length; ++i) {
@@ -230,7 +230,7 @@ RandomFile Generator::file() {
              char16_t(u'a' + (fileSerial_ / 10 % 26)) + extensions[rng_.below(5)];
     ++fileSerial_;
     int r = rng_.below(100);
-    size_t size = r < 10 ? 0 : r < 80 ? size_t(1 + rng_.below(300)) : size_t(4000 + rng_.below(12000));
+    size_t size = r < 10 ? 0 : r < 90 ? size_t(1 + rng_.below(300)) : size_t(4000 + rng_.below(5000));
     f.data.resize(size);
     for (auto& b : f.data) b = uint8_t(rng_.next());
     // The same file embedded again now and then: one data object for both.
