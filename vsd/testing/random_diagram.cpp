@@ -4,6 +4,7 @@
 #include <cmath>
 #include <random>
 
+#include "common/utf8_write.h"
 #include "platform/cellarfile/testing/compound_writer.h"
 
 namespace plancraft::testing {
@@ -203,21 +204,15 @@ struct PageBuilder {
 // The page's sheet with its page properties (width and height), which
 // drawings store beside the page metrics.
 std::vector<ChunkSpec> PageProperties(double width, double height) {
-    ChunkSpec sheet;
-    sheet.type = 104;
-    sheet.id = 1;
-    sheet.level = 1;
-    sheet.list = 1;
-    sheet.data = Bytes(12, 0);
+    // The sheet's id list is empty: A is the length of its data, B 0.
+    ChunkSpec sheet = MakeChunk(104, 1, 1, Bytes(12, 0), 1);
     sheet.listOffset = 12;
     sheet.listBytes = 0;
-    ChunkSpec props;
-    props.type = 146;
-    props.id = 1;
-    props.level = 2;
     // Width, height, shadow offsets x and y, page scale, drawing scale.
-    for (double v : {width, height, 0.0, 0.0, 1.0, 1.0}) PutUnit(props.data, 0, v);
-    props.data.resize(132, 0);
+    Bytes values;
+    for (double v : {width, height, 0.0, 0.0, 1.0, 1.0}) PutUnit(values, 0, v);
+    values.resize(132, 0);
+    ChunkSpec props = MakeChunk(146, 1, 2, values);
     return {sheet, props};
 }
 
@@ -273,21 +268,7 @@ std::string Utf8(const std::u16string& s) {
         } else if (c >= 0xD800 && c < 0xE000) {
             c = 0xFFFD;
         }
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
+        docsuite::AppendUtf8(&out, uint32_t(c));
     }
     return out;
 }
