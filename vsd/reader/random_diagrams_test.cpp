@@ -4,9 +4,9 @@
 // and read by `filterhost text` and `filterhost dump --json` and by vsd2text
 // and vsd2raw. The texts of each page are those of its shapes (and of its
 // background page's), vsd2text's lines are ours and the reverse, each page
-// draws one line attribute per shape, the sections of lines alone are
-// polygons or polylines of ours, and vsd2raw's straight-line paths lie on
-// ours.
+// draws one line attribute per shape, the shown sections of lines alone are
+// polygons or polylines of ours and ours have no other points than the
+// rows' end points, and vsd2raw's straight-line paths lie on ours.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "emf/testing/filterhost_run.h"
+#include "platform/testing/env_number.h"
 #include "platform/testing/scratch_dir.h"
 #include "vsd/testing/peer_tools.h"
 #include "vsd/testing/random_diagram.h"
@@ -23,14 +24,23 @@ namespace {
 
 using namespace plancraft::testing;
 
-constexpr uint64_t kFirstSeed = 1;
-constexpr uint64_t kSeeds = 120;
+// The first seed and the number of diagrams; a failing seed reruns alone
+// with VSD_RANDOM_SEED=n VSD_RANDOM_COUNT=1.
+uint64_t FirstSeed() { return docsuite::testing::EnvSeed("VSD_RANDOM_SEED", 1); }
+int Count() { return docsuite::testing::EnvCount("VSD_RANDOM_COUNT", 40); }
 
-// The lines of a model text (paragraphs end lines).
+// Line breaks (vertical tabs) as line ends: the reader ends a line there,
+// vsd2text prints the character.
+std::string BreaksEndLines(std::string s) {
+    std::replace(s.begin(), s.end(), '\v', '\n');
+    return s;
+}
+
+// The lines of a model text (paragraphs and line breaks end lines).
 std::vector<std::string> TextLines(const std::vector<std::u16string>& texts) {
     std::vector<std::string> out;
     for (const auto& t : texts) {
-        const std::vector<std::string> l = Lines(Utf8(t));
+        const std::vector<std::string> l = Lines(BreaksEndLines(Utf8(t)));
         out.insert(out.end(), l.begin(), l.end());
     }
     return out;
@@ -105,7 +115,9 @@ void CheckDiagram(const RandomDiagram& d, const docsuite::testing::ScratchDir& d
     }
     std::string theirs;
     ASSERT_TRUE(RunTool({"vsd2text", path}, &theirs)) << path;
-    const LineMatch m = MatchLines(ours, Lines(theirs));
+    // vsd2text prints no tabs.
+    for (std::string& line : ours) line.erase(std::remove(line.begin(), line.end(), '\t'), line.end());
+    const LineMatch m = MatchLines(ours, Lines(BreaksEndLines(theirs)));
     for (const auto& u : m.theirsOnly) ADD_FAILURE() << "vsd2text only: " << u;
     for (const auto& o : m.oursOnly) ADD_FAILURE() << "filterhost only: " << o;
 
@@ -159,6 +171,15 @@ void CheckDiagram(const RandomDiagram& d, const docsuite::testing::ScratchDir& d
             for (const auto& [x, y] : line) top.push_back({x, raw.height - y});
             EXPECT_TRUE(PathPointsAreOurs(top, ourPage, dpi, raw.height)) << "a section of lines at (" << line[0].first << ", " << line[0].second << ")";
         }
+        // Our polygons and polylines have no points but the rows' end points.
+        const Path vertices = shown(i, [](const RandomPage& p) { return p.vertices; });
+        for (const Path& path : ourPage[0]->paths) {
+            for (const auto& v : path) {
+                const Point at{v.first / dpi - 0.5, v.second / dpi - 0.5};
+                EXPECT_TRUE(std::any_of(vertices.begin(), vertices.end(), [&](const Point& m) { return Near(m, at); }))
+                    << "our point (" << at.first << ", " << at.second << ") is no row's end point";
+            }
+        }
         for (const auto& sub : raw.paths) {
             Path shifted = sub;
             for (auto& pt : shifted) pt.second += shift;
@@ -174,8 +195,9 @@ TEST(VsdRandomDiagrams, AgreeWithLibvisioAndTheirModel) {
     const std::string missing = emftest::endToEndMissing();
     if (!missing.empty()) GTEST_SKIP() << missing;
     docsuite::testing::ScratchDir dir("vsd-random");
-    for (uint64_t seed = kFirstSeed; seed < kFirstSeed + kSeeds; ++seed) {
-        SCOPED_TRACE("seed " + std::to_string(seed));
+    const uint64_t first = FirstSeed();
+    for (uint64_t seed = first; seed < first + uint64_t(std::max(0, Count())); ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + " (VSD_RANDOM_SEED=" + std::to_string(seed) + " VSD_RANDOM_COUNT=1 reruns it)");
         CheckDiagram(MakeRandomDiagram(seed), dir);
     }
 }

@@ -56,12 +56,20 @@ std::u16string Word(Random& r) {
     return w;
 }
 
-// A paragraph of one to five words with single spaces between them.
+// A paragraph of one to five words, mostly with single spaces between
+// them, sometimes a tab, sometimes a line break (a vertical tab).
 std::u16string Paragraph(Random& r) {
     std::u16string p = Word(r);
-    for (int n = r.between(0, 4); n > 0; --n) p += u' ' + Word(r);
+    for (int n = r.between(0, 4); n > 0; --n) {
+        const int k = r.between(1, 100);
+        p += k <= 85 ? u' ' : k <= 93 ? u'\t' : u'\v';
+        p += Word(r);
+    }
     return p;
 }
+
+// The end of a paragraph: a line feed, sometimes after a carriage return.
+std::u16string ParagraphEnd(Random& r) { return r.chance(25) ? u"\r\n" : u"\n"; }
 
 // A shape's text: none, empty, or one to three paragraphs.
 std::optional<std::u16string> Text(Random& r) {
@@ -69,19 +77,21 @@ std::optional<std::u16string> Text(Random& r) {
     if (k <= 15) return std::nullopt;
     if (k <= 22) return std::u16string();
     std::u16string t = Paragraph(r);
-    if (r.chance(20)) t += u'\n' + Paragraph(r);
-    if (r.chance(10)) t += u'\n' + Paragraph(r);
+    if (r.chance(20)) t += ParagraphEnd(r) + Paragraph(r);
+    if (r.chance(10)) t += ParagraphEnd(r) + Paragraph(r);
     return t;
 }
 
 using Path = std::vector<std::pair<double, double>>;
 
-RowSpec StartRow() { return RowSpec{137, {}, Bytes{0, 0, 0}}; }
-
-// A geometry section inside a w x h box; a section of lines alone also
-// gives its points (relative to the box's lower left corner).
-std::vector<RowSpec> Section(Random& r, double w, double h, Path* lines) {
-    std::vector<RowSpec> rows{StartRow()};
+// A geometry section inside a w x h box, mostly shown (filled or not),
+// sometimes hidden. A shown section gives the end points of its rows
+// (relative to the box's lower left corner), and a section of lines alone
+// its points in order.
+std::vector<RowSpec> Section(Random& r, double w, double h, Path* lines, Path* vertices) {
+    const int k = r.between(1, 100);
+    const uint8_t flags = k <= 80 ? 0 : k <= 90 ? 0x1 : 0x4;  // 0x1 no fill, 0x4 not shown
+    std::vector<RowSpec> rows{RowSpec{137, {}, Bytes{flags, 0, 0}}};
     auto x = [&] { return r.inches(0, w); };
     auto y = [&] { return r.inches(0, h); };
     switch (r.between(0, 4)) {
@@ -115,6 +125,12 @@ std::vector<RowSpec> Section(Random& r, double w, double h, Path* lines) {
             break;
         }
     }
+    if (flags & 0x4) {
+        lines->clear();
+        return rows;
+    }
+    for (const RowSpec& row : rows)
+        if (row.type >= 138 && row.type <= 140) vertices->push_back({row.values[0], row.values[1]});
     return rows;
 }
 
@@ -166,15 +182,22 @@ struct PageBuilder {
         s.id = nextId++;
         s.width = r.inches(0.25, std::min(2.0, w));
         s.height = r.inches(0.25, std::min(2.0, h));
-        s.locPinX = s.width / 2;
-        s.locPinY = s.height / 2;
-        s.pinX = r.inches(s.locPinX, w - s.width + s.locPinX);
-        s.pinY = r.inches(s.locPinY, h - s.height + s.locPinY);
         if (r.chance(40)) {
             s.angle = Angle(r);
             s.flipX = uint8_t(r.chance(20));
             s.flipY = uint8_t(r.chance(20));
         }
+        // The pin mostly at the centre; anywhere in the box of a shape that
+        // is not flipped (a flip mirrors the shape in its box, which is the
+        // mirror about the pin only when the pin is at the centre).
+        s.locPinX = s.width / 2;
+        s.locPinY = s.height / 2;
+        if (!s.flipX && !s.flipY && r.chance(30)) {
+            s.locPinX = r.inches(0, s.width);
+            s.locPinY = r.inches(0, s.height);
+        }
+        s.pinX = s.locPinX + r.inches(0, w - s.width);
+        s.pinY = s.locPinY + r.inches(0, h - s.height);
         const Placement onPage = parent.of(PlacementOf(s));
         s.text = Text(r);
         if (s.text && !s.text->empty()) model.texts.push_back(*s.text);
@@ -192,8 +215,9 @@ struct PageBuilder {
 
     void addGeometry(ShapeSpec& s, const Placement& onPage) {
         for (int n = r.between(1, 3); n > 0; --n) {
-            Path lines;
-            s.geometry.push_back(Section(r, s.width, s.height, &lines));
+            Path lines, vertices;
+            s.geometry.push_back(Section(r, s.width, s.height, &lines, &vertices));
+            for (const auto& [x, y] : vertices) model.vertices.push_back(onPage(x, y));
             if (lines.empty()) continue;
             for (auto& pt : lines) pt = onPage(pt.first, pt.second);
             model.lines.push_back(lines);

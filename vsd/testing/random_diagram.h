@@ -1,11 +1,12 @@
 // Random valid version 11 diagrams for the reader's peer tests, from a seed:
 // several foreground pages and at most one background page, each of shapes
 // with text (letters of several scripts, also none and empty texts, several
-// paragraphs), groups of shapes (also nested), and geometry sections of
-// lines, rectangles, circular arcs and ellipses, stored compressed or plain
-// as drawings store them, in a compound file. Beside the document, the
-// model a reader should find in it: each page's texts, shape count and
-// straight-line paths.
+// paragraphs, tabs and line breaks), groups of shapes (also nested), shapes
+// turned and flipped, and geometry sections of lines, rectangles, circular
+// arcs and ellipses (some not filled, some hidden), stored compressed or
+// plain as drawings store them, in a compound file. Beside the document, the
+// model a reader should find in it: each page's texts, shape count,
+// straight-line paths and the end points of its rows.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -27,6 +28,8 @@ struct RandomPage {
     // The points of its sections of lines alone, in page inches (x to the
     // right, y upwards from the page's lower left corner).
     std::vector<std::vector<std::pair<double, double>>> lines;
+    // The end points of the rows of its shown sections, in page inches.
+    std::vector<std::pair<double, double>> vertices;
 };
 
 struct RandomDiagram {
