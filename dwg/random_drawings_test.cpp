@@ -536,7 +536,12 @@ std::string Describe(const RandomDrawing& d) {
         const ModelBlock& b = d.blocks[i];
         s += "block " + std::to_string(i) + " " + b.name + " header " + std::to_string(b.header) + " layout " +
              std::to_string(b.layout) + ":";
-        for (const ModelEntity& e : b.entities) s += " " + std::string(kinds[e.kind]) + " " + std::to_string(e.handle);
+        for (const ModelEntity& e : b.entities) {
+            s += ' ';
+            s += kinds[e.kind];
+            s += ' ';
+            s += std::to_string(e.handle);
+        }
         s += "\n";
     }
     return s;

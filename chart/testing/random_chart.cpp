@@ -283,7 +283,10 @@ std::string write(const Chart& c) {
         snprintf(b, sizeof b, "series %u %u ", r.kind, r.axis);
         s += b;
         s += r.name.empty() ? "-" : r.name;
-        for (const Value& v : r.values) s += " " + number(v.missing && r.kind != 4 && r.kind != 5 ? NAN : v.v);
+        for (const Value& v : r.values) {
+            s += ' ';
+            s += number(v.missing && r.kind != 4 && r.kind != 5 ? NAN : v.v);
+        }
         s += "\n";
     }
     return s;
