@@ -104,6 +104,17 @@ uint16_t Crc16(const uint8_t* data, size_t n, uint16_t seed) {
     return crc;
 }
 
+std::vector<uint8_t> FrameRecord(const std::vector<uint8_t>& data, bool breakCrc) {
+    std::vector<uint8_t> r;
+    AppendMS(r, uint32_t(data.size()));
+    r.insert(r.end(), data.begin(), data.end());
+    uint16_t crc = Crc16(r.data(), r.size(), 0xC0C1);
+    if (breakCrc) crc ^= 1;
+    r.push_back(uint8_t(crc));
+    r.push_back(uint8_t(crc >> 8));
+    return r;
+}
+
 void AppendMC(std::vector<uint8_t>& out, int64_t v, bool isSigned) {
     bool negative = isSigned && v < 0;
     uint64_t m = negative ? uint64_t(-v) : uint64_t(v);
@@ -378,15 +389,7 @@ uint64_t R2000Writer::addObjectAt(uint64_t handle, uint16_t type, bool entity,
     }
     for (uint64_t h : handles) b.H(5, h);
     b.align();
-    Record r;
-    r.handle = handle;
-    AppendMS(r.bytes, uint32_t(b.data().size()));
-    r.bytes.insert(r.bytes.end(), b.data().begin(), b.data().end());
-    uint16_t crc = Crc16(r.bytes.data(), r.bytes.size(), 0xC0C1);
-    if (breakFirstObjectCrc && records.empty()) crc ^= 1;
-    r.bytes.push_back(uint8_t(crc));
-    r.bytes.push_back(uint8_t(crc >> 8));
-    records.push_back(std::move(r));
+    records.push_back({handle, FrameRecord(b.data(), breakFirstObjectCrc && records.empty())});
     return handle;
 }
 

@@ -45,6 +45,9 @@ private:
 };
 
 uint16_t Crc16(const uint8_t* data, size_t n, uint16_t seed);
+// An object record: the MS size, the data, the CRC over both (changed when
+// asked to be wrong).
+std::vector<uint8_t> FrameRecord(const std::vector<uint8_t>& data, bool breakCrc = false);
 void AppendMC(std::vector<uint8_t>& out, int64_t v, bool isSigned);
 void AppendMS(std::vector<uint8_t>& out, uint32_t v);
 

@@ -115,13 +115,7 @@ Bytes textRecord(uint64_t handle, uint16_t type, const std::vector<std::string>&
     b.H(3, 0);
     b.H(5, 0x10);
     b.align();
-    Bytes r;
-    AppendMS(r, uint32_t(b.data().size()));
-    r.insert(r.end(), b.data().begin(), b.data().end());
-    const uint16_t crc = Crc16(r.data(), r.size(), 0xC0C1);
-    r.push_back(uint8_t(crc));
-    r.push_back(uint8_t(crc >> 8));
-    return r;
+    return FrameRecord(b.data());
 }
 
 uint64_t pageCrc(const Bytes& b, size_t n) {

@@ -227,6 +227,20 @@ std::vector<uint64_t> Generator::subHandles(ModelEntity& e) {
     return sub;
 }
 
+// An entity owned by another (a vertex, a SEQEND, a block's BLOCK and
+// ENDBLK), its links written.
+RecordSpec owned(uint64_t handle, uint16_t type, uint64_t owner, uint64_t layer) {
+    RecordSpec r;
+    r.handle = handle;
+    r.type = type;
+    r.entity = true;
+    r.entMode = 0;
+    r.owner = owner;
+    r.noLinks = false;
+    r.layer = layer;
+    return r;
+}
+
 void textFields(BitWriter& b, std::vector<std::string>& strings, const RecordWriter& rec, DrawingRng& rng,
                 const ModelEntity& e) {
     // Data flags: a set bit leaves its field out.
@@ -352,18 +366,10 @@ void Generator::entityRecords(const ModelEntity& e, int entMode, uint64_t owner,
             r.handles.push_back({3, sub[n]});
             // The vertices, chained among themselves, and the SEQEND.
             for (size_t i = 0; i < n; ++i) {
-                ModelEntity vx{};
-                vx.handle = sub[i];
-                RecordSpec q;
-                q.handle = sub[i];
-                q.type = 10;
-                q.entity = true;
-                q.entMode = 0;
-                q.owner = e.handle;
+                RecordSpec q = owned(sub[i], 10, e.handle, r.layer);
                 q.prev = i > 0 ? sub[i - 1] : 0;
                 q.next = i + 1 < n ? sub[i + 1] : 0;
                 q.noLinks = q.prev + 1 == q.handle && q.next == q.handle + 1;
-                q.layer = r.layer;
                 const std::pair<double, double> p = e.points[i];
                 q.fields = [p](BitWriter& b, std::vector<std::string>&) {
                     b.RC(0);
@@ -375,15 +381,7 @@ void Generator::entityRecords(const ModelEntity& e, int entMode, uint64_t owner,
                 };
                 add(q);
             }
-            RecordSpec seqend;
-            seqend.handle = sub[n];
-            seqend.type = 6;
-            seqend.entity = true;
-            seqend.entMode = 0;
-            seqend.owner = e.handle;
-            seqend.noLinks = false;
-            seqend.layer = r.layer;
-            add(seqend);
+            add(owned(sub[n], 6, e.handle, r.layer));
             break;
         }
         case ModelEntity::kText:
@@ -508,15 +506,7 @@ void Generator::entityRecords(const ModelEntity& e, int entMode, uint64_t owner,
                 for (size_t i = 0; i < as.size(); ++i)
                     entityRecords(as[i], 0, e.handle, i > 0 ? as[i - 1].handle : 0,
                                   i + 1 < as.size() ? as[i + 1].handle : 0, {});
-                RecordSpec seqend;
-                seqend.handle = sub.back();
-                seqend.type = 6;
-                seqend.entity = true;
-                seqend.entMode = 0;
-                seqend.owner = e.handle;
-                seqend.noLinks = false;
-                seqend.layer = r.layer;
-                add(seqend);
+                add(owned(sub.back(), 6, e.handle, r.layer));
             }
             break;
         }
@@ -541,26 +531,14 @@ void Generator::blockRecords(const ModelBlock& b, int entMode, uint64_t control,
     RecordWriter& rec = rec_;
     const StringMaker& names = strings_;
     // BLOCK, the entities, ENDBLK.
-    RecordSpec blk;
-    blk.handle = b.blockEntity;
-    blk.type = 4;
-    blk.entity = true;
+    RecordSpec blk = owned(b.blockEntity, 4, b.header, layer());
     blk.entMode = entMode;
-    blk.owner = b.header;
-    blk.noLinks = false;
-    blk.layer = layer();
     const std::string name = names.name(b.name);
     blk.fields = [&rec, name](BitWriter& bw, std::vector<std::string>& s) { rec.text(bw, s, name); };
     add(blk);
     chainRecords(b, entMode);
-    RecordSpec end;
-    end.handle = b.endBlock;
-    end.type = 5;
-    end.entity = true;
+    RecordSpec end = owned(b.endBlock, 5, b.header, blk.layer);
     end.entMode = entMode;
-    end.owner = b.header;
-    end.noLinks = false;
-    end.layer = blk.layer;
     add(end);
     // BLOCK_HEADER.
     const int index = int(&b - blocks_->data());

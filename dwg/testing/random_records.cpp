@@ -161,13 +161,7 @@ std::vector<uint8_t> RecordWriter::record(const RecordSpec& r) {
     }
     for (const auto& h : r.handles) reference(b, h.first, h.second, self);
     b.align();
-    std::vector<uint8_t> out;
-    AppendMS(out, uint32_t(b.data().size()));
-    out.insert(out.end(), b.data().begin(), b.data().end());
-    const uint16_t crc = Crc16(out.data(), out.size(), 0xC0C1);
-    out.push_back(uint8_t(crc));
-    out.push_back(uint8_t(crc >> 8));
-    return out;
+    return FrameRecord(b.data());
 }
 
 }  // namespace dwgtest
