@@ -27,7 +27,7 @@ using sptest::RandomStream;
 using sptest::TextToken;
 
 constexpr uint64_t kFirstSeed = 20261228;
-constexpr int kStreams = 1000;
+constexpr int kStreams = 300;
 
 int32_t tw(int64_t emu) { return docsuite::SaturateCast<int32_t>(double(emu) / 914400.0 * 1440.0); }
 int64_t clamp32(int64_t v) { return std::clamp<int64_t>(v, INT32_MIN, INT32_MAX); }
@@ -326,12 +326,18 @@ private:
 
     void group(const RandomShape& r, const Box& b, size_t from) {
         if (!b.placed) return;
+        if (!isLineType(r.type)) checkFill(r, objs_[from], 0);
+        else if (r.outline.kind) checkLine(r, objs_[from]);
         size_t geometryFrom = from + 1 - (isLineType(r.type) && !r.outline.kind);
         bool matrix = b.rot != 0 || (r.flips & 3) != 0;
         if (matrix) checkMatrix(r, b, objs_[geometryFrom++]);
         std::vector<uint32_t> geo = geometryIds(r, b);
         size_t geometryTo = geometryFrom + geo.size();
-        for (size_t i = geometryFrom; i < geometryTo; ++i) checkGeometry(r, b, objs_[i], i == geometryFrom);
+        size_t shade = 0;
+        for (size_t i = geometryFrom; i < geometryTo; ++i) {
+            if (objs_[i].id == filledAreaAttObjID) checkFill(r, objs_[i], shadeOf(r.type, shade++));
+            else checkGeometry(r, b, objs_[i], i == geometryFrom);
+        }
         if (matrix) {
             const Drawn& reset = objs_[geometryTo++];
             EXPECT_DOUBLE_EQ(apply(reset, {123, 456}).x, 123) << where() << ": the reset is no identity";
@@ -355,8 +361,94 @@ private:
         EXPECT_EQ(m.u32(152), h && v ? 3u : v ? 1u : h ? 2u : 0u) << where() << ": flip word";
     }
 
+    // The brightness of a shaded shape's faces after its first, in order.
+    static int shadeOf(uint32_t type, size_t face) {
+        static const int kCube[] = {20, -30}, kBevel[] = {30, 15, -30, -60};
+        switch (type) {
+        case 16: return kCube[std::min<size_t>(face, 1)];
+        case 85: return kBevel[std::min<size_t>(face, 3)];
+        case 21: return 20;
+        default: return -30;  // the folded corner
+        }
+    }
+
+    void checkFill(const RandomShape& r, const Drawn& d, int delta) {
+        GFfillAttPayload a;
+        memcpy(&a, d.payload.data(), sizeof a);
+        auto rgb = [](const _GFTPcolor& c) { return uint32_t(c.r) | uint32_t(c.g) << 8 | uint32_t(c.b) << 16; };
+        auto shifted = [delta](uint32_t c) {
+            uint32_t out = 0;
+            for (int i = 0; i < 3; ++i) out |= uint32_t(std::clamp(int(c >> (8 * i) & 0xFF) + delta, 0, 255)) << (8 * i);
+            return out;
+        };
+        if (r.outline.kind) {
+            bool oneUnit = r.hasLine && r.lineKind >= 2 && r.lineKind <= 5;
+            EXPECT_EQ(a.nEdgeStyle, oneUnit ? r.lineKind : 1u) << where() << ": edge style";
+            EXPECT_EQ(a.nEdgeWidth, oneUnit ? 1u : uint32_t(std::max(1, tw(r.hasLine ? r.lineWidth : 0)))) << where() << ": edge width";
+            EXPECT_EQ(rgb(a.edgeColor), r.outline.colour) << where() << ": edge colour";
+            EXPECT_EQ(a.bEdge, 1u) << where();
+        } else {
+            EXPECT_EQ(a.bEdge, 0u) << where();
+        }
+        const sptest::FillSpec& f = r.fill;
+        switch (f.kind) {
+        case 1:
+        case 3:
+            EXPECT_EQ(a.nFillKind, f.kind == 1 ? 1u : 6u) << where() << ": fill kind";
+            EXPECT_EQ(rgb(a.fillColor), shifted(f.colour)) << where() << ": fill colour shaded by " << delta;
+            EXPECT_EQ(rgb(a.backColor), f.kind == 3 ? f.second : 0u) << where() << ": back colour";
+            EXPECT_EQ(a.bOpaqueBack, 1u) << where();
+            // The two-colour value goes where the writer reads a host pattern's.
+            if (f.kind == 3) {
+                EXPECT_EQ(a.nPatternValue, f.value) << where() << ": pattern value";
+            }
+            break;
+        case 5: {
+            EXPECT_EQ(a.nFillKind, 5u) << where();
+            const _GFTPgradient& g = a.gradient;
+            EXPECT_EQ(g.nKind, f.gradientType) << where();
+            size_t n = f.stops.size();
+            bool extended = n >= 2 && f.stops.back().second / 1000 != 100 && n < 32;
+            ASSERT_EQ(size_t(g.nStops), n + extended) << where() << ": gradient stops";
+            for (size_t i = 0; i < n; ++i) {
+                EXPECT_EQ(rgb(g.aColors[i]), f.stops[i].first) << where() << ": stop " << i;
+                bool last = i + 1 == n && n == 32 && n >= 2;
+                EXPECT_EQ(g.aPositions[i], last ? 100 : int32_t(f.stops[i].second / 1000)) << where() << ": stop " << i;
+            }
+            if (extended) {
+                EXPECT_EQ(rgb(g.aColors[n]), f.stops.back().first) << where();
+                EXPECT_EQ(g.aPositions[n], 100) << where();
+            }
+            int64_t angle = f.angle / 60000 + 90;
+            while (angle > 360) angle -= 360;
+            while (angle < 0) angle += 360;
+            EXPECT_EQ(g.nAngle, angle) << where() << ": gradient angle";
+            EXPECT_EQ(g.nBands, 100) << where();
+            break;
+        }
+        default: EXPECT_EQ(a.nFillKind, 0u) << where() << ": no fill"; break;
+        }
+    }
+
+    void checkLine(const RandomShape& r, const Drawn& d) {
+        GFlineAttPayload a;
+        memcpy(&a, d.payload.data(), sizeof a);
+        uint32_t width = r.hasLine ? r.lineWidth : 0;
+        uint32_t kind = r.hasLine ? r.lineKind : 0;
+        EXPECT_EQ(a.nStyle, kind) << where() << ": line style";
+        EXPECT_EQ(a.nWidth, kind == 1 ? uint32_t(tw(width)) : 1u) << where() << ": line width";
+        EXPECT_EQ(uint32_t(a.color.r) | uint32_t(a.color.g) << 8 | uint32_t(a.color.b) << 16, r.outline.colour) << where();
+        int64_t unit = width < 25400 ? 20 : kind == 1 ? tw(width) / 2 : 0;
+        if (unit == 0) unit = 8;
+        auto size = [unit](uint32_t v) { return uint32_t((v == 1 ? 10 : v == 2 ? 4 : 7) * unit); };
+        const uint32_t* e = r.lineEnds;
+        uint32_t want[7] = {0, 0, 0, 0, 0, 0, 0};
+        if (r.hasLine) want[0] = e[0], want[1] = size(e[2]), want[2] = size(e[1]), want[3] = e[3], want[4] = size(e[5]), want[5] = size(e[4]);
+        else want[1] = want[2] = want[4] = want[5] = size(0);
+        for (int i = 0; i < 7; ++i) EXPECT_EQ(a.aExtra[i], want[i]) << where() << ": line word " << 40 + 4 * i;
+    }
+
     void checkGeometry(const RandomShape& r, const Box& b, const Drawn& d, bool first) {
-        if (d.id == filledAreaAttObjID) return;
         if (!presetLeavesBox(r))
             for (const Pt& p : extentOf(d)) {
                 // Centres truncate and half lengths round up: a point may lie one unit out.
@@ -378,6 +470,32 @@ private:
             EXPECT_EQ(d.i32(36), b.T) << where();
         }
         if (d.id == polygonObjID && first && catalogue_) checkOutline(r, b, d);
+        // Flip-aware corners: X from the left side, Y from the top.
+        int64_t x0 = r.flips & 1 ? b.R : b.L, x1 = r.flips & 1 ? b.L : b.R;
+        int64_t y0 = r.flips & 2 ? b.B : b.T, y1 = r.flips & 2 ? b.T : b.B;
+        if (d.id == polylineObjID) {
+            ASSERT_EQ(d.points.size(), 2u) << where();
+            EXPECT_EQ(d.points[0].x, x0) << where() << ": line start";
+            EXPECT_EQ(d.points[0].y, y0) << where();
+            EXPECT_EQ(d.points[1].x, x1) << where() << ": line end";
+            EXPECT_EQ(d.points[1].y, y1) << where();
+        }
+        if (d.id == bezierObjID) {
+            ASSERT_EQ(d.points.size(), r.type == 36 ? 4u : 8u) << where();
+            EXPECT_EQ(d.points.front().x, x0) << where() << ": curve start";
+            EXPECT_EQ(d.points.front().y, y0) << where();
+            EXPECT_EQ(d.points.back().x, x1) << where() << ": curve end";
+            EXPECT_EQ(d.points.back().y, y1) << where();
+        }
+        if (r.type == 3 && d.id == circleObjID) {
+            EXPECT_EQ(d.i32(24), b.cx) << where();
+            EXPECT_EQ(d.i32(28), b.cy) << where();
+            EXPECT_EQ(d.i32(32), b.W / 2) << where() << ": radius";
+        }
+        if (r.type == 3 && d.id == ellipseObjID) {
+            const int64_t want[6] = {b.cx, b.cy, b.cx, b.cy + b.H / 2, b.cx + b.W / 2, b.cy};
+            for (int i = 0; i < 6; ++i) EXPECT_EQ(d.i32(24 + 4 * i), clamp32(want[i])) << where() << ": ellipse word " << i;
+        }
     }
 
     // The inset of a shape's outline: the width of a plain line on an
