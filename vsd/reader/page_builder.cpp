@@ -64,11 +64,16 @@ void vsdTurnInches(VsdContext* g, double* x, double* y, const tagPOSSIZE* parent
     }
 }
 
-bool vsdAncestorFlipped(VsdContext* g) {
+bool vsdGroupFlipped(VsdContext* g, size_t levelsUp) {
     const std::vector<ShapeTurn>& v = g->doc->fields.turns;
-    for (size_t i = 0; i + 2 < v.size(); ++i)
+    for (size_t i = 0; i + levelsUp < v.size(); ++i)
         if (v[i].box.flipX || v[i].box.flipY) return true;
     return false;
+}
+
+const tagPOSSIZE* vsdParentBox(VsdContext* g) {
+    const std::vector<ShapeTurn>& v = g->doc->fields.turns;
+    return v.size() >= 2 ? &v[v.size() - 2].box : nullptr;
 }
 
 _GFTPpoint vsdTurnPoint(VsdContext* g, double x, double y) {

@@ -18,9 +18,11 @@ void vsdAddPosSize(VsdContext* g, tagPOSSIZE* dst, const tagPOSSIZE* src);
 // between the shape's turn and the parent's when a parent box is given; the
 // same point in logical units, without flips.
 bool vsdShapeTurned(VsdContext* g);
-// Whether a group above the shape's parent is flipped: its flips mirror the
-// shape too.
-bool vsdAncestorFlipped(VsdContext* g);
+// Whether an enclosing group at least `levelsUp` levels above the shape
+// (1 its parent) is flipped: its flips mirror the shape too.
+bool vsdGroupFlipped(VsdContext* g, size_t levelsUp);
+// The page box of the shape's group, or null for a shape of the page.
+const tagPOSSIZE* vsdParentBox(VsdContext* g);
 void vsdTurnInches(VsdContext* g, double* x, double* y, const tagPOSSIZE* parent);
 _GFTPpoint vsdTurnPoint(VsdContext* g, double x, double y);
 // Whether a shape's layer membership lets it be drawn on the current page.

@@ -104,7 +104,7 @@ int AddArcOrLine(VsdContext* g, bool closed, _GFTPpoint s, _GFTPpoint e, int32_t
 _GFTPpoint vsdMapPoint(VsdContext* g, const tagPOSSIZE* box, const tagPOSSIZE* parent, double px, double py) {
     double x = box->flipX ? box->x + box->width - px : box->x + px;
     double y = box->flipY ? box->y + box->height - py : box->y + py;
-    if (vsdShapeTurned(g) || vsdAncestorFlipped(g)) {
+    if (vsdShapeTurned(g) || vsdGroupFlipped(g, 2)) {
         // Flipped inside its own box, turned about its pin, flipped inside
         // the parent's box, then turned with the parent and flipped and
         // turned with each of its parents.

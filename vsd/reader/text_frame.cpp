@@ -242,12 +242,13 @@ int vsdGetShapeText(VsdContext* g, const CVisObj* shape, const tagPOSSIZE* box) 
     } else {
         frame = *box;
     }
-    if (vsdShapeTurned(g)) {
-        // The frame's centre turns with the shape; the host turns the text
-        // about that centre by the frame's angle.
+    if (vsdShapeTurned(g) || vsdGroupFlipped(g, 1)) {
+        // The frame's centre turns with the shape, and moves with it where
+        // its groups mirror it; the host turns the text about that centre
+        // by the frame's angle (a mirrored text stays readable).
         const double cx = frame.x + frame.width / 2, cy = frame.y + frame.height / 2;
         double x = cx, y = cy;
-        vsdTurnInches(g, &x, &y, nullptr);
+        vsdTurnInches(g, &x, &y, vsdParentBox(g));
         frame.x += x - cx;
         frame.y += y - cy;
     }

@@ -140,5 +140,49 @@ TEST(VsdTurns, TextFramesMoveTheirCentreAndCarryTheAngle) {
     }
 }
 
+// A member's text frame moves with the member where its groups mirror it:
+// its centre is the member's mirrored centre (the text itself is not
+// mirrored). Members of the page's own shapes and two levels down.
+TEST(VsdTurns, TextFramesMoveWithTheGroupsThatMirrorThem) {
+    const struct {
+        const char* what;
+        std::vector<Level> levels;  // outermost first; the last is the member with text
+    } cases[] = {
+        {"a group flipped across", {{4, 5, 1.5, 1.5, 0, true, false}, {0.5, 0.5, 0.25, 0.25, 0}}},
+        {"a group flipped upside down", {{4, 5, 1.5, 1.5, 0, false, true}, {0.5, 2, 0.25, 0.25, 0}}},
+        {"a group inside a flipped group", {{4, 5, 1.5, 1.5, 0, true, true}, {1, 1, 0.75, 0.75, 0}, {0.25, 0.5, 0.25, 0.25, 0}}},
+        {"a turned member of a flipped group", {{4, 5, 1.5, 1.5, 0, true, false}, {0.75, 1, 0.25, 0.25, 90 * kDeg}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Level& m = c.levels.back();
+        ShapeSpec inner = RectShape(10, m, 2 * m.locX, 2 * m.locY);
+        inner.text = u"member";
+        for (size_t i = c.levels.size() - 1; i-- > 0;) {
+            const Level& l = c.levels[i];
+            ShapeSpec g = RectShape(uint32_t(i + 1), l, 2 * l.locX, 2 * l.locY);
+            g.type = 71;
+            g.geometry.clear();
+            g.members = {inner};
+            inner = g;
+        }
+        PluginSession s;
+        ASSERT_TRUE(s.OpenStream(BuildDocument(OnePageOf({inner}))));
+        int seen = 0;
+        for (const DrawnObject& o : s.Drain()) {
+            if (o.id != textStartObjID) continue;
+            ++seen;
+            _GFTPobject start;
+            std::memcpy(&start, o.payload.data(), sizeof start);
+            const int32_t* b = start.u.textStart.rcBox;
+            const double dpi = std::min(8500 / 9.5, 11000 / 12.0);
+            const auto [cx, cy] = ToPage(c.levels, m.locX, m.locY);
+            EXPECT_NEAR((b[0] + b[2]) / 2.0 / dpi - 0.5, cx, 0.01);
+            EXPECT_NEAR((b[1] + b[3]) / 2.0 / dpi - 0.5, cy, 0.01);
+        }
+        EXPECT_EQ(seen, 1);
+    }
+}
+
 }  // namespace
 }  // namespace plancraft
