@@ -180,6 +180,16 @@ void CheckDiagram(const RandomDiagram& d, const docsuite::testing::ScratchDir& d
                     << "our point (" << at.first << ", " << at.second << ") is no row's end point";
             }
         }
+        // Each text frame of vsd2raw's has its centre where one of ours of
+        // the same text has it.
+        for (const TextBox& t : raw.texts) {
+            if (t.text.empty()) continue;
+            const bool found = std::any_of(ourPage[0]->texts.begin(), ourPage[0]->texts.end(), [&](const TextBox& o) {
+                const Point c = Inches(o.centre, dpi, raw.height);
+                return o.text == t.text && (Near(c, t.centre) || (shift != 0 && Near(c, {t.centre.first, t.centre.second + shift})));
+            });
+            EXPECT_TRUE(found) << "vsd2raw's text " << t.text << " centred at (" << t.centre.first << ", " << t.centre.second << ") from the top left";
+        }
         for (const auto& sub : raw.paths) {
             Path shifted = sub;
             for (auto& pt : shifted) pt.second += shift;

@@ -128,6 +128,13 @@ double Field(const std::string& text, const std::string& key) {
 
 }  // namespace
 
+std::string Letters(const std::string& text) {
+    std::string out;
+    for (char c : text)
+        if (uint8_t(c) > 0x20) out += c;
+    return out;
+}
+
 std::vector<RawPage> RawPages(const std::string& out) {
     std::vector<RawPage> pages;
     size_t begin = 0;
@@ -146,6 +153,11 @@ std::vector<RawPage> RawPages(const std::string& out) {
             p.width = Field(call, "svg:width");
             p.height = Field(call, "svg:height");
             pages.push_back(p);
+        } else if (call.rfind("startTextObject", 0) == 0 && !pages.empty()) {
+            const double w = Field(call, "svg:width"), h = Field(call, "svg:height");
+            pages.back().texts.push_back({"", {Field(call, "svg:x") + w / 2, Field(call, "svg:y") + h / 2}});
+        } else if (call.rfind("insertText (", 0) == 0 && !pages.empty() && !pages.back().texts.empty()) {
+            pages.back().texts.back().text += Letters(call.substr(12, call.size() - 13));
         } else if (call.rfind("drawPath", 0) == 0 && !pages.empty()) {
             // Items are "(librevenge:path-action: X, svg:x: ...in, svg:y: ...in)", without nesting.
             std::vector<std::pair<char, Point>> actions;
@@ -191,6 +203,11 @@ std::map<int, OurPage> OurPages(const std::string& out) {
             Path pts;
             for (const auto& pt : o["points"]) pts.push_back({pt[0].get<double>(), pt[1].get<double>()});
             p.paths.push_back(pts);
+        } else if (kind == "textStart" && o.contains("box")) {
+            const auto& b = o["box"];
+            p.texts.push_back({"", {(b[0].get<double>() + b[2].get<double>()) / 2, (b[1].get<double>() + b[3].get<double>()) / 2}});
+        } else if (kind == "textString" && !p.texts.empty()) {
+            p.texts.back().text += Letters(o.value("text", ""));
         } else if ((kind == "rectangle" || kind == "roundRect") && o.contains("box")) {
             const auto& b = o["box"];
             if (p.rc.empty()) {

@@ -46,21 +46,33 @@ LineMatch MatchLines(const std::vector<std::string>& oursLines, const std::vecto
 using Point = std::pair<double, double>;
 using Path = std::vector<Point>;
 
-// vsd2raw's pages and the straight-line sub-paths (M and L actions only) of
-// their drawPath calls, in inches from the page's top left corner.
+// A text frame: its text without white space and control characters (the
+// two sides break and space lines their own ways), and its centre.
+struct TextBox {
+    std::string text;
+    Point centre;
+};
+// Text without white space and control characters.
+std::string Letters(const std::string& text);
+
+// vsd2raw's pages, the straight-line sub-paths (M and L actions only) of
+// their drawPath calls and their text objects, in inches from the page's
+// top left corner.
 struct RawPage {
     std::string name;
     double width = 0, height = 0;
     std::vector<Path> paths;
     size_t curved = 0;  // paths with arcs or curves, not compared
+    std::vector<TextBox> texts;
 };
 std::vector<RawPage> RawPages(const std::string& vsd2rawOutput);
 
-// Our page: the page rectangle and the point lists of its polygons,
-// polylines and rectangles (logical units, y upwards).
+// Our page: the page rectangle, the point lists of its polygons, polylines
+// and rectangles and its text frames (logical units, y upwards).
 struct OurPage {
     std::vector<long long> rc;
     std::vector<Path> paths;
+    std::vector<TextBox> texts;
 };
 // By page number from 1.
 std::map<int, OurPage> OurPages(const std::string& dumpJsonOutput);
