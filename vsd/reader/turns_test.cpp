@@ -1,7 +1,8 @@
 // Turned and flipped shapes through the plug-in: each geometry point turns
 // about its shape's pin by the shape's angle, then is mirrored and turned
-// with every enclosing group about the group's pin; a text frame keeps its box but moves its centre with the
-// shape and carries the summed angle.
+// with every enclosing group about the group's pin; a text frame keeps its
+// box but moves its centre with the shape (turned and mirrored with its
+// groups) and carries the summed angle.
 #include <gtest/gtest.h>
 
 #include <cmath>
