@@ -90,7 +90,8 @@ protected:
     uint32_t ResolveDependency();
     uint32_t CreatePages(Mode mode);
     uint32_t CreateTOC();
-    uint32_t ProcessEmbeddedFiles(const ObjectMap& map);
+    // The embedded files of the nodes, in order.
+    uint32_t ProcessEmbeddedFiles(const std::vector<const COneObject*>& nodes);
     uint32_t ParseSubfileGuids(size_t i, uint8_t guid[16], bool* found) const;
 
     CObjectSet* current() const { return revisions_.empty() ? nullptr : revisions_.back().get(); }

@@ -170,14 +170,21 @@ uint32_t COneContext::CreatePages(Mode mode) {
                 const CCompatID* root = set->GetRoot(kRoleContent);
                 const COneObject* manifest = root ? set->Find(root->GetValue()) : nullptr;
                 if (manifest == nullptr || manifest->GetJCI() != kJciPageManifest) continue;
-                if (mode == Mode::kEmbeddedFiles) {
-                    status = ProcessEmbeddedFiles(set->GetTintMap());
-                    continue;
-                }
                 std::unique_ptr<CPage> page(new (std::nothrow) CPage(objServices_, genServices_));
-                if (!page) continue;  // that page is left out
+                if (!page) {
+                    if (mode == Mode::kEmbeddedFiles) status = kNoMemory;
+                    continue;  // that page is left out
+                }
                 page->Init(&set->GetTintMap(), *root);
                 status = page->Process();
+                // The files are the ones the page holds: its walk reaches them
+                // from the page's root. A file node that a later revision took
+                // off the page stays in the revision's objects, but is no
+                // longer the page's.
+                if (mode == Mode::kEmbeddedFiles) {
+                    status = ProcessEmbeddedFiles(page->GetEmbeddedFiles());
+                    continue;
+                }
                 pages_.push_back(std::move(page));
             }
         }
@@ -215,7 +222,7 @@ uint32_t COneContext::ParseSubfileGuids(size_t i, uint8_t guid[16], bool* found)
 
 // A node passed over (no data reference, a malformed GUID text, no matching
 // file data object) never fails the open: the pass fails only for memory.
-uint32_t COneContext::ProcessEmbeddedFiles(const ObjectMap& map) {
+uint32_t COneContext::ProcessEmbeddedFiles(const std::vector<const COneObject*>& nodes) {
     // The file data references by the compact ID of the object that declared
     // them (in file order), and each file data object's GUID to the first
     // object with it, made once, so that each embedded file node is matched
@@ -226,7 +233,7 @@ uint32_t COneContext::ProcessEmbeddedFiles(const ObjectMap& map) {
         for (size_t i = 0; i < fileDataObjects_.size(); ++i) fileIndex_.dataByGuid.emplace(fileDataObjects_[i].guid, i);
         fileIndex_.built = true;
     }
-    for (const auto& [key, object] : map) {
+    for (const COneObject* object : nodes) {
         if (object->GetJCI() != kJciEmbeddedFile) continue;
         int32_t first = -1, end = -1;
         if (object->GetDataChildren(kPropEmbeddedFileData, &first, &end) != kOk || first < 0) continue;

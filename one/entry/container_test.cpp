@@ -105,6 +105,21 @@ TEST_F(OneContainer, ListsAndExtractsEmbeddedFiles) {
     EXPECT_EQ(status, kOk);
 }
 
+// The sub-files are the files the pages hold: a file node that no node of
+// its page lists (a later revision took it off the page) is not offered.
+TEST_F(OneContainer, OnlyTheFilesOnThePagesAreListed) {
+    PageSpec page;
+    EmbeddedFileSpec gone{u"gone.bin", pattern(40)};
+    gone.onPage = false;
+    page.files = {EmbeddedFileSpec{u"kept.bin", pattern(30)}, gone, EmbeddedFileSpec{u"also.bin", pattern(20)}};
+    open(NotebookFixture({page}));
+    ASSERT_EQ(count(), 2);
+    uint32_t status = 0;
+    EXPECT_STREQ(info(0, &status).pszName, "kept.bin");
+    EXPECT_STREQ(info(1, &status).pszName, "also.bin");
+    EXPECT_EQ(extract(1, &status), pattern(20));
+}
+
 TEST_F(OneContainer, RootEntry) {
     open(twoFiles(), RQINIT_FLAG_ROOT);
     ASSERT_EQ(count(), 3);

@@ -238,6 +238,7 @@ uint32_t CPage::GetText(const COneObject* node) {
         });
         forEachChild(node, kPropElementChildren, walk);
         break;
+    case kJciEmbeddedFile: embeddedFiles_.push_back(node); break;
     case kJciTable:
     case kJciTableRow:
     case kJciTableCell:

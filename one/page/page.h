@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <set>
+#include <vector>
 
 #include "one/store/compact_id.h"
 #include "one/store/object_set.h"
@@ -35,6 +36,8 @@ public:
     uint32_t Process();
     uint32_t ProcessTOC();
     _GFTPobject* GetObjFromList();
+    // The embedded file nodes the walk reached, in page order.
+    const std::vector<const COneObject*>& GetEmbeddedFiles() const { return embeddedFiles_; }
     void GetPageSize(float* width, float* height) const {
         *width = width_;
         *height = height_;
@@ -72,6 +75,7 @@ private:
     int32_t depth_ = 0;
     uint32_t visited_ = 0;
     std::set<const COneObject*> onPath_;
+    std::vector<const COneObject*> embeddedFiles_;
 };
 
 }  // namespace jotbinder

@@ -142,7 +142,9 @@ Bytes NotebookFixture(const std::vector<PageSpec>& pages) {
             r.AddNode(FileDataDeclaration(declaring, 0, std::u16string(text.begin(), text.end()), u".bin"));
             PropSet ep;
             ep.Add(kPropEmbeddedFileData).Text(kPropEmbeddedFileName, Utf16Bytes(file.name));
-            r.Object(kJciEmbeddedFile, ep, {{declaring, 0}});
+            // On the page itself, among its outlines.
+            const uint8_t node = r.Object(kJciEmbeddedFile, ep, {{declaring, 0}});
+            if (file.onPage) pageChildren.push_back({node, 0});
         }
         PropSet pp;
         pp.F32(kPropPageWidth, page.width).F32(kPropPageHeight, page.height);

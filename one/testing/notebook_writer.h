@@ -26,6 +26,7 @@ struct EmbeddedFileSpec {
     Bytes data;
     uint64_t declaredLength = UINT64_MAX;  // the length in the data header; default: the data's
     uint64_t chunkPosition = UINT64_MAX;   // where the file data reference points; default: the data
+    bool onPage = true;  // false: declared, but listed by no node of the page (as one taken off it)
 };
 
 struct PageSpec {
