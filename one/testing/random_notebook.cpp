@@ -608,6 +608,23 @@ void Generator::pageSpace(Space& s, const RandomPage& p) {
     }
     later.objects = kept;
     shuffle(later.objects);
+    if (rng_.chance(40)) {
+        // An outline with a file that the later revision deleted: the base's
+        // page lists it, the later page does not; its objects stay in the
+        // base, reached from nothing that remains.
+        layout_ += " deleted";
+        RandomFrame gone = frame(false);
+        RandomItem attachment;
+        attachment.kind = RandomItem::kFile;
+        attachment.file = file();
+        gone.items.insert(gone.items.begin() + rng_.below(int(gone.items.size()) + 1), attachment);
+        const Oid id = frameObject(s, base, gone);
+        Obj& old = *std::find_if(base.objects.begin(), base.objects.end(), [](const Obj& o) { return o.jcid == kJcidPage; });
+        auto elements = std::find_if(old.props.begin(), old.props.end(), [](const Prop& p) { return p.id == kPropElementChildren; });
+        if (elements == old.props.end()) elements = old.props.insert(old.props.end(), children(kPropElementChildren, {}));
+        elements->oids.insert(elements->oids.begin() + rng_.below(int(elements->oids.size()) + 1), id);
+        elements->value = u32(uint32_t(elements->oids.size()));
+    }
     base.roots.push_back({manifest, 1});
     if (stale || rng_.chance(50)) metadata(s, base, revisionGuid);
     s.revisions.push_back(std::move(base));
