@@ -56,7 +56,7 @@ void RecordWriter::reference(BitWriter& b, unsigned code, uint64_t target, uint6
     b.H(code, target);
 }
 
-void RecordWriter::commonEntity(BitWriter& b, const RecordSpec& r, bool* colorBook) {
+void RecordWriter::commonEntity(BitWriter& b, const RecordSpec& r, bool* colorBook, StyleFlags* flags) {
     // A graphics block now and then, skipped by its size.
     const bool graphics = rng_.chance(8);
     b.B(graphics);
@@ -87,10 +87,15 @@ void RecordWriter::commonEntity(BitWriter& b, const RecordSpec& r, bool* colorBo
         *colorBook = (c & 0x4000) != 0;
     }
     b.BD(rng_.chance(80) ? 1.0 : rng_.uniform(0.1, 10));
-    b.BB(0);  // line type by layer
-    b.BB(0);  // plot style by layer
+    // Line type, plot style (and material): by layer, by block, continuous,
+    // or (3) named by a handle after the layer's.
+    flags->lineType = unsigned(rng_.below(4));
+    flags->plotStyle = unsigned(rng_.below(4));
+    b.BB(flags->lineType);
+    b.BB(flags->plotStyle);
     if (v_ >= 8) {
-        b.BB(0);  // material by layer
+        flags->material = unsigned(rng_.below(4));
+        b.BB(flags->material);
         b.RC(0);  // shadow flags
     }
     b.BS(0);  // visible
@@ -113,8 +118,9 @@ std::vector<uint8_t> RecordWriter::record(const RecordSpec& r) {
     }
     b.BS(0);
     bool colorBook = false;
+    StyleFlags flags;
     if (r.entity) {
-        commonEntity(b, r, &colorBook);
+        commonEntity(b, r, &colorBook, &flags);
     } else {
         if (v_ == 7) {
             b.BS(uint16_t(r.reactors.size()));
@@ -158,6 +164,9 @@ std::vector<uint8_t> RecordWriter::record(const RecordSpec& r) {
         }
         if (colorBook) b.H(5, 0x33);
         reference(b, 5, r.layer, self);
+        if (flags.lineType == 3) reference(b, 5, 0x16, self);
+        if (flags.material == 3) reference(b, 5, 0x40, self);
+        if (flags.plotStyle == 3) reference(b, 5, 0x0F, self);
     }
     for (const auto& h : r.handles) reference(b, h.first, h.second, self);
     b.align();

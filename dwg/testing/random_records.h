@@ -41,8 +41,11 @@ public:
     uint32_t version() const { return v_; }
 
 private:
+    struct StyleFlags {
+        unsigned lineType = 0, plotStyle = 0, material = 0;
+    };
     void reference(BitWriter& b, unsigned code, uint64_t target, uint64_t self);
-    void commonEntity(BitWriter& b, const RecordSpec& r, bool* colorBook);
+    void commonEntity(BitWriter& b, const RecordSpec& r, bool* colorBook, StyleFlags* flags);
 
     DrawingRng& rng_;
     uint32_t v_;
