@@ -234,7 +234,7 @@ struct GFTPDWGsGlobal {
     uint32_t nPageDecodes;  // objects decoded for the page being built
     uint32_t nBlockDepth;
     double dLastMtextX;
-    uint8_t bLastMtext;  // an MTEXT was decoded on a page
+    uint8_t bLastMtext;  // an MTEXT was decoded on the page being built
     double dVertexX, dVertexY;  // the point of the VERTEX_2D decoded last
     uint8_t bVertexRead;
     // The type handlers of the graphics pages, set when the tables are built.

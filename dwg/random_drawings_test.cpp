@@ -295,9 +295,8 @@ Item TextItem(const Transform& t, double x, double y, double boxHeight, double b
     return it;
 }
 
-// What the drawing of one entity leaves for the next: the last MTEXT's
-// insertion point (kept from page to page), the model transform and window
-// a viewport sets (for its page only).
+// What the drawing of one entity leaves for the next on its page: the last
+// MTEXT's insertion point, the model transform and window a viewport sets.
 struct DrawState {
     bool mtext = false;
     double mtextX = 0;
@@ -389,6 +388,7 @@ void View(const ModelEntity& v, const Window& E, DrawState* st) {
 Expected ExpectedPage(const RandomDrawing& d, const ModelLayout& L, const Transform& layout, const Transform& model,
                       DrawState* st) {
     Expected out;
+    *st = DrawState{};
     st->model = model;
     st->modelWindow = model.window;
     std::vector<bool> drawn(d.blocks.size(), false);

@@ -453,6 +453,58 @@ TEST(GraphicsPages, AViewportsViewEndsWithItsPage) {
     EXPECT_EQ(again[0].polylines[0][0].x, PageX(80));
 }
 
+// A LEADER annotated by an MTEXT ends with a stroke toward the last MTEXT
+// of its page; on a page without one before it the stroke has no length,
+// whichever page was built before.
+TEST(GraphicsPages, ALeadersStrokeGoesToAnMtextOfItsOwnPage) {
+    LayoutDrawing d = Drawing();
+    d.layouts = {Model(), Paper("Sheet", 1)};
+    d.modelEntities = {{44, [](BitWriter& b) {
+                            b.BD3(60, 20, 0);
+                            b.BD3(0, 0, 1);
+                            b.BD3(1, 0, 0);
+                            b.BD(10);
+                            b.BD(2);
+                            b.BS(1);
+                            b.BS(1);
+                            b.BD(2);
+                            b.BD(10);
+                            b.TV("note");
+                            b.BS(1);
+                            b.BD(1);
+                            b.B(false);
+                        }, {}}};
+    // On the sheet, before the model's MTEXT is drawn: a leader of 2 vertices.
+    d.paperEntities = {{45, [](BitWriter& b) {
+                            b.B(false);
+                            b.BS(0);
+                            b.BS(0);
+                            b.BL(2);
+                            b.BD3(1, 1, 0);
+                            b.BD3(3, 2, 0);
+                            b.BD3(3, 2, 0);
+                            for (int i = 0; i < 4; ++i) b.BD3(0, 0, 0);
+                            b.BD(0);
+                            b.BD(0);
+                            b.B(false);
+                            b.B(false);
+                        }, {}}};
+    for (bool modelFirst : {true, false}) {
+        SCOPED_TRACE(modelFirst);
+        PluginSession s;
+        ASSERT_TRUE(s.OpenBytes(d.build(), true)) << s.error();
+        if (modelFirst) DrainPages(s);  // page 1, then page 2 again
+        ASSERT_EQ(s.handle->fpGotoPage(s.handle, 2), 1);
+        std::vector<Page> pages = DrainPages(s);
+        ASSERT_EQ(pages.size(), 1u);
+        ASSERT_EQ(pages[0].polylines.size(), 1u);
+        const auto& leader = pages[0].polylines[0];
+        ASSERT_EQ(leader.size(), 3u);
+        EXPECT_EQ(leader[2].x, leader[1].x);
+        EXPECT_EQ(leader[2].y, leader[1].y);
+    }
+}
+
 TEST(GraphicsPages, GoingBackToAPageStartsItAfresh) {
     LayoutDrawing d = Drawing();
     d.layouts = {Model(), Paper("First", 1)};

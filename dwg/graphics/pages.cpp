@@ -273,9 +273,11 @@ int dwgPageGraphics(GFTPDWGsGlobal* g, int32_t page) {
     if (L == nullptr) return kNothingFound;
     g->nCurLayout = uint32_t(L - g->pLayouts) + 1;
     g->nCurPage = page;
-    // The view of another page's viewport is not this page's: a page shows
-    // the same whichever pages were built before it.
+    // The view of another page's viewport, the MTEXT another page's leader
+    // points to, are not this page's: a page shows the same whichever pages
+    // were built before it.
     memset(&g->winModel, 0, sizeof g->winModel);
+    g->bLastMtext = 0;
     g->nPageDecodes = 0;
     g->nBlockDepth = 0;
     const int layoutStatus = dwgLayout(g, L);
