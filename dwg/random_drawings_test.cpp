@@ -148,7 +148,11 @@ std::string Show(const TextTokens& t) {
                 snprintf(b, sizeof b, c >= 0x20 && c < 0x7F ? "%c" : "<%02X>", c);
                 s += b;
             }
-            s += "/" + std::to_string(k.chars) + " cs" + std::to_string(k.charSet) + "]";
+            s += '/';
+            s += std::to_string(k.chars);
+            s += " cs";
+            s += std::to_string(k.charSet);
+            s += ']';
         }
     }
     return s;

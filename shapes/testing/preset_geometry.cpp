@@ -232,7 +232,13 @@ double cycleDistance(const Pts& a, const Pts& b) {
 
 std::string show(const Pts& p) {
     std::string s;
-    for (const auto& [x, y] : p) s += "(" + std::to_string(std::llround(x)) + "," + std::to_string(std::llround(y)) + ") ";
+    for (const auto& [x, y] : p) {
+        s += '(';
+        s += std::to_string(std::llround(x));
+        s += ',';
+        s += std::to_string(std::llround(y));
+        s += ") ";
+    }
     return s;
 }
 
