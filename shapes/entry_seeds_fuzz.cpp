@@ -1,9 +1,11 @@
 // Writes the fuzz seeds: streams from the test-side writer (every preset,
-// text of every kind, tokens across the buffer's end), whole and damaged.
+// text of every kind, tokens across the buffer's end, random streams), whole
+// and damaged.
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "shapes/testing/random_stream.h"
 #include "shapes/testing/stream_writer.h"
 
 namespace {
@@ -46,6 +48,8 @@ int main(int argc, char** argv) {
     save(dir, "presets.shapes", presets);
     save(dir, "text.shapes", text());
     save(dir, "mixed.shapes", sptest::mixedStream(40));
+    for (uint64_t seed = 1; seed <= 4; ++seed)
+        save(dir, "random-" + std::to_string(seed) + ".shapes", sptest::RandomStreamWriter(seed).make().bytes);
     // Cut and damaged forms: the stream broken off inside a token, and length
     // fields set to values a parser must refuse.
     std::vector<uint8_t> cut(presets.begin(), presets.begin() + long(presets.size() / 3));

@@ -106,7 +106,9 @@ void RandomStreamWriter::frame(RandomStream& s) {
         s.frameW = uint32_t(between(0, 99)), s.frameH = uint32_t(between(0, 99));
         s.resX = s.resY = 1440;
     } else {
-        s.frameW = uint32_t(between(1000000, 2000000000)), s.frameH = uint32_t(between(1000000, 2000000000));
+        // Far larger frames, some beyond the signed range (the page is then raised to 100).
+        s.frameW = uint32_t(between(1000000, chance(20) ? 4294967295 : 2000000000));
+        s.frameH = uint32_t(between(1000000, chance(20) ? 4294967295 : 2000000000));
         s.resX = s.resY = uint32_t(between(0, 1440));
     }
 }
@@ -293,7 +295,9 @@ void RandomStreamWriter::text(RandomShape& r) {
                 static const char* kFaces[] = {"Arial", "Calibri", "Times New Roman", "MS Gothic"};
                 add(17, 0, charRecord(uint32_t(below(1u << 24)), int32_t(between(1, 96)), kFaces[below(std::size(kFaces))]));
             }
-            if (chance(90)) add(18, 53, unicode(size_t(between(1, 40)), true));
+            // Now and then a run longer than the reader's buffer.
+            if (chance(2)) add(18, 53, unicode(size_t(between(1000, 3000)), true));
+            else if (chance(90)) add(18, 53, unicode(size_t(between(1, 40)), true));
             else add(18, uint32_t(chance(50) ? 1 : 51), unicode(size_t(between(1, 10)), true));
         }
         add(19, 47);

@@ -1,14 +1,16 @@
 // Random shape streams of valid structure, as a producer writes them: a
-// frame and resolution of random size (now and then none), then many shapes
-// of every preset type the reader draws (and some it draws as rectangles),
-// each with an anchor in a group rectangle (now and then none, so that it
-// covers the page) at random places, on the group's edges, without width or
-// height, or with coordinates far out; a rotation and flips now and then;
-// guide values inside their ranges, at their ends and beyond them; solid,
-// two-colour and gradient fills, outlines with line kinds, widths and line
-// ends; and a text frame with insets, a direction, paragraph and character
-// records, runs of random Unicode with tabs and breaks, bullets and the text
-// structure objects. Each stream comes with what was written, for a checker.
+// frame and resolution of random size (now and then none, or a frame beyond
+// the signed range), then many shapes of every preset type the reader draws
+// (and some it draws as rectangles), each with an anchor in a group
+// rectangle (now and then none, so that it covers the page) at random
+// places, on the group's edges, without width or height, or with
+// coordinates far out; a rotation and flips now and then; guide values
+// inside their ranges, at their ends and beyond them; solid, two-colour and
+// gradient fills, outlines with line kinds, widths and line ends; and a text
+// frame with insets, a direction, paragraph and character records, runs of
+// random Unicode with tabs and breaks (now and then longer than the reader's
+// buffer), bullets and the text structure objects. Each stream comes with
+// what was written, for a checker.
 #pragma once
 #include <cstdint>
 #include <random>
