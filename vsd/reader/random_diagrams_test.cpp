@@ -1,16 +1,20 @@
 // Random diagrams against libvisio's tools and against their own model:
 // for each seed a document of several pages (one perhaps a background
 // page), shapes, groups, texts and geometry is written to a scratch folder
-// and read by `filterhost text` and `filterhost dump --json` and by vsd2text
-// and vsd2raw. The texts of each page are those of its shapes (and of its
+// and read by `filterhost info --json`, `filterhost text` and `filterhost
+// dump --json` and by vsd2text and vsd2raw. Our pages are the foreground
+// pages by name, the texts of each page are those of its shapes (and of its
 // background page's), vsd2text's lines are ours and the reverse, each page
 // draws one line attribute per shape, the shown sections of lines alone are
 // polygons or polylines of ours and ours have no other points than the
-// rows' end points, and vsd2raw's straight-line paths lie on ours.
+// rows' end points, vsd2raw's straight-line paths lie on ours, and its
+// text frames have the centres of ours (the page scaled down where shapes
+// pass its edges).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -94,6 +98,16 @@ void CheckDiagram(const RandomDiagram& d, const docsuite::testing::ScratchDir& d
         return v;
     };
 
+    // Pages: ours are the foreground pages, by their names.
+    const emftest::RunResult info = emftest::runFilterhost({"info", "--json", path});
+    ASSERT_EQ(info.status, 0) << path;
+    const nlohmann::json facts = nlohmann::json::parse(info.output, nullptr, false);
+    ASSERT_TRUE(facts.is_object()) << info.output;
+    EXPECT_EQ(facts.value("pages", 0), int(foreground.size()));
+    std::vector<std::string> names;
+    for (size_t i : foreground) names.push_back(Utf8(d.pages[i].name));
+    EXPECT_EQ(facts.value("page_names", std::vector<std::string>{}), names);
+
     // Texts: each of our pages holds the lines of its shapes and of its
     // background page's, and vsd2text prints them, the background page once
     // more on its own.
@@ -156,16 +170,20 @@ void CheckDiagram(const RandomDiagram& d, const docsuite::testing::ScratchDir& d
         ASSERT_TRUE(pages.count(int(k + 1)));
         const std::vector<const OurPage*> ourPage{&pages.at(int(k + 1))};
         // The page and its half-inch margins fill our page rectangle, the
-        // page as large as it and its background page together (its shapes
-        // stay inside it, so it is not scaled).
-        double width = d.spec.pages[i].width, height = d.spec.pages[i].height;
-        if (d.pages[i].backgroundIndex >= 0) {
-            width = std::max(width, d.spec.pages[size_t(d.pages[i].backgroundIndex)].width);
-            height = std::max(height, d.spec.pages[size_t(d.pages[i].backgroundIndex)].height);
+        // page as large as it and its background page together, scaled
+        // down where their shapes reach past it.
+        double width = 0, height = 0, right = 0, top = 0;
+        for (int at : {int(i), d.pages[i].backgroundIndex}) {
+            if (at < 0) continue;
+            width = std::max(width, d.spec.pages[size_t(at)].width);
+            height = std::max(height, d.spec.pages[size_t(at)].height);
+            right = std::max(right, d.pages[size_t(at)].right);
+            top = std::max(top, d.pages[size_t(at)].top);
         }
+        const double scale = std::max({1.0, right / width, top / height});
         const std::vector<long long>& rc = ourPage[0]->rc;
         ASSERT_EQ(rc.size(), 4u);
-        const double dpi = std::min(double(rc[2] - rc[0]) / (width + 1), double(rc[3] - rc[1]) / (height + 1));
+        const double dpi = std::min(double(rc[2] - rc[0]) / (width + 1), double(rc[3] - rc[1]) / (height + 1)) / scale;
         for (const auto& line : shown(i, [](const RandomPage& p) { return p.lines; })) {
             Path top;
             for (const auto& [x, y] : line) top.push_back({x, raw.height - y});

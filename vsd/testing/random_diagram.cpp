@@ -268,7 +268,14 @@ RandomDiagram MakeRandomDiagram(uint64_t seed) {
         p.width = size.first, p.height = size.second;
         p.sheetExtra = PageProperties(p.width, p.height);
         PageBuilder b{r, m};
-        for (int n = r.between(1, 8); n > 0; --n) p.shapes.push_back(b.shape(p.width, p.height, Placement{}, 0));
+        // Now and then a shape beyond the page's right or top edge, which
+        // a reader may scale the page down for.
+        for (int n = r.between(1, 8); n > 0; --n) {
+            const double reach = r.chance(8) ? r.inches(1, 1.75) : 1;
+            const ShapeSpec& s = p.shapes.emplace_back(b.shape(p.width * reach, p.height * reach, Placement{}, 0));
+            m.right = std::max(m.right, s.pinX - s.locPinX + s.width);
+            m.top = std::max(m.top, s.pinY - s.locPinY + s.height);
+        }
         d.spec.pages.push_back(p);
         d.pages.push_back(m);
     }
