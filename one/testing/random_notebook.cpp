@@ -962,8 +962,9 @@ Oid Generator::tocNamed(Space& s, Revision& r, const std::u16string& name, int d
 RandomNotebook Generator::makeToc() {
     RandomNotebook nb;
     nb.toc = true;
-    legacy_ = true;
-    layout_ = "toc";
+    legacy_ = rng_.chance(60);
+    if (!legacy_) w_.AlignChunks();
+    layout_ = legacy_ ? "toc legacy" : "toc groups";
     const int roots = rng_.chance(85) ? 1 : 2;
     std::vector<Space> spaces(static_cast<size_t>(roots));
     for (Space& s : spaces) {
@@ -980,9 +981,36 @@ RandomNotebook Generator::makeToc() {
             Revision later;
             later.rid = extended(newGuid(), 1);
             later.dependent = base.rid;
+            std::set<std::pair<uint32_t, uint8_t>> added;
+            auto parent = std::find_if(base.objects.begin(), base.objects.end(), [](const Obj& o) {
+                return std::any_of(o.props.begin(), o.props.end(),
+                                   [](const Prop& p) { return p.id == kPropTocChildren && !p.oids.empty(); });
+            });
+            if (parent != base.objects.end() && rng_.chance(50)) {
+                // An entry and its sub-entries that only the later revision
+                // brings: the base's parent does not list it yet.
+                layout_ += " added";
+                Obj listing = *parent;
+                Prop& kids = *std::find_if(parent->props.begin(), parent->props.end(), [](const Prop& p) { return p.id == kPropTocChildren; });
+                const size_t at = size_t(rng_.below(int(kids.oids.size())));
+                reach(base.objects, kids.oids[at], &added);
+                kids.oids.erase(kids.oids.begin() + long(at));
+                kids.value = u32(uint32_t(kids.oids.size()));
+                retime(*parent, listing);
+                added.insert({listing.id.guid, listing.id.n});
+                later.objects.push_back(listing);
+                for (auto o = base.objects.begin(); o != base.objects.end();) {
+                    if (added.count({o->id.guid, o->id.n}) && !same(o->id, listing.id)) {
+                        later.objects.push_back(*o);
+                        o = base.objects.erase(o);
+                    } else {
+                        ++o;
+                    }
+                }
+            }
             for (Obj& o : base.objects) {
                 auto name = std::find_if(o.props.begin(), o.props.end(), [](const Prop& p) { return p.id == kPropTocName; });
-                if (name == o.props.end() || !rng_.chance(40)) continue;
+                if (name == o.props.end() || added.count({o.id.guid, o.id.n}) || !rng_.chance(40)) continue;
                 Obj renamed = o;
                 Bytes t = Utf16Bytes(u"old " + text(false));
                 name->value = u32(uint32_t(t.size()));
