@@ -544,6 +544,17 @@ void Generator::pageSpace(Space& s, const RandomPage& p) {
         s.revisions.push_back(std::move(old));
         layout_ += " stale";
     }
+    if (rng_.chance(15)) {
+        // A revision of another context in the page's space, as OneNote
+        // keeps beside a page: its content root is no page manifest.
+        layout_ += " context";
+        Revision other;
+        other.rid = extended(newGuid(), 1);
+        const Oid inner = add(s, other, kNode | 0x3D, {value(PropId(0x1D09, 0x5), u32(1))});
+        other.roots.push_back({add(s, other, kNode | 0x3C, {children(kPropElementChildren, {inner})}), 1});
+        other.roots.push_back({add(s, other, kContainer | 0x46, {value(PropId(0x1D82, 0x5), u32(2))}), 2});
+        s.revisions.push_back(std::move(other));
+    }
     Revision later;
     later.rid = extended(newGuid(), 1);
     const Oid manifest = pageObjects(s, later, p);

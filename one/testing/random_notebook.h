@@ -5,19 +5,24 @@
 // in a revision's object group (or, in the older layout, straight in the
 // revision with 16-bit class words and compact-ID roots), declared in random
 // order under random GUIDs and numbers, their references in one of the scaled
-// or plain widths that fit; pages with a title (in the page's structure
-// children or among its element children) or none, outlines at random
-// offsets, paragraphs of random text (UTF-16 in many scripts, 8-bit ASCII
-// under a language, empty, long, with or without a terminating NUL) indented
-// below each other, tables of random shape, embedded files in the outlines or
-// on the page; properties in random order with unrelated references, values
-// and nested sets among them. A page may have an older independent revision
-// with the same revision GUID (put aside), dependent revisions (one, or a
-// chain of two) that replace paragraphs and add an outline, and a page
-// object space that no series lists; in the older layout a dependent
-// revision's global IDs are taken over from its parent one by one or as one
-// range. The model holds what the reader must give: every page in
-// order with its frames, paragraphs, table cells and files.
+// or plain widths that fit, in fragments of random length; pages with a
+// title (in the page's structure children or among its element children) or
+// none, outlines at random offsets (in outline groups now and then),
+// paragraphs of random text (UTF-16 in many scripts, 8-bit under a language,
+// empty, long, with or without a terminating NUL, without a text property)
+// indented below each other, tables of random shape, embedded files in the
+// outlines or on the page (one file data object for a file embedded twice),
+// pictures with text of their own; properties in random order with unrelated
+// references, values and nested sets among them. A page may have an older
+// independent revision with the same revision GUID (put aside), a revision of
+// another context, dependent revisions (one, or a chain of two) that replace
+// paragraphs, add an outline and delete one with its file, and a page object
+// space that no series lists; in the older layout a dependent revision's
+// global IDs are taken over from its parent one by one or as one range.
+// Tables of contents: trees of named entries, one page per root, a dependent
+// revision renaming some entries and bringing new ones now and then.
+// The model holds what the reader must give: every page in order with its
+// frames, paragraphs, table cells and files.
 #pragma once
 #include <cstdint>
 #include <string>
