@@ -1,6 +1,7 @@
 #include "shapes/testing/random_stream.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "shapes/testing/stream_writer.h"
 
@@ -306,13 +307,17 @@ void RandomStreamWriter::text(RandomShape& r) {
     if (chance(5)) add(18, 53, unicode(5, false));
 }
 
+// The shape's tokens: its properties in the usual order, or now and then in
+// another (their order does not matter), with now and then a token of an id
+// this reader does not know (a later producer's), which it passes over.
 void RandomStreamWriter::write(const RandomShape& r, StreamWriter& w) {
-    if (r.group || chance(50)) w.anchor(r.anchor[0], r.anchor[1], r.anchor[2], r.anchor[3]);
-    if (r.group) w.group(r.groupRect[0], r.groupRect[1], r.groupRect[2], r.groupRect[3]);
-    if (r.rotation) w.rotation(r.rotation);
-    if (r.flips) w.flips(r.flips);
-    w.preset(r.type);
-    if (!r.guides.empty()) w.guides(r.guides);
+    std::vector<std::function<void()>> props;
+    if (r.group || chance(50)) props.push_back([&] { w.anchor(r.anchor[0], r.anchor[1], r.anchor[2], r.anchor[3]); });
+    if (r.group) props.push_back([&] { w.group(r.groupRect[0], r.groupRect[1], r.groupRect[2], r.groupRect[3]); });
+    if (r.rotation) props.push_back([&] { w.rotation(r.rotation); });
+    if (r.flips) props.push_back([&] { w.flips(r.flips); });
+    props.push_back([&] { w.preset(r.type); });
+    if (!r.guides.empty()) props.push_back([&] { w.guides(r.guides); });
     auto fillTokens = [&](const FillSpec& f, uint32_t which) {
         switch (f.kind) {
         case 1: w.solidFill(f.colour, which); break;
@@ -321,9 +326,19 @@ void RandomStreamWriter::write(const RandomShape& r, StreamWriter& w) {
         default: break;
         }
     };
-    fillTokens(r.fill, 11);
-    fillTokens(r.outline, 12);
-    if (r.hasLine) w.lineStyle(r.lineKind, r.lineWidth, r.lineEnds[0], r.lineEnds[1], r.lineEnds[2], r.lineEnds[3], r.lineEnds[4], r.lineEnds[5]);
+    props.push_back([&] { fillTokens(r.fill, 11); });
+    props.push_back([&] { fillTokens(r.outline, 12); });
+    if (r.hasLine)
+        props.push_back([&] { w.lineStyle(r.lineKind, r.lineWidth, r.lineEnds[0], r.lineEnds[1], r.lineEnds[2], r.lineEnds[3], r.lineEnds[4], r.lineEnds[5]); });
+    if (chance(5)) {
+        uint32_t id = uint32_t(between(24, 400));
+        std::vector<uint64_t> slots(size_t(between(0, 6)));
+        for (uint64_t& v : slots) v = rng_();
+        props.push_back([&w, id, slots] { w.token(id, slots); });
+    }
+    if (chance(25))  // shuffled by our own draws, the same with every library
+        for (size_t i = props.size(); i > 1; --i) std::swap(props[i - 1], props[below(i)]);
+    for (const auto& p : props) p();
     if (r.body) {
         w.insets(r.insets[0], r.insets[1], r.insets[2], r.insets[3]).direction(r.direction);
         w.anchoring(r.anchoring).bodySecond(r.second).bodyFlag(r.flag);

@@ -9,8 +9,9 @@
 // gradient fills, outlines with line kinds, widths and line ends; and a text
 // frame with insets, a direction, paragraph and character records, runs of
 // random Unicode with tabs and breaks (now and then longer than the reader's
-// buffer), bullets and the text structure objects. Each stream comes with
-// what was written, for a checker.
+// buffer), bullets and the text structure objects; the properties now and
+// then in another order, or with a token of an id this reader does not know.
+// Each stream comes with what was written, for a checker.
 #pragma once
 #include <cstdint>
 #include <random>
