@@ -531,7 +531,8 @@ void CheckGraphics(const RandomDrawing& d) {
 // The drawing's layouts and blocks, for the report of a failure.
 std::string Describe(const RandomDrawing& d) {
     static const char* kinds[] = {"line",   "circle", "arc",     "lwpolyline", "polyline2d", "text",  "mtext",
-                                  "attdef", "attrib", "insert", "xrecord",    "viewport",   "leader"};
+                                  "attdef", "attrib", "insert", "xrecord",    "viewport",   "leader",
+                                  "point",  "ellipse", "solid"};
     std::string s;
     for (const ModelLayout& l : d.layouts)
         s += "layout " + std::to_string(l.handle) + " '" + l.name + "' tab " + std::to_string(l.tab) + " block " +

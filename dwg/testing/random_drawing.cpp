@@ -109,7 +109,7 @@ ModelEntity Generator::entity(const Window& w, bool ordinary, bool canInsert, in
                               const Window& model) {
     ModelEntity e{};
     for (;;) {
-        const int k = rng_.below(112);
+        const int k = rng_.below(118);
         if (k < 18) e.kind = ModelEntity::kLine;
         else if (k < 30) e.kind = ModelEntity::kCircle;
         else if (k < 42) e.kind = ModelEntity::kArc;
@@ -120,7 +120,8 @@ ModelEntity Generator::entity(const Window& w, bool ordinary, bool canInsert, in
         else if (k < 93) e.kind = ModelEntity::kAttdef;
         else if (k < 100) e.kind = ModelEntity::kInsert;
         else if (k < 106) e.kind = ModelEntity::kLeader;
-        else e.kind = ModelEntity::kViewport;
+        else if (k < 112) e.kind = ModelEntity::kViewport;
+        else e.kind = ModelEntity::Kind(ModelEntity::kPoint + rng_.below(3));
         if (e.kind == ModelEntity::kViewport && !paper) continue;
         if (e.kind == ModelEntity::kAttdef && !ordinary) continue;
         if (e.kind == ModelEntity::kInsert && (!canInsert || nOrdinary == 0)) continue;
@@ -186,6 +187,12 @@ ModelEntity Generator::entity(const Window& w, bool ordinary, bool canInsert, in
             for (int i = 0; i < n; ++i) e.points.push_back(i == 0 ? pt() : inside(rng_, w));
             break;
         }
+        case ModelEntity::kPoint:
+        case ModelEntity::kEllipse:
+        case ModelEntity::kSolid:
+            e.points = {inside(rng_, w), inside(rng_, w), inside(rng_, w), inside(rng_, w)};
+            e.radius = size * rng_.uniform(0.01, 0.3);
+            break;
         case ModelEntity::kViewport: {
             // A view of model space: the same height on paper and in the view
             // now and then (it shows model space at its own size).
@@ -480,6 +487,38 @@ void Generator::entityRecords(const ModelEntity& e, int entMode, uint64_t owner,
                 if (v >= 7) b.BS(0);
             };
             r.handles = {{5, 0}, {5, 0}};  // viewport entity header, clip boundary
+            break;
+        case ModelEntity::kPoint:
+            r.type = 27;
+            r.fields = [&e](BitWriter& b, std::vector<std::string>&) {
+                b.BD3(e.points[0].first, e.points[0].second, 0);
+                WriteBT(b, 0);
+                WriteBE(b, 0, 0, 1);
+                b.BD(0);
+            };
+            break;
+        case ModelEntity::kEllipse:
+            r.type = 35;
+            r.fields = [&e](BitWriter& b, std::vector<std::string>&) {
+                b.BD3(e.points[0].first, e.points[0].second, 0);
+                b.BD3(e.radius, 0, 0);  // major axis
+                b.BD3(0, 0, 1);
+                b.BD(0.5);
+                b.BD(0);
+                b.BD(6.283185307179586);
+            };
+            break;
+        case ModelEntity::kSolid:
+            r.type = 31;
+            r.fields = [&e](BitWriter& b, std::vector<std::string>&) {
+                WriteBT(b, 0);
+                b.BD(0);
+                for (const auto& p : e.points) {
+                    b.RD(p.first);
+                    b.RD(p.second);
+                }
+                WriteBE(b, 0, 0, 1);
+            };
             break;
         case ModelEntity::kInsert: {
             r.type = 7;

@@ -4,7 +4,8 @@
 // that name them and the ATTRIBs those carry, and the entities of every
 // space (LINE, CIRCLE, ARC, LWPOLYLINE, 2D POLYLINE with its VERTEX and
 // SEQEND objects, TEXT, MTEXT with its formatting codes, ATTDEF, LEADER, and
-// in paper space the VIEWPORTs that show model space) plus
+// in paper space the VIEWPORTs that show model space; POINT, ELLIPSE and
+// SOLID, which no page draws) plus
 // XRECORDs in a dictionary. Handles are random with gaps, the object map is
 // in handle order while the records lie in the file in random order; links
 // between entities are explicit or implied, handle references absolute or
@@ -69,7 +70,8 @@ struct ModelString {
 struct ModelEntity {
     enum Kind {
         kLine, kCircle, kArc, kLwpolyline, kPolyline2d, kText, kMtext, kAttdef, kAttrib, kInsert, kXrecord,
-        kViewport, kLeader
+        kViewport, kLeader,
+        kPoint, kEllipse, kSolid  // entities the pages do not draw
     } kind;
     uint64_t handle = 0;
     // Points in drawing units: a line's two ends, a polyline's vertices, the

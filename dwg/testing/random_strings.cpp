@@ -156,8 +156,9 @@ std::string StringMaker::nameLetters(int n) {
 ModelString StringMaker::mtext(int pieces) {
     Builder b{utf16_, {}};
     b.s.charSet = charSet();
-    // Every code is followed by a run, so that no two codes meet.
-    run(b, 8);
+    // Every code but the last is followed by a run, so that no two codes
+    // meet; now and then the string begins or ends with a code.
+    if (pieces == 0 || rng_.chance(75)) run(b, 8);
     for (int p = 0; p < pieces; ++p) {
         switch (rng_.below(16)) {
             case 0: b.raw(9); b.layout(TextToken::kTab); break;
@@ -205,13 +206,15 @@ ModelString StringMaker::mtext(int pieces) {
             }
             default: break;
         }
-        run(b, 8);
+        if (p + 1 < pieces || rng_.chance(75)) run(b, 8);
     }
     if (rng_.chance(10)) {
         // A code whose ';' never comes stays as text, with what follows it.
         b.keptUnit('\\');
         b.keptUnit('H');
         run(b, 4);
+    } else if (rng_.chance(5)) {
+        b.keptUnit('\\');  // a backslash that ends the string stays
     }
     b.layout(TextToken::kParagraph);
     return b.s;
