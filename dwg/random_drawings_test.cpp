@@ -38,6 +38,12 @@ int Count() { return docsuite::testing::EnvCount("DWG_RANDOM_COUNT", 40); }
 constexpr double kUnitsPerInch = 32767.0 / 11;
 constexpr double kDegreesPerRadian = 57.29577951307855;
 
+// What a run checked.
+struct Tally {
+    int drawings = 0, entities = 0, texts = 0, pages = 0, items = 0, tokens = 0;
+};
+Tally tally;
+
 // What the reader gave, read back from its objects.
 struct Item {
     enum Kind { kPolyline, kCircle, kText } kind;
@@ -223,6 +229,8 @@ void CheckTextOnly(const RandomDrawing& d, bool graphicsAsked, uint32_t pgFlags)
         }
     }
     const TextTokens want = ExpectedText(d, (pgFlags & 0x10) != 0);
+    tally.pages += int(pages.size());
+    tally.tokens += int(want.size());
     for (size_t k = 0; k < all.size() || k < want.size(); ++k) {
         if (k < all.size() && k < want.size() && all[k] == want[k]) continue;
         ADD_FAILURE() << "text differs at token " << k << " of " << all.size() << " (want " << want.size()
@@ -493,6 +501,8 @@ void CheckPage(const RandomDrawing& d, const ModelLayout& L, size_t i, size_t co
             return;
         }
     }
+    tally.pages += 1;
+    tally.items += int(k);
     EXPECT_EQ(p.items.size(), want.items.size())
         << "next: " << (k < p.items.size() ? "got " + ShowItem(p.items[k]) : "want " + ShowItem(want.items[k]));
 }
@@ -552,10 +562,6 @@ std::string Describe(const RandomDrawing& d) {
     return s;
 }
 
-struct Tally {
-    int drawings = 0, entities = 0, texts = 0;
-};
-
 void Count(const RandomDrawing& d, Tally* t) {
     ++t->drawings;
     for (const ModelBlock& b : d.blocks) t->entities += int(b.entities.size());
@@ -564,7 +570,7 @@ void Count(const RandomDrawing& d, Tally* t) {
 
 void RunVersion(uint32_t version, const char* name) {
     const uint64_t seed = Seed();
-    Tally tally;
+    tally = Tally{};
     for (int i = 0; i < Count(); ++i) {
         const uint64_t one = seed * 1000 + uint64_t(i);
         const RandomDrawing d = dwgtest::MakeRandomDrawing(one, version);
@@ -578,8 +584,10 @@ void RunVersion(uint32_t version, const char* name) {
             break;
         }
     }
-    printf("%s seed %llu: %d drawings, %d entities in blocks, %d text objects\n", name,
-           static_cast<unsigned long long>(seed), tally.drawings, tally.entities, tally.texts);
+    printf("%s seed %llu: %d drawings, %d entities in blocks, %d text objects; %d pages, %d drawn items and %d text "
+           "tokens matched\n",
+           name, static_cast<unsigned long long>(seed), tally.drawings, tally.entities, tally.texts, tally.pages,
+           tally.items, tally.tokens);
 }
 
 TEST(RandomDrawings, R2000) { RunVersion(6, "R2000"); }
