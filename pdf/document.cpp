@@ -177,7 +177,8 @@ void GFPDFFreeContext(PDFContext* ctx) {
     PDFReadCacheFree(ctx);
     PDFStringBuffer* buffers[] = {&ctx->objs.strObject, &ctx->text.strRead, &ctx->text.strAux,
                                   &ctx->text.strWork, &ctx->textRun.strPendingText, &ctx->objs.strWindowCache,
-                                  &ctx->textRun.strShownOperand, &ctx->textRun.strShownPiece};
+                                  &ctx->textRun.strShownOperand, &ctx->textRun.strShownPiece,
+                                  &ctx->textRun.strActualText};
     for (PDFStringBuffer* b : buffers) CPDFStringMemFree(ctx, b);
     for (PDFTreeLevel& level : ctx->aTreeLevels) {
         PDFFree(ctx, level.pKids);

@@ -54,3 +54,9 @@ bool PDFContentWaits(const PDFContext* ctx);
 // Runs a page content stream's text in strRead, the carried-over rest of the
 // previous stream first; -2 when the text is used up, else the loop's result.
 int XPDFProcessOutput(PDFContext* ctx);
+
+// Marked content around the operations: "/Tag <<... /ActualText (...) ...>> BDC"
+// opens a span whose text replaces the characters of the glyphs shown in it
+// (a producer's word for a ligature or for a letter built from several
+// glyphs), BMC and BDC nest, EMC closes. Called with every operator.
+int PDFMarkedContentStep(PDFContext* ctx, const char* op);

@@ -308,6 +308,7 @@ int CPDFProcessOperation(PDFContext* ctx) {
     }
     if (next <= start) next = start + 1;
     Consume(rd, next);
+    if (PDFMarkedContentStep(ctx, op) == 0) return 0;
     if (strcmp(op, "BI") == 0) return PDFInlineImageStep(ctx, start);
     if (op[0] == '%' && op[1] == '\0') return 1;  // the comment was passed over
     if (node != nullptr) return node->fnHandler(ctx);

@@ -16,6 +16,8 @@ void PDFResetPageState(PDFContext* ctx) {
     t.bTextPositioned = 0;
     PDFTextMatrixIdentity(t);
     t.bRunEnded = 0;
+    t.nMarkedDepth = t.nActualTextDepth = 0;
+    t.bActualTextShown = t.bActualTextNext = 0;
 
     PDFGraphicsState& g = ctx->gstate;
     g.nSubpathCur = -1;

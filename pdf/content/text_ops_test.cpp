@@ -71,6 +71,39 @@ TEST(TextOps, RunsAndWhereTheSecondStarts) {
     }
 }
 
+// A marked-content span with an /ActualText gives that text for the glyphs
+// shown inside it, once, where its first glyph is drawn (a ligature, a
+// letter built of a base and an accent glyph); the glyphs still move the
+// text on. Spans nest; only the one that holds the text replaces.
+TEST(TextOps, ActualTextSpans) {
+    const struct {
+        const char* content;
+        const char* runs;
+    } cases[] = {
+        {"/Span <</ActualText (fi)>> BDC (X) Tj EMC (ne) Tj", "fi|ne|"},
+        {"/Span << /ActualText <6669> >> BDC [(e) -3 (b)] TJ EMC [(c)] TJ", "fi|c|"},
+        {"/Span <</ActualText (\\(x\\))>> BDC (ab) Tj EMC", "(x)|"},
+        {"/Span <</ActualText <FEFF00660066>>> BDC (A) Tj (B) Tj EMC", "ff|"},
+        {"/P <</MCID 0>> BDC /Span <</ActualText (x)>> BDC (ab) Tj EMC (cd) Tj EMC", "x|cd|"},
+        {"/Span <</ActualText (outer)>> BDC /Span <</ActualText (inner)>> BDC (ab) Tj EMC (cd) Tj EMC (e) Tj",
+         "outer|e|"},
+        {"/Span <</ActualText (zz)>> BDC EMC (ab) Tj", "ab|"},
+        {"EMC EMC (ab) Tj", "ab|"},
+        {"/Span <</Lang (en)>> BDC (ab) Tj EMC", "ab|"},
+        {"/Span /Props BDC (ab) Tj EMC", "ab|"},
+        {"/Span <</ActualText ()>> BDC (ab) Tj EMC", "ab|"},
+    };
+    for (const auto& c : cases) {
+        auto runs = TextOf(NoFonts(std::string("BT /F1 10 Tf 100 700 Td ") + c.content + " ET"));
+        EXPECT_EQ(Joined(runs), c.runs) << c.content;
+    }
+    // The glyphs in the span advance the text: what follows starts after
+    // them (two glyphs of 4 units).
+    auto runs = TextOf(NoFonts("BT /F1 10 Tf 100 700 Td /Span <</ActualText (fi)>> BDC (XY) Tj EMC (ne) Tj ET"));
+    ASSERT_EQ(Joined(runs), "fi|ne|");
+    EXPECT_EQ(runs[1].x, 108000);
+}
+
 // A space at the end of an array element separates it from the next one:
 // a blank follows the word and the next word starts one space further on.
 TEST(TextOps, SpaceEndingAnArrayElement) {

@@ -13,6 +13,15 @@ struct PDFTextRunState {
     // Copies the string-showing operators work on (the operand, one string
     // of it unescaped), kept from show to show so that a show allocates nothing.
     PDFStringBuffer strShownOperand, strShownPiece;
+    // Marked content: how deep it nests, and the span whose /ActualText
+    // stands for the glyphs shown inside it (the depth it opened at; 0:
+    // none). The text, in UTF-16BE, goes out once, with the first glyphs
+    // shown; the glyphs' own characters do not.
+    int32_t nMarkedDepth;
+    int32_t nActualTextDepth;
+    int32_t bActualTextShown;
+    int32_t bActualTextNext;  // the dictionary just passed holds an /ActualText
+    PDFStringBuffer strActualText;
     // What the text attributes take from the base font name, for the last
     // few names they were worked out for (a page and its forms take turns
     // with their fonts); nBits 0: a free entry.

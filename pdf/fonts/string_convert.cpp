@@ -333,6 +333,18 @@ int PDFConvertCodes(PDFContext* ctx, const uint8_t* bytes, int32_t n, int isHex)
     else if (kind == PDF_KIND_MAP1 || kind == PDF_KIND_MAP2) r = ConvertMappedCodes(c, kind, &advance);
     else r = ConvertSimpleCodes(c, &advance);
     if (r == 0) return 0;
+    if (t.nActualTextDepth > 0) {
+        // Inside a span with its own text: the glyphs advance as drawn, the
+        // span's text stands for them, once.
+        out.pos = out.start;
+        const PDFStringBuffer& actual = t.strActualText;
+        if (!t.bActualTextShown && actual.nLength >= 2) {
+            if (!out.reserve(actual.nLength + 2)) return 0;
+            const auto* u = reinterpret_cast<const uint8_t*>(actual.pData);
+            for (int32_t i = 0; i + 1 < actual.nLength; i += 2) out.put2(uint32_t(u[i]) << 8 | u[i + 1]);
+        }
+        t.bActualTextShown = 1;
+    }
     return FinishRun(ctx, out, advance, c.tc * c.sx * c.th);
 }
 

@@ -1,0 +1,119 @@
+// Marked-content spans and their /ActualText.
+#include <cstring>
+
+#include "pdf/base/char_class.h"
+#include "pdf/base/pdfdoc_encoding.h"
+#include "pdf/content/interpreter.h"
+#include "pdf/context.h"
+#include "pdf/syntax/lexer.h"
+#include "pdf/syntax/string_values.h"
+
+namespace {
+
+// The nesting counted at most (deeper spans are passed over as one level).
+constexpr int32_t kMostDepth = 1 << 20;
+
+void PutUnit(char* at, uint16_t u) {
+    at[0] = static_cast<char>(u >> 8);
+    at[1] = static_cast<char>(u & 0xFF);
+}
+
+// The string after /ActualText in the dictionary text into strActualText as
+// UTF-16BE (a text string: UTF-16 after its byte-order mark, else
+// PDFDocEncoding). 1 when it holds text, PDF_NOT_FOUND when there is none, 0.
+int ReadActualText(PDFContext* ctx, const char* dict, int32_t n) {
+    PDFTextRunState& t = ctx->textRun;
+    PDFStringBuffer& out = t.strActualText;
+    PDFStringClear(&out);
+    const char* end = dict + n;
+    const char* key = static_cast<const char*>(memmem(dict, static_cast<size_t>(n), "/ActualText", 11));
+    if (key == nullptr) return PDF_NOT_FOUND;
+    const char* p = key + 11;
+    while (p < end && PDFIsWhite(static_cast<unsigned char>(*p))) ++p;
+    if (p >= end) return PDF_NOT_FOUND;
+    // The string's bytes, in strActualText first.
+    if (*p == '(') {
+        const char* close = p + 1;
+        if (CPDFGetParentheseContent(ctx, &close, end - 1) != 1) return PDF_NOT_FOUND;
+        const int32_t len = static_cast<int32_t>(close - p - 2);
+        if (len <= 0) return PDF_NOT_FOUND;
+        if (PDFUnescapeInto(ctx, &out, p + 1, len, false) == 0) return 0;
+    } else if (*p == '<' && !(p + 1 < end && p[1] == '<')) {
+        const char* close = static_cast<const char*>(memchr(p, '>', static_cast<size_t>(end - p)));
+        if (close == nullptr) return PDF_NOT_FOUND;
+        if (PDFStringReserve(ctx, &out, (close - p) / 2 + 2) == 0) return 0;
+        int32_t k = 0;
+        int hi = -1;
+        for (const char* q = p + 1; q < close; ++q) {
+            const int v = PDFHexValue(static_cast<unsigned char>(*q));
+            if (v < 0) continue;
+            if (hi < 0) {
+                hi = v;
+            } else {
+                out.pBase[k++] = static_cast<char>(hi * 16 + v);
+                hi = -1;
+            }
+        }
+        if (hi >= 0) out.pBase[k++] = static_cast<char>(hi * 16);
+        out.pData = out.pBase;
+        out.nLength = k;
+    } else {
+        return PDF_NOT_FOUND;
+    }
+    const auto* b = reinterpret_cast<const unsigned char*>(out.pData);
+    const int32_t len = out.nLength;
+    if (len >= 2 && b[0] == 0xFE && b[1] == 0xFF) {
+        // UTF-16BE already: the mark goes, an odd last byte too.
+        const int32_t units = (len - 2) / 2;
+        memmove(out.pBase, out.pBase + 2, static_cast<size_t>(units) * 2);
+        out.nLength = units * 2;
+    } else {
+        if (PDFStringReserve(ctx, &out, int64_t(len) * 2 + 2) == 0) return 0;
+        // Widened from the end so that no byte is overwritten before it is read.
+        for (int32_t i = len; i-- > 0;)
+            PutUnit(out.pBase + 2 * i, PDFDocEncodingToUnicode(static_cast<uint8_t>(out.pBase[i])));
+        out.nLength = len * 2;
+    }
+    out.pData = out.pBase;
+    return out.nLength > 0 ? 1 : PDF_NOT_FOUND;
+}
+
+}  // namespace
+
+int PDFMarkedContentStep(PDFContext* ctx, const char* op) {
+    PDFTextRunState& t = ctx->textRun;
+    const bool textNext = t.bActualTextNext != 0;
+    t.bActualTextNext = 0;
+    if (op[0] == '<' && op[1] == '<' && op[2] == '\0') {
+        // A dictionary operand: the properties of a span when BDC follows.
+        const PDFStringBuffer& dict = ctx->content.strOperand;
+        if (dict.pData == nullptr || dict.nLength <= 0) return 1;
+        if (memmem(dict.pData, static_cast<size_t>(dict.nLength), "/ActualText", 11) == nullptr) return 1;
+        if (t.nActualTextDepth > 0) return 1;  // within a span, the outer text stands
+        const int r = ReadActualText(ctx, dict.pData, dict.nLength);
+        if (r == 0) return 0;
+        t.bActualTextNext = r == 1;
+        return 1;
+    }
+    if (op[0] == 'B' && op[1] == 'M' && op[2] == 'C' && op[3] == '\0') {
+        if (t.nMarkedDepth < kMostDepth) ++t.nMarkedDepth;
+        return 1;
+    }
+    if (op[0] == 'B' && op[1] == 'D' && op[2] == 'C' && op[3] == '\0') {
+        if (t.nMarkedDepth < kMostDepth) ++t.nMarkedDepth;
+        if (textNext && t.nActualTextDepth == 0) {
+            t.nActualTextDepth = t.nMarkedDepth;
+            t.bActualTextShown = 0;
+        }
+        return 1;
+    }
+    if (op[0] == 'E' && op[1] == 'M' && op[2] == 'C' && op[3] == '\0') {
+        if (t.nMarkedDepth <= 0) return 1;
+        if (t.nActualTextDepth == t.nMarkedDepth) {
+            t.nActualTextDepth = 0;
+            PDFStringClear(&t.strActualText);
+        }
+        --t.nMarkedDepth;
+    }
+    return 1;
+}
