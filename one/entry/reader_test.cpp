@@ -150,6 +150,20 @@ TEST_F(OneReader, EmptyParagraphsAndCellsKeepTheirSeparators) {
     EXPECT_EQ(runs(drawn[0]), (std::vector<std::string>{"x", "y", "a", "c", "e"}));
 }
 
+// A cell that holds a picture alone gives no text, but its tab: the cells
+// after it stay in their columns.
+TEST_F(OneReader, ACellWithoutAParagraphKeepsItsColumn) {
+    PageSpec page;
+    OutlineSpec o;
+    o.tables = {TableSpec{{{u"a", u"picture", u"c"}, {u"picture", u"e", u"f"}}, {{0, 1}, {1, 0}}}};
+    page.outlines = {o};
+    ASSERT_NE(start(NotebookFixture({page})), nullptr);
+    auto drawn = plugin_.drain(handle_);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(ids(drawn[0]), (std::vector<uint32_t>{38, 40, 41, 45, 45, 41, 45, 46, 45, 41, 45, 41, 45, 46, 48}));
+    EXPECT_EQ(runs(drawn[0]), (std::vector<std::string>{"a", "c", "e", "f"}));
+}
+
 TEST_F(OneReader, EmptyNotebookGivesOneNextPageObject) {
     ASSERT_NE(start(NotebookFixture({})), nullptr);
     EXPECT_EQ(profile_.nPages, 0);

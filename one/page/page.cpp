@@ -169,6 +169,7 @@ void CPage::OutputText(const uint8_t* bytes, uint64_t length, uint32_t charset) 
         }
     }
     append(inTable_ == 1 ? tabObjID : lineBreakObjID);
+    ++separators_;
 }
 
 // Every paragraph ends with its separator, an empty one (no text, or text
@@ -241,12 +242,17 @@ uint32_t CPage::GetText(const COneObject* node) {
     case kJciEmbeddedFile: embeddedFiles_.push_back(node); break;
     case kJciTable:
     case kJciTableRow:
-    case kJciTableCell:
+    case kJciTableCell: {
         inTable_ = 1;
+        const uint32_t before = separators_;
         forEachChild(node, kPropElementChildren, walk);
         if (node->GetJCI() == kJciTableRow) append(lineBreakObjID);
+        // A cell without a paragraph (a picture or a file alone) still ends
+        // with a tab, so that the cells after it keep their columns.
+        if (node->GetJCI() == kJciTableCell && separators_ == before) append(tabObjID);
         inTable_ = 0;
         break;
+    }
     default: break;
     }
     leave(node);

@@ -74,6 +74,7 @@ private:
     uint32_t inTable_ = 0;
     int32_t depth_ = 0;
     uint32_t visited_ = 0;
+    uint32_t separators_ = 0;  // separators that text runs (or empty paragraphs) have ended with
     std::set<const COneObject*> onPath_;
     std::vector<const COneObject*> embeddedFiles_;
 };

@@ -1,5 +1,6 @@
 #include "one/testing/notebook_writer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "one/testing/notebook_ids.h"
@@ -76,10 +77,19 @@ uint8_t element(RevisionBuilder& r, uint8_t content) {
 
 uint8_t table(RevisionBuilder& r, const TableSpec& t) {
     std::vector<CompactRef> rows;
-    for (const auto& row : t.rows) {
+    for (size_t i = 0; i < t.rows.size(); ++i) {
         std::vector<CompactRef> cells;
-        for (const auto& cell : row) {
-            uint8_t oe = element(r, richText(r, cell));
+        for (size_t j = 0; j < t.rows[i].size(); ++j) {
+            const std::u16string& cell = t.rows[i][j];
+            uint8_t content = 0;
+            if (std::find(t.pictures.begin(), t.pictures.end(), std::make_pair(i, j)) != t.pictures.end()) {
+                PropSet picture;
+                picture.Text(kPropTextUtf16, Utf16Bytes(cell));
+                content = r.Object(kJciPicture, picture);
+            } else {
+                content = richText(r, cell);
+            }
+            uint8_t oe = element(r, content);
             PropSet c;
             children(c, kPropElementChildren, 1);
             cells.push_back({r.Object(kJciTableCell, c, {{oe, 0}}), 0});

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "one/testing/store_writer.h"
@@ -13,6 +14,9 @@ namespace jotbinder::testing {
 
 struct TableSpec {
     std::vector<std::vector<std::u16string>> rows;  // cells of one paragraph each
+    // Cells (row, column) that hold a picture with a text of its own instead
+    // of their paragraph.
+    std::vector<std::pair<size_t, size_t>> pictures = {};
 };
 
 struct OutlineSpec {
