@@ -88,10 +88,19 @@ private:
     }
     void item(const RandomItem& it) {
         if (it.kind == RandomItem::kParagraph) paragraph(it.paragraph, lineBreakObjID);
+        // Each paragraph of a cell ends with a tab; a cell without one, with
+        // a tab of its own, so that the cells after it keep their columns.
         if (it.kind == RandomItem::kTable)
             for (const auto& row : it.table.rows) {
-                for (const auto& cell : row)
-                    for (const RandomParagraph& p : cell) paragraph(p, tabObjID);
+                for (const auto& cell : row) {
+                    bool text = false;
+                    for (const RandomItem& c : cell)
+                        if (c.kind == RandomItem::kParagraph) {
+                            paragraph(c.paragraph, tabObjID);
+                            text = true;
+                        }
+                    if (!text) tokens_.push_back(Token{tabObjID, {}, 0, {}});
+                }
                 tokens_.push_back(Token{lineBreakObjID, {}, 0, {}});
             }
         for (const RandomItem& c : it.children) item(c);
@@ -113,6 +122,9 @@ private:
 
 void collectFiles(const RandomItem& it, std::vector<std::pair<std::string, Bytes>>* out) {
     if (it.kind == RandomItem::kFile) out->push_back({utf8(it.file.name), it.file.data});
+    for (const auto& row : it.table.rows)
+        for (const auto& cell : row)
+            for (const RandomItem& c : cell) collectFiles(c, out);
     for (const RandomItem& c : it.children) collectFiles(c, out);
 }
 

@@ -215,7 +215,14 @@ RandomTable Generator::table() {
         row.resize(size_t(columns));
         for (auto& cell : row) {
             int n = rng_.chance(85) ? 1 : 2 + rng_.below(2);
-            for (int i = 0; i < n; ++i) cell.push_back(paragraph());
+            for (int i = 0; i < n; ++i) {
+                RandomItem it;
+                int r = rng_.below(100);
+                it.kind = r < 90 ? RandomItem::kParagraph : r < 95 ? RandomItem::kPicture : RandomItem::kFile;
+                if (it.kind == RandomItem::kParagraph) it.paragraph = paragraph();
+                if (it.kind == RandomItem::kFile) it.file = file();
+                cell.push_back(it);
+            }
         }
     }
     return t;
@@ -394,12 +401,12 @@ Oid Generator::tableObject(Space& s, Revision& r, const RandomTable& t) {
         for (const auto& cell : row) {
             std::vector<Oid> elements;
             if (cell.size() >= 2 && rng_.chance(30)) {
-                // The cell's later paragraphs indented below its first.
-                std::vector<Oid> below;
-                for (size_t k = 1; k < cell.size(); ++k) below.push_back(element(s, r, {richText(s, r, cell[k])}, {}));
-                elements.push_back(element(s, r, {richText(s, r, cell[0])}, below));
+                // The cell's later elements indented below its first.
+                RandomItem first = cell.front();
+                first.children.assign(cell.begin() + 1, cell.end());
+                elements.push_back(itemObject(s, r, first));
             } else {
-                for (const auto& p : cell) elements.push_back(element(s, r, {richText(s, r, p)}, {}));
+                for (const auto& it : cell) elements.push_back(itemObject(s, r, it));
             }
             cells.push_back(add(s, r, kJcidCell, {children(kPropElementChildren, elements)}));
         }

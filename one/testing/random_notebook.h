@@ -39,9 +39,12 @@ struct RandomParagraph {
     uint16_t language = 0;  // the paragraph's language identifier; 0: none written
 };
 
+struct RandomItem;
+
 struct RandomTable {
-    // Rows of cells, each cell the paragraphs it holds.
-    std::vector<std::vector<std::vector<RandomParagraph>>> rows;
+    // Rows of cells, each cell the elements it holds: paragraphs, and now
+    // and then an embedded file or a picture.
+    std::vector<std::vector<std::vector<RandomItem>>> rows;
 };
 
 struct RandomFile {
