@@ -113,6 +113,26 @@ TEST(SetBoundData, NotANumberCountsAsNoData) {
     for (double v : {b.lo, b.hi, b.major, b.minor}) EXPECT_TRUE(std::isfinite(v));
 }
 
+// A layout keeps the user's minimum as the host gave it, though measuring the
+// labels writes a minimum of 0 or less back to the host's record as 0.001.
+TEST(SetDataAxisValue, UserMinimumBelowZeroHolds) {
+    const struct {
+        const char* spec;
+        double lo, hi;
+    } cases[] = {
+        {"series 2 1 - -3 4 2\naxis 1 min -5 max 5", -5, 5},
+        {"series 2 1 - 3 47\naxis 1 min -20", -20, 50},
+        {"group bar 1\nseries 2 1 - -12 47\nseries 2 1 - -3 5\naxis 1 min -30", -40, 60},
+        {"series 2 1 - 3 47\naxis 1 min 0 max 60", 0, 60},
+    };
+    for (const auto& c : cases) {
+        Plot p(engine(), c.spec);
+        EXPECT_DOUBLE_EQ(p.get()->primaryMin, c.lo) << c.spec;
+        EXPECT_DOUBLE_EQ(p.get()->primaryMax, c.hi) << c.spec;
+        EXPECT_DOUBLE_EQ(p.chart()->axes[1].userMin, 0.001) << c.spec;
+    }
+}
+
 TEST(StackedExtremes, ZeroStackSpansZeroToOne) {
     Plot p(engine(), "group bar 1\nseries 2 1 - 0 0 0\nseries 2 1 - 0 0 0");
     EXPECT_DOUBLE_EQ(p.get()->primaryMin, 0);

@@ -367,7 +367,10 @@ int rqgDefineView(GraphPlot* p, const GraphViewRect* view) {
     // behind its depth would be projected beyond the plot area.
     if (c->chartType == 3 || c->chartType == 4) p->depthLength = std::max(p->depthLength, dispatchedDepth(p));
     // The value scales do not depend on the plot area; set first, they give
-    // the labels that the margins must hold.
+    // the labels that the margins must hold. They are set once, from the
+    // bounds the host gave: measuring the labels writes a user minimum of 0
+    // or less back to the host's record as 0.001, and an axis the user bounds
+    // from -50 to 50 would start at 0.001 if its scale were set after that.
     SetDataAxisValue(p);
     SetPlotSize(p, view);
     if (p->xyChart) {
@@ -382,7 +385,6 @@ int rqgDefineView(GraphPlot* p, const GraphViewRect* view) {
         else
             p->plotRect.width = p->plotRect.height;
     }
-    SetDataAxisValue(p);
     p->rotation = GetRotation(p);
     p->elevation = GetElevation(p);
     int32_t distance = c->chartType == 4 ? GetViewDistance(p) : 0;
