@@ -10,6 +10,7 @@
 namespace {
 
 constexpr int kLabelBytes = 128;
+constexpr double kExactDigits = 1e17;  // integer parts from here on print digits a double does not hold
 
 // Scientific form with the exponent n: mantissa v x 10^-n, one decimal.
 int scientific(char* buffer, int n, double v) {
@@ -34,9 +35,13 @@ int FormatValue(char* buffer, int n, double v) {
         r = snprintf(buffer, kLabelBytes, "%.0f", v);
     else
         r = scientific(buffer, n, v);
-    if (r >= kLabelBytes && std::isfinite(v)) {
-        // Too long for the buffer (a huge value in fixed form): the exponent
-        // form with the value's own exponent always fits.
+    // Too long for the buffer (a huge value in fixed form), or a number whose
+    // printed digits go past the 17 a double holds (1e100 in fixed form, or
+    // with the exponent of a logarithmic axis 100 decades below it): the
+    // exponent form with the value's own exponent always fits and shows
+    // only the value's digits.
+    double shown = std::fabs(v) * (n > 6 || n < -6 ? std::pow(10.0, -double(n)) : 1);
+    if (std::isfinite(v) && v != 0 && (r >= kLabelBytes || !(shown < kExactDigits))) {
         int e = docsuite::SaturateFloor<int>(std::log10(std::fabs(v)));
         r = scientific(buffer, e, v);
     }

@@ -49,6 +49,18 @@ TEST(FormatValue, HugeValuesStayInsideTheBuffer) {
     char buffer[128];
     format(buffer, 0, 1e300);
     EXPECT_STREQ(buffer, "1.0E+300");
+    // Digits past those a double holds are not printed: a value with more
+    // than 17 digits before the point takes its own exponent.
+    const struct {
+        int n;
+        double v;
+        const char* text;
+    } own[] = {{0, 1e23, "1.0E+23"}, {0, 1e100, "1.0E+100"}, {-301, 1e-205, "1.0E-205"}, {-12, 1e5, "1.0E+5"},
+               {0, 1e16, "10000000000000000"}, {-12, 1000, "1000000000000000.0E-12"}, {7, 2.3e7, "2.3E+7"}};
+    for (const auto& c : own) {
+        format(buffer, c.n, c.v);
+        EXPECT_STREQ(buffer, c.text) << c.n << " " << c.v;
+    }
     format(buffer, 500, 5);  // an exponent from the data beyond any double
     EXPECT_LT(strlen(buffer), 128u);
 }
