@@ -146,6 +146,7 @@ int ProcessAxis(GraphPlot* p, const GraphFrame* f, int a, int k) {
     }
     // Tick positions and the world step between them.
     double I = ts.interval, s = I;
+    double valueAxisLength = 0;  // the world length a value axis steps along
     int32_t N;
     bool volume = stockWithVolume(p);
     // The fallback for a value interval too small to step by belongs to the
@@ -161,13 +162,17 @@ int ProcessAxis(GraphPlot* p, const GraphFrame* f, int a, int k) {
             s = I * p->primaryScale, L = volume ? p->valueLength * 2 / 3 : p->valueLength;
         else
             s = I * p->secondScale, L = volume ? p->valueLength / 3 : p->valueLength;
-        N = lineCount(p, L, s, false) + 1;
+        // Ticks stand at the whole steps from the axis origin to its end:
+        // bounds that are not a whole number of intervals apart (the user's)
+        // end between two steps, and no tick stands past the end.
+        N = lineCount(p, L, s, false, true) + 1;
+        valueAxisLength = L;
     } else if (k == 1) {
         s = p->categoryWidth;
-        N = lineCount(p, p->categoryLength, s, false);
+        N = lineCount(p, p->categoryLength, s, false, false);
     } else {
         s = p->depthStep;
-        N = lineCount(p, p->depthLength, s, false);
+        N = lineCount(p, p->depthLength, s, false, false);
     }
     if (!(std::fabs(s) > 1e-7)) N = 0;
     // End point and the axis line.
@@ -208,6 +213,10 @@ int ProcessAxis(GraphPlot* p, const GraphFrame* f, int a, int k) {
         labels = std::max<int64_t>(0, (M - 1) / q + 1);
         if ((M - 1) / q >= 1) {
             double div = (k == 0 || k == 3) ? double(M - 1) : double(M);
+            // Value labels stand a major step apart along the axis, as their
+            // values do, also where the axis ends between two steps.
+            if ((k == 0 || k == 3) && valueAxisLength > 0 && ts.ratio > 0)
+                div = valueAxisLength / (ts.ratio * std::fabs(s));
             dx = double(q) * (double(e2[0]) - s2[0]) / div;
             dy = double(q) * (double(e2[1]) - s2[1]) / div;
         }

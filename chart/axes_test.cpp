@@ -67,6 +67,38 @@ TEST(Axes, ValueAxisTicksAndLabels) {
     EXPECT_EQ(axesOf(small.plotList())[0].texts, want);
 }
 
+// User bounds that are not a whole number of major steps apart: the ticks
+// stand at whole steps from the minimum, none past the axis end, and each
+// label stands at its value.
+TEST(Axes, UserBoundsBetweenSteps) {
+    const struct {
+        const char* bounds;
+        double min, max, major;
+        int ticks;
+    } cases[] = {
+        {"min 2.02 max 12.84 major 2", 2.02, 12.84, 2, 6},
+        {"min 0 max 11.2 major 2", 0, 11.2, 2, 6},
+        {"min 0 max 10 major 2", 0, 10, 2, 6},
+        {"min -3 max 4.5 major 1", -3, 4.5, 1, 8},
+    };
+    for (const auto& c : cases) {
+        std::string spec = std::string("series 2 1 - 1 2 3\naxis 1 ") + c.bounds + "\n";
+        Plot p(engine(), spec);
+        const GraphViewRect& r = p.get()->plotRect;
+        std::vector<AxisObjects> axes = axesOf(p.plotList());
+        ASSERT_GE(axes.size(), 2u) << spec;  // the value axis first
+        EXPECT_EQ(axes[0].ticks, c.ticks) << spec;
+        ASSERT_EQ(axes[0].labels.size(), size_t(c.ticks)) << spec;
+        for (size_t i = 0; i < axes[0].labels.size(); ++i) {
+            const Obj& l = axes[0].labels[i];
+            double centre = (double(l.box[1]) + l.box[3]) / 2;
+            double want = r.y + double(i) * c.major / (c.max - c.min) * r.height;
+            EXPECT_NEAR(centre, want, 2) << spec << " label " << i;
+            EXPECT_LE(centre, r.y + r.height + 2) << spec << " label " << i;
+        }
+    }
+}
+
 TEST(Axes, CategoryAxisLabelsAtTheCentres) {
     Plot p(engine(), "series 2 1 - 1 2 3 4");
     std::vector<AxisObjects> axes = axesOf(p.plotList());

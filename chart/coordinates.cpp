@@ -60,9 +60,10 @@ GraphPointFormat lineFormat(uint32_t style, uint32_t width, _GFTPcolor colour) {
     return f;
 }
 
-int32_t lineCount(const GraphPlot* p, double length, double step, bool minusOne) {
+int32_t lineCount(const GraphPlot* p, double length, double step, bool minusOne, bool whole) {
     if (!(std::fabs(step) > 1e-7)) return 0;
-    int64_t n = int64_t(nearestInt(length / step)) - (minusOne ? 1 : 0);
+    double steps = length / step;
+    int64_t n = int64_t(whole ? truncInt(std::floor(steps + 1e-6)) : nearestInt(steps)) - (minusOne ? 1 : 0);
     // No axis gets more lines than it has plot units of length, and none more
     // than kMostLines, whatever the view's size.
     int64_t cap = std::clamp<int64_t>(std::max(p->plotRect.width, p->plotRect.height), 1, kMostLines);
@@ -111,7 +112,7 @@ int ProcessGridLine(GraphPlot* p, const GraphFrame* f, int a, int k, const void*
     else if (k == 4)
         n = 1;
     else
-        n = lineCount(p, L, s, minusOne);
+        n = lineCount(p, L, s, minusOne, false);
     if (!(std::fabs(s) > 1e-7)) n = 0;  // not-a-number too
     const auto* words = static_cast<const LineWords*>(line);
     GraphPointFormat fmt = lineFormat(words->style, words->width, words->colour);

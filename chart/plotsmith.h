@@ -107,9 +107,10 @@ bool horizontalBars(const GraphPlot* plot);
 bool isFlat(const GraphFrame& f);
 // A line format for the world: edge style, width and colour, edge mix mode 1.
 GraphPointFormat lineFormat(uint32_t style, uint32_t width, _GFTPcolor colour);
-// The count of lines or ticks along a length, capped so that no axis gets
-// more than one per plot unit of its length.
-int32_t lineCount(const GraphPlot* plot, double length, double step, bool minusOne);
+// The count of lines or ticks along a length: the nearest number of steps,
+// or with whole the steps that fit whole; capped so that no axis gets more
+// than one per plot unit of its length.
+int32_t lineCount(const GraphPlot* plot, double length, double step, bool minusOne, bool whole);
 bool stockWithVolume(const GraphPlot* plot);
 
 // ---- axes.cpp ---------------------------------------------------------------

@@ -100,10 +100,11 @@ private:
     double plotY(int32_t emfY) const { return top_ - emfY; }
     // A view where every label and title has room: large, and away from the
     // ends of the 32-bit range (a turned title's box may not be storable there).
-    bool bigView() const {
+    bool awayFromTheEnds() const {
         auto away = [](int64_t a, int64_t n) { return a > INT32_MIN + 1000000ll && a + n < INT32_MAX - 1000000ll; };
-        return c_.view[2] >= 3000 && c_.view[3] >= 2500 && away(c_.view[0], c_.view[2]) && away(c_.view[1], c_.view[3]);
+        return away(c_.view[0], c_.view[2]) && away(c_.view[1], c_.view[3]);
     }
+    bool bigView() const { return c_.view[2] >= 3000 && c_.view[3] >= 2500 && awayFromTheEnds(); }
 
     void insideView() {
         double x0 = c_.view[0] - kTolerance, x1 = double(c_.view[0]) + c_.view[2] + kTolerance;
@@ -158,6 +159,11 @@ private:
         for (const auto& [text, n] : count) {
             double v;
             if (known.count(text) || numberText(text, &v)) continue;
+            // Near the ends of the 32-bit range the host's text frames may
+            // break a turned text into lines.
+            bool piece = false;
+            for (const std::string& k : known) piece = piece || k.find(text) != std::string::npos;
+            if (piece && !awayFromTheEnds()) continue;
             if (text.size() > 1 && text[0] == 'S' && numberText(text.substr(1), &v)) continue;
             fail("unexpected text \"" + text + "\"");
         }
@@ -180,6 +186,9 @@ private:
         const charttest::Scale& sc = o_.scale(axis);
         if (ax.labels != 1 && !bigView()) return;
         if (ax.labels == 1 || !sc.set || !(sc.major > 0) || !(sc.hi > sc.lo)) return;
+        // An axis of more steps than it has room for has no ticks or labels
+        // (a user's interval far below the data's range).
+        if ((sc.hi - sc.lo) / sc.major > 1e4 || c_.categoryCount() == 0) return;
         std::vector<const EmfShape*> labels;
         std::vector<double> values;
         for (const EmfShape& s : l_.shapes) {
@@ -193,7 +202,6 @@ private:
             values.push_back(v);
         }
         int n = o_.labelExponent(axis);
-        double precision = n >= -6 && n <= 6 ? std::pow(10.0, n < 0 ? n : 0) / 2 : 0.05 * std::pow(10.0, n);
         if (labels.empty()) {
             fail("no value labels");
             return;
@@ -201,17 +209,16 @@ private:
         double steps = (sc.hi - sc.lo) / sc.major;
         std::vector<long long> js;
         for (size_t i = 0; i < values.size(); ++i) {
-            double j = (values[i] - sc.lo) / sc.major;
-            long long r = std::llround(j);
-            double want = sc.lo + double(r) * sc.major;
-            if (std::fabs(values[i] - want) > precision * 1.01 + std::fabs(want) * 1e-12 || r < 0 || r > steps + 0.5) {
-                fail("value label " + charttest::utf8Of(labels[i]->text) + " is no step of " + std::to_string(sc.major) +
-                     " from " + std::to_string(sc.lo) + " to " + std::to_string(sc.hi));
+            long long j = o_.labelIndex(axis, values[i]);
+            std::string text = charttest::utf8Of(labels[i]->text);
+            if (j < 0 || double(j) > steps + 0.5 || text != charttest::formatValue(n, o_.labelValue(axis, j))) {
+                fail("value label " + text + " is no step of " + std::to_string(sc.major) + " from " +
+                     std::to_string(sc.lo) + " to " + std::to_string(sc.hi));
                 return;
             }
-            js.push_back(r);
+            js.push_back(j);
         }
-        if (js[0] != 0) fail("the first value label is not the axis minimum " + formatted(n, sc.lo));
+        if (js[0] != 0) fail("the first value label is not the axis minimum " + formatted(n, o_.labelValue(axis, 0)));
         for (size_t i = 1; i < js.size(); ++i)
             if (js[i] - js[i - 1] != js[1] - js[0] || js[i] <= js[i - 1]) {
                 fail("value labels do not rise by a common step");
@@ -225,7 +232,7 @@ private:
         if (step % q != 0) fail("value labels step by " + std::to_string(step) + ", not a multiple of " + std::to_string(q));
         if (step > 0 && js.back() + step <= last)
             fail("value labels stop at " + charttest::utf8Of(labels.back()->text) + " below the axis maximum " +
-                 formatted(n, sc.hi));
+                 formatted(n, o_.labelValue(axis, std::llround(steps))));
         // Each label stands beside its value's place on the axis: beside it
         // on an upright axis (its baseline within a text height), in the
         // order of the values along a level one.
@@ -233,7 +240,11 @@ private:
             double f = double(js[i]) / steps;
             if (ax.reversed) f = 1 - f;
             double want = valueCoordinate(f), em = std::abs(labels[i]->fontHeight) + kTolerance;
-            bool off = o_.horizontal() ? i > 0 && (labels[i]->reference.x > labels[i - 1]->reference.x) == bool(ax.reversed)
+            // (The writer's bounds of a text hold its run's left and right.)
+            auto centre = [](const EmfShape* t) { return (double(t->bounds[0]) + t->bounds[2]) / 2; };
+            bool inner = i > 0 && i + 1 < labels.size();  // the end labels may be moved into the view
+            bool off = o_.horizontal() ? (inner && std::fabs(centre(labels[i]) - want) > kTolerance + 1) ||
+                                             (i > 0 && (centre(labels[i]) > centre(labels[i - 1])) == bool(ax.reversed))
                                        : std::fabs(plotY(labels[i]->reference.y) - want) > em;
             if (off) {
                 fail("value label " + charttest::utf8Of(labels[i]->text) + " stands away from its value at " +
@@ -245,6 +256,7 @@ private:
         // (A maximum of 2e-300 or less counts as 0.)
         double dmin = o_.dataMin(axis), dmax = o_.dataMax(axis) <= 2e-300 ? std::min(o_.dataMax(axis), 0.0) : o_.dataMax(axis);
         if (c_.barGrouping == 0 && c_.areaGrouping == 0 && c_.lineGrouping == 0 && std::fabs(dmax) < 1e299 &&
+            ax.scale == 0 && !ax.boundsSet &&
             std::fabs(dmin) < 1e299 && (sc.lo > dmin || sc.hi < dmax))
             fail("scale " + std::to_string(sc.lo) + " to " + std::to_string(sc.hi) + " does not cover the data");
     }

@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace charttest {
 namespace {
@@ -32,7 +33,7 @@ double niceNumber(double x) {
 }
 
 std::string formatValue(int n, double v) {
-    char b[160];
+    char b[400];
     if (v == 0)
         snprintf(b, sizeof b, "0");
     else if (n >= -6 && n <= -1)
@@ -41,6 +42,12 @@ std::string formatValue(int n, double v) {
         snprintf(b, sizeof b, "%.0f", v);
     else
         snprintf(b, sizeof b, n > 0 ? "%.1fE+%d" : "%.1fE%d", v * std::pow(10.0, -double(n)), n);
+    // A text too long for a label's 128 bytes, or with more digits before
+    // its point than a double holds, takes the value's own exponent.
+    double shown = std::fabs(v) * (n > 6 || n < -6 ? std::pow(10.0, -double(n)) : 1);
+    int own = finite(v) && v != 0 ? int(std::floor(std::log10(std::fabs(v)))) : 0;
+    if (finite(v) && v != 0 && (strlen(b) >= 128 || !(shown < 1e17)))
+        snprintf(b, sizeof b, own > 0 ? "%.1fE+%d" : "%.1fE%d", v * std::pow(10.0, -double(own)), own);
     return b;
 }
 
@@ -142,6 +149,12 @@ void ChartOracle::interval(int a, double* major, double* minor, double max, doub
         *major = *minor = 1;
         return;
     }
+    auto unit = [](double v) { return finite(v) && v > 0; };
+    if (unit(ax.major) || unit(ax.minor)) {
+        *major = unit(ax.major) ? ax.major : 2 * ax.minor;
+        *minor = unit(ax.minor) ? ax.minor : ax.major / 2;
+        return;
+    }
     double m = min;
     if (min > 0 && !xy_ && !(a == 1 && c_.type == 8)) m = 0;
     // Data without a range take their magnitude as the range.
@@ -153,11 +166,13 @@ void ChartOracle::interval(int a, double* major, double* minor, double max, doub
 
 bool ChartOracle::setBounds(int a, double max, double min) {
     const chartgen::Axis& ax = c_.axes[a];
+    const bool both = ax.boundsSet;
+    if (both && max < min) std::swap(max, min);
     if (!finite(max)) max = 0;
     if (!finite(min)) min = 0;
     max = std::clamp(max, -kAxisLimit, kAxisLimit);
     min = std::clamp(min, -kAxisLimit, kAxisLimit);
-    if (ax.scale == 1) {
+    if (ax.scale == 1 && !both) {
         if (max <= 0 || min < 0) return false;
         max = std::log10(max);
         if (min != 0) min = std::log10(min);
@@ -166,14 +181,14 @@ bool ChartOracle::setBounds(int a, double max, double min) {
     Scale s;
     interval(a, &s.major, &s.minor, max, min);
     double k = roundedQuotient(max / s.major);
-    s.hi = max <= 2e-300 && k == 0 ? 0 : (k + 1) * s.major;
+    s.hi = both ? max : max <= 2e-300 && k == 0 ? 0 : (k + 1) * s.major;
     bool xyLike = xy_ || (c_.type == 8 && a != 3);
-    if (min < 0)
+    if (min < 0 && !both)
         s.lo = (roundedQuotient(min / s.major) - 1) * s.major;
-    else if (min > 0 && xyLike)
+    else if (min > 0 && !both && xyLike)
         s.lo = (std::ceil(min / s.major) - 1) * s.major;
     else
-        s.lo = 0;
+        s.lo = both ? min : 0;
     if (ax.scale == 2 || percentChart()) {
         s.lo = dataMin_[a] < 0 ? -100 : 0;
         s.hi = 100;
@@ -225,6 +240,10 @@ void ChartOracle::setScales() {
     }
     for (int a : {0, 1, 3}) {
         if (!perAxis_[a]) continue;
+        if (c_.axes[a].boundsSet) {
+            if (!setBounds(a, c_.axes[a].max, c_.axes[a].min)) return;
+            continue;
+        }
         double max = c_.type == 10 ? dataMax_[a] : -1e11, min = c_.type == 10 ? dataMin_[a] : 1e11;
         const uint32_t groupings[3] = {c_.lineGrouping, c_.areaGrouping, c_.barGrouping};
         for (int kind = 0; kind < 3; ++kind) {
@@ -244,6 +263,23 @@ void ChartOracle::setScales() {
 const Scale& ChartOracle::scale(int a) const {
     if (xy_) return a == 1 ? primary_ : second_;
     return a == 3 ? second_ : primary_;
+}
+
+double ChartOracle::labelValue(int a, long long j) const {
+    const Scale& s = scale(a);
+    double v = double(j) * s.major + s.lo;
+    if (c_.axes[a].scale == 1) v = std::pow(10.0, v);
+    if (c_.axes[a].scale == 2) v /= 100;
+    return v;
+}
+
+long long ChartOracle::labelIndex(int a, double text) const {
+    const Scale& s = scale(a);
+    double v = text;
+    if (c_.axes[a].scale == 1) v = text > 0 ? std::log10(text) : -1e300;
+    if (c_.axes[a].scale == 2) v = text * 100;
+    double j = (v - s.lo) / s.major;
+    return finite(j) && std::fabs(j) < 1e15 ? std::llround(j) : -1;
 }
 
 int ChartOracle::labelExponent(int a) const {

@@ -35,6 +35,10 @@ public:
     double dataMax(int axis) const { return dataMax_[axis]; }
     // The decimal exponent the labels of an axis print with.
     int labelExponent(int axis) const;
+    // The value the label of value position j stands for, and the position
+    // nearest to a label's value (-1 for none).
+    double labelValue(int axis, long long j) const;
+    long long labelIndex(int axis, double text) const;
 
     // Flat charts: the category width and length in world units.
     double categoryWidth() const { return categoryWidth_; }

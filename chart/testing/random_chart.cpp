@@ -59,6 +59,12 @@ double randomMagnitude(Rng& r) {
     return kMagnitudes[size_t(pick(r, 0, int(sizeof kMagnitudes / sizeof kMagnitudes[0]) - 1))];
 }
 
+// An interval a user types: 1, 2 or 5 times a power of ten near the magnitude.
+double niceUnit(Rng& r, double magnitude) {
+    const double m[] = {1, 2, 5};
+    return m[size_t(pick(r, 0, 2))] * std::pow(10.0, std::floor(std::log10(magnitude)) - pick(r, 0, 2));
+}
+
 std::string number(double v) {
     if (std::isnan(v)) return "nan";
     char b[40];
@@ -192,24 +198,44 @@ Chart randomChart(Rng& r, Family family) {
     auto grouping = [&r] { return uint32_t(pick(r, 0, 2)); };
     c.overlap = chance(r, 0.7) ? 0 : pick(r, -100, 100);
     c.gap = chance(r, 0.5) ? 150 : pick(r, 0, 500);
+    // The value axis of a flat category chart: now and then logarithmic
+    // (its values positive) or percent, with the user's bounds or intervals.
+    bool flat = family == Family::Columns || family == Family::Bars || family == Family::Areas ||
+                family == Family::Lines || family == Family::Mixed;
+    bool positive = false;
+    if (flat) {
+        Axis& v = c.axes[family == Family::Bars ? 0 : 1];
+        int kind = pick(r, 0, 19);
+        if (kind < 2) v.scale = 1, positive = true;
+        if (kind == 2) v.scale = 2;
+        if (kind >= 3 && kind < 5 && v.scale == 0) {
+            v.boundsSet = true;
+            v.min = std::round(uniform(r, -1, 0.5) * 1000) / 1000 * magnitude;
+            v.max = v.min + std::round(uniform(r, 0.05, 1.5) * 1000) / 1000 * magnitude;
+            if (chance(r, 0.2)) std::swap(v.min, v.max);
+        }
+        if (kind >= 5 && kind < 7 && v.scale == 0) v.major = niceUnit(r, magnitude);
+        if (kind == 7 && v.scale == 0) v.minor = niceUnit(r, magnitude) / 2;
+    }
     switch (family) {
     case Family::Columns:
     case Family::Bars:
         c.barGrouping = grouping();
         c.shape = chance(r, 0.7) ? 0 : uint32_t(std::vector<int>{1, 2, 4}[size_t(pick(r, 0, 2))]);
-        for (int i = 0; i < N; ++i) addSeries(c, r, 2, family == Family::Bars ? 0 : 1, K, magnitude, false, names);
+        for (int i = 0; i < N; ++i) addSeries(c, r, 2, family == Family::Bars ? 0 : 1, K, magnitude, positive, names);
         break;
     case Family::Areas:
         c.areaGrouping = grouping();
-        for (int i = 0; i < N; ++i) addSeries(c, r, 1, 1, K, magnitude, false, names);
+        for (int i = 0; i < N; ++i) addSeries(c, r, 1, 1, K, magnitude, positive, names);
         break;
     case Family::Lines:
         c.lineGrouping = grouping();
-        for (int i = 0; i < N; ++i) addSeries(c, r, 0, 1, K, magnitude, false, names);
+        for (int i = 0; i < N; ++i) addSeries(c, r, 0, 1, K, magnitude, positive, names);
         break;
     case Family::Mixed:
         c.barGrouping = grouping();
-        for (int i = 0; i < N; ++i) addSeries(c, r, uint32_t(std::vector<int>{2, 0, 1}[size_t(i % 3)]), 1, K, magnitude, false, names);
+        for (int i = 0; i < N; ++i)
+            addSeries(c, r, uint32_t(std::vector<int>{2, 0, 1}[size_t(i % 3)]), 1, K, magnitude, positive, names);
         break;
     case Family::SecondAxis:
         c.axisCount = 3;
@@ -275,6 +301,9 @@ std::string write(const Chart& c) {
         snprintf(b, sizeof b, "axis %d scale %u reversed %u skip %d labels %u ticks %u %u grid %u %u", i, a.scale,
                  a.reversed, a.skip, a.labels, a.majorTicks, a.minorTicks, a.majorGrid, a.minorGrid);
         s += b;
+        if (a.boundsSet) s += " min " + number(a.min) + " max " + number(a.max);
+        if (a.major > 0) s += " major " + number(a.major);
+        if (a.minor > 0) s += " minor " + number(a.minor);
         if (!a.title.empty()) s += " title " + a.title;
         s += "\n";
     }

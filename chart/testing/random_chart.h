@@ -28,6 +28,9 @@ struct Axis {
     uint32_t labels = 0;    // label position: 0 automatic, 1 none, 2 two rows, 3..6 turned
     uint32_t majorTicks = 2, minorTicks = 0;
     uint32_t majorGrid = 0, minorGrid = 0;
+    bool boundsSet = false; // the user's minimum and maximum, both given
+    double min = 0, max = 0;
+    double major = 0, minor = 0;  // the user's intervals; 0: automatic
     std::string title;      // empty: none
 };
 
