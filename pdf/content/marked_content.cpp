@@ -41,22 +41,7 @@ int ReadActualText(PDFContext* ctx, const char* dict, int32_t n) {
     } else if (*p == '<' && !(p + 1 < end && p[1] == '<')) {
         const char* close = static_cast<const char*>(memchr(p, '>', static_cast<size_t>(end - p)));
         if (close == nullptr) return PDF_NOT_FOUND;
-        if (PDFStringReserve(ctx, &out, (close - p) / 2 + 2) == 0) return 0;
-        int32_t k = 0;
-        int hi = -1;
-        for (const char* q = p + 1; q < close; ++q) {
-            const int v = PDFHexValue(static_cast<unsigned char>(*q));
-            if (v < 0) continue;
-            if (hi < 0) {
-                hi = v;
-            } else {
-                out.pBase[k++] = static_cast<char>(hi * 16 + v);
-                hi = -1;
-            }
-        }
-        if (hi >= 0) out.pBase[k++] = static_cast<char>(hi * 16);
-        out.pData = out.pBase;
-        out.nLength = k;
+        if (PDFHexStringInto(ctx, &out, p + 1, close) == 0) return 0;
     } else {
         return PDF_NOT_FOUND;
     }

@@ -94,6 +94,28 @@ int CPDFPreProcTextString(PDFContext* ctx, const PDFStringBuffer* source, int32_
 }
 
 
+int PDFHexStringInto(PDFContext* ctx, PDFStringBuffer* dst, const char* digits, const char* end) {
+    PDFStringBuffer& w = *dst;
+    if (PDFStringReserve(ctx, &w, (end - digits) / 2 + 2) == 0) return 0;
+    int32_t n = 0;
+    int hi = -1;
+    for (const char* q = digits; q < end; ++q) {
+        int v = PDFHexValue(static_cast<unsigned char>(*q));
+        if (v < 0) continue;
+        if (hi < 0) {
+            hi = v;
+        } else {
+            w.pBase[n++] = static_cast<char>(hi * 16 + v);
+            hi = -1;
+        }
+    }
+    if (hi >= 0) w.pBase[n++] = static_cast<char>(hi * 16);
+    w.pData = w.pBase;
+    w.nLength = n;
+    w.pBase[n] = '\0';
+    return 1;
+}
+
 int PDFDecodeStringAt(PDFContext* ctx, const char* text, int64_t length) {
     PDFStringBuffer& w = ctx->text.strWork;
     const char* end = text + length;
@@ -106,25 +128,8 @@ int PDFDecodeStringAt(PDFContext* ctx, const char* text, int64_t length) {
     if (*p == '<') {
         const char* close = static_cast<const char*>(memchr(p, '>', end - p));
         if (close == nullptr) return PDF_MALFORMED;
-        int64_t digits = close - p - 1;
-        if (PDFStringReserve(ctx, &w, digits / 2 + 2) == 0) return 0;
-        int32_t n = 0;
-        int hi = -1;
-        for (const char* q = p + 1; q < close; ++q) {
-            int v = PDFHexValue(static_cast<unsigned char>(*q));
-            if (v < 0) continue;
-            if (hi < 0) {
-                hi = v;
-            } else {
-                w.pBase[n++] = static_cast<char>(hi * 16 + v);
-                hi = -1;
-            }
-        }
-        if (hi >= 0) w.pBase[n++] = static_cast<char>(hi * 16);
-        w.pData = w.pBase;
-        w.nLength = n;
-        w.pBase[n] = '\0';
-        return n == 0 ? PDF_NOT_FOUND : 1;
+        if (PDFHexStringInto(ctx, &w, p + 1, close) == 0) return 0;
+        return w.nLength == 0 ? PDF_NOT_FOUND : 1;
     }
     const char* q = p + 1;
     if (CPDFGetParentheseContent(ctx, &q, end - 1) != 1) return PDF_MALFORMED;

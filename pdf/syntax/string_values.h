@@ -23,6 +23,10 @@ int CPDFProcTextString(PDFContext* ctx);
 int CPDFGetTextString(PDFContext* ctx, int32_t objnum, const PDFTagRequest& request);
 int CPDFEscTextString(PDFContext* ctx, PDFStringBuffer* text);
 
+// The bytes of the hexadecimal digits from digits to end (the text between
+// "<" and ">"; other bytes passed over, a last odd digit followed by 0)
+// into dst. 1, or 0 when memory fails.
+int PDFHexStringInto(PDFContext* ctx, PDFStringBuffer* dst, const char* digits, const char* end);
 // Decodes the literal or hexadecimal string that starts at text (after white
 // space) into strWork, not decrypted. 1, -3 empty or no string, -4, 0.
 int PDFDecodeStringAt(PDFContext* ctx, const char* text, int64_t length);
