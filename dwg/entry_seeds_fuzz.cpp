@@ -1,5 +1,5 @@
 // Writes the fuzz seeds: fixture drawings from the test writer, plain and
-// damaged, into the folder given.
+// damaged, and random drawings, into the folder given.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -7,6 +7,7 @@
 #include "dwg/testing/dwg_writer.h"
 #include "dwg/testing/layout_drawing.h"
 #include "dwg/testing/r2007_writer.h"
+#include "dwg/testing/random_drawing.h"
 
 namespace {
 
@@ -62,5 +63,10 @@ int main(int argc, char** argv) {
         d.modelEntities.push_back({18, [](dwgtest::BitWriter& b) { dwgtest::CircleFields(b, 50, 25, 5); }, {}});
         save(dir, std::string(tag) == "AC1015" ? "graphics-r2000.dwg" : "graphics-r2004.dwg", d.build());
     }
+    // Random drawings of every container: layouts, blocks, all the entities.
+    for (uint32_t version : {6u, 7u, 8u})
+        for (uint64_t seed = 1; seed <= 2; ++seed)
+            save(dir, ("random-" + std::to_string(version) + "-" + std::to_string(seed) + ".dwg").c_str(),
+                 dwgtest::MakeRandomDrawing(seed, version).bytes);
     return 0;
 }
