@@ -1,5 +1,6 @@
 #include "vsd/testing/random_diagram.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <random>
@@ -173,13 +174,27 @@ double Angle(Random& r) {
 struct PageBuilder {
     Random& r;
     RandomPage& model;
-    uint32_t nextId = 1;
+    std::vector<uint32_t> ids;  // the page's shape ids so far
+
+    // A new shape id of the page: mostly the next one up, sometimes after a
+    // gap (shapes deleted since), sometimes below those given (ids in any
+    // order down the page).
+    uint32_t newId() {
+        uint32_t id = 0;
+        do {
+            const int k = r.between(1, 100);
+            const uint32_t last = ids.empty() ? 0 : ids.back();
+            id = k <= 70 ? last + 1 : k <= 90 ? last + uint32_t(r.between(2, 3000)) : uint32_t(r.between(1, 60000));
+        } while (std::find(ids.begin(), ids.end(), id) != ids.end() || id > 60000);
+        ids.push_back(id);
+        return id;
+    }
 
     // A shape (or group) whose box lies inside [0, w] x [0, h] of its
     // parent (unturned), placed on the page by `parent`.
     ShapeSpec shape(double w, double h, const Placement& parent, int depth) {
         ShapeSpec s;
-        s.id = nextId++;
+        s.id = newId();
         s.width = r.inches(0.25, std::min(2.0, w));
         s.height = r.inches(0.25, std::min(2.0, h));
         if (r.chance(40)) {
@@ -267,12 +282,15 @@ RandomDiagram MakeRandomDiagram(uint64_t seed) {
         const auto& size = kSizes[size_t(r.between(0, int(kSizes.size()) - 1))];
         p.width = size.first, p.height = size.second;
         p.sheetExtra = PageProperties(p.width, p.height);
-        PageBuilder b{r, m};
+        PageBuilder b{r, m, {}};
         // Now and then a shape beyond the page's right or top edge, which
         // a reader may scale the page down for.
-        for (int n = r.between(1, 8); n > 0; --n) {
+        // The extent counts the first 25 shapes of the page, which a reader
+        // takes to scale it.
+        for (int n = r.chance(10) ? r.between(20, 40) : r.between(1, 8); n > 0; --n) {
             const double reach = r.chance(8) ? r.inches(1, 1.75) : 1;
             const ShapeSpec& s = p.shapes.emplace_back(b.shape(p.width * reach, p.height * reach, Placement{}, 0));
+            if (p.shapes.size() > 25) continue;
             m.right = std::max(m.right, s.pinX - s.locPinX + s.width);
             m.top = std::max(m.top, s.pinY - s.locPinY + s.height);
         }

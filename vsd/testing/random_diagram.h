@@ -25,8 +25,9 @@ struct RandomPage {
     std::vector<std::u16string> texts;
     // Its own shapes, group members and groups included.
     size_t shapes = 0;
-    // The right and top edges of its shapes' boxes (not turned), in page
-    // inches: the extent of the drawing, which may pass the page's.
+    // The right and top edges of the boxes (not turned) of its first 25
+    // shapes, in page inches: the extent of the drawing, which may pass the
+    // page's.
     double right = 0, top = 0;
     // The points of its sections of lines alone, in page inches (x to the
     // right, y upwards from the page's lower left corner).
