@@ -229,6 +229,31 @@ TEST(ShapeQueries, OrderListsOfOneTwoAndManyEntries) {
     }
 }
 
+// Shape ids past 16 bits (a page whose shapes were added and deleted many
+// times over) name their own shapes, also where their low 16 bits are those
+// of another shape's id.
+TEST(ShapeQueries, IdsPastSixteenBitsNameTheirOwnShapes) {
+    DocumentSpec spec;
+    PageSpec p;
+    p.name = u"P";
+    const std::vector<uint32_t> ids{1, 0x10001, 0x2FFFF, 0x12345678, 5};
+    for (uint32_t id : ids) p.shapes.push_back(Box(id, 1, 1));
+    spec.pages = {p};
+    LoadedDocument doc(spec);
+    const CVisList* l = doc.list;
+    CVisObj* page = _GetPage(l, 0, nullptr);
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(_cShapes(l, page), uint32_t(ids.size()));
+    for (size_t i = 0; i < ids.size(); ++i) {
+        SCOPED_TRACE(ids[i]);
+        EXPECT_EQ(_GetShapeID(l, page, int32_t(i)), ids[i]);
+        CVisObj* shape = _GetShape(l, page, ids[i]);
+        ASSERT_NE(shape, nullptr);
+        EXPECT_EQ(shape->id, ids[i]);
+    }
+    EXPECT_EQ(_GetShape(l, page, 0x20001), nullptr) << "no shape has this id, though one has its low bits";
+}
+
 // Geometry lists of one, two and many sections as drawings store them: the
 // shape's length leaves out the last 8 bytes of its list, so the ids of the
 // last two sections lie past its data. Each section is found by its own id,

@@ -66,9 +66,9 @@ uint32_t _GetShapeID(const CVisList* doc, const CVisObj* obj, int32_t position) 
 }
 
 CVisObj* _GetShape(const CVisList* doc, const CVisObj* parent, uint32_t shapeId) {
-    // The child search takes 0xFFFF as any child: an identifier of 16 bits
-    // or more (the not-found result among them) names no shape.
-    if (shapeId >= 0xFFFF) return nullptr;
+    // The child search takes 0xFFFF as any child, and 0xFFFFFFFF is the
+    // not-found result: neither names a shape.
+    if (shapeId == 0xFFFF || shapeId == 0xFFFFFFFF) return nullptr;
     return Child(doc, parent, kTypeShape, shapeId);
 }
 

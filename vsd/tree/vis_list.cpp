@@ -132,7 +132,7 @@ std::span<const uint32_t> CVisList::childrenOf(uint32_t parent) const {
     return std::span<const uint32_t>(childIndex_.data() + (lo - childParent_.begin()), size_t(hi - lo));
 }
 
-int CVisList::findObject(CVisObj*& found, uint32_t parent, uint16_t type, uint16_t id, uint32_t start) const {
+int CVisList::findObject(CVisObj*& found, uint32_t parent, uint16_t type, uint32_t id, uint32_t start) const {
     found = nullptr;
     Index();
     uint32_t index = kNoIndex;
@@ -172,11 +172,11 @@ void CVisList::preScanList() {
 }
 
 CVisObj* GetVisioObject(const CVisList* list, const CVisObj* parent, uint32_t type, uint32_t id) {
-    // Identifiers are 16 bits wide: a wider one (the 0xFFFFFFFF of a failed
-    // lookup among them) names no child, where its low bits would match any.
-    if (!list || !parent || id > 0xFFFF) return nullptr;
+    // Chunk ids are 32 bits wide, and a shape's id may pass 16 bits: the
+    // whole id is compared. The 0xFFFFFFFF of a failed lookup names no child.
+    if (!list || !parent || id == 0xFFFFFFFF) return nullptr;
     CVisObj* found = nullptr;
-    list->findObject(found, parent->tableIndex, uint16_t(type), uint16_t(id), 0);
+    list->findObject(found, parent->tableIndex, uint16_t(type), id, 0);
     return found;
 }
 

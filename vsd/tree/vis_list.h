@@ -38,7 +38,7 @@ public:
     long getLParam(uint32_t index) const;
     // The first child of the parent index from start on that matches: a
     // given id (not 0 or 0xFFFF) alone, else a given type (not 0xFFFF), else any.
-    int findObject(CVisObj*& found, uint32_t parent, uint16_t type, uint16_t id, uint32_t start) const;
+    int findObject(CVisObj*& found, uint32_t parent, uint16_t type, uint32_t id, uint32_t start) const;
     void preScanList();
 
     // The indexes of the parent's children in table order.
@@ -73,7 +73,8 @@ private:
     mutable std::vector<Keyed> byType_, byId_;
 };
 
-// findObject among the parent's children from index 0 (type and id as u16).
+// findObject among the parent's children from index 0 (the type as u16, the
+// whole id; 0xFFFFFFFF names none).
 CVisObj* GetVisioObject(const CVisList* list, const CVisObj* parent, uint32_t type, uint32_t id);
 
 }  // namespace plancraft
