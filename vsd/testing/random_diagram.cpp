@@ -178,14 +178,19 @@ struct PageBuilder {
 
     // A new shape id of the page: mostly the next one up, sometimes after a
     // gap (shapes deleted since), sometimes below those given (ids in any
-    // order down the page).
+    // order down the page), sometimes past 16 bits with the low bits of an
+    // id given before.
     uint32_t newId() {
         uint32_t id = 0;
         do {
             const int k = r.between(1, 100);
             const uint32_t last = ids.empty() ? 0 : ids.back();
-            id = k <= 70 ? last + 1 : k <= 90 ? last + uint32_t(r.between(2, 3000)) : uint32_t(r.between(1, 60000));
-        } while (std::find(ids.begin(), ids.end(), id) != ids.end() || id > 60000);
+            const uint32_t any = ids.empty() ? 1 : ids[size_t(r.between(0, int(ids.size()) - 1))];
+            id = k <= 70   ? last + 1
+                 : k <= 88 ? last + uint32_t(r.between(2, 3000))
+                 : k <= 95 ? uint32_t(r.between(1, 60000))
+                           : any + 0x10000 * uint32_t(r.between(1, 3));
+        } while (id == 0xFFFF || std::find(ids.begin(), ids.end(), id) != ids.end());
         ids.push_back(id);
         return id;
     }

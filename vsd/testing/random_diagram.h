@@ -2,11 +2,12 @@
 // several foreground pages and at most one background page, each of shapes
 // with text (letters of several scripts, also none and empty texts, several
 // paragraphs, tabs and line breaks), groups of shapes (also nested), shapes
-// turned and flipped, and geometry sections of lines, rectangles, circular
-// arcs and ellipses (some not filled, some hidden), stored compressed or
-// plain as drawings store them, in a compound file. Beside the document, the
-// model a reader should find in it: each page's texts, shape count,
-// straight-line paths and the end points of its rows.
+// turned and flipped and numbered out of order (also past 16 bits), and
+// geometry sections of lines, rectangles, circular arcs and ellipses (some
+// not filled, some hidden), stored compressed or plain as drawings store
+// them, in a compound file. Beside the document, the model a reader should
+// find in it: each page's texts, shape count, straight-line paths and the
+// end points of its rows.
 #pragma once
 #include <cstdint>
 #include <string>
