@@ -603,6 +603,14 @@ private:
         else inset(&box[2], &box[0], d[2], d[0]);
         if (box[3] <= box[1]) inset(&box[3], &box[1], d[3], d[1]);
         else inset(&box[1], &box[3], d[3], d[1]);
+        // Moved to where the shape's turn carries the frame's centre.
+        double dx = (double(box[0]) + double(box[2])) / 2 - b.cx, dy = (double(box[1]) + double(box[3])) / 2 - b.cy;
+        int64_t degrees = (b.rot - 90 * v) % 360;
+        if (degrees != 0 && (dx != 0 || dy != 0)) {
+            double a = double(degrees) * M_PI / 180.0;
+            int64_t mx = std::llround(dx * std::cos(a) - dy * std::sin(a) - dx), my = std::llround(dx * std::sin(a) + dy * std::cos(a) - dy);
+            box[0] += mx, box[2] += mx, box[1] += my, box[3] += my;
+        }
         for (int i = 0; i < 4; ++i) EXPECT_EQ(got.i32(24 + 4 * i), clamp32(box[i])) << where() << ": frame word " << i;
         int64_t turnBy = b.rot - 90 * v + (r.flips & 2 ? 180 : 0);
         EXPECT_EQ(got.i32(40), int32_t(turnBy % 360 * 10)) << where() << ": frame rotation";
@@ -615,9 +623,8 @@ private:
         double x0 = std::min(got.i32(24), got.i32(32)), x1 = std::max(got.i32(24), got.i32(32));
         double y0 = std::min(got.i32(28), got.i32(36)), y1 = std::max(got.i32(28), got.i32(36));
         Pt fc{(x0 + x1) / 2, (y0 + y1) / 2}, sc{double(b.cx), double(b.cy)};
-        // The host turns the frame about its own centre, which unequal insets
-        // move off the shape's: the frame may lie out by the largest inset.
-        double slack = 2 + double(*std::max_element(d, d + 4));
+        // Within rounding: 2, and far out the doubles' own.
+        double slack = 2 + 1e-9 * std::max(std::fabs(double(b.cx)), std::fabs(double(b.cy)));
         for (Pt corner : {Pt{x0, y0}, Pt{x0, y1}, Pt{x1, y0}, Pt{x1, y1}}) {
             Pt onPage = turn(corner, fc, got.i32(40) / 10.0);
             Pt inShape = turn(onPage, sc, -b.rot);  // back into the shape's own axes

@@ -48,6 +48,22 @@ void insetFrame(int64_t box[4], const int64_t insets[4]) {
     else insetSides(&box[1], &box[3], d[3], d[1]);
 }
 
+// The host turns a frame about its own centre. Unequal insets move that
+// centre off the anchor's, about which the shape turns: the box moves to
+// where the shape's turn (with the quarter turn of vertical text) carries
+// its centre, so that the turned frame lies where the turned shape does.
+// The half turn of a vertical flip stays about the frame's own centre.
+void keepCentreOnTurn(int64_t box[4], const _TPSPAnchorRect& r, int64_t degrees) {
+    double dx = (double(box[0]) + double(box[2])) / 2 - r.cx, dy = (double(box[1]) + double(box[3])) / 2 - r.cy;
+    if ((dx == 0 && dy == 0) || degrees % 360 == 0) return;
+    double a = double(degrees % 360) * M_PI / 180.0, c = std::cos(a), s = std::sin(a);
+    int64_t mx = std::llround(dx * c - dy * s - dx), my = std::llround(dx * s + dy * c - dy);
+    box[0] += mx;
+    box[2] += mx;
+    box[1] += my;
+    box[3] += my;
+}
+
 }  // namespace
 
 ObjFactory::ObjFactory(_TPSPContext* context) : c_(context), pending_(context) {}
@@ -163,6 +179,7 @@ void ObjFactory::adjustTextObject(Shape* shape, _GFTPobject* o) {
             box[3] = cy + hy;
         }
         insetFrame(box, b.aInsets);
+        keepCentreOnTurn(box, r, int64_t(r.rot) - 90 * v);
         for (int i = 0; i < 4; ++i) o->u.textStart.rcBox[i] = clamp32(box[i]);
         int64_t turn = int64_t(r.rot) - 90 * v + ((shape->prop->nFlips & kFlipV) ? 180 : 0);
         o->u.textStart.nRotation = int32_t((turn % 360) * 10);

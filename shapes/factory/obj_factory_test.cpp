@@ -229,6 +229,10 @@ TEST(ShapesFactory, TextFrameFollowsTheAnchor) {
         // line instead of turning inside out.
         {"insets wider than the shape", 0, 0, 0, {2 * kInch, kInch, 2 * kInch, 0}, {1000, 0, 1000, 0}, 0},
         {"insets in proportion", 0, 0, 0, {3 * kInch, 0, kInch, 0}, {1500, 1000, 1500, 0}, 0},
+        // The host turns a frame about its own centre: unequal insets move the
+        // box to where the shape's turn carries its centre.
+        {"unequal insets on a turned shape", 0, 10800000, 0, {kInch / 10, 0, 0, 0}, {0, 1000, 1856, 0}, 1800},
+        {"unequal insets of vertical text", 1, 0, 0, {kInch / 10, 0, 0, 0}, {572, -572, 1428, 1428}, -900},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
