@@ -1,10 +1,13 @@
 // Writes the entry fuzz target's seeds: whole notebooks built in code, the
 // hostile ones among them (page trees with cycles and fan-out, revisions that
-// depend on themselves, file data longer than its chunk or far past the file).
+// depend on themselves, file data longer than its chunk or far past the file),
+// and random notebooks in the layouts OneNote writes (object groups, scaled
+// references, dependent revisions, tables of contents).
 #include <fstream>
 #include <string>
 
 #include "one/testing/notebook_writer.h"
+#include "one/testing/random_notebook.h"
 
 int main(int argc, char** argv) {
     if (argc < 2) return 1;
@@ -31,5 +34,15 @@ int main(int argc, char** argv) {
     hostile.files = {EmbeddedFileSpec{u"long", Bytes(10, 2), 1ull << 40},
                      EmbeddedFileSpec{u"far", Bytes(10, 3), UINT64_MAX, 0x80000000ull}};
     put("file-data.one", NotebookFixture({hostile}));
+    // Random notebooks until there are a few sections and one table of contents.
+    int sections = 0, tocs = 0;
+    for (uint64_t seed = 1; (sections < 6 || tocs < 1) && seed < 1000; ++seed) {
+        RandomNotebook nb = RandomNotebookWriter(seed).make();
+        int& n = nb.toc ? tocs : sections;
+        // Small ones: a fuzzer mutates short inputs best.
+        if (n >= (nb.toc ? 1 : 6) || nb.bytes.size() > 40000) continue;
+        put(("random-" + std::to_string(seed) + ".one").c_str(), nb.bytes);
+        ++n;
+    }
     return 0;
 }
