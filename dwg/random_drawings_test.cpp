@@ -53,6 +53,10 @@ struct Item {
     int32_t rotation = 0;
     uint32_t align = 0;
     TextTokens tokens;
+    // Text: the ids of the group's head (text start, paragraph and character
+    // attributes) and the font height, negative for the character height.
+    std::vector<uint32_t> head;
+    int32_t fontHeight = 0;
 };
 
 struct Page {
@@ -105,23 +109,30 @@ std::vector<Page> DrainPages(PluginSession& s, bool onePage = false) {
         p.ids.push_back(o->objectID);
         switch (o->objectID) {
             case polylineObjID: {
-                Item it{Item::kPolyline, {}, 0, {}, 0, 0, {}};
+                Item it{Item::kPolyline, {}, 0, {}, 0, 0, {}, {}, 0};
                 for (uint32_t i = 0; i < o->u.polyline.pPoints->nCount; ++i) it.points.push_back(o->u.polyline.pPoints->pts[i]);
                 p.items.push_back(it);
                 break;
             }
             case circleObjID:
-                p.items.push_back({Item::kCircle, {o->u.circle.ptCenter}, o->u.circle.nRadius, {}, 0, 0, {}});
+                p.items.push_back({Item::kCircle, {o->u.circle.ptCenter}, o->u.circle.nRadius, {}, 0, 0, {}, {}, 0});
                 break;
             case rectangleObjID: p.rects.push_back(o->u.rect); break;
             case textStartObjID: {
-                Item it{Item::kText, {}, 0, {}, Field<int32_t>(o, 40), Field<uint32_t>(o, 44), {}};
+                Item it{Item::kText, {}, 0, {}, Field<int32_t>(o, 40), Field<uint32_t>(o, 44), {}, {}, 0};
                 memcpy(it.box, reinterpret_cast<const uint8_t*>(o) + 24, sizeof it.box);
                 p.items.push_back(it);
                 inText = true;
                 break;
             }
             case textEndObjID: inText = false; break;
+            case textParaAttObjID: if (inText) p.items.back().head.push_back(o->objectID); break;
+            case textCharAttObjID:
+                if (inText) {
+                    p.items.back().head.push_back(o->objectID);
+                    p.items.back().fontHeight = o->u.textCharAtt.lfHeight;
+                }
+                break;
             default:
                 if (inText) {
                     AddToken(&p.items.back().tokens, o);
@@ -297,8 +308,9 @@ struct Expected {
 };
 
 Item TextItem(const Transform& t, double x, double y, double boxHeight, double boxWidth, double rotationDeg,
-              uint32_t align, const ModelString& s) {
-    Item it{Item::kText, {}, 0, {}, 0, align, s.tokens};
+              uint32_t align, double textHeight, const ModelString& s) {
+    Item it{Item::kText, {}, 0, {}, 0, align, s.tokens, {textParaAttObjID, textCharAttObjID}, 0};
+    it.fontHeight = -t.length(textHeight);
     it.box[0] = t.x(x);
     it.box[3] = t.y(y);
     it.box[1] = it.box[3] + t.length(boxHeight);
@@ -320,7 +332,7 @@ void Draw(const ModelEntity& e, const Transform& t, const Window& w, DrawState* 
     const auto& p = e.points;
     const std::string what = "entity " + std::to_string(e.handle);
     auto polyline = [&](const std::vector<std::pair<double, double>>& pts) {
-        Item it{Item::kPolyline, {}, 0, {}, 0, 0, {}};
+        Item it{Item::kPolyline, {}, 0, {}, 0, 0, {}, {}, 0};
         for (const auto& q : pts) it.points.push_back({t.x(q.first), t.y(q.second)});
         out->items.push_back(it);
         out->what.push_back(what);
@@ -337,7 +349,7 @@ void Draw(const ModelEntity& e, const Transform& t, const Window& w, DrawState* 
         case ModelEntity::kArc:
             if (In(w, p[0].first, p[0].second)) {
                 Item it{e.kind == ModelEntity::kCircle ? Item::kCircle : Item::kPolyline,
-                        {{t.x(p[0].first), t.y(p[0].second)}}, t.length(e.radius), {}, 0, 0, {}};
+                        {{t.x(p[0].first), t.y(p[0].second)}}, t.length(e.radius), {}, 0, 0, {}, {}, 0};
                 // An arc: its centre and radius stand in for the points, checked apart.
                 it.rotation = e.kind == ModelEntity::kArc ? 1 : 0;
                 it.box[0] = int32_t(e.startAngle * 1e6);
@@ -353,7 +365,7 @@ void Draw(const ModelEntity& e, const Transform& t, const Window& w, DrawState* 
             const uint32_t align = e.kind == ModelEntity::kText ? 0 : uint32_t(3 * e.horzAlign + e.vertAlign);
             out->items.push_back(TextItem(t, p[0].first, p[0].second, e.height,
                                           e.rotation == 0.0 ? t.window.maxX - p[0].first : 0.0,
-                                          e.rotation * kDegreesPerRadian, align, s));
+                                          e.rotation * kDegreesPerRadian, align, e.height, s));
             out->what.push_back(what);
             break;
         }
@@ -374,7 +386,7 @@ void Draw(const ModelEntity& e, const Transform& t, const Window& w, DrawState* 
                 !In(w, p[0].first + e.rectWidth, p[0].second + e.rectHeight))
                 break;
             out->items.push_back(TextItem(t, p[0].first, p[0].second, e.rectHeight > 0 ? e.rectHeight : e.height,
-                                          e.rectWidth, e.dirY == 1.0 ? 90.0 : 0.0, 0, e.value));
+                                          e.rectWidth, e.dirY == 1.0 ? 90.0 : 0.0, 0, e.height, e.value));
             out->what.push_back(what);
             break;
         default:
@@ -435,7 +447,10 @@ std::string ShowItem(const Item& it) {
     if (it.kind == Item::kText) {
         s += " box";
         for (int32_t v : it.box) s += " " + std::to_string(v);
-        s += " rot " + std::to_string(it.rotation) + " align " + std::to_string(it.align) + " " + Show(it.tokens);
+        s += " rot " + std::to_string(it.rotation) + " align " + std::to_string(it.align) + " font " +
+             std::to_string(it.fontHeight) + " head";
+        for (uint32_t id : it.head) s += " " + std::to_string(id);
+        s += " " + Show(it.tokens);
     }
     return s;
 }
@@ -465,7 +480,8 @@ bool Matches(const Item& got, const Item& want) {
     if (want.kind == Item::kText) {
         for (int i = 0; i < 4; ++i)
             if (!Near(got.box[i], want.box[i], 2)) return false;
-        return Near(got.rotation, want.rotation) && got.align == want.align && Show(got.tokens) == Show(want.tokens);
+        return Near(got.rotation, want.rotation) && got.align == want.align && got.head == want.head &&
+               Near(got.fontHeight, want.fontHeight) && Show(got.tokens) == Show(want.tokens);
     }
     return true;
 }
