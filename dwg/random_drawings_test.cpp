@@ -33,7 +33,7 @@ using dwgtest::TextTokens;
 using dwgtest::Window;
 
 uint64_t Seed() { return docsuite::testing::EnvSeed("DWG_RANDOM_SEED", 20261228); }
-int Count() { return docsuite::testing::EnvCount("DWG_RANDOM_COUNT", 40); }
+int Count() { return docsuite::testing::EnvCount("DWG_RANDOM_COUNT", 60); }
 
 constexpr double kUnitsPerInch = 32767.0 / 11;
 constexpr double kDegreesPerRadian = 57.29577951307855;
