@@ -3,8 +3,9 @@
 // entry points, loaded by file name as a host loads it. The generator's model
 // is the check: every page comes out in order, each with its frames where
 // they were placed, its title and paragraphs in order, every table cell in
-// its row and column; the container interface lists every embedded file
-// under its name and extracts it byte for byte; nothing is lost or added.
+// its row and column, also when the host goes to a later page first; the
+// container interface lists every embedded file under its name and extracts
+// it byte for byte; nothing is lost or added.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -139,6 +140,16 @@ std::vector<std::pair<std::string, Bytes>> modelFiles(const RandomNotebook& nb) 
     return files;
 }
 
+std::vector<Token> tokensOf(const std::vector<Drawn>& page) {
+    std::vector<Token> tokens;
+    for (const Drawn& d : page) {
+        Token t{d.id, d.text, d.charset, {}};
+        std::copy(d.box, d.box + 4, t.box);
+        tokens.push_back(t);
+    }
+    return tokens;
+}
+
 // The first difference of two object sequences, with what surrounds it.
 std::string firstDifference(const std::vector<Token>& want, const std::vector<Token>& got) {
     size_t i = 0;
@@ -182,16 +193,26 @@ protected:
             PageModel model(nb.pages[i]);
             w = std::max(w, model.width());
             h = std::max(h, model.height());
-            std::vector<Token> got;
-            for (const Drawn& d : drawn[i]) {
-                Token t{d.id, d.text, d.charset, {}};
-                std::copy(d.box, d.box + 4, t.box);
-                got.push_back(t);
-            }
-            std::string diff = firstDifference(model.tokens(), got);
+            std::string diff = firstDifference(model.tokens(), tokensOf(drawn[i]));
             if (!diff.empty()) problems << "page " << i + 1 << ": " << diff << "\n";
         }
         if (nb.pages.empty() && !drawn.empty() && !drawn[0].empty()) problems << "objects on an empty notebook's page\n";
+        if (nb.pages.size() >= 2) {
+            // A host that goes to a page first: that page, then the rest.
+            const int32_t k = 2 + int32_t(nb.bytes.size() % (nb.pages.size() - 1));
+            _GFTPprofile again = plugin_.host().makeProfile(0);
+            handle = plugin_.start(nb.bytes, &again, &error);
+            if (handle != nullptr && static_cast<SourceHandle*>(handle)->fpGotoPage(handle, k) == 1) {
+                std::vector<std::vector<Drawn>> rest = plugin_.drain(handle);
+                if (rest.size() != nb.pages.size() - size_t(k) + 1)
+                    problems << "from page " << k << ", " << rest.size() << " pages read\n";
+                std::string diff = rest.empty() ? std::string() : firstDifference(PageModel(nb.pages[size_t(k) - 1]).tokens(), tokensOf(rest[0]));
+                if (!diff.empty()) problems << "page " << k << " gone to first: " << diff << "\n";
+            } else {
+                problems << "gotoPage " << k << " failed\n";
+            }
+            plugin_.shutDown(handle);
+        }
         if (profile.rcPage[2] != int32_t(double(w) * 48) || profile.rcPage[3] != int32_t(double(h) * 48))
             problems << "page rectangle " << profile.rcPage[2] << " x " << profile.rcPage[3] << ", expected "
                      << int32_t(double(w) * 48) << " x " << int32_t(double(h) * 48) << "\n";
@@ -205,14 +226,13 @@ protected:
         std::ostringstream problems;
         if (drawn.size() != nb.entries.size()) problems << drawn.size() << " pages read, " << nb.entries.size() << " expected\n";
         for (size_t i = 0; i < nb.entries.size() && i < drawn.size(); ++i) {
-            std::vector<Token> want, got;
+            std::vector<Token> want;
             for (const std::u16string& name : nb.entries[i]) {
                 if (name.empty()) continue;
                 want.push_back(Token{textStringObjID, utf8(name), 51, {}});
                 want.push_back(Token{lineBreakObjID, {}, 0, {}});
             }
-            for (const Drawn& d : drawn[i]) got.push_back(Token{d.id, d.text, d.charset, {}});
-            std::string diff = firstDifference(want, got);
+            std::string diff = firstDifference(want, tokensOf(drawn[i]));
             if (!diff.empty()) problems << "page " << i + 1 << ": " << diff << "\n";
         }
         if (profile.rcPage[2] != 0 || profile.rcPage[3] != 0) problems << "a table of contents with a page size\n";
