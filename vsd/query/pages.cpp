@@ -88,18 +88,17 @@ uint32_t _GetPageID(const CVisList* doc, int32_t index) {
     const bool stream = IsStreamLayout(doc);
     uint64_t N = stream ? d.u32(20).value_or(0) : d.u16(10).value_or(0);
     if (N < 1) return kNotFound;
-    // Past the collection's largest child id no search can match.
-    uint64_t lastId = 0;
+    // The pages in pointer order: a child's id is its pointer's position.
+    // The children are taken as they are, not searched by id, where the id
+    // 0 would stand for any child (the first page, when empty pointers
+    // come before it).
+    std::vector<uint32_t> order;
     for (uint32_t k : doc->childrenOf(doc->pages->tableIndex)) {
         tagVisObjList e;
-        if (doc->getListEntry(k, &e) && e.object) lastId = std::max<uint64_t>(lastId, e.object->id);
+        if (!doc->getListEntry(k, &e) || !e.object || e.object->type != kTypePage || e.object->id >= N) continue;
+        if (std::find(order.begin(), order.end(), e.object->id) == order.end()) order.push_back(e.object->id);
     }
-    const uint64_t walk = std::min<uint64_t>(N, std::max<uint64_t>(lastId, 1) + 1);
-    std::vector<uint32_t> order;
-    for (uint64_t i = 0; i < walk; ++i) {
-        CVisObj* c = Child(doc, doc->pages, 0xFFFF, uint32_t(i));
-        if (c && c->type == kTypePage) order.push_back(c->id);
-    }
+    std::stable_sort(order.begin(), order.end());
     // The document's own page order: a count at 16 and that many page ids
     // after the pointer records. When every id names a page, those pages
     // come first in that order, the others after them in pointer order.

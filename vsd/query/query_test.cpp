@@ -75,6 +75,33 @@ TEST(PageQueries, CountsIdsSizesAndBackgrounds) {
     EXPECT_EQ(_GetActivePageID(l), 0u);
 }
 
+// Empty pointers before the pages (pages deleted since) keep their places:
+// each page's id is its pointer's position, each listed once, in order
+// (the id 0 is no search for any child, which would give the first page
+// twice and lose the last).
+TEST(PageQueries, PagesAfterEmptyPointersKeepTheirIds) {
+    for (uint32_t empty : {0u, 1u, 3u}) {
+        SCOPED_TRACE(empty);
+        DocumentSpec spec = TwoPages();
+        spec.firstPageId = empty;
+        spec.pages.push_back(spec.pages[0]);
+        spec.pages.back().name = u"Third";
+        LoadedDocument doc(spec);
+        const CVisList* l = doc.list;
+        ASSERT_NE(l, nullptr);
+        // The empty pointers count as pages and as background pages alike.
+        EXPECT_EQ(_cPages(l) - _cBackgroundPages(l), 2u);
+        for (int32_t i = 0; i < 3; ++i) {
+            const uint32_t id = _GetPageID(l, i);
+            EXPECT_EQ(id, empty + uint32_t(i)) << "page " << i;
+            const CVisObj* page = _GetPage(l, id, nullptr);
+            ASSERT_NE(page, nullptr);
+            EXPECT_EQ(page->id, id);
+        }
+        EXPECT_EQ(_GetPageID(l, 3), kNotFound);
+    }
+}
+
 TEST(PageQueries, WithoutAPagesCollection) {
     Node trailer;
     trailer.type = 0xC0;
