@@ -142,8 +142,11 @@ void CheckDiagram(const RandomDiagram& d, const docsuite::testing::ScratchDir& d
     const std::map<int, OurPage> pages = OurPages(dump.output);
     std::string rawOut;
     ASSERT_TRUE(RunTool({"vsd2raw", path}, &rawOut)) << path;
-    const std::vector<RawPage> rawPages = RawPages(rawOut);
-    ASSERT_EQ(rawPages.size(), d.pages.size()) << "vsd2raw gives every page, the background page too";
+    // vsd2raw gives every page, the background page too, and a page
+    // without name or content for each empty pointer before the pages.
+    std::vector<RawPage> rawPages = RawPages(rawOut);
+    std::erase_if(rawPages, [](const RawPage& p) { return p.name.empty() && p.paths.empty() && p.texts.empty() && !p.curved; });
+    ASSERT_EQ(rawPages.size(), d.pages.size());
     // vsd2raw's page of a name (it gives the background pages last).
     auto rawPage = [&](size_t i) -> const RawPage* {
         for (const RawPage& p : rawPages)

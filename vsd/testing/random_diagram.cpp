@@ -274,6 +274,9 @@ RandomDiagram MakeRandomDiagram(uint64_t seed) {
     RandomDiagram d;
     d.seed = seed;
     d.spec.compress = r.chance(50);
+    // Empty pointers before the pages (pages deleted since), which keep
+    // their places in the page ids.
+    if (r.chance(30)) d.spec.firstPageId = uint32_t(r.between(1, 3));
     const int foreground = r.between(1, 4);
     const bool withBackground = r.chance(50);
     const int total = foreground + (withBackground ? 1 : 0);
@@ -304,7 +307,7 @@ RandomDiagram MakeRandomDiagram(uint64_t seed) {
     }
     for (int i = 0; i < total; ++i) {
         if (i == backgroundAt || backgroundAt < 0 || !r.chance(60)) continue;
-        d.spec.pages[size_t(i)].backgroundPage = uint32_t(backgroundAt);
+        d.spec.pages[size_t(i)].backgroundPage = d.spec.firstPageId + uint32_t(backgroundAt);
         d.pages[size_t(i)].backgroundIndex = backgroundAt;
     }
     cellarfile::testing::CompoundWriter w;
