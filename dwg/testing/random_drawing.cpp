@@ -145,7 +145,7 @@ ModelEntity Generator::entity(const Window& w, bool ordinary, bool canInsert, in
             break;
         case ModelEntity::kLwpolyline:
         case ModelEntity::kPolyline2d: {
-            const int n = 1 + rng_.below(12);
+            const int n = rng_.chance(1) ? 2000 + rng_.below(3000) : 1 + rng_.below(12);
             e.points.push_back(pt());
             for (int i = 1; i < n; ++i) {
                 std::pair<double, double> p = inside(rng_, w);
@@ -842,9 +842,14 @@ RandomDrawing Generator::make(uint64_t seed) {
         const Window w = b.layout >= 0 && !b.model ? d.layouts[size_t(b.layout)].extents : d.modelExtents;
         const int n = noLayout ? 0 : b.model ? rng_.below(14) : isOrdinary ? 1 + rng_.below(5) : rng_.below(7);
         for (int i = 0; i < n; ++i) {
-            ModelEntity e = entity(w, isOrdinary, !isOrdinary, int(ordinary.size()), b.layout >= 0 && !b.model,
+            // Blocks insert one another too, never themselves.
+            const bool canInsert = !isOrdinary || ordinary.size() > 1;
+            ModelEntity e = entity(w, isOrdinary, canInsert, int(ordinary.size()), b.layout >= 0 && !b.model,
                                    d.modelExtents);
-            if (e.kind == ModelEntity::kInsert) e.block = ordinary[size_t(e.block)];
+            if (e.kind == ModelEntity::kInsert) {
+                e.block = ordinary[size_t(e.block)];
+                if (e.block == int(bi)) e.block = ordinary[ordinary[0] == int(bi) ? 1 : 0];
+            }
             e.handle = handles_.take();
             sub_[e.handle] = subHandles(e);
             if (e.kind == ModelEntity::kInsert) inserts_[e.block].push_back(e.handle);
@@ -923,11 +928,18 @@ RandomDrawing Generator::make(uint64_t seed) {
     }
     // The records in random file order.
     for (size_t i = records_.size(); i > 1; --i) std::swap(records_[i - 1], records_[size_t(rng_.below(int(i)))]);
+    // Objects pages now and then small (records cut by page boundaries), but
+    // not so many that the section map outgrows what the fixture writer
+    // packs into one literal run.
+    uint64_t objectBytes = 0;
+    for (const R2000Writer::Record& r : records_) objectBytes += r.bytes.size();
+    const uint32_t fewestBytes = uint32_t(objectBytes / 1000 + 64);
+    const uint32_t pageSize = rng_.chance(50) ? 0x7400 : std::max(fewestBytes, uint32_t(64 + rng_.below(2000)));
     if (v_ >= 8) {
         R2007Drawing w;
         for (const R2000Writer::Record& r : records_) w.records.push_back({r.handle, r.bytes});
         w.mapInHandleOrder = true;
-        w.objectsPageSize = rng_.chance(50) ? 0x7400 : uint32_t(64 + rng_.below(2000));
+        w.objectsPageSize = pageSize;
         d.bytes = w.build();
         return d;
     }
@@ -947,7 +959,7 @@ RandomDrawing Generator::make(uint64_t seed) {
     w.records = records_;
     w.mapInHandleOrder = true;
     w.mapBlockLimit = rng_.chance(50) ? 2036 : uint32_t(16 + rng_.below(400));
-    w.objectsPageSize = rng_.chance(50) ? 0x7400 : uint32_t(64 + rng_.below(2000));
+    w.objectsPageSize = pageSize;
     d.bytes = w.build();
     return d;
 }
