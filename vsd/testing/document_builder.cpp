@@ -310,7 +310,7 @@ Bytes BuildDocument(const DocumentSpec& spec) {
         const PageSpec& p = spec.pages[i];
         Node page;
         page.type = 21;
-        page.compress = z;
+        page.compress = p.compress.value_or(z);
         page.format = p.background ? 0 : 1;
         page.chunks = Sheet(21, p.shapes, p.backgroundPage, names, p.sheetExtra);
         pages.children.push_back(page);

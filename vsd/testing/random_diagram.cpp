@@ -290,6 +290,7 @@ RandomDiagram MakeRandomDiagram(uint64_t seed) {
         const auto& size = kSizes[size_t(r.between(0, int(kSizes.size()) - 1))];
         p.width = size.first, p.height = size.second;
         p.sheetExtra = PageProperties(p.width, p.height);
+        if (r.chance(25)) p.compress = !d.spec.compress;
         PageBuilder b{r, m, {}};
         // Now and then a shape beyond the page's right or top edge, which
         // a reader may scale the page down for.

@@ -152,6 +152,8 @@ struct PageSpec {
     double width = 8.5, height = 11;
     std::vector<ShapeSpec> shapes;
     bool noName = false;
+    // Its stream compressed or plain; unset: as the document's.
+    std::optional<bool> compress;
     // Further chunks below the PageSheet; levels count from its children.
     std::vector<ChunkSpec> sheetExtra;
 };
