@@ -33,7 +33,10 @@ std::vector<Adjust> setsOf(uint32_t type) {
     case 8:
     case 11:
     case 54:
-    case 15: return {kAdj1, kAdj2};
+    case 15:
+    case 16:
+    case 85:
+    case 66: return {kAdj1, kAdj2};
     case 110: return {{{"adj1", 20000}, {"adj2", 40000}}, {{"adj1", 45000}, {"adj2", 10000}}};
     case 13:
     case 67:

@@ -262,7 +262,7 @@ uint32_t PresetOutline::guideOf(const std::string& name) const {
 
 std::string PresetOutline::adjustName(uint32_t guide) const {
     // Presets with one adjust value call it "adj"; the others "adj1" and on.
-    static const char* const kSingle[] = {"parallelogram", "trapezoid", "plus", "chevron", "homePlate"};
+    static const char* const kSingle[] = {"parallelogram", "trapezoid", "plus", "chevron", "homePlate", "cube", "bevel", "foldedCorner"};
     for (const char* p : kSingle)
         if (std::string(preset) == p) return "adj";
     return "adj" + std::to_string(guide);
@@ -304,6 +304,11 @@ const std::vector<PresetOutline>& PresetOutlines() {
         {82, "leftRightArrowCallout", {}},
         {83, "upDownArrowCallout", {}},
         {84, "quadArrowCallout", {}},
+        // The shaded shapes' first face: the cube's front, the bevel's centre,
+        // the folded corner's page; the bevel and the fold default to 25000.
+        {16, "cube", {}},
+        {85, "bevel", {{"adj", 25000}}},
+        {66, "foldedCorner", {{"adj", 25000}}},
     };
     return rows;
 }
