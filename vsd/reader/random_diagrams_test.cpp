@@ -31,7 +31,7 @@ using namespace plancraft::testing;
 // The first seed and the number of diagrams; a failing seed reruns alone
 // with VSD_RANDOM_SEED=n VSD_RANDOM_COUNT=1.
 uint64_t FirstSeed() { return docsuite::testing::EnvSeed("VSD_RANDOM_SEED", 1); }
-int Count() { return docsuite::testing::EnvCount("VSD_RANDOM_COUNT", 40); }
+int Count() { return docsuite::testing::EnvCount("VSD_RANDOM_COUNT", 60); }
 
 // Line breaks (vertical tabs) as line ends: the reader ends a line there,
 // vsd2text prints the character.
@@ -221,17 +221,26 @@ void CheckDiagram(const RandomDiagram& d, const docsuite::testing::ScratchDir& d
     }
 }
 
-TEST(VsdRandomDiagrams, AgreeWithLibvisioAndTheirModel) {
+// The seeds in shards that CTest runs side by side (each starts its own
+// filterhost and libvisio tools, which the sanitizer build makes slow).
+constexpr int kShards = 6;
+
+class VsdRandomDiagramShards : public ::testing::TestWithParam<int> {};
+
+TEST_P(VsdRandomDiagramShards, AgreeWithLibvisioAndTheirModel) {
     if (!Installed("vsd2text") || !Installed("vsd2raw")) GTEST_SKIP() << "vsd2text and vsd2raw (libvisio-tools) are not installed";
     const std::string missing = emftest::endToEndMissing();
     if (!missing.empty()) GTEST_SKIP() << missing;
     docsuite::testing::ScratchDir dir("vsd-random");
     const uint64_t first = FirstSeed();
-    for (uint64_t seed = first; seed < first + uint64_t(std::max(0, Count())); ++seed) {
+    for (int i = GetParam(); i < Count(); i += kShards) {
+        const uint64_t seed = first + uint64_t(i);
         SCOPED_TRACE("seed " + std::to_string(seed) + " (VSD_RANDOM_SEED=" + std::to_string(seed) + " VSD_RANDOM_COUNT=1 reruns it)");
         CheckDiagram(MakeRandomDiagram(seed), dir);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, VsdRandomDiagramShards, ::testing::Range(0, kShards));
 
 // The same seed gives the same document.
 TEST(VsdRandomDiagrams, SeedsRepeat) {
