@@ -87,6 +87,7 @@ public:
         if (c_.type == 0 && !o_.xy()) valueLabels(o_.horizontal() ? 0 : 1);
         if (c_.type == 0 && !o_.xy()) seriesShapes();
         if (c_.type == 0 && o_.xy() && c_.family == chartgen::Family::Scatter) scatterPoints();
+        if (c_.type == 8) stockShapes();
     }
 
 private:
@@ -288,6 +289,9 @@ private:
         const chartgen::Series& r = c_.series[size_t(s)];
         // Bars beside horizontal ones follow the horizontal layout.
         if ((r.axis == 0) != o_.horizontal()) return;
+        // Bars a few plot units wide cannot be told apart by their place.
+        double slot = (o_.horizontal() ? l_.plot.height : l_.plot.width) / std::max(K, 1);
+        if (slot < 10 * kTolerance) return;
         std::vector<const EmfShape*> drawn = shapesOf(s, true);
         std::vector<bool> used(drawn.size());
         for (int cat = 0; cat < K; ++cat) {
@@ -386,6 +390,57 @@ private:
                          std::to_string(want[k].first) + ", " + std::to_string(want[k].second) + ")");
                     break;
                 }
+        }
+    }
+
+    // Stock charts: per category the high-low line through the category's
+    // centre from the low to the high, the close tick to its right and the
+    // open tick to its left at their values, or an up-down bar between them.
+    void stockShapes() {
+        int role[12] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+        for (size_t i = 0; i < c_.series.size(); ++i)
+            if (c_.series[i].kind >= 8 && c_.series[i].kind <= 11) role[c_.series[i].kind] = int(i);
+        int K = c_.categoryCount();
+        if (c_.series.size() > 6 || K == 0 || l_.plot.width / K < 10 * kTolerance) return;
+        const charttest::Scale& sc = o_.scale(1);
+        if (!sc.set || !(sc.hi > sc.lo)) return;
+        // Prices stand above the volume part, in the upper two thirds.
+        auto price = [&](int s, int cat) {
+            double f = std::clamp((o_.value(s, cat) - sc.lo) / (sc.hi - sc.lo), 0.0, 1.0);
+            if (c_.axes[1].reversed) f = 1 - f;
+            return valueCoordinate(c_.volume ? f * 2 / 3 + 1.0 / 3 : f);
+        };
+        auto centre = [&](double at) { return l_.plot.x + at / K * l_.plot.width; };
+        auto near = [&](const EmfPoint& p, double x, double y) {
+            return std::fabs(p.x - x) <= kTolerance && std::fabs(plotY(p.y) - y) <= kTolerance;
+        };
+        // Shapes of one series in file order: lines by pen, bars by brush.
+        auto lines = [&](int s) {
+            std::vector<const EmfShape*> v;
+            for (const EmfShape& e : l_.shapes)
+                if (e.kind == EmfShape::Polyline && e.stroked && e.penColour == colourOf(s) && e.points.size() == 2)
+                    v.push_back(&e);
+            return v;
+        };
+        int high = role[8], low = role[9], open = role[10], close = role[11];
+        if (high >= 0 && low >= 0) {
+            std::vector<const EmfShape*> hl = lines(high);
+            if (int(hl.size()) != K) return fail("stock chart with " + std::to_string(hl.size()) + " high-low lines");
+            for (int cat = 0; cat < K; ++cat) {
+                const std::vector<EmfPoint>& q = hl[size_t(cat)]->points;
+                double x = centre(cat + 0.5);
+                if (!near(q[0], x, price(low, cat)) || !near(q[1], x, price(high, cat)))
+                    return fail("high-low line of category " + std::to_string(cat) + " is not where its values put it");
+            }
+        }
+        if (close < 0 || (c_.upDown && open >= 0)) return;
+        std::vector<const EmfShape*> ticks = lines(close);
+        if (int(ticks.size()) != K) return fail("stock chart with " + std::to_string(ticks.size()) + " close ticks");
+        for (int cat = 0; cat < K; ++cat) {
+            const std::vector<EmfPoint>& q = ticks[size_t(cat)]->points;
+            double y = price(close, cat);
+            if (!near(q[0], centre(cat + 0.5), y) || !near(q[1], centre(cat + 0.5) + 0.1 * l_.plot.width / K, y))
+                return fail("close tick of category " + std::to_string(cat) + " is not where its value puts it");
         }
     }
 

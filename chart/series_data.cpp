@@ -289,8 +289,16 @@ double GetDataValue(GraphPlot* p, int s, int cat, int g, double* base) {
     // the maximum would otherwise stand outside the plot.
     double basePos = b > sc.max ? (sc.max - sc.min) * sc.scale : b > sc.min ? (b - sc.min) * sc.scale : 0;
     if (ax.reversed) {
-        pos = p->valueLength - pos;
-        basePos = p->valueLength - basePos;
+        // A stock chart's volume part shares the axis: prices take its upper
+        // two thirds (the primary scale) and volume its lowest third (the
+        // secondary one), and a reversed scale turns within its own part, or
+        // the prices would turn over the whole axis and then be raised past
+        // its end.
+        bool parts = c->chartType == 8 && c->volume;
+        bool primary = a == 0 || a == 1 || (a == 3 && p->xyChart);
+        double part = parts ? p->valueLength * (primary ? 2.0 / 3 : 1.0 / 3) : p->valueLength;
+        pos = part - pos;
+        basePos = part - basePos;
     }
     if (c->chartType == 8 && c->volume && k != 12) {
         pos += p->valueLength / 3;

@@ -86,6 +86,18 @@ TEST(GetDataValue, StackedAndPercent) {
         EXPECT_DOUBLE_EQ(dataValue()(p.get(), 0, 0, 0, &base), 150);
         EXPECT_DOUBLE_EQ(dataValue()(p.get(), 1, 0, 0, &base), 50);
     }
+    // Reversed, each part turns within itself: prices over the upper two
+    // thirds, volume over the lowest third.
+    {
+        Plot p(engine(), "type 8\nstock 1 0\nseries 11 1 - 0 100 25\nseries 12 3 - 0 30 10\naxis 1 reversed 1\n"
+                         "axis 3 reversed 1", false);
+        scale(p, 0, 100, 2, 300);  // prices: 200 world units
+        p.get()->secondMin = 0, p.get()->secondMax = 30, p.get()->secondScale = 100.0 / 30;  // volume: 100
+        const double want[2][3] = {{300, 100, 250}, {100, 0, 100 - 10 * 100.0 / 30}};
+        for (int s = 0; s < 2; ++s)
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(dataValue()(p.get(), s, c, 0, &base), want[s][c], 1e-9) << s << " " << c;
+    }
 }
 
 // Stacked sums kept per category agree with the series walk of the exported
