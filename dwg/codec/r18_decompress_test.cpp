@@ -120,4 +120,43 @@ TEST(R18Decompress, FixtureCompressorRoundTrips) {
     }
 }
 
+// Noise with pieces of itself again at near, middle and far distances, short
+// and long, and runs of one byte: the packing compressor's copies of every
+// opcode form decode to the data.
+TEST(R18Decompress, PackingCompressorRoundTrips) {
+    uint64_t state = 88172645463325252ull;
+    auto noise = [&](size_t n) {
+        Bytes b(n);
+        for (uint8_t& x : b) {
+            state ^= state << 13;
+            state ^= state >> 7;
+            state ^= state << 17;
+            x = uint8_t(state);
+        }
+        return b;
+    };
+    struct Case {
+        const char* what;
+        size_t distance, count;
+    } cases[] = {
+        {"near and short", 17, 5},       {"near and long", 900, 300},   {"middle and short", 3000, 20},
+        {"middle and long", 0x3F00, 40}, {"far and short", 0x5000, 9}, {"far and long", 0x7F00, 500},
+        {"a run of one byte", 1, 2000},  {"no copies", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes data = noise(c.distance + 100);
+        if (c.distance > 0) {
+            const size_t from = data.size() - c.distance;
+            for (size_t k = 0; k < c.count; ++k) data.push_back(data[from + k]);
+        }
+        Bytes tail = noise(50);
+        data.insert(data.end(), tail.begin(), tail.end());
+        dwgtest::ExpectRoundTrip(dwgR18Decompress, dwgtest::R18Compress, data);
+    }
+    // Data that repeats itself packs small.
+    dwgtest::ExpectRoundTrip(dwgR18Decompress, dwgtest::R18Compress, Seq(0x7400));
+    EXPECT_LT(dwgtest::R18Compress(Seq(0x7400)).size(), size_t(0x7400 / 16));
+}
+
 }  // namespace

@@ -152,6 +152,131 @@ std::vector<uint8_t> R18CompressLiteral(const std::vector<uint8_t>& data) {
     return out;
 }
 
+namespace {
+
+// A count over zero bytes: each 0 adds 255, the last byte (1..255) ends it.
+void longCount(std::vector<uint8_t>& out, size_t count) {
+    for (; count > 255; count -= 255) out.push_back(0);
+    out.push_back(uint8_t(count));
+}
+
+// A literal length read on its own (the stream's first run, or after a copy
+// whose opcode left 0): 4..18 in one byte, longer over zero bytes.
+void literalLength(std::vector<uint8_t>& out, size_t n) {
+    if (n <= 0x12) {
+        out.push_back(uint8_t(n - 3));
+    } else {
+        out.push_back(0);
+        longCount(out, n - 0x12);
+    }
+}
+
+// A copy of `count` bytes from `distance` back; the run after it (`next`
+// bytes) is told by the opcode when it has 1 to 3 bytes.
+void copy(std::vector<uint8_t>& out, size_t count, size_t distance, size_t next) {
+    const uint8_t small = next <= 3 ? uint8_t(next) : 0;
+    if (distance <= 1024 && count <= 14) {
+        out.push_back(uint8_t(((count + 1) << 4) | (((distance - 1) & 3) << 2) | small));
+        out.push_back(uint8_t((distance - 1) >> 2));
+    } else {
+        size_t offset;
+        if (distance <= 0x4000) {
+            offset = distance - 1;
+            if (count <= 33) {
+                out.push_back(uint8_t(0x1E + count));
+            } else {
+                out.push_back(0x20);
+                longCount(out, count - 0x21);
+            }
+        } else {
+            offset = distance - 0x4000;
+            if (count <= 17) {
+                out.push_back(uint8_t(0x10 + count - 2));
+            } else {
+                out.push_back(0x10);
+                longCount(out, count - 9);
+            }
+        }
+        out.push_back(uint8_t(((offset & 0x3F) << 2) | small));
+        out.push_back(uint8_t(offset >> 6));
+    }
+    if (next >= 4) literalLength(out, next);
+}
+
+}  // namespace
+
+std::vector<uint8_t> R18Compress(const std::vector<uint8_t>& data) {
+    const size_t n = data.size();
+    constexpr size_t kWindow = 0x7FFF, kMaxCopy = 0xFFFF, kMaxLiteral = 0x7FFF, kChain = 24;
+    if (n < 4) return {};
+    // Candidates by a hash of their first three bytes: the newest in head,
+    // each one's predecessor in prev.
+    size_t slots = 256;
+    while (slots < n && slots < (size_t(1) << 16)) slots <<= 1;
+    std::vector<int64_t> head(slots, -1), prev(n, -1);
+    auto key = [&](size_t i) {
+        return ((size_t(data[i]) * 2654435761u) ^ (size_t(data[i + 1]) << 8) ^ (size_t(data[i + 2]) << 3)) & (slots - 1);
+    };
+    struct Copy {
+        size_t at, count, distance;
+    };
+    std::vector<Copy> copies;
+    size_t i = 0;
+    auto remember = [&](size_t p) {
+        if (p + 3 > n) return;
+        const size_t k = key(p);
+        prev[p] = head[k];
+        head[k] = int64_t(p);
+    };
+    size_t literalFrom = 0;
+    while (i + 3 <= n) {
+        size_t best = 0, bestDistance = 0;
+        // The first run has a length of its own: at least 4 bytes.
+        if (i >= 4) {
+            size_t tries = 0;
+            for (int64_t q = head[key(i)]; q >= 0 && tries < kChain; q = prev[size_t(q)], ++tries) {
+                const size_t p = size_t(q);
+                const size_t d = i - p;
+                if (d > kWindow) break;
+                size_t k = 0;
+                while (i + k < n && k < kMaxCopy && data[p + k] == data[i + k]) ++k;
+                // A copy is taken when it saves bytes: 4 at the least within
+                // 1024 bytes, 5 beyond (its opcode and offset, and the length
+                // of the run after it).
+                if (k >= (d <= 1024 ? 4u : 5u) && k > best) {
+                    best = k;
+                    bestDistance = d;
+                }
+            }
+        }
+        if (best == 0) {
+            if (i - literalFrom >= kMaxLiteral) return {};
+            remember(i++);
+            continue;
+        }
+        copies.push_back({i, best, bestDistance});
+        for (size_t k = 0; k < best; ++k) remember(i + k);
+        i += best;
+        literalFrom = i;
+    }
+    if (n - literalFrom > kMaxLiteral) return {};
+    // The stream: the first run, then each copy with the run after it.
+    std::vector<uint8_t> out;
+    const size_t first = copies.empty() ? n : copies[0].at;
+    literalLength(out, first);
+    out.insert(out.end(), data.begin(), data.begin() + long(first));
+    for (size_t c = 0; c < copies.size(); ++c) {
+        const size_t end = copies[c].at + copies[c].count;
+        const size_t next = (c + 1 < copies.size() ? copies[c + 1].at : n) - end;
+        copy(out, copies[c].count, copies[c].distance, next);
+        out.insert(out.end(), data.begin() + long(end), data.begin() + long(end + next));
+    }
+    out.push_back(0x11);
+    out.push_back(0);
+    out.push_back(0);
+    return out;
+}
+
 std::vector<uint8_t> R21CompressLiteral(const std::vector<uint8_t>& data) {
     std::vector<uint8_t> out;
     const size_t n = data.size();

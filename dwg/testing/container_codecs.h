@@ -10,6 +10,11 @@ namespace dwgtest {
 
 // R2004 family: one literal run (split at the 0x8000 limit) and the end opcode.
 std::vector<uint8_t> R18CompressLiteral(const std::vector<uint8_t>& data);
+// R2004 family, as AutoCAD packs pages: literal runs between copies of
+// earlier bytes (greedy matches up to 0x7FFF bytes back), every opcode form.
+// Empty when the data has fewer than 4 bytes or a stretch of 0x8000 bytes
+// without any match.
+std::vector<uint8_t> R18Compress(const std::vector<uint8_t>& data);
 // R2007: one literal run, stored shuffled as the format keeps literal runs.
 std::vector<uint8_t> R21CompressLiteral(const std::vector<uint8_t>& data);
 

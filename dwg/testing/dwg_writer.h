@@ -107,6 +107,7 @@ public:
     uint64_t blockControl = 0, namedObjectsDict = 0, layoutDict = 0, paperSpaceBlock = 0, modelSpaceBlock = 0;
     // R2004 container: decompressed bytes per objects page; damage hooks.
     uint32_t objectsPageSize = 0x7400;
+    bool compressPages = false;  // data pages and the section map with copies, as AutoCAD packs them
     bool breakFileId = false;
     bool breakPageMapPlace = false;  // the page map's gap entry without its bytes
     bool pageMapGap = false;         // a gap entry and its 32 bytes before the pages

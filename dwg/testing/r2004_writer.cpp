@@ -31,8 +31,15 @@ struct Section {
     std::vector<Part> parts;
 };
 
-std::vector<uint8_t> systemPage(uint32_t type, const std::vector<uint8_t>& data) {
-    std::vector<uint8_t> packed = R18CompressLiteral(data);
+// A page's data packed: with copies when asked (and possible), else as one
+// literal run.
+std::vector<uint8_t> pack(const std::vector<uint8_t>& data, bool compress) {
+    std::vector<uint8_t> packed = compress ? R18Compress(data) : std::vector<uint8_t>{};
+    return packed.empty() ? R18CompressLiteral(data) : packed;
+}
+
+std::vector<uint8_t> systemPage(uint32_t type, const std::vector<uint8_t>& data, bool compress = false) {
+    std::vector<uint8_t> packed = pack(data, compress);
     std::vector<uint8_t> p;
     put32(p, type);
     put32(p, uint32_t(data.size()));
@@ -78,7 +85,7 @@ std::vector<uint8_t> R2000Writer::buildR2004() const {
             if (n > s.pageSize) n = s.pageSize;
             std::vector<uint8_t> chunk(s.data.begin() + long(start), s.data.begin() + long(start + n));
             while (chunk.size() < 4) chunk.push_back(0);  // the shortest run with a length of its own
-            std::vector<uint8_t> packed = R18CompressLiteral(chunk);
+            std::vector<uint8_t> packed = pack(chunk, compressPages);
             const uint32_t offset = uint32_t(file.size());
             std::vector<uint8_t> head;
             put32(head, 0x4163043B);
@@ -131,7 +138,7 @@ std::vector<uint8_t> R2000Writer::buildR2004() const {
         }
     }
     const uint32_t sectionMapId = nextId++;
-    std::vector<uint8_t> smPage = systemPage(0x4163003B, sm);
+    std::vector<uint8_t> smPage = systemPage(0x4163003B, sm, compressPages);
     pageMap.push_back({sectionMapId, uint32_t(smPage.size())});
     file.insert(file.end(), smPage.begin(), smPage.end());
     // Page map, last; it lists itself.
