@@ -42,6 +42,28 @@ TEST(R18Container, RecordsCutByPageBoundariesReadWhole) {
     }
 }
 
+// Pages packed with copies, as AutoCAD packs them: a record that packs
+// smaller than the whole file (a long run of one letter) is read all the
+// same, whatever the page size.
+TEST(R18Container, RecordsLargerThanTheFileRead) {
+    for (uint32_t pageSize : {0x7400u, 2000u}) {
+        SCOPED_TRACE(pageSize);
+        R2000Writer w;
+        w.versionTag = "AC1018";
+        w.compressPages = true;
+        w.objectsPageSize = pageSize;
+        const std::string text(30000, 'a');
+        w.addText(1, "before");
+        w.addText(1, text);
+        w.addText(1, "after");
+        const std::vector<uint8_t> bytes = w.build();
+        ASSERT_LT(bytes.size(), text.size());
+        PluginSession s;
+        ASSERT_TRUE(s.OpenBytes(bytes)) << s.error();
+        EXPECT_EQ(PluginSession::Text(s.Drain()), "[before]\\p[" + text + "]\\p[after]\\p");
+    }
+}
+
 TEST(R18Container, SummaryDatesFromTheHeaderSection) {
     setenv("TZ", "UTC", 1);
     tzset();

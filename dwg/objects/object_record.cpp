@@ -387,7 +387,11 @@ static int loadRecord(GFTPDWGsGlobal* g, const DwgMapEntry* entry) {
     int64_t size;
     int s = dwgModularShort(g, false, &size);
     if (s != kOk) return s;
-    if (size < 1 || size > 0x7FFFFFF0 || (streamSize > 0 && size > streamSize)) return kMalformed;
+    // A record in the file itself is no larger than the file; one in the
+    // decompressed objects section of the later containers may well be (a
+    // long polyline packs small), and is bounded by that section below.
+    const bool inFile = v <= kVerR2000;
+    if (size < 1 || size > 0x7FFFFFF0 || (inFile && streamSize > 0 && size > streamSize)) return kMalformed;
     const uint32_t dataStart = g->nPos;
     const uint64_t recordEnd = uint64_t(dataStart) + uint64_t(size) + 2;
     if (recordEnd > 0xFFFFFFF0ull) return kMalformed;
