@@ -960,6 +960,7 @@ RandomDrawing Generator::make(uint64_t seed) {
     w.mapInHandleOrder = true;
     w.mapBlockLimit = rng_.chance(50) ? 2036 : uint32_t(16 + rng_.below(400));
     w.objectsPageSize = pageSize;
+    w.compressPages = rng_.chance(70);  // as AutoCAD packs them, now and then as plain literal runs
     d.bytes = w.build();
     return d;
 }
