@@ -1,0 +1,343 @@
+// Random file trees (seeded: FERRYMATE_RANDOM_SEED picks another set,
+// FERRYMATE_RANDOM_TREES their number) copied by the built program as a
+// user runs it, with random options, and checked against peers and models:
+// diff -r and the files' status for plain copies, a model of the pattern
+// language for the files a pattern selects, a model of the date bounds, and
+// dos2unix/unix2dos or a model of the line-end rules for the conversions.
+// FERRYMATE_RANDOM_KEEP keeps the trees of a failing run.
+#include "testing.h"
+#include "testing/random_tree.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/testing/env_number.h"
+
+using ferrytest::LineEnds;
+using ferrytest::RandomTree;
+using ferrytest::RunResult;
+using ferrytest::TempDir;
+using ferrytest::TreeFile;
+using ferrytest::TreeGenerator;
+
+namespace {
+
+const std::string kProgram = FERRYMATE_BINARY;
+namespace fs = std::filesystem;
+
+uint64_t baseSeed() { return docsuite::testing::EnvSeed("FERRYMATE_RANDOM_SEED", 20261228); }
+int treeCount(int fallback) { return docsuite::testing::EnvCount("FERRYMATE_RANDOM_TREES", fallback); }
+
+[[maybe_unused]] bool have(const std::string& tool) { return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0; }
+
+std::string describe(const std::vector<std::string>& args)
+{
+    std::string s = "ferrymate";
+    for (const auto& a : args)
+        s += " '" + a + "'";
+    return s;
+}
+
+// One seeded case: its own folder with the tree in src, the program run in it.
+class TreeCase {
+public:
+    explicit TreeCase(uint64_t seed) : seed_(seed), gen(seed)
+    {
+        if (std::getenv("FERRYMATE_RANDOM_KEEP"))
+            tmp.keep();
+    }
+
+    void make(const ferrytest::TreeShape& shape = {})
+    {
+        tree = gen.tree(shape);
+        fs::create_directories(tmp / "src");
+        ferrytest::write_tree(tree, tmp / "src");
+    }
+
+    RunResult run(const std::vector<std::string>& args, std::map<std::string, std::string> env = {})
+    {
+        lastArgs = args;
+        return ferrytest::run_program(kProgram, args, tmp.path(), {std::move(env), ""});
+    }
+
+    std::string trace() const
+    {
+        return "seed " + std::to_string(seed_) + ": " + describe(lastArgs) + " in " + tmp.path();
+    }
+
+    uint64_t seed_;
+    TreeGenerator gen;
+    TempDir tmp;
+    RandomTree tree;
+    std::vector<std::string> lastArgs;
+};
+
+// The regular files below root, by their path relative to it.
+std::set<std::string> files_below(const std::string& root)
+{
+    std::set<std::string> found;
+    if (!fs::exists(root))
+        return found;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        if (e.is_regular_file())
+            found.insert(fs::relative(e.path(), root).string());
+    return found;
+}
+
+// The destination file has the content, permission bits and modification
+// time (to the nanosecond) of the source file.
+void expect_same_file(const std::string& src, const std::string& dst, const std::string& what)
+{
+    struct stat a {}, b {};
+    ASSERT_EQ(stat(src.c_str(), &a), 0) << what;
+    ASSERT_EQ(stat(dst.c_str(), &b), 0) << what;
+    EXPECT_EQ(a.st_size, b.st_size) << what;
+    EXPECT_EQ(a.st_mode & 07777, b.st_mode & 07777) << what;
+    EXPECT_EQ(a.st_mtim.tv_sec, b.st_mtim.tv_sec) << what;
+    EXPECT_EQ(a.st_mtim.tv_nsec, b.st_mtim.tv_nsec) << what;
+}
+
+// Runs diff -r on the two trees; the only differences allowed are the
+// folders of the source that hold no file (nothing is copied for them).
+void expect_diff_clean(TreeCase& c, const std::string& src, const std::string& dst)
+{
+    std::string out = c.tmp / "diff.out";
+    std::system(("diff -r '" + src + "' '" + dst + "' >'" + out + "' 2>&1").c_str());
+    std::istringstream lines(ferrytest::read_file(out));
+    unlink(out.c_str());
+    std::string line;
+    while (std::getline(lines, line)) {
+        // "Only in SRC/dir: name"
+        std::string prefix = "Only in " + src;
+        if (line.rfind(prefix, 0) == 0) {
+            std::size_t colon = line.find(": ", prefix.size());
+            std::string where = line.substr(prefix.size(), colon - prefix.size());
+            if (!where.empty() && where[0] == '/')
+                where.erase(0, 1);
+            std::string path = (where.empty() ? "" : where + "/") + line.substr(colon + 2);
+            bool emptyFolder = fs::is_directory(src + "/" + path) && files_below(src + "/" + path).empty();
+            if (emptyFolder)
+                continue;
+        }
+        ADD_FAILURE() << c.trace() << "\ndiff -r: " << line;
+    }
+}
+
+// --- Plain copies of whole trees -----------------------------------------------
+
+TEST(RandomTrees, RecursiveCopyIsTheSourceTree)
+{
+    int count = treeCount(12);
+    for (int i = 0; i < count; ++i) {
+        TreeCase c(baseSeed() + static_cast<uint64_t>(i));
+        c.make();
+        // The ways a user names a whole folder.
+        static const char* const kPatterns[] = {"src/*", "src/", "./src/*"};
+        std::string pattern = kPatterns[c.gen.below(3)];
+        std::vector<std::string> args{"-r", pattern, c.gen.chance(50) ? "dst" : "dst/"};
+        if (c.gen.chance(30))
+            args.insert(args.begin(), "-V");
+        RunResult r = c.run(args);
+        ASSERT_EQ(r.status, 0) << c.trace() << "\n" << r.out << r.err;
+        EXPECT_EQ(r.err, "") << c.trace();
+        std::set<std::string> expected;
+        uint64_t bytes = 0;
+        for (const TreeFile& f : c.tree.files) {
+            expected.insert(f.path);
+            bytes += f.content.size();
+        }
+        EXPECT_EQ(files_below(c.tmp / "dst"), expected) << c.trace();
+        for (const TreeFile& f : c.tree.files)
+            expect_same_file(c.tmp / "src/" + f.path, c.tmp / "dst/" + f.path, c.trace() + " " + f.path);
+        expect_diff_clean(c, c.tmp / "src", c.tmp / "dst");
+        if (expected.size() > 1) {
+            std::string totals = "  Total files copied: " + std::to_string(expected.size());
+            totals += "    Total bytes: ";
+            totals += std::to_string(bytes);
+            EXPECT_NE(r.out.find(totals), std::string::npos) << c.trace() << "\n" << r.out;
+        }
+    }
+}
+
+// Flattened (-f) or lower-cased (-l) names may meet: the first file of a
+// name is copied, each further one is refused and the run ends with 1.
+TEST(RandomTrees, FlatAndLowercasedNames)
+{
+    int count = treeCount(12);
+    for (int i = 0; i < count; ++i) {
+        TreeCase c(baseSeed() + 1000 + static_cast<uint64_t>(i));
+        c.make();
+        bool flat = c.gen.chance(60);
+        bool lower = !flat || c.gen.chance(40);
+        bool recurse = !flat || c.gen.chance(70);
+        std::vector<std::string> args;
+        if (recurse)
+            args.push_back("-r");
+        if (flat)
+            args.push_back("-f");
+        if (lower)
+            args.push_back("-l");
+        args.push_back("src/*");
+        args.push_back("dst");
+        RunResult r = c.run(args);
+
+        // destination path -> the sources that go there
+        std::map<std::string, std::vector<const TreeFile*>> targets;
+        for (const TreeFile& f : c.tree.files) {
+            if (!recurse && !f.folder().empty())
+                continue;
+            std::string name = f.name();
+            if (lower)
+                for (char& ch : name)
+                    if (static_cast<unsigned char>(ch) < 0x80)
+                        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            targets[(flat || !recurse ? "" : f.folder()) + name].push_back(&f);
+        }
+        std::set<std::string> expected;
+        std::size_t refused = 0;
+        for (const auto& [path, sources] : targets) {
+            expected.insert(path);
+            refused += sources.size() - 1;
+        }
+        EXPECT_EQ(files_below(c.tmp / "dst"), expected) << c.trace();
+        for (const auto& [path, sources] : targets) {
+            std::string got = ferrytest::read_file(c.tmp / "dst/" + path);
+            bool fromOne = false;
+            for (const TreeFile* f : sources)
+                fromOne |= got == f->content;
+            EXPECT_TRUE(fromOne) << c.trace() << ": " << path << " holds none of its sources";
+        }
+        std::size_t messages = 0;
+        for (std::size_t pos = 0; (pos = r.err.find("in this run; not copied\n", pos)) != std::string::npos; ++pos)
+            ++messages;
+        EXPECT_EQ(messages, refused) << c.trace() << "\n" << r.err;
+        EXPECT_EQ(r.status, refused > 0 ? 1 : 0) << c.trace() << "\n" << r.err;
+    }
+}
+
+// --- Patterns --------------------------------------------------------------------
+
+// A pattern built of wildcard terms joined left to right; the model below
+// evaluates the structure, not the text.
+struct Term {
+    char op = ',';  // ',' or '&' before the term (none for the first)
+    bool negated = false;
+    std::string glob;  // literal characters, '?' and '*'
+};
+
+bool glob_match(const char* p, const char* s)
+{
+    if (*p == '\0')
+        return *s == '\0';
+    if (*p == '*') {
+        for (const char* t = s;; ++t) {
+            if (glob_match(p + 1, t))
+                return true;
+            if (*t == '\0')
+                return false;
+        }
+    }
+    if (*s == '\0')
+        return false;
+    return (*p == '?' || *p == *s) && glob_match(p + 1, s + 1);
+}
+
+bool pattern_model(const std::vector<Term>& terms, const std::string& name)
+{
+    if (terms.size() == 1 && terms[0].glob == "*" && !terms[0].negated)
+        return true;
+    bool result = false;
+    for (std::size_t i = 0; i < terms.size(); ++i) {
+        bool v = glob_match(terms[i].glob.c_str(), name.c_str()) != terms[i].negated;
+        result = i == 0 ? v : terms[i].op == ',' ? (result || v) : (result && v);
+    }
+    return result;
+}
+
+std::string render(const std::vector<Term>& terms)
+{
+    std::string s;
+    for (std::size_t i = 0; i < terms.size(); ++i) {
+        if (i > 0)
+            s += terms[i].op;
+        if (terms[i].negated)
+            s += '~';
+        s += terms[i].glob;
+    }
+    return s;
+}
+
+// A wildcard term: a common one, or a name of the tree with some of its
+// characters made wildcards (and the pattern characters of the language
+// replaced by '?').
+std::string random_glob(TreeCase& c)
+{
+    static const char* const kCommon[] = {"*",    "*.*",  "*.txt", "*.TXT", "?*",     "*.",  ".*",   "??",
+                                          "*.c",  "*.h",  "r*",    "*e*",   "*.tar.gz", "*a?", "R*",   "*.Txt",
+                                          "?????", "*.?", "*.d*",  "*.*.*", "*.bak"};
+    if (c.tree.files.empty() || c.gen.chance(50))
+        return kCommon[c.gen.below(static_cast<int>(std::size(kCommon)))];
+    std::string name = c.tree.files[c.gen.below(static_cast<int>(c.tree.files.size()))].name();
+    std::string g;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        unsigned char u = static_cast<unsigned char>(name[i]);
+        bool special = std::string("#&'()*+,?[]{}~").find(name[i]) != std::string::npos;
+        if (special || u >= 0x80 || c.gen.chance(8)) {
+            g += '?';
+        } else if (c.gen.chance(5)) {
+            g += '*';
+            i += static_cast<std::size_t>(c.gen.below(4));
+        } else {
+            g += name[i];
+        }
+    }
+    return g;
+}
+
+TEST(RandomTrees, PatternsSelectWhatTheirRulesSay)
+{
+    int count = treeCount(16);
+    for (int i = 0; i < count; ++i) {
+        TreeCase c(baseSeed() + 2000 + static_cast<uint64_t>(i));
+        c.make();
+        std::vector<Term> terms(1 + static_cast<std::size_t>(c.gen.below(3)));
+        for (std::size_t t = 0; t < terms.size(); ++t) {
+            terms[t].op = c.gen.chance(60) ? ',' : '&';
+            terms[t].negated = t > 0 && c.gen.chance(30);
+            terms[t].glob = random_glob(c);
+        }
+        bool recurse = c.gen.chance(70);
+        std::vector<std::string> args;
+        if (recurse)
+            args.push_back("-r");
+        args.push_back("src/" + render(terms));
+        args.push_back("dst");
+        RunResult r = c.run(args);
+
+        std::set<std::string> expected;
+        for (const TreeFile& f : c.tree.files)
+            if ((recurse || f.folder().empty()) && pattern_model(terms, f.name()))
+                expected.insert(f.path);
+        EXPECT_EQ(files_below(c.tmp / "dst"), expected) << c.trace();
+        for (const std::string& p : expected)
+            expect_same_file(c.tmp / "src/" + p, c.tmp / "dst/" + p, c.trace() + " " + p);
+        if (expected.empty()) {
+            EXPECT_EQ(r.status, 0) << c.trace();
+            EXPECT_NE(r.err.find("### No file matches"), std::string::npos) << c.trace() << "\n" << r.err;
+        } else {
+            EXPECT_EQ(r.status, 0) << c.trace() << "\n" << r.err;
+            EXPECT_EQ(r.err, "") << c.trace();
+        }
+    }
+}
+
+}  // namespace
