@@ -37,7 +37,7 @@ namespace fs = std::filesystem;
 uint64_t baseSeed() { return docsuite::testing::EnvSeed("FERRYMATE_RANDOM_SEED", 20261228); }
 int treeCount(int fallback) { return docsuite::testing::EnvCount("FERRYMATE_RANDOM_TREES", fallback); }
 
-[[maybe_unused]] bool have(const std::string& tool) { return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0; }
+bool have(const std::string& tool) { return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0; }
 
 std::string describe(const std::vector<std::string>& args)
 {
@@ -336,6 +336,147 @@ TEST(RandomTrees, PatternsSelectWhatTheirRulesSay)
         } else {
             EXPECT_EQ(r.status, 0) << c.trace() << "\n" << r.err;
             EXPECT_EQ(r.err, "") << c.trace();
+        }
+    }
+}
+
+// --- Line-end conversions --------------------------------------------------------
+
+bool binary_byte(unsigned char b)
+{
+    return b <= 0x04 || b == 0x06 || b == 0x0B || (b >= 0x0E && b <= 0x14) || (b >= 0x17 && b <= 0x19) ||
+           (b >= 0x1B && b <= 0x1F) || b == 0xFF;
+}
+
+struct Conversion {
+    const char* word;
+    const char* peer;  // the dos2unix program that does the same, where it agrees
+};
+
+const Conversion kConversions[] = {{"pctounix", "dos2unix"}, {"unixtopc", "unix2dos"}, {"mactounix", "mac2unix"},
+                                   {"unixtomac", "unix2mac"}, {"pctomac", nullptr},     {"mactopc", nullptr}};
+
+// What a conversion makes of a file, and what it says about it: a file with
+// a binary byte is copied unchanged (unless forced); a file found not to be
+// in the source form by the check of its first line end or first block is
+// copied unchanged with "(no conversion needed) ".
+std::string convert_model(const std::string& word, const std::string& in, bool force, std::string* said)
+{
+    const char CR = '\r', LF = '\n';
+    said->clear();
+    if (!force) {
+        for (std::size_t i = 0; i < in.size(); ++i) {
+            if (!binary_byte(static_cast<unsigned char>(in[i])))
+                continue;
+            char msg[96];
+            std::snprintf(msg, sizeof msg, "(binary file, offset %#llx - char %#x) restarting",
+                          static_cast<unsigned long long>(i), static_cast<unsigned>(static_cast<unsigned char>(in[i])));
+            *said = msg;
+            return in;
+        }
+        std::string first = in.substr(0, 1025);
+        bool unchanged = false;
+        if (word == "mactopc" || word == "mactounix")
+            unchanged = first.find(LF) != std::string::npos;
+        else if (word == "unixtomac")
+            unchanged = first.find(CR) != std::string::npos;
+        else if (word == "pctounix" || word == "pctomac") {
+            std::size_t cr = in.find(CR);
+            unchanged = cr != std::string::npos && cr + 1 < in.size() && in[cr + 1] != LF;
+        }
+        if (unchanged) {
+            *said = "(no conversion needed) ";
+            return in;
+        }
+    }
+    std::string out;
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        char b = in[i];
+        bool afterCR = i > 0 && in[i - 1] == CR;
+        if (word == "mactopc")
+            out += b == CR ? std::string("\r\n") : std::string(1, b);
+        else if (word == "mactounix")
+            out += b == CR ? LF : b;
+        else if (word == "unixtomac")
+            out += b == LF ? CR : b;
+        else if (word == "unixtopc")
+            out += b == LF && !afterCR ? std::string("\r\n") : std::string(1, b);
+        else if (b == LF && afterCR)
+            continue;  // the LF of a pair
+        else
+            out += b == CR ? (word == "pctomac" ? CR : LF) : b;
+    }
+    return out;
+}
+
+// Whether the dos2unix tool gives what the conversion's rules give: the
+// tools leave alone what is not their source form, where the rules convert
+// it or leave the whole file.
+bool peer_agrees(const std::string& word, const std::string& in)
+{
+    bool loneCR = false;
+    for (std::size_t i = 0; i < in.size(); ++i)
+        loneCR |= in[i] == '\r' && (i + 1 == in.size() || in[i + 1] != '\n');
+    if (word == "pctounix" || word == "unixtopc")
+        return !loneCR;  // unix2dos also adds a CR to a lone CR's CR LF
+    if (word == "mactounix")
+        return in.find('\n') == std::string::npos;
+    if (word == "unixtomac")
+        return in.find('\r') == std::string::npos;
+    return false;
+}
+
+TEST(RandomTrees, LineEndConversions)
+{
+    int count = treeCount(16);
+    for (int i = 0; i < count; ++i) {
+        TreeCase c(baseSeed() + 3000 + static_cast<uint64_t>(i));
+        ferrytest::TreeShape shape;
+        shape.textOnly = c.gen.chance(70);
+        shape.maxFiles = 20;
+        c.make(shape);
+        const Conversion& conv = kConversions[c.gen.below(static_cast<int>(std::size(kConversions)))];
+        bool force = c.gen.chance(20);
+        std::vector<std::string> args{"-r", "-c", conv.word};
+        if (force)
+            args.push_back("-C");
+        args.push_back("src/*");
+        args.push_back("dst");
+        RunResult r = c.run(args);
+        EXPECT_EQ(r.status, 0) << c.trace() << "\n" << r.err;
+        EXPECT_EQ(r.err, "") << c.trace();
+
+        std::string peerArgs;
+        std::vector<std::pair<std::string, std::string>> peerFiles;  // peer output, expected
+        for (const TreeFile& f : c.tree.files) {
+            std::string said;
+            std::string expected = convert_model(conv.word, f.content, force, &said);
+            std::string what = c.trace() + " " + f.path;
+            std::string got = ferrytest::read_file(c.tmp / "dst/" + f.path);
+            EXPECT_EQ(got, expected) << what;
+            std::string line = "  src/" + f.path + " -> dst/" + f.path + " (" + std::to_string(f.content.size());
+            line += " bytes) ";
+            line += said;
+            EXPECT_NE(r.out.find(line + (said.empty() ? "\n" : "")), std::string::npos) << what << "\n" << line;
+            struct stat a {}, b {};
+            stat((c.tmp / "src/" + f.path).c_str(), &a);
+            stat((c.tmp / "dst/" + f.path).c_str(), &b);
+            EXPECT_EQ(a.st_mode & 07777, b.st_mode & 07777) << what;
+            EXPECT_EQ(a.st_mtim.tv_sec, b.st_mtim.tv_sec) << what;
+            if (conv.peer != nullptr && said.empty() && f.ends != LineEnds::Binary && peer_agrees(conv.word, f.content)) {
+                // under names of the test's own: the tree's names hold quotes
+                std::string peerIn = c.tmp / ("peer" + std::to_string(peerFiles.size()));
+                std::string peerOut = peerIn + ".out";
+                ferrytest::write_file(peerIn, f.content);
+                peerArgs += " " + peerIn + " " + peerOut;
+                peerFiles.emplace_back(peerOut, expected);
+            }
+        }
+        if (!peerFiles.empty() && have(conv.peer)) {
+            ASSERT_EQ(std::system((std::string(conv.peer) + " -q -n" + peerArgs + " 2>/dev/null").c_str()), 0)
+                << c.trace();
+            for (const auto& [peerOut, expected] : peerFiles)
+                EXPECT_EQ(ferrytest::read_file(peerOut), expected) << c.trace() << " (" << conv.peer << ")";
         }
     }
 }
