@@ -20,6 +20,7 @@
 // so that a reader that places glyphs right reads each word as written.
 // Every document lists its words page by page and the features it uses.
 #pragma once
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -485,6 +486,21 @@ private:
         return s;
     }
 
+    // UTF-16BE hex of UTF-8 text.
+    static std::string utf16HexOf(const std::string& utf8) {
+        std::string out;
+        const auto* u = reinterpret_cast<const unsigned char*>(utf8.data());
+        for (size_t i = 0; i < utf8.size();) {
+            uint32_t c = u[i];
+            size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+            if (n > 1) c &= 0xFF >> (n + 1);
+            for (size_t k = 1; k < n && i + k < utf8.size(); ++k) c = c << 6 | (u[i + k] & 0x3F);
+            out += utf16Hex(c);
+            i += n;
+        }
+        return out;
+    }
+
     // UTF-16BE hex of a code point, as a map writes its target.
     static std::string utf16Hex(uint32_t c) {
         char b[16];
@@ -673,12 +689,24 @@ private:
                     std::vector<size_t> bounds{0};
                     for (int c : w.cuts) bounds.push_back(size_t(c));
                     bounds.push_back(w.glyphs.size());
+                    // Now and then a word is shown by other glyphs (its own,
+                    // in reverse: the same advance) in a marked-content span
+                    // whose /ActualText gives the word, as producers mark a
+                    // ligature or a letter they build of several glyphs.
+                    const bool actual = may("actual-text") && w.cuts.empty() && w.glyphs.size() >= 2 && chance(25);
+                    std::vector<int> shown = w.glyphs;
+                    if (actual) {
+                        feature("actual-text");
+                        std::reverse(shown.begin(), shown.end());
+                        out += "/Span <</ActualText <FEFF" + utf16HexOf(text(w)) + ">>> BDC\n";
+                    }
                     for (size_t p = 0; p + 1 < bounds.size(); ++p) {
                         const double target = at + advance(w, l, 0, bounds[p]);
                         if (std::fabs(target - lm) > 1e-9) out += num((target - lm) / g) + " 0 Td\n";
                         lm = target;
-                        out += str(fonts_[size_t(w.font)], w.glyphs, bounds[p], bounds[p + 1], hex) + " Tj\n";
+                        out += str(fonts_[size_t(w.font)], shown, bounds[p], bounds[p + 1], hex) + " Tj\n";
                     }
+                    if (actual) out += "EMC\n";
                 }
                 lmx = l.x + lm;
             } else {
@@ -731,7 +759,7 @@ private:
         static const char* const knobs[] = {"Tc", "Tw", "Tz", "font-change-in-line", "word-in-pieces", "hex-strings",
                                             "size-in-Tm", "line-Tm", "TJ-kern-in-word", "blocks-out-of-order",
                                             "block-cm", "form-xobject", "form-matrix", "form-without-resources",
-                                            "contents-array", "two-columns", "negative-size-words"};
+                                            "contents-array", "two-columns", "negative-size-words", "actual-text"};
         knobs_.clear();
         for (const char* k : knobs)
             if (chance(30) && !options_.without.count(k)) knobs_.insert(k);
