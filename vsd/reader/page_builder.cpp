@@ -71,6 +71,14 @@ bool vsdGroupFlipped(VsdContext* g, size_t levelsUp) {
     return false;
 }
 
+bool vsdMirrored(VsdContext* g, const tagPOSSIZE* box) {
+    const std::vector<ShapeTurn>& v = g->doc->fields.turns;
+    bool odd = (box->flipX != 0) != (box->flipY != 0);
+    for (size_t i = 0; i + 1 < v.size(); ++i)
+        if ((v[i].box.flipX != 0) != (v[i].box.flipY != 0)) odd = !odd;
+    return odd;
+}
+
 const tagPOSSIZE* vsdParentBox(VsdContext* g) {
     const std::vector<ShapeTurn>& v = g->doc->fields.turns;
     return v.size() >= 2 ? &v[v.size() - 2].box : nullptr;

@@ -21,6 +21,9 @@ bool vsdShapeTurned(VsdContext* g);
 // Whether an enclosing group at least `levelsUp` levels above the shape
 // (1 its parent) is flipped: its flips mirror the shape too.
 bool vsdGroupFlipped(VsdContext* g, size_t levelsUp);
+// Whether the shape's own flips and its groups' mirror it an odd number of
+// times, which turns the way round of its arcs.
+bool vsdMirrored(VsdContext* g, const tagPOSSIZE* box);
 // The page box of the shape's group, or null for a shape of the page.
 const tagPOSSIZE* vsdParentBox(VsdContext* g);
 void vsdTurnInches(VsdContext* g, double* x, double* y, const tagPOSSIZE* parent);

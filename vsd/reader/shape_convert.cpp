@@ -179,18 +179,23 @@ int vsdGetShapeGeometry(VsdContext* g, const CVisObj* shape, const tagPOSSIZE* b
                 }
                 case 140: {
                     if (pl.list) vsdPolygonObj(g, &pl);
-                    const _GFTPpoint a = vsdTurnPoint(g, cx + box->x, cy + box->y),
-                                     b = vsdTurnPoint(g, x + box->x, y + box->y);
-                    if (int rc = AddArcOrLine(g, closed, a, b, T(g, r.value[2]))) return rc;
+                    // The arc's ends mirror with the shape and its groups as
+                    // its lines' points do; a mirror turns its bulge to the
+                    // other side of the chord.
+                    const _GFTPpoint a = vsdMapPoint(g, box, parent, cx, cy), b = vsdMapPoint(g, box, parent, x, y);
+                    int32_t bulge = T(g, r.value[2]);
+                    if (vsdMirrored(g, box)) bulge = docsuite::SaturateCast<int32_t>(-double(bulge));
+                    if (int rc = AddArcOrLine(g, closed, a, b, bulge)) return rc;
                     cx = x, cy = y;
                     break;
                 }
                 case 143: {
                     _GFTPobject* o = NewObject(g, ellipseObjID);
                     if (!o) return kVsdMemory;
-                    Put<_GFTPpoint>(o, 24, vsdTurnPoint(g, x + box->x, y + box->y));
-                    Put<_GFTPpoint>(o, 32, vsdTurnPoint(g, r.value[2] + box->x, r.value[3] + box->y));
-                    Put<_GFTPpoint>(o, 40, vsdTurnPoint(g, r.value[4] + box->x, r.value[5] + box->y));
+                    // Its centre and two points mirror with the shape and its groups.
+                    Put<_GFTPpoint>(o, 24, vsdMapPoint(g, box, parent, x, y));
+                    Put<_GFTPpoint>(o, 32, vsdMapPoint(g, box, parent, r.value[2], r.value[3]));
+                    Put<_GFTPpoint>(o, 40, vsdMapPoint(g, box, parent, r.value[4], r.value[5]));
                     if (int rc = AddObject(g, &g->shapeList, o)) return rc;
                     break;
                 }

@@ -1,8 +1,8 @@
 // Turned and flipped shapes through the plug-in: each geometry point turns
 // about its shape's pin by the shape's angle, then is mirrored and turned
-// with every enclosing group about the group's pin; a text frame keeps its
-// box but moves its centre with the shape (turned and mirrored with its
-// groups) and carries the summed angle.
+// with every enclosing group about the group's pin (arcs and ellipses as
+// lines are); a text frame keeps its box but moves its centre with the
+// shape (turned and mirrored with its groups) and carries the summed angle.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -182,6 +182,86 @@ TEST(VsdTurns, TextFramesMoveWithTheGroupsThatMirrorThem) {
             EXPECT_NEAR((b[1] + b[3]) / 2.0 / dpi - 0.5, cy, 0.01);
         }
         EXPECT_EQ(seen, 1);
+    }
+}
+
+// A mirrored shape's arcs and ellipses are those of its mirror image drawn
+// unflipped: the flips of the shape and of its groups move their points as
+// they move its lines' points, and an arc's bulge goes to the other side
+// of its chord where the shape is mirrored once (not where twice).
+TEST(VsdTurns, ArcsAndEllipsesMirrorWithTheirShapesAndGroups) {
+    const double w = 2, h = 1;
+    // The shape's sections: an arc from a corner, an ellipse off its centre.
+    auto sections = [&](bool mx, bool my) {
+        auto X = [&](double x) { return mx ? w - x : x; };
+        auto Y = [&](double y) { return my ? h - y : y; };
+        const double bulge = mx != my ? -0.2 : 0.2;
+        return std::vector<std::vector<RowSpec>>{{{138, {X(0), Y(0)}}, {140, {X(0.5), Y(1), bulge}}},
+                                                 {{143, {X(0.75), Y(0.5), X(1.25), Y(0.5), X(0.75), Y(0.875)}}}};
+    };
+    auto shape = [&](double pinX, bool flipX, bool flipY, bool mx, bool my) {
+        ShapeSpec s = RectShape(10, {pinX, 0.75, w / 2, h / 2, 0}, w, h);
+        s.flipX = flipX, s.flipY = flipY;
+        s.geometry = sections(mx, my);
+        return s;
+    };
+    auto group = [&](bool flipX, ShapeSpec member) {
+        ShapeSpec g = RectShape(1, {4, 5, 2, 1, 0}, 4, 2);
+        g.type = 71;
+        g.flipX = flipX;
+        g.geometry.clear();
+        g.members = {member};
+        return g;
+    };
+    const struct {
+        const char* what;
+        ShapeSpec flipped, image;
+    } cases[] = {
+        {"flipped across", shape(3, true, false, false, false), shape(3, false, false, true, false)},
+        {"flipped upside down", shape(3, false, true, false, false), shape(3, false, false, false, true)},
+        {"flipped both ways", shape(3, true, true, false, false), shape(3, false, false, true, true)},
+        // In a group flipped across, the member's pin mirrors in the group's box too.
+        {"in a flipped group", group(true, shape(1.25, false, false, false, false)),
+         group(false, shape(4 - 1.25, false, false, true, false))},
+        {"flipped in a flipped group", group(true, shape(1.25, true, false, false, false)),
+         group(false, shape(4 - 1.25, false, false, false, false))},
+    };
+    struct Drawn {
+        GFcirArcPayload arc{};
+        _GFTPpoint ellipse[3]{};
+        int arcs = 0, ellipses = 0;
+    };
+    auto draw = [](const ShapeSpec& s) {
+        Drawn d;
+        PluginSession p;
+        EXPECT_TRUE(p.OpenStream(BuildDocument(OnePageOf({s}))));
+        for (const DrawnObject& o : p.Drain()) {
+            if (o.id == cirArcObjID || o.id == cirArcCloseObjID) {
+                d.arc = PayloadAt<GFcirArcPayload>(o, 24);
+                ++d.arcs;
+            } else if (o.id == ellipseObjID) {
+                for (int k = 0; k < 3; ++k) d.ellipse[k] = PayloadAt<_GFTPpoint>(o, 24 + 8 * size_t(k));
+                ++d.ellipses;
+            }
+        }
+        return d;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Drawn a = draw(c.flipped), b = draw(c.image);
+        ASSERT_EQ(a.arcs, 1);
+        ASSERT_EQ(b.arcs, 1);
+        EXPECT_NEAR(a.arc.ptCenter.x, b.arc.ptCenter.x, 2);
+        EXPECT_NEAR(a.arc.ptCenter.y, b.arc.ptCenter.y, 2);
+        EXPECT_NEAR(a.arc.nRadius, b.arc.nRadius, 2);
+        EXPECT_NEAR(a.arc.dStartAngle, b.arc.dStartAngle, 0.5);
+        EXPECT_NEAR(a.arc.dEndAngle, b.arc.dEndAngle, 0.5);
+        ASSERT_EQ(a.ellipses, 1);
+        ASSERT_EQ(b.ellipses, 1);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(a.ellipse[k].x, b.ellipse[k].x, 2) << "point " << k;
+            EXPECT_NEAR(a.ellipse[k].y, b.ellipse[k].y, 2) << "point " << k;
+        }
     }
 }
 
