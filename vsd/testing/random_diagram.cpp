@@ -135,6 +135,41 @@ std::vector<RowSpec> Section(Random& r, double w, double h, Path* lines, Path* v
     return rows;
 }
 
+// One to four runs of character formats over a text, as drawings
+// store them below the shape: the Font Format list naming its records, each
+// record its run's length in units, its colour, style bits (1 bold, 2
+// italic, 4 underline) and size in inches.
+std::vector<ChunkSpec> CharacterRuns(Random& r, const std::u16string& text) {
+    // A run ends between two characters, never inside a surrogate pair.
+    std::vector<uint32_t> counts;
+    size_t at = 0;
+    for (int k = r.between(1, 4); k > 1 && text.size() - at > 1; --k) {
+        size_t end = at + size_t(r.between(1, int(text.size() - at) - 1));
+        if (text[end] >= 0xDC00 && text[end] < 0xE000) ++end;
+        if (end >= text.size()) break;
+        counts.push_back(uint32_t(end - at));
+        at = end;
+    }
+    counts.push_back(uint32_t(text.size() - at));
+    std::vector<uint32_t> ids;
+    for (size_t i = 0; i < counts.size(); ++i) ids.push_back(uint32_t(i));
+    ChunkSpec list = ListChunk(105, 1, 1, ids);
+    list.listBytes = uint32_t(list.data.size() - 8);  // A + B is the length, as drawings store it
+    std::vector<ChunkSpec> out{list};
+    constexpr std::array<double, 5> kPoints{8, 10, 12, 18, 24};
+    for (size_t i = 0; i < counts.size(); ++i) {
+        Bytes d(80, 0);
+        Patch32(d, 0, counts[i]);
+        d[7] = uint8_t(r.between(0, 255)), d[8] = uint8_t(r.between(0, 255)), d[9] = uint8_t(r.between(0, 255));
+        d[11] = uint8_t(r.between(0, 7));
+        Bytes size;
+        PutF64(size, kPoints[size_t(r.between(0, int(kPoints.size()) - 1))] / 72);
+        std::copy(size.begin(), size.end(), d.begin() + 18);
+        out.push_back(MakeChunk(148, ids[i], 2, d));
+    }
+    return out;
+}
+
 // Where a point of a shape's own coordinates lies in its parent's: turned
 // by the angle about the pin and mirrored in the pin's axes by the flips.
 struct Placement {
@@ -220,7 +255,10 @@ struct PageBuilder {
         s.pinY = s.locPinY + r.inches(0, h - s.height);
         const Placement onPage = parent.of(PlacementOf(s));
         s.text = Text(r);
-        if (s.text && !s.text->empty()) model.texts.push_back(*s.text);
+        if (s.text && !s.text->empty()) {
+            model.texts.push_back(*s.text);
+            if (r.chance(35)) s.extra = CharacterRuns(r, *s.text);
+        }
         ++model.shapes;
         const bool group = depth < 2 && s.width >= 0.75 && s.height >= 0.75 && r.chance(20);
         if (group) {
