@@ -37,7 +37,7 @@ using charttest::PlotArea;
 
 // CHART_SEED and CHART_COUNT rerun a seed or run longer.
 constexpr uint64_t kFirstSeed = 1;
-constexpr int kSeeds = 360;
+constexpr int kSeeds = 240;  // 20 charts of each family: about two seconds
 constexpr double kTolerance = 2.5;  // plot units: rounding of the projection and of halves
 
 // filterhost gives series i the i-th colour of its palette (red, green, blue).
@@ -282,7 +282,54 @@ private:
             const chartgen::Series& r = c_.series[size_t(s)];
             if (r.kind == 2 && (c_.shape == 0 || c_.shape == 1)) bars(s, K);
             if (r.kind == 0) linePoints(s, K);
+            if (r.kind == 1) areaOutline(s, K);
         }
+    }
+
+    // An area's outlines: every point stands at a category centre, at the
+    // top or the base its values give there, or at a crossing of the base
+    // between two centres; and every category's top is on an outline.
+    void areaOutline(int s, int K) {
+        const chartgen::Series& r = c_.series[size_t(s)];
+        if (o_.horizontal() || r.axis != 1 || K == 0 || l_.plot.width / K < 10 * kTolerance) return;
+        std::vector<const EmfShape*> drawn = shapesOf(s, true);
+        double A = o_.categoryLength(), P = o_.categoryWidth();
+        auto x = [&](int cat) {
+            double w = (cat + 0.5) * P;
+            return categoryCoordinate(c_.axes[0].reversed ? A - w : w);
+        };
+        const charttest::Scale& sc = o_.scale(1);
+        const double b0 = c_.axes[1].cross;  // the base: where the category axis crosses
+        // (held to the axis, as the shapes are held to the world)
+        double crossF = sc.hi > sc.lo ? std::clamp((b0 - sc.lo) / (sc.hi - sc.lo), 0.0, 1.0) : 0;
+        if (c_.axes[1].reversed) crossF = 1 - crossF;
+        std::vector<bool> topSeen(static_cast<size_t>(K), false);
+        for (const EmfShape* e : drawn) {
+            for (const EmfPoint& q : e->points) {
+                double py = plotY(q.y);
+                int cat = -1;
+                for (int k = 0; k < K && cat < 0; ++k)
+                    if (std::fabs(q.x - x(k)) <= kTolerance) cat = k;
+                if (cat < 0) {
+                    if (c_.axes[1].scale != 1 && std::fabs(py - valueCoordinate(crossF)) > kTolerance)
+                        return fail("area of series " + std::to_string(s) + " has a point between categories off its base");
+                    continue;
+                }
+                ChartOracle::Span v = o_.valueSpan(s, cat, c_.areaGrouping);
+                double top = std::min(valueCoordinate(std::max(v.end, v.base)), l_.plot.y + l_.plot.height);
+                double base = valueCoordinate(std::min(v.end, v.base));
+                if (c_.areaGrouping == 1 || c_.areaGrouping == 2)
+                    top = std::min(valueCoordinate(v.end), l_.plot.y + l_.plot.height), base = valueCoordinate(v.base);
+                bool atTop = std::fabs(py - top) <= kTolerance, atBase = std::fabs(py - base) <= kTolerance;
+                if (!atTop && !atBase)
+                    return fail("area of series " + std::to_string(s) + " at category " + std::to_string(cat) + " reaches " +
+                                std::to_string(py) + ", its values put it at " + std::to_string(base) + " to " +
+                                std::to_string(top));
+                if (atTop) topSeen[size_t(cat)] = true;
+            }
+        }
+        for (int cat = 0; cat < K && !drawn.empty(); ++cat)
+            if (!topSeen[size_t(cat)]) return fail("area of series " + std::to_string(s) + " has no point at category " + std::to_string(cat));
     }
 
     void bars(int s, int K) {

@@ -338,6 +338,7 @@ ChartOracle::Span ChartOracle::valueSpan(int s, int cat, uint32_t g) const {
             b = q != 0 ? b * 100 / q : 0;
         }
     } else if (g == 0) {
+        b = c_.axes[a].cross;
         v = value(s, cat);
         if (sk == 2) {
             double q = categorySum(a, cat, r.kind, c_.areaGrouping == 2, v);

@@ -216,6 +216,7 @@ Chart randomChart(Rng& r, Family family) {
         }
         if (kind >= 5 && kind < 7 && v.scale == 0) v.major = niceUnit(r, magnitude);
         if (kind == 7 && v.scale == 0) v.minor = niceUnit(r, magnitude) / 2;
+        if (kind == 8 && v.scale == 0) v.crossSet = true, v.cross = std::round(uniform(r, -0.5, 1) * 100) / 100 * magnitude;
     }
     switch (family) {
     case Family::Columns:
@@ -304,6 +305,7 @@ std::string write(const Chart& c) {
         if (a.boundsSet) s += " min " + number(a.min) + " max " + number(a.max);
         if (a.major > 0) s += " major " + number(a.major);
         if (a.minor > 0) s += " minor " + number(a.minor);
+        if (a.crossSet) s += " cross " + number(a.cross);
         if (!a.title.empty()) s += " title " + a.title;
         s += "\n";
     }

@@ -31,6 +31,8 @@ struct Axis {
     bool boundsSet = false; // the user's minimum and maximum, both given
     double min = 0, max = 0;
     double major = 0, minor = 0;  // the user's intervals; 0: automatic
+    bool crossSet = false;  // where the other axis crosses this one
+    double cross = 0;
     std::string title;      // empty: none
 };
 
