@@ -153,12 +153,12 @@ std::vector<ChunkSpec> CharacterRuns(Random& r, const std::u16string& text) {
     counts.push_back(uint32_t(text.size() - at));
     std::vector<uint32_t> ids;
     for (size_t i = 0; i < counts.size(); ++i) ids.push_back(uint32_t(i));
-    ChunkSpec list = ListChunk(105, 1, 1, ids);
+    ChunkSpec list = ListChunk(105, 100, 1, ids);  // an id apart from the sheet's, text's and sections
     list.listBytes = uint32_t(list.data.size() - 8);  // A + B is the length, as drawings store it
     std::vector<ChunkSpec> out{list};
     constexpr std::array<double, 5> kPoints{8, 10, 12, 18, 24};
     for (size_t i = 0; i < counts.size(); ++i) {
-        Bytes d(80, 0);
+        Bytes d(340, 0);  // as long as drawings store one, its cells past the size left zero
         Patch32(d, 0, counts[i]);
         d[7] = uint8_t(r.between(0, 255)), d[8] = uint8_t(r.between(0, 255)), d[9] = uint8_t(r.between(0, 255));
         d[11] = uint8_t(r.between(0, 7));
@@ -166,6 +166,32 @@ std::vector<ChunkSpec> CharacterRuns(Random& r, const std::u16string& text) {
         PutF64(size, kPoints[size_t(r.between(0, int(kPoints.size()) - 1))] / 72);
         std::copy(size.begin(), size.end(), d.begin() + 18);
         out.push_back(MakeChunk(148, ids[i], 2, d));
+    }
+    return out;
+}
+
+// Runs of paragraph formats over a text of several paragraphs, as drawings
+// store them below the shape: the Paragraph Format list naming its
+// records, each record its run's length in units, a run ending after a
+// paragraph's line feed.
+std::vector<ChunkSpec> ParagraphRuns(Random& r, const std::u16string& text) {
+    std::vector<uint32_t> counts;
+    size_t at = 0;
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != u'\n' || !r.chance(70)) continue;
+        counts.push_back(uint32_t(i + 1 - at));
+        at = i + 1;
+    }
+    counts.push_back(uint32_t(text.size() - at));
+    std::vector<uint32_t> ids;
+    for (size_t i = 0; i < counts.size(); ++i) ids.push_back(uint32_t(i));
+    ChunkSpec list = ListChunk(106, 101, 1, ids);
+    list.listBytes = uint32_t(list.data.size() - 8);
+    std::vector<ChunkSpec> out{list};
+    for (size_t i = 0; i < counts.size(); ++i) {
+        Bytes d(312, 0);  // as long as drawings store one, its cells past the count left zero
+        Patch32(d, 0, counts[i]);
+        out.push_back(MakeChunk(149, ids[i], 2, d));
     }
     return out;
 }
@@ -258,6 +284,10 @@ struct PageBuilder {
         if (s.text && !s.text->empty()) {
             model.texts.push_back(*s.text);
             if (r.chance(35)) s.extra = CharacterRuns(r, *s.text);
+            if (s.text->find(u'\n') != std::u16string::npos && r.chance(50)) {
+                const std::vector<ChunkSpec> paragraphs = ParagraphRuns(r, *s.text);
+                s.extra.insert(s.extra.end(), paragraphs.begin(), paragraphs.end());
+            }
         }
         ++model.shapes;
         const bool group = depth < 2 && s.width >= 0.75 && s.height >= 0.75 && r.chance(20);

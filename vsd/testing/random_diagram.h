@@ -1,7 +1,8 @@
 // Random valid version 11 diagrams for the reader's peer tests, from a seed:
 // several foreground pages and at most one background page, each of shapes
 // with text (letters of several scripts, also none and empty texts, several
-// paragraphs, tabs and line breaks), groups of shapes (also nested), shapes
+// paragraphs, tabs and line breaks, runs of character and paragraph
+// formats), groups of shapes (also nested), shapes
 // turned and flipped and numbered out of order (also past 16 bits), and
 // geometry sections of lines, rectangles, circular arcs and ellipses (some
 // not filled, some hidden), each stream compressed or plain as drawings store
