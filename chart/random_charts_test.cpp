@@ -82,6 +82,7 @@ public:
     void all() {
         insideView();
         texts();
+        seriesInPlot();
         // The places of values, where the plot area has room for them.
         if (!(l_.plot.width > 0 && l_.plot.height > 0)) return;
         if (c_.type == 0 && !o_.xy()) valueLabels(o_.horizontal() ? 0 : 1);
@@ -122,6 +123,33 @@ private:
                          ") outside the view");
                     break;
                 }
+        }
+    }
+
+    // The world projects its extents onto the plot area: every solid of a
+    // bar, area or stock series and every line of a series stands inside it
+    // (markers, centred on their points, may reach half their size beyond).
+    void seriesInPlot() {
+        if (c_.series.size() > 6) return;
+        const PlotArea& a = l_.plot;
+        for (size_t i = 0; i < c_.series.size(); ++i) {
+            uint32_t k = c_.series[i].kind;
+            bool solid = k == 1 || k == 2 || k == 12, line = k == 0 || k == 5 || (k >= 8 && k <= 11);
+            for (const EmfShape& e : l_.shapes) {
+                bool mine = (solid && e.kind == EmfShape::Polygon && e.filled && e.brushColour == colourOf(int(i))) ||
+                            (line && e.kind == EmfShape::Polyline && e.stroked && e.penColour == colourOf(int(i)) &&
+                             e.penWidth > 1);
+                if (!mine) continue;
+                for (const EmfPoint& q : e.points) {
+                    double y = plotY(q.y);
+                    if (q.x < a.x - kTolerance || q.x > a.x + a.width + kTolerance || y < a.y - kTolerance ||
+                        y > a.y + a.height + kTolerance) {
+                        fail(at(e) + ": a shape of series " + std::to_string(i) + " reaches (" + std::to_string(q.x) +
+                             ", " + std::to_string(y) + ") outside the plot area");
+                        break;
+                    }
+                }
+            }
         }
     }
 
