@@ -82,7 +82,13 @@ int ProcessAreaSeries(GraphPlot* p, int s, int count, int position, double depth
     double min = primary ? p->primaryMin : p->secondMin, scale = primary ? p->primaryScale : p->secondScale;
     double b0v = (ax.scaleType == 1 && b0 > 0) ? std::log10(b0) : b0;
     double crossY = (b0v - min) * scale;
-    if (ax.reversed) crossY = p->valueLength - crossY;
+    // In a stock chart with its volume part the crossing stands where the
+    // area's own values do: in the upper two thirds for the primary scale,
+    // the part it turns within when reversed, raised above the volume.
+    bool parts = c->chartType == 8 && c->volume;
+    double part = parts ? p->valueLength * (primary ? 2.0 / 3 : 1.0 / 3) : p->valueLength;
+    if (ax.reversed) crossY = part - crossY;
+    if (parts) crossY += p->valueLength / 3;
     if (!std::isfinite(crossY)) crossY = 0;
     bool catReversed = c->axes[0].reversed != 0;
     double A = p->categoryLength, Lv = p->valueLength;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <set>
 #include <string>
 
 #include "chart/testing/plot_fixture.h"
@@ -188,6 +190,36 @@ TEST(Bars, StackedPyramidsAreSlicedIntoOnePyramid) {
     reversed.define();
     reversed.drain();
     for (const std::string& l : reversed.calls("AddPyramid")) EXPECT_EQ(field(l, "n"), 5) << l;
+}
+
+// The crossings of an area stand on its base line, where the categories of
+// its piece meet the base, also in a stock chart whose prices stand above
+// the volume part.
+TEST(Areas, CrossingsStandOnTheBase) {
+    for (const char* head : {"type 0\n", "type 8\nstock 1 0\n", "type 8\nstock 1 0\naxis 1 reversed 1\n",
+                             "type 8\nstock 0 0\naxis 1 reversed 1\n"}) {
+        std::string spec = std::string(head) + "series 1 1 - 5 -5 5\nseries 12 3 - 10 20 30\n";
+        Plot p(engine(), spec);
+        size_t before = p.calls("AddPrism").size();
+        p.drain();
+        std::vector<std::string> prisms = p.calls("AddPrism");
+        ASSERT_GE(prisms.size(), before + 3) << spec;
+        const double P = p.get()->categoryWidth;
+        for (size_t i = before; i < before + 3; ++i) {
+            std::vector<double> crossings, categories;
+            for (size_t at = prisms[i].find('('); at != std::string::npos; at = prisms[i].find('(', at + 1)) {
+                double x, y, z;
+                if (sscanf(prisms[i].c_str() + at, "(%lf,%lf,%lf)", &x, &y, &z) != 3) continue;
+                double slot = x / P - 0.5;
+                (std::fabs(slot - std::round(slot)) > 1e-6 ? crossings : categories).push_back(y);
+            }
+            for (double y : crossings) {
+                bool onBase = false;
+                for (double b : categories) onBase = onBase || std::fabs(b - y) < 1e-3;
+                EXPECT_TRUE(onBase) << spec << prisms[i];
+            }
+        }
+    }
 }
 
 TEST(Areas, CutWhereTheValuesCrossTheBase) {
