@@ -9,6 +9,7 @@
 #include "testing/random_tree.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -353,14 +354,53 @@ struct Conversion {
     const char* peer;  // the dos2unix program that does the same, where it agrees
 };
 
-const Conversion kConversions[] = {{"pctounix", "dos2unix"}, {"unixtopc", "unix2dos"}, {"mactounix", "mac2unix"},
-                                   {"unixtomac", "unix2mac"}, {"pctomac", nullptr},     {"mactopc", nullptr}};
+const Conversion kConversions[] = {
+    {"pctounix", "dos2unix"}, {"unixtopc", "unix2dos"}, {"mactounix", "mac2unix"}, {"unixtomac", "unix2mac"},
+    {"pctomac", nullptr},     {"mactopc", nullptr},     {"pctoos390", nullptr},  {"os390topc", nullptr},
+    {"unixtoos390", nullptr}, {"os390tounix", nullptr}};
+
+// ISO 8859-1 to EBCDIC as the C library's code page 1047 has it, with NL
+// (0x15) taken for LF as OS/390 UNIX does; empty when there is no such
+// converter.
+std::vector<unsigned char> to_ebcdic_table()
+{
+    std::vector<unsigned char> table;
+    iconv_t cd = iconv_open("IBM1047", "ISO-8859-1");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return table;
+    for (int i = 0; i < 256; ++i) {
+        char in = static_cast<char>(i), out = 0;
+        char* pin = &in;
+        char* pout = &out;
+        std::size_t inLeft = 1, outLeft = 1;
+        if (iconv(cd, &pin, &inLeft, &pout, &outLeft) == static_cast<std::size_t>(-1)) {
+            table.clear();
+            break;
+        }
+        table.push_back(static_cast<unsigned char>(out));
+    }
+    iconv_close(cd);
+    if (table.size() == 256)
+        std::swap(table[0x0A], table[0x85]);
+    return table;
+}
+
+std::string translate(const std::string& in, const std::vector<unsigned char>& table)
+{
+    std::string out = in;
+    for (char& ch : out)
+        ch = static_cast<char>(table[static_cast<unsigned char>(ch)]);
+    return out;
+}
 
 // What a conversion makes of a file, and what it says about it: a file with
 // a binary byte is copied unchanged (unless forced); a file found not to be
 // in the source form by the check of its first line end or first block is
-// copied unchanged with "(no conversion needed) ".
-std::string convert_model(const std::string& word, const std::string& in, bool force, std::string* said)
+// copied unchanged (translated, in the EBCDIC modes) with
+// "(no conversion needed) ". A PC text loses the end-of-file mark that ends
+// it.
+std::string convert_model(std::string word, std::string in, bool force, std::string* said,
+                          const std::vector<unsigned char>& toEbcdic)
 {
     const char CR = '\r', LF = '\n';
     said->clear();
@@ -374,25 +414,45 @@ std::string convert_model(const std::string& word, const std::string& in, bool f
             *said = msg;
             return in;
         }
+    }
+    std::vector<unsigned char> fromEbcdic(toEbcdic.size());
+    for (std::size_t i = 0; i < toEbcdic.size(); ++i)
+        fromEbcdic[toEbcdic[i]] = static_cast<unsigned char>(i);
+    if (word == "unixtoos390")
+        return translate(in, toEbcdic);
+    if (word == "os390tounix")
+        return translate(in, fromEbcdic);
+    if (word == "os390topc") {
+        in = translate(in, fromEbcdic);
+        word = "unixtopc";
+    }
+    bool toEbcdicAfter = word == "pctoos390";
+    if (toEbcdicAfter)
+        word = "pctounix";
+    bool pcSource = word == "pctounix" || word == "pctomac";
+    std::string body = in;
+    if (pcSource && !body.empty() && body.back() == '\x1a')
+        body.pop_back();
+    if (!force) {
         std::string first = in.substr(0, 1025);
         bool unchanged = false;
         if (word == "mactopc" || word == "mactounix")
             unchanged = first.find(LF) != std::string::npos;
         else if (word == "unixtomac")
             unchanged = first.find(CR) != std::string::npos;
-        else if (word == "pctounix" || word == "pctomac") {
-            std::size_t cr = in.find(CR);
-            unchanged = cr != std::string::npos && cr + 1 < in.size() && in[cr + 1] != LF;
+        else if (pcSource) {
+            std::size_t cr = body.find(CR);
+            unchanged = cr != std::string::npos && cr + 1 < body.size() && body[cr + 1] != LF;
         }
         if (unchanged) {
             *said = "(no conversion needed) ";
-            return in;
+            return toEbcdicAfter ? translate(in, toEbcdic) : in;
         }
     }
     std::string out;
-    for (std::size_t i = 0; i < in.size(); ++i) {
-        char b = in[i];
-        bool afterCR = i > 0 && in[i - 1] == CR;
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        char b = body[i];
+        bool afterCR = i > 0 && body[i - 1] == CR;
         if (word == "mactopc")
             out += b == CR ? std::string("\r\n") : std::string(1, b);
         else if (word == "mactounix")
@@ -406,7 +466,7 @@ std::string convert_model(const std::string& word, const std::string& in, bool f
         else
             out += b == CR ? (word == "pctomac" ? CR : LF) : b;
     }
-    return out;
+    return toEbcdicAfter ? translate(out, toEbcdic) : out;
 }
 
 // Whether the dos2unix tool gives what the conversion's rules give: the
@@ -417,6 +477,8 @@ bool peer_agrees(const std::string& word, const std::string& in)
     bool loneCR = false;
     for (std::size_t i = 0; i < in.size(); ++i)
         loneCR |= in[i] == '\r' && (i + 1 == in.size() || in[i + 1] != '\n');
+    if (in.find('\x1a') != std::string::npos)
+        return false;  // the tools keep an end-of-file mark
     if (word == "pctounix" || word == "unixtopc")
         return !loneCR;  // unix2dos also adds a CR to a lone CR's CR LF
     if (word == "mactounix")
@@ -428,7 +490,8 @@ bool peer_agrees(const std::string& word, const std::string& in)
 
 TEST(RandomTrees, LineEndConversions)
 {
-    int count = treeCount(16);
+    const std::vector<unsigned char> toEbcdic = to_ebcdic_table();
+    int count = treeCount(20);
     for (int i = 0; i < count; ++i) {
         TreeCase c(baseSeed() + 3000 + static_cast<uint64_t>(i));
         ferrytest::TreeShape shape;
@@ -436,8 +499,11 @@ TEST(RandomTrees, LineEndConversions)
         shape.maxFiles = 20;
         c.make(shape);
         const Conversion& conv = kConversions[c.gen.below(static_cast<int>(std::size(kConversions)))];
+        std::string mode = conv.word;
+        if (mode.find("390") != std::string::npos && toEbcdic.empty())
+            mode = "pctounix";  // no code page 1047 to compare with
         bool force = c.gen.chance(20);
-        std::vector<std::string> args{"-r", "-c", conv.word};
+        std::vector<std::string> args{"-r", "-c", mode};
         if (force)
             args.push_back("-C");
         args.push_back("src/*");
@@ -450,7 +516,7 @@ TEST(RandomTrees, LineEndConversions)
         std::vector<std::pair<std::string, std::string>> peerFiles;  // peer output, expected
         for (const TreeFile& f : c.tree.files) {
             std::string said;
-            std::string expected = convert_model(conv.word, f.content, force, &said);
+            std::string expected = convert_model(mode, f.content, force, &said, toEbcdic);
             std::string what = c.trace() + " " + f.path;
             std::string got = ferrytest::read_file(c.tmp / "dst/" + f.path);
             EXPECT_EQ(got, expected) << what;
@@ -463,7 +529,8 @@ TEST(RandomTrees, LineEndConversions)
             stat((c.tmp / "dst/" + f.path).c_str(), &b);
             EXPECT_EQ(a.st_mode & 07777, b.st_mode & 07777) << what;
             EXPECT_EQ(a.st_mtim.tv_sec, b.st_mtim.tv_sec) << what;
-            if (conv.peer != nullptr && said.empty() && f.ends != LineEnds::Binary && peer_agrees(conv.word, f.content)) {
+            if (conv.peer != nullptr && mode == conv.word && said.empty() && f.ends != LineEnds::Binary &&
+                peer_agrees(conv.word, f.content)) {
                 // under names of the test's own: the tree's names hold quotes
                 std::string peerIn = c.tmp / ("peer" + std::to_string(peerFiles.size()));
                 std::string peerOut = peerIn + ".out";
@@ -478,6 +545,204 @@ TEST(RandomTrees, LineEndConversions)
             for (const auto& [peerOut, expected] : peerFiles)
                 EXPECT_EQ(ferrytest::read_file(peerOut), expected) << c.trace() << " (" << conv.peer << ")";
         }
+    }
+}
+
+// --- Date bounds and changed files -----------------------------------------------
+
+// Times compared as file systems keep them: equal within two seconds (four
+// when both are odd) and across a one-hour daylight-saving shift.
+int compare_tolerant(int64_t a, int64_t b)
+{
+    int64_t d = a > b ? a - b : b - a;
+    int64_t tolerance = (a % 2 != 0 && b % 2 != 0) ? 4 : 2;
+    if (d <= tolerance || d == 3600 || (d > 3600 ? d - 3600 : 3600 - d) <= tolerance)
+        return 0;
+    return a < b ? -1 : 1;
+}
+
+int compare_days(int64_t a, int64_t b)
+{
+    time_t ta = static_cast<time_t>(a), tb = static_cast<time_t>(b);
+    struct tm x {}, y {};
+    gmtime_r(&ta, &x);
+    gmtime_r(&tb, &y);
+    long dx = (x.tm_year * 13L + x.tm_mon) * 32L + x.tm_mday, dy = (y.tm_year * 13L + y.tm_mon) * 32L + y.tm_mday;
+    return dx < dy ? -1 : dx > dy ? 1 : 0;
+}
+
+// A date bound as a user types it (in UTC), and its time.
+struct Bound {
+    char option = 'a';
+    bool withTime = false;
+    int64_t time = 0;
+    std::vector<std::string> words;
+};
+
+Bound random_bound(TreeCase& c, char option)
+{
+    Bound b;
+    b.option = option;
+    static const int64_t kOffsets[] = {0, 1, -1, 2, -2, 3, -3, 4, -4, 5, 3600, -3600, 3601, -3602, 3599, 86400, -86400};
+    if (!c.tree.files.empty() && c.gen.chance(80))
+        b.time = c.tree.files[c.gen.below(static_cast<int>(c.tree.files.size()))].mtime +
+                 kOffsets[c.gen.below(static_cast<int>(std::size(kOffsets)))];
+    else
+        b.time = c.gen.mtime();
+    b.withTime = c.gen.chance(60);
+    time_t t = static_cast<time_t>(b.time);
+    struct tm tm {};
+    gmtime_r(&t, &tm);
+    int year = tm.tm_year + 1900;
+    bool shortYear = year >= 1951 && year <= 2050 && c.gen.chance(30);
+    char sep = c.gen.chance(70) ? '/' : '-';
+    char date[48];
+    std::snprintf(date, sizeof date, c.gen.chance(50) ? "%02d%c%02d%c%d" : "%d%c%d%c%d", tm.tm_mon + 1, sep,
+                  tm.tm_mday, sep, shortYear ? year % 100 : year);
+    b.words.push_back(date);
+    if (b.withTime) {
+        char tw[32];
+        std::snprintf(tw, sizeof tw, c.gen.chance(80) ? "%02d:%02d:%02d" : "%d.%d.%d", tm.tm_hour, tm.tm_min,
+                      tm.tm_sec);
+        b.words.push_back(tw);
+    }
+    return b;
+}
+
+TEST(RandomTrees, DateBoundsSelectWhatTheirRulesSay)
+{
+    int count = treeCount(16);
+    for (int i = 0; i < count; ++i) {
+        TreeCase c(baseSeed() + 4000 + static_cast<uint64_t>(i));
+        c.make();
+        std::vector<Bound> bounds;
+        static const char* const kSets[] = {"a", "b", "o", "ab", "ao", "abo"};
+        for (const char* o = kSets[c.gen.below(6)]; *o; ++o)
+            bounds.push_back(random_bound(c, *o));
+        std::vector<std::string> args{"-r", "src/*", "dst"};
+        for (const Bound& b : bounds) {
+            args.push_back(std::string("-") + b.option);
+            args.insert(args.end(), b.words.begin(), b.words.end());
+        }
+        RunResult r = c.run(args, {{"TZ", "UTC"}});
+        EXPECT_EQ(r.status, 0) << c.trace() << "\n" << r.err;
+
+        std::set<std::string> expected;
+        for (const TreeFile& f : c.tree.files) {
+            bool inside = false;
+            for (const Bound& b : bounds) {
+                int cmp = b.withTime ? compare_tolerant(f.mtime, b.time) : compare_days(f.mtime, b.time);
+                inside |= (b.option == 'a' && cmp > 0) || (b.option == 'b' && cmp < 0) || (b.option == 'o' && cmp == 0);
+            }
+            if (inside)
+                expected.insert(f.path);
+        }
+        EXPECT_EQ(files_below(c.tmp / "dst"), expected) << c.trace();
+        for (const std::string& p : expected)
+            expect_same_file(c.tmp / "src/" + p, c.tmp / "dst/" + p, c.trace() + " " + p);
+    }
+}
+
+// A path as messages name it: in double quotes, with "'" before each
+// pattern character, when it holds a blank or a pattern character.
+std::string as_in_messages(const std::string& path)
+{
+    const std::string special = "#&'()*+,?[]{}~";
+    if (path.find_first_of(special + " ") == std::string::npos)
+        return path;
+    std::string q = "\"";
+    for (char ch : path) {
+        if (special.find(ch) != std::string::npos)
+            q += '\'';
+        q += ch;
+    }
+    return q + "\"";
+}
+
+// A tree copied, then changed (new contents with new times, times moved a
+// little, copies removed, files added) and copied again with -m: a file is
+// copied when its copy is missing or of another time (beyond the tolerance);
+// a copy later than its source is left alone unless -i is given, and the run
+// that cannot ask ends with 1.
+TEST(RandomTrees, ModifiedOnlyCopiesWhatChanged)
+{
+    int count = treeCount(12);
+    for (int i = 0; i < count; ++i) {
+        TreeCase c(baseSeed() + 5000 + static_cast<uint64_t>(i));
+        c.make();
+        RunResult first = c.run({"-r", "src/*", "dst"});
+        ASSERT_EQ(first.status, 0) << c.trace() << "\n" << first.err;
+
+        static const int64_t kMoves[] = {0, 1, 2, 3, 4, -3, -4, 3600, 3601, -3601, 86400, -86400, -100000};
+        enum Fate { Kept, Changed, Removed, Added };
+        std::map<std::string, Fate> fates;
+        std::map<std::string, int64_t> copyTimes;  // the destination's time, where there is a copy
+        for (TreeFile& f : c.tree.files) {
+            copyTimes[f.path] = f.mtime;
+            int roll = c.gen.below(10);
+            if (roll < 5) {
+                fates[f.path] = Kept;
+                if (roll == 0) {  // a new time only (-m compares times, not contents)
+                    f.mtime += kMoves[c.gen.below(static_cast<int>(std::size(kMoves)))];
+                    f.mtimeNanos = 0;
+                }
+            } else if (roll < 8) {
+                fates[f.path] = Changed;
+                f.content += "changed";
+                f.mtime += kMoves[c.gen.below(static_cast<int>(std::size(kMoves)))];
+                f.mtimeNanos = 0;
+            } else {
+                fates[f.path] = Removed;
+                unlink((c.tmp / "dst/" + f.path).c_str());
+                copyTimes.erase(f.path);
+            }
+        }
+        RandomTree added = c.gen.tree();
+        for (TreeFile& f : added.files) {
+            f.path = "new/" + f.path;
+            fates[f.path] = Added;
+            c.tree.files.push_back(f);
+        }
+        for (const std::string& folder : added.folders)
+            c.tree.folders.push_back("new/" + folder);
+        ferrytest::write_tree(c.tree, c.tmp / "src");
+
+        bool ignoreLater = c.gen.chance(50);
+        bool quiet = c.gen.chance(30);
+        std::vector<std::string> args{"-m", "-r"};
+        if (ignoreLater)
+            args.push_back("-i");
+        if (quiet)
+            args.push_back("-d");
+        args.push_back("src/*");
+        args.push_back("dst");
+        RunResult r = c.run(args);
+
+        bool refused = false;
+        for (const TreeFile& f : c.tree.files) {
+            std::string what = c.trace() + " " + f.path;
+            std::string dst = c.tmp / "dst/" + f.path;
+            std::string missing = as_in_messages("dst/" + f.path) + " does not exist\n";
+            auto copy = copyTimes.find(f.path);
+            if (copy == copyTimes.end()) {
+                EXPECT_EQ(ferrytest::read_file(dst), f.content) << what << " (no copy before)";
+                EXPECT_EQ(r.out.find(missing) != std::string::npos, !quiet) << what << "\n" << r.out;
+                continue;
+            }
+            int cmp = compare_tolerant(f.mtime, copy->second);
+            bool copied = cmp > 0 || (cmp < 0 && ignoreLater);
+            refused |= cmp < 0 && !ignoreLater;
+            if (copied) {
+                EXPECT_EQ(ferrytest::read_file(dst), f.content) << what << " (should be copied)";
+                expect_same_file(c.tmp / "src/" + f.path, dst, what);
+            } else {
+                EXPECT_EQ(ferrytest::mtime_of(dst), copy->second) << what << " (should be left alone)";
+                if (fates[f.path] == Changed) {
+                    EXPECT_NE(ferrytest::read_file(dst), f.content) << what << " (should be left alone)";
+                }
+            }
+        }
+        EXPECT_EQ(r.status, refused ? 1 : 0) << c.trace() << "\n" << r.err;
     }
 }
 

@@ -92,6 +92,8 @@ std::string TreeGenerator::text(LineEnds ends)
         if (chance(5))
             t += ends == LineEnds::CrLf ? "\r\n" : ends == LineEnds::Cr ? "\r" : "\n";  // an empty line
     }
+    if (chance(5))
+        t += '\x1a';  // the end-of-file mark of old PC editors
     return t;
 }
 
@@ -182,6 +184,7 @@ void write_tree(const RandomTree& tree, const std::string& root)
         std::filesystem::create_directories(root + "/" + f);
     for (const TreeFile& f : tree.files) {
         std::string path = root + "/" + f.path;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         {
             std::ofstream out(path, std::ios::binary | std::ios::trunc);
             out << f.content;
