@@ -206,6 +206,21 @@ TEST_F(Ferrymate, ModifiedOnly)
     EXPECT_EQ(r.out, "  src/new.txt -> dst/new.txt (1 bytes) \n");
 }
 
+TEST_F(Ferrymate, ModifiedOnlyKnowsTheLastSecondOf1969)
+{
+    // A time of -1 seconds is a time: the copy is there and of the same
+    // time, so nothing is copied and nothing is reported missing.
+    ferrytest::set_mtime(tmp / "src/a.txt", -1);
+    RunResult r = run({"src/a.txt", "dst"});
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(ferrytest::mtime_of(tmp / "dst/a.txt"), -1);
+    r = run({"-m", "src/a.txt", "dst"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    r = run({"src/a.txt", "later", "-a", "12/31/1969", "23:59:50"}, {{"TZ", "UTC"}});
+    EXPECT_EQ(r.out, "  src/a.txt -> later/a.txt (5 bytes) \n");
+}
+
 TEST_F(Ferrymate, ModifiedOnlyWithVerifyCatchesSizeChange)
 {
     write_file(tmp / "dst/a.txt", "alp");

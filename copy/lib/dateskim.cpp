@@ -163,7 +163,7 @@ int isoutsidedaterange(SkimState& skim, const dir_entry* DirEntry, const char* E
     bound(On, &on, kSkimOn, kSkimExaminedOn);
     int r = IsOutsideTimeDateRange(skim, DirEntry, Examine, Pattern, &after, &before, &on, &examined, flags);
     if (retExamineDate != nullptr)
-        *retExamineDate = examined.timet == -1 ? 0 : examined.timet;
+        *retExamineDate = IsValidTimeDate(&examined) ? examined.timet : 0;
     return r;
 }
 

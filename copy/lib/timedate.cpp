@@ -23,6 +23,30 @@ VARNOXTIME PackVarnoxTime(const VarnoxFields& f)
            ((f.Hours & 0x1Fu) << 11) | ((f.Minutes & 0x3Fu) << 5) | (f.TwoSeconds & 0x1Fu);
 }
 
+namespace {
+
+// The empty value: no seconds count and neither part valid.
+bool is_empty(const TIMEDATE* pTD) { return pTD->timet == -1 && !pTD->datevalid && !pTD->timevalid; }
+
+// Orders two records of which one at least is empty: the empty one is the
+// earlier, two empty ones are equal.
+int order_with_empty(const TIMEDATE* a, const TIMEDATE* b)
+{
+    return is_empty(a) == is_empty(b) ? 0 : is_empty(a) ? -1 : 1;
+}
+
+// Whether mktime's -1 is the point one second before the epoch rather than
+// its report of a point it cannot represent.
+bool is_last_second_of_1969(const struct tm& t)
+{
+    time_t minusOne = -1;
+    struct tm m {};
+    return localtime_r(&minusOne, &m) != nullptr && m.tm_year == t.tm_year && m.tm_mon == t.tm_mon &&
+           m.tm_mday == t.tm_mday && m.tm_hour == t.tm_hour && m.tm_min == t.tm_min && m.tm_sec == t.tm_sec;
+}
+
+}  // namespace
+
 void InitTimeDate(TIMEDATE* pTD)
 {
     pTD->second = pTD->minute = pTD->hour = kTimeDateUnknown;
@@ -51,7 +75,7 @@ int CreateTimeDate(TIMEDATE* pTD, int second, int minute, int hour, int day, int
     }
     t.tm_isdst = -1;
     time_t secs = mktime(&t);
-    if (secs == static_cast<time_t>(-1)) {
+    if (secs == static_cast<time_t>(-1) && !is_last_second_of_1969(t)) {
         InitTimeDate(pTD);
         return 1;
     }
@@ -83,10 +107,9 @@ int ConvertTmToTimeDate(TIMEDATE* pTD, const struct tm* ptimetm)
 
 int ConvertTimetToTimeDate(TIMEDATE* pTD, const int64_t* ptimet)
 {
-    if (*ptimet == -1) {
-        InitTimeDate(pTD);
-        return 1;
-    }
+    // Every count is a point in time, -1 too: a file can have the last
+    // second of 1969 as its time, and taking it for no time would report
+    // the file as missing.
     time_t secs = static_cast<time_t>(*ptimet);
     struct tm t {};
     if (localtime_r(&secs, &t) == nullptr) {
@@ -233,7 +256,7 @@ int GetCurrentDST() { return now().DST; }
 
 int IsValidTime(const TIMEDATE* pTD)
 {
-    return pTD->timet != -1 && pTD->hour != kTimeDateUnknown && pTD->minute != kTimeDateUnknown &&
+    return !is_empty(pTD) && pTD->hour != kTimeDateUnknown && pTD->minute != kTimeDateUnknown &&
                    pTD->second != kTimeDateUnknown && pTD->timevalid
                ? 1
                : 0;
@@ -241,7 +264,7 @@ int IsValidTime(const TIMEDATE* pTD)
 
 int IsValidDate(const TIMEDATE* pTD)
 {
-    return pTD->timet != -1 && GetYear(pTD) != kTimeDateUnknown && pTD->month != kTimeDateUnknown &&
+    return !is_empty(pTD) && GetYear(pTD) != kTimeDateUnknown && pTD->month != kTimeDateUnknown &&
                    pTD->day != kTimeDateUnknown && pTD->datevalid
                ? 1
                : 0;
@@ -249,7 +272,7 @@ int IsValidDate(const TIMEDATE* pTD)
 
 int IsValidTimeDate(const TIMEDATE* pTD)
 {
-    if (pTD == nullptr || pTD->timet == -1)
+    if (pTD == nullptr || is_empty(pTD))
         return 0;
     return IsValidDate(pTD) || IsValidTime(pTD) ? 1 : 0;
 }
@@ -257,11 +280,8 @@ int IsValidTimeDate(const TIMEDATE* pTD)
 int CompareTimeDates(const TIMEDATE* pTD1, const TIMEDATE* pTD2)
 {
     int64_t t1 = pTD1->timet, t2 = pTD2->timet;
-    if (t1 == -1 || t2 == -1) {
-        if (t1 == t2)
-            return 0;
-        return t1 == -1 ? -1 : 1;
-    }
+    if (is_empty(pTD1) || is_empty(pTD2))
+        return order_with_empty(pTD1, pTD2);
     int64_t tolerance = (t1 % 2 != 0 && t2 % 2 != 0) ? 4 : 2;
     int64_t d = t1 > t2 ? t1 - t2 : t2 - t1;
     int64_t fromHour = d > 3600 ? d - 3600 : 3600 - d;
@@ -272,13 +292,11 @@ int CompareTimeDates(const TIMEDATE* pTD1, const TIMEDATE* pTD2)
 
 int CompareTimeDatesAbs(const TIMEDATE* pTD1, const TIMEDATE* pTD2)
 {
+    if (is_empty(pTD1) || is_empty(pTD2))
+        return order_with_empty(pTD1, pTD2);
     int64_t t1 = pTD1->timet, t2 = pTD2->timet;
     if (t1 == t2)
         return 0;
-    if (t1 == -1)
-        return -1;
-    if (t2 == -1)
-        return 1;
     return t1 < t2 ? -1 : 1;
 }
 

@@ -23,7 +23,10 @@ struct TIMEDATE {
     int32_t weekday = 0;
     int32_t yearday = 0;
     int32_t DST = -1;
-    int64_t timet = -1;  // seconds since the epoch; -1 = none
+    // Seconds since the epoch; -1 with neither part valid is the empty
+    // value, as -1 is also the last second of 1969 (a file's time like any
+    // other).
+    int64_t timet = -1;
 };
 
 // Packed date-time word: bits 25-31 years from 1980, 21-24 month, 16-20 day,

@@ -191,7 +191,31 @@ TEST_F(TimeDate, EmptyValue)
     EXPECT_EQ(td.timet, -1);
     EXPECT_EQ(IsValidTimeDate(&td), 0);
     EXPECT_EQ(IsValidTimeDate(nullptr), 0);
-    int64_t none = -1;
-    EXPECT_EQ(ConvertTimetToTimeDate(&td, &none), 1);
+}
+
+// One second before the epoch is a file's time like any other, not the
+// empty value: it is valid, later than no time, and compares with its
+// neighbours.
+TEST_F(TimeDate, LastSecondOf1969IsATime)
+{
+    int64_t minusOne = -1, zero = 0;
+    TIMEDATE td, epoch, empty, typed;
+    EXPECT_EQ(ConvertTimetToTimeDate(&td, &minusOne), 0);
+    EXPECT_EQ(td.timet, -1);
+    EXPECT_EQ(td.year, 1969);
+    EXPECT_EQ(td.second, 59);
+    EXPECT_EQ(IsValidTimeDate(&td), 1);
+    EXPECT_EQ(IsValidTime(&td), 1);
+    EXPECT_EQ(IsValidDate(&td), 1);
+    ConvertTimetToTimeDate(&epoch, &zero);
+    InitTimeDate(&empty);
+    EXPECT_EQ(CompareTimeDates(&td, &epoch), 0);  // within the tolerance
+    EXPECT_EQ(CompareTimeDates(&td, &empty), 1);
+    EXPECT_EQ(CompareTimeDates(&empty, &td), -1);
+    EXPECT_EQ(CompareTimeDatesAbs(&td, &epoch), -1);
+    EXPECT_EQ(CompareTimeDatesAbs(&empty, &td), -1);
+    EXPECT_EQ(CreateTimeDate(&typed, 59, 59, 23, 31, 12, 1969), 0);
+    EXPECT_EQ(typed.timet, -1);
+    EXPECT_EQ(IsValidTimeDate(&typed), 1);
 }
 }  // namespace

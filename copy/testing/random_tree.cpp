@@ -46,8 +46,8 @@ std::string TreeGenerator::name()
     std::string n;
     int kind = below(20);
     if (kind == 0) {
-        // a long name, up to the 127 bytes a name may have
-        std::size_t len = 60 + static_cast<std::size_t>(below(60));
+        // a long name, up to the 255 bytes a name may have here
+        std::size_t len = 60 + static_cast<std::size_t>(below(192));
         while (n.size() < len)
             n += kStems[below(std::size(kStems))];
         n.resize(len);
@@ -99,9 +99,10 @@ std::string TreeGenerator::text(LineEnds ends)
 
 int64_t TreeGenerator::mtime()
 {
-    switch (below(4)) {
+    switch (below(6)) {
     case 0: return 2051222400 + below(1'000'000'000) * 2LL;  // 2035 to 2098
     case 1: return 946684800 + below(86400);                  // one day, 2000-01-01
+    case 2: return chance(20) ? -1 : -2145916800 + below(2145916800);  // 1902 to 1969, its last second
     default: return 473385600 + below(1'000'000'000);         // 1985 to 2016
     }
 }
