@@ -227,6 +227,8 @@ private:
             }
             double v;
             if (!numberText(charttest::utf8Of(s.text), &v)) break;
+            // The labels of axis 3 follow, on the far side of the plot area.
+            if (o_.horizontal() ? plotY(s.reference.y) > l_.plot.y : s.reference.x >= l_.plot.x) break;
             labels.push_back(&s);
             values.push_back(v);
         }
@@ -238,9 +240,14 @@ private:
         double steps = (sc.hi - sc.lo) / sc.major;
         std::vector<long long> js;
         for (size_t i = 0; i < values.size(); ++i) {
-            long long j = o_.labelIndex(axis, values[i]);
+            // The position nearest the printed value, or one beside it where
+            // the value was rounded to its printed decimals.
+            long long near = o_.labelIndex(axis, values[i]), j = -1;
             std::string text = charttest::utf8Of(labels[i]->text);
-            if (j < 0 || double(j) > steps + 0.5 || text != charttest::formatValue(n, o_.labelValue(axis, j))) {
+            for (long long k : {near - 1, near, near + 1})
+                if (j < 0 && k >= 0 && (js.empty() || k > js.back()) && text == charttest::formatValue(n, o_.labelValue(axis, k)))
+                    j = k;
+            if (j < 0 || double(j) > steps + 0.5) {
                 fail("value label " + text + " is no step of " + std::to_string(sc.major) + " from " +
                      std::to_string(sc.lo) + " to " + std::to_string(sc.hi));
                 return;
@@ -372,6 +379,10 @@ private:
         for (int cat = 0; cat < K; ++cat) {
             double L, W;
             if (!o_.barBox(s, cat, &L, &W)) continue;
+            // Bars wider than their category (a negative overlap beside a
+            // stack on axis 3) overlap the next categories' bars: no place
+            // tells them apart.
+            if (W > o_.categoryWidth() * (1 + 1e-9)) return;
             ChartOracle::Span v = o_.valueSpan(s, cat, c_.barGrouping);
             // Shapes are held to the world's extents.
             double A = o_.categoryLength();
