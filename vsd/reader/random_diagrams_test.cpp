@@ -9,7 +9,9 @@
 // polygons or polylines of ours and ours have no other points than the
 // rows' end points, vsd2raw's straight-line paths lie on ours, and its
 // text frames have the centres of ours (the page scaled down where shapes
-// pass its edges).
+// pass its edges); texts of runs of character formats keep each run's
+// colour, style and size in our objects (read through the plug-in) and in
+// vsd2raw's spans.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,6 +24,7 @@
 #include "platform/testing/env_number.h"
 #include "platform/testing/scratch_dir.h"
 #include "vsd/testing/peer_tools.h"
+#include "vsd/testing/plugin_session.h"
 #include "vsd/testing/random_diagram.h"
 
 namespace {
@@ -76,6 +79,45 @@ size_t Count(const std::string& dump, int page, const std::string& kind) {
     for (const std::string& line : Lines(dump))
         if (line.rfind(head, 0) == 0 && line.find(k) != std::string::npos) ++n;
     return n;
+}
+
+// A model text of character runs as a styled text (see TextBox).
+std::string Styled(const std::vector<StyledRun>& runs) {
+    TextBox t;
+    for (const StyledRun& run : runs)
+        t.add(Letters(Utf8(run.text)), StyleTag(run.rgb[0], run.rgb[1], run.rgb[2], run.bold, run.italic, run.points));
+    return t.styled;
+}
+
+// Our text frames as styled texts, page by page, through the plug-in as a
+// host reads them: each run after the tag of the character attribute in
+// force, its height in whole points at the page's resolution (its units
+// per inch before any scaling down).
+std::vector<std::vector<std::string>> OurStyledFrames(const std::string& path, const std::vector<double>& dpi) {
+    std::vector<std::vector<std::string>> pages;
+    PluginSession s;
+    if (!s.OpenFile(path)) return pages;
+    for (size_t k = 0; k < dpi.size(); ++k) {
+        if (k > 0 && s.handle->fpGotoPage(s.handle, int32_t(k + 1)) != 1) break;
+        std::vector<std::string>& frames = pages.emplace_back();
+        TextBox frame;
+        std::string tag;
+        for (const DrawnObject& o : s.Drain()) {
+            if (o.id == textStartObjID) {
+                frame = TextBox{};
+                tag.clear();
+            } else if (o.id == textCharAttObjID) {
+                const auto c = PayloadAt<GFtextCharAttPayload>(o, 24);
+                tag = StyleTag(c.color.r, c.color.g, c.color.b, c.lfWeight >= 700, c.lfItalic != 0,
+                               std::abs(c.lfHeight) * 72 / dpi[k]);
+            } else if (o.id == textStringObjID) {
+                frame.add(Letters(Utf8(o.text)), tag);
+            } else if (o.id == textEndObjID) {
+                frames.push_back(frame.styled);
+            }
+        }
+    }
+    return pages;
 }
 
 void CheckDiagram(const RandomDiagram& d, const docsuite::testing::ScratchDir& dir) {
@@ -153,6 +195,7 @@ void CheckDiagram(const RandomDiagram& d, const docsuite::testing::ScratchDir& d
             if (p.name == Utf8(d.pages[i].name)) return &p;
         return nullptr;
     };
+    std::vector<double> unscaledDpi;
     for (size_t k = 0; k < foreground.size(); ++k) {
         const size_t i = foreground[k];
         SCOPED_TRACE("page " + std::to_string(k + 1));
@@ -187,6 +230,7 @@ void CheckDiagram(const RandomDiagram& d, const docsuite::testing::ScratchDir& d
         const std::vector<long long>& rc = ourPage[0]->rc;
         ASSERT_EQ(rc.size(), 4u);
         const double dpi = std::min(double(rc[2] - rc[0]) / (width + 1), double(rc[3] - rc[1]) / (height + 1)) / scale;
+        unscaledDpi.push_back(dpi * scale);
         for (const auto& line : shown(i, [](const RandomPage& p) { return p.lines; })) {
             Path top;
             for (const auto& [x, y] : line) top.push_back({x, raw.height - y});
@@ -217,6 +261,29 @@ void CheckDiagram(const RandomDiagram& d, const docsuite::testing::ScratchDir& d
             EXPECT_TRUE(PathPointsAreOurs(sub, ourPage, dpi, raw.height) ||
                         (shift != 0 && PathPointsAreOurs(shifted, ourPage, dpi, raw.height)))
                 << "vsd2raw's path from (" << sub[0].first << ", " << sub[0].second << ") in from the top left";
+        }
+    }
+    // Character formats: each text of runs of formats is a frame of ours on
+    // its page, and one of vsd2raw's, run for run in the same colour,
+    // style and size. A run's length counts UTF-16 units, so a letter
+    // beyond the basic plane counts two; vsd2raw counts it as one, and its
+    // runs after one are left uncompared.
+    const std::vector<std::vector<std::string>> styledFrames = OurStyledFrames(path, unscaledDpi);
+    ASSERT_EQ(styledFrames.size(), foreground.size());
+    for (size_t k = 0; k < foreground.size(); ++k) {
+        SCOPED_TRACE("page " + std::to_string(k + 1));
+        const RawPage& raw = *rawPage(foreground[k]);
+        for (const auto& runs : shown(foreground[k], [](const RandomPage& p) { return p.styled; })) {
+            const std::string want = Styled(runs);
+            if (want.empty()) continue;
+            const auto& ours = styledFrames[k];
+            EXPECT_NE(std::find(ours.begin(), ours.end(), want), ours.end()) << "ours: " << want;
+            const bool wide = std::any_of(runs.begin(), runs.end(), [](const StyledRun& run) {
+                return std::any_of(run.text.begin(), run.text.end(), [](char16_t u) { return u >= 0xD800 && u < 0xE000; });
+            });
+            if (wide) continue;
+            EXPECT_TRUE(std::any_of(raw.texts.begin(), raw.texts.end(), [&](const TextBox& t) { return t.styled == want; }))
+                << "vsd2raw's: " << want;
         }
     }
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
@@ -135,8 +136,24 @@ std::string Letters(const std::string& text) {
     return out;
 }
 
+std::string StyleTag(unsigned red, unsigned green, unsigned blue, bool bold, bool italic, double points) {
+    char tag[64];
+    std::snprintf(tag, sizeof tag, "{%02x%02x%02x%s%s %ld}", red & 0xFF, green & 0xFF, blue & 0xFF, bold ? " b" : "",
+                  italic ? " i" : "", std::lround(points));
+    return tag;
+}
+
+void TextBox::add(const std::string& letters, const std::string& tag) {
+    if (letters.empty()) return;
+    text += letters;
+    if (tag != lastTag) styled += tag;
+    lastTag = tag;
+    styled += letters;
+}
+
 std::vector<RawPage> RawPages(const std::string& out) {
     std::vector<RawPage> pages;
+    std::string span;  // the tag of the span being read
     size_t begin = 0;
     while (begin < out.size()) {
         size_t end = out.find('\n', begin);
@@ -155,9 +172,16 @@ std::vector<RawPage> RawPages(const std::string& out) {
             pages.push_back(p);
         } else if (call.rfind("startTextObject", 0) == 0 && !pages.empty()) {
             const double w = Field(call, "svg:width"), h = Field(call, "svg:height");
-            pages.back().texts.push_back({"", {Field(call, "svg:x") + w / 2, Field(call, "svg:y") + h / 2}});
+            TextBox t;
+            t.centre = {Field(call, "svg:x") + w / 2, Field(call, "svg:y") + h / 2};
+            pages.back().texts.push_back(t);
+        } else if (call.rfind("openSpan(", 0) == 0 && !pages.empty() && !pages.back().texts.empty()) {
+            const size_t c = call.find("fo:color: #");
+            const unsigned rgb = c == std::string::npos ? 0 : unsigned(std::strtoul(call.c_str() + c + 11, nullptr, 16));
+            span = StyleTag(rgb >> 16, rgb >> 8, rgb, call.find("fo:font-weight: bold") != std::string::npos,
+                            call.find("fo:font-style: italic") != std::string::npos, Field(call, "fo:font-size"));
         } else if (call.rfind("insertText (", 0) == 0 && !pages.empty() && !pages.back().texts.empty()) {
-            pages.back().texts.back().text += Letters(call.substr(12, call.size() - 13));
+            pages.back().texts.back().add(Letters(call.substr(12, call.size() - 13)), span);
         } else if (call.rfind("drawPath", 0) == 0 && !pages.empty()) {
             // Items are "(librevenge:path-action: X, svg:x: ...in, svg:y: ...in)", without nesting.
             std::vector<std::pair<char, Point>> actions;
@@ -205,9 +229,11 @@ std::map<int, OurPage> OurPages(const std::string& out) {
             p.paths.push_back(pts);
         } else if (kind == "textStart" && o.contains("box")) {
             const auto& b = o["box"];
-            p.texts.push_back({"", {(b[0].get<double>() + b[2].get<double>()) / 2, (b[1].get<double>() + b[3].get<double>()) / 2}});
+            TextBox t;
+            t.centre = {(b[0].get<double>() + b[2].get<double>()) / 2, (b[1].get<double>() + b[3].get<double>()) / 2};
+            p.texts.push_back(t);
         } else if (kind == "textString" && !p.texts.empty()) {
-            p.texts.back().text += Letters(o.value("text", ""));
+            p.texts.back().add(Letters(o.value("text", "")), "");
         } else if ((kind == "rectangle" || kind == "roundRect") && o.contains("box")) {
             const auto& b = o["box"];
             if (p.rc.empty()) {

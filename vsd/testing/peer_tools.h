@@ -47,11 +47,20 @@ using Point = std::pair<double, double>;
 using Path = std::vector<Point>;
 
 // A text frame: its text without white space and control characters (the
-// two sides break and space lines their own ways), and its centre.
+// two sides break and space lines their own ways), and its centre; and the
+// same text with a StyleTag before each run whose character format differs
+// from the run before.
 struct TextBox {
     std::string text;
     Point centre;
+    std::string styled;
+    std::string lastTag;
+    // Appends a run's letters in the format of the tag.
+    void add(const std::string& letters, const std::string& tag);
 };
+// A character format as the tag of a styled text: colour, bold, italic,
+// size in whole points.
+std::string StyleTag(unsigned red, unsigned green, unsigned blue, bool bold, bool italic, double points);
 // Text without white space and control characters.
 std::string Letters(const std::string& text);
 

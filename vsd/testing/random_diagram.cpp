@@ -139,7 +139,7 @@ std::vector<RowSpec> Section(Random& r, double w, double h, Path* lines, Path* v
 // store them below the shape: the Font Format list naming its records, each
 // record its run's length in units, its colour, style bits (1 bold, 2
 // italic, 4 underline) and size in inches.
-std::vector<ChunkSpec> CharacterRuns(Random& r, const std::u16string& text) {
+std::vector<ChunkSpec> CharacterRuns(Random& r, const std::u16string& text, std::vector<StyledRun>* model) {
     // A run ends between two characters, never inside a surrogate pair.
     std::vector<uint32_t> counts;
     size_t at = 0;
@@ -157,15 +157,23 @@ std::vector<ChunkSpec> CharacterRuns(Random& r, const std::u16string& text) {
     list.listBytes = uint32_t(list.data.size() - 8);  // A + B is the length, as drawings store it
     std::vector<ChunkSpec> out{list};
     constexpr std::array<double, 5> kPoints{8, 10, 12, 18, 24};
+    size_t start = 0;
     for (size_t i = 0; i < counts.size(); ++i) {
         Bytes d(340, 0);  // as long as drawings store one, its cells past the size left zero
         Patch32(d, 0, counts[i]);
-        d[7] = uint8_t(r.between(0, 255)), d[8] = uint8_t(r.between(0, 255)), d[9] = uint8_t(r.between(0, 255));
+        StyledRun run;
+        run.text = text.substr(start, counts[i]);
+        start += counts[i];
+        run.rgb = {uint8_t(r.between(0, 255)), uint8_t(r.between(0, 255)), uint8_t(r.between(0, 255))};
+        d[7] = run.rgb[0], d[8] = run.rgb[1], d[9] = run.rgb[2];
         d[11] = uint8_t(r.between(0, 7));
+        run.bold = d[11] & 1, run.italic = (d[11] & 2) != 0;
+        run.points = kPoints[size_t(r.between(0, int(kPoints.size()) - 1))];
         Bytes size;
-        PutF64(size, kPoints[size_t(r.between(0, int(kPoints.size()) - 1))] / 72);
+        PutF64(size, run.points / 72);
         std::copy(size.begin(), size.end(), d.begin() + 18);
         out.push_back(MakeChunk(148, ids[i], 2, d));
+        model->push_back(run);
     }
     return out;
 }
@@ -283,7 +291,7 @@ struct PageBuilder {
         s.text = Text(r);
         if (s.text && !s.text->empty()) {
             model.texts.push_back(*s.text);
-            if (r.chance(35)) s.extra = CharacterRuns(r, *s.text);
+            if (r.chance(35)) s.extra = CharacterRuns(r, *s.text, &model.styled.emplace_back());
             if (s.text->find(u'\n') != std::u16string::npos && r.chance(50)) {
                 const std::vector<ChunkSpec> paragraphs = ParagraphRuns(r, *s.text);
                 s.extra.insert(s.extra.end(), paragraphs.begin(), paragraphs.end());

@@ -10,6 +10,7 @@
 // each page's texts, shape count, straight-line paths and the end points of
 // its rows.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -18,6 +19,14 @@
 #include "vsd/testing/stream_builder.h"
 
 namespace plancraft::testing {
+
+// A run of a text's character format: its text, colour, style and size.
+struct StyledRun {
+    std::u16string text;
+    std::array<uint8_t, 3> rgb{};
+    bool bold = false, italic = false;
+    double points = 0;
+};
 
 struct RandomPage {
     std::u16string name;
@@ -34,6 +43,8 @@ struct RandomPage {
     // The points of its sections of lines alone, in page inches (x to the
     // right, y upwards from the page's lower left corner).
     std::vector<std::vector<std::pair<double, double>>> lines;
+    // The texts with runs of character formats, each as its runs.
+    std::vector<std::vector<StyledRun>> styled;
     // The end points of the rows of its shown sections, in page inches.
     std::vector<std::pair<double, double>> vertices;
 };
