@@ -85,7 +85,9 @@ public:
         seriesInPlot();
         // The places of values, where the plot area has room for them.
         if (!(l_.plot.width > 0 && l_.plot.height > 0)) return;
-        if (c_.type == 0 && !o_.xy()) valueLabels(o_.horizontal() ? 0 : 1);
+        bool fromBelow = c_.type == 4 && std::sin(c_.elevation * M_PI / 180) < 0;  // the horizontal axis is not drawn
+        if ((c_.type == 0 || c_.type == 3 || c_.type == 4) && !o_.xy() && !(o_.horizontal() && fromBelow))
+            valueLabels(o_.horizontal() ? 0 : 1);
         if (c_.type == 0 && !o_.xy()) seriesShapes();
         if (c_.type == 0 && o_.xy() && c_.family == chartgen::Family::Scatter) scatterPoints();
         if (c_.type == 8) stockShapes();
@@ -228,7 +230,9 @@ private:
             double v;
             if (!numberText(charttest::utf8Of(s.text), &v)) break;
             // The labels of axis 3 follow, on the far side of the plot area.
-            if (o_.horizontal() ? plotY(s.reference.y) > l_.plot.y : s.reference.x >= l_.plot.x) break;
+            if (c_.type == 0 && s.escapement == 0 &&
+                (o_.horizontal() ? plotY(s.reference.y) > l_.plot.y : s.reference.x >= l_.plot.x))
+                break;
             labels.push_back(&s);
             values.push_back(v);
         }
@@ -272,7 +276,7 @@ private:
         // Each label stands beside its value's place on the axis: beside it
         // on an upright axis (its baseline within a text height), in the
         // order of the values along a level one.
-        for (size_t i = 0; i < labels.size() && ax.labels == 0; ++i) {
+        for (size_t i = 0; i < labels.size() && ax.labels == 0 && c_.type == 0; ++i) {
             double f = double(js[i]) / steps;
             if (ax.reversed) f = 1 - f;
             double want = valueCoordinate(f), em = std::abs(labels[i]->fontHeight) + kTolerance;
