@@ -10,7 +10,9 @@ constexpr uint32_t RGN_COPY = 5;
 constexpr uint32_t RDH_RECTANGLES = 1;
 
 int32_t selectWholePage(EMFtTarget* t) {
-    const int32_t* page = t->hdr.pProfile->rcPageCopy;
+    // The page as the records place it (y flipped against the top edge).
+    int32_t page[4];
+    EMFtBoxToRect(t, t->hdr.pProfile->rcPageCopy, page);
     if (!EMFtOutHeader(t, EMR_EXTSELECTCLIPRGN, 56)) return 0;
     EMFtPutU32(t, 48);  // cbRgnData
     EMFtPutU32(t, RGN_COPY);

@@ -36,7 +36,12 @@ void buildHeader(EMFtTarget* t, uint8_t* h, uint32_t bytes) {
     memset(h, 0, EMFT_HEADER_BYTES);
     putAt(h, 0, EMR_HEADER);
     putAt(h, 4, uint32_t(EMFT_HEADER_BYTES + t->nDescBytes));
-    for (int i = 0; i < 4; ++i) putAt(h, 8 + 4 * i, uint32_t(p->rcPageCopy[i]));
+    // Bounds: the page as the records place it, its y flipped against the top
+    // edge like every point, so that a page whose rectangle does not start at
+    // y 0 still covers what is drawn on it.
+    int32_t page[4];
+    EMFtBoxToRect(t, p->rcPageCopy, page);
+    for (int i = 0; i < 4; ++i) putAt(h, 8 + 4 * i, uint32_t(page[i]));
     putAt(h, 24, 0);
     putAt(h, 28, 0);
     putAt(h, 32, uint32_t(truncToI32(p->dOutWidth * 2540)));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "emf/testing/session.h"
 #include "platform/host/draw_context.h"
@@ -258,4 +259,45 @@ TEST(EntryPoints, IdentifiersOutsideTheTableAreAcceptedUnwrittenAndDestroyed) {
     Walk w = s.finish();
     ASSERT_TRUE(w.ok()) << w.errorText();
     EXPECT_TRUE(Session::body(w).empty());
+}
+
+// A page rectangle that does not start at (0, 0): the header's Bounds and the
+// whole-page clip region stand where the records draw, y flipped against the
+// top edge like every point, so that what is drawn on the page lies inside both.
+TEST(FileFraming, OffsetPageRectangleIsFlippedLikeTheRecords) {
+    struct Case {
+        int32_t rc[4];
+        int32_t want[4];
+    } cases[] = {
+        {{0, 0, 12240, 15840}, {0, 0, 12240, 15840}},
+        {{-288, -709, 288, 709}, {-288, 0, 288, 1418}},
+        {{-277395, 474488, -276416, 476868}, {-277395, 0, -276416, 2380}},
+        {{100, -5000, 900, -1000}, {100, 0, 900, 4000}},
+    };
+    for (const Case& c : cases) {
+        Session s;
+        memcpy(s.prof.rcPage, c.rc, sizeof(c.rc));
+        // The first page's rectangle is read when the file begins: start again.
+        shutDownEMFtrg(s.handle);
+        s.out = s.host.output();
+        s.handle = startTrgEMF(s.out, &s.prof, nullptr);
+        ASSERT_NE(s.handle, nullptr);
+        int32_t midX = int32_t((int64_t(c.rc[0]) + c.rc[2]) / 2), midY = int32_t((int64_t(c.rc[1]) + c.rc[3]) / 2);
+        EXPECT_EQ(s.put(s.host.polyline(0, {{midX, midY}, {c.rc[2], c.rc[1]}})), 1);
+        EXPECT_EQ(s.put(s.host.clip(0, nullptr)), 1);
+        Walk w = s.finish();
+        ASSERT_TRUE(w.ok()) << w.errorText();
+        std::string at = std::to_string(c.rc[0]) + "," + std::to_string(c.rc[1]);
+        EXPECT_EQ(std::vector<int32_t>(w.header.bounds, w.header.bounds + 4), std::vector<int32_t>(c.want, c.want + 4)) << at;
+        EXPECT_EQ(w.header.device[0], c.want[2] - c.want[0]) << at;
+        EXPECT_EQ(w.header.device[1], c.want[3] - c.want[1]) << at;
+        const Record& line = *w.all(EMR_POLYLINE)[0];
+        EXPECT_EQ(line.i32(36), c.want[2]) << at;
+        EXPECT_EQ(line.i32(40), c.want[3]) << at;  // the page's bottom edge, flipped
+        const Record& sel = *w.all(EMR_EXTSELECTCLIPRGN)[0];
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_EQ(sel.i32(32 + 4 * k), c.want[k]) << at;  // the region's bounds
+            EXPECT_EQ(sel.i32(48 + 4 * k), c.want[k]) << at;  // and its one rectangle
+        }
+    }
 }

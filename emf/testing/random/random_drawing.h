@@ -1,0 +1,69 @@
+// Random documents of drawing objects, as a reader plug-in hands them to the
+// writer: pages with their own size and page rectangle (large and negative
+// coordinates included), matrices, line and fill attributes, polylines,
+// polygons, rectangles, ellipses and arcs, runs of UTF-16 text with fonts and
+// colours, and clip rectangles. Each document is drawn through the writer's
+// entry points, loaded by file name through the stand-in host, and comes back
+// as one EMF file per page with a model of what each page must show.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace gfhost {
+class Host;
+}
+
+namespace emfrand {
+
+// Boxes in the EMF's logical units: left, top, right, bottom (y down).
+struct Box {
+    int64_t l = 0, t = 0, r = 0, b = 0;
+};
+
+// A solid-filled closed shape that nothing drawn later on its page touches and
+// no clip cuts: its colour must show inside `inner`.
+struct Fill {
+    std::string kind;  // rectangle, polygon, ellipse, rounded
+    Box inner;
+    uint32_t rgb = 0;
+};
+
+// A run of text; `ink` is where its glyphs stand (a little wider than drawn).
+struct Text {
+    std::u16string text;
+    int64_t x = 0, y = 0;  // reference point, EMF units
+    Box ink;
+    bool visible = true;  // inside the clip and left alone by later objects
+};
+
+struct Page {
+    double widthIn = 0, heightIn = 0;
+    int32_t rcPage[4] = {};
+    Box frame;  // the page in EMF units: everything is drawn inside it
+    std::vector<Box> marks;  // black squares at the four corners, drawn last
+    std::vector<Fill> fills;
+    std::vector<Text> texts;
+    std::vector<uint8_t> emf;
+};
+
+struct Document {
+    uint64_t seed = 0;
+    std::vector<Page> pages;
+    std::string error;  // empty when the writer took every object
+};
+
+// The entry points of a loaded writer.
+struct Entries {
+    void* (*start)(void* io, void* profile, void* progress) = nullptr;
+    int (*put)(void* handle, void* object) = nullptr;
+    void (*shut)(void* handle) = nullptr;
+};
+
+// Generates document `seed` and draws it through the writer.
+Document draw(uint64_t seed, gfhost::Host& host, const Entries& writer);
+
+// The model as JSON: {"seed":..,"pages":[{"file":..,"frame":[..],...}]}.
+std::string modelJson(const Document& d, const std::vector<std::string>& files);
+
+}  // namespace emfrand
