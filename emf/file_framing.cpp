@@ -42,10 +42,17 @@ void buildHeader(EMFtTarget* t, uint8_t* h, uint32_t bytes) {
     int32_t page[4];
     EMFtBoxToRect(t, p->rcPageCopy, page);
     for (int i = 0; i < 4; ++i) putAt(h, 8 + 4 * i, uint32_t(page[i]));
-    putAt(h, 24, 0);
+    // Frame: the output size in hundredths of a millimetre, standing where the
+    // Bounds stand. A page whose left edge is not at x 0 has its frame moved by
+    // as much, so that a consumer which shows the frame shows the whole page.
+    const int32_t width = truncToI32(p->dOutWidth * 2540), height = truncToI32(p->dOutHeight * 2540);
+    int32_t left = 0;
+    if (page[0] != 0 && page[2] > page[0])
+        left = truncToI32(double(page[0]) * (p->dOutWidth * 2540) / (double(page[2]) - page[0]));
+    putAt(h, 24, uint32_t(left));
     putAt(h, 28, 0);
-    putAt(h, 32, uint32_t(truncToI32(p->dOutWidth * 2540)));
-    putAt(h, 36, uint32_t(truncToI32(p->dOutHeight * 2540)));
+    putAt(h, 32, uint32_t(truncToI32(double(left) + width)));
+    putAt(h, 36, uint32_t(height));
     putAt(h, 40, 0x464D4520u);
     putAt(h, 44, 0x00010000u);
     putAt(h, 48, bytes);

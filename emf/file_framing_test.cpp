@@ -261,9 +261,10 @@ TEST(EntryPoints, IdentifiersOutsideTheTableAreAcceptedUnwrittenAndDestroyed) {
     EXPECT_TRUE(Session::body(w).empty());
 }
 
-// A page rectangle that does not start at (0, 0): the header's Bounds and the
-// whole-page clip region stand where the records draw, y flipped against the
-// top edge like every point, so that what is drawn on the page lies inside both.
+// A page rectangle that does not start at (0, 0): the header's Bounds, its
+// Frame and the whole-page clip region stand where the records draw, y flipped
+// against the top edge like every point, so that what is drawn on the page
+// lies inside all three.
 TEST(FileFraming, OffsetPageRectangleIsFlippedLikeTheRecords) {
     struct Case {
         int32_t rc[4];
@@ -289,6 +290,12 @@ TEST(FileFraming, OffsetPageRectangleIsFlippedLikeTheRecords) {
         ASSERT_TRUE(w.ok()) << w.errorText();
         std::string at = std::to_string(c.rc[0]) + "," + std::to_string(c.rc[1]);
         EXPECT_EQ(std::vector<int32_t>(w.header.bounds, w.header.bounds + 4), std::vector<int32_t>(c.want, c.want + 4)) << at;
+        // The frame (8.5 x 11 inches) stands where the Bounds stand.
+        double perUnit = 21590.0 / (double(c.want[2]) - c.want[0]);
+        EXPECT_EQ(w.header.frame[0], int32_t(c.want[0] * perUnit)) << at;
+        EXPECT_EQ(w.header.frame[2] - w.header.frame[0], 21590) << at;
+        EXPECT_EQ(w.header.frame[1], 0) << at;
+        EXPECT_EQ(w.header.frame[3], 27940) << at;
         EXPECT_EQ(w.header.device[0], c.want[2] - c.want[0]) << at;
         EXPECT_EQ(w.header.device[1], c.want[3] - c.want[1]) << at;
         const Record& line = *w.all(EMR_POLYLINE)[0];

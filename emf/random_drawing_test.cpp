@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 
@@ -66,7 +67,15 @@ std::vector<std::string> pageProblems(const Walk& w, const emfrand::Page& page) 
         out.push_back("header Bounds " + boxText(h.bounds[0], h.bounds[1], h.bounds[2], h.bounds[3]) + " are not the page " +
                       boxText(f.l, f.t, f.r, f.b));
     if (h.device[0] != f.r - f.l || h.device[1] != f.b - f.t) out.push_back("header Device is not the page's size");
-    if (h.frame[2] <= h.frame[0] || h.frame[3] <= h.frame[1]) out.push_back("header Frame is empty");
+    if (h.frame[2] <= h.frame[0] || h.frame[3] <= h.frame[1]) {
+        out.push_back("header Frame is empty");
+    } else {
+        // The Frame stands where the Bounds stand, in hundredths of a millimetre.
+        double perUnit = double(h.frame[2] - h.frame[0]) / double(f.r - f.l);
+        if (std::abs(h.frame[0] - double(f.l) * perUnit) > 2 || h.frame[1] != 0)
+            out.push_back("header Frame " + boxText(h.frame[0], h.frame[1], h.frame[2], h.frame[3]) +
+                          " does not stand where the page " + boxText(f.l, f.t, f.r, f.b) + " stands");
+    }
     auto inside = [&](int64_t l, int64_t t, int64_t r, int64_t b) {
         return l >= h.bounds[0] && t >= h.bounds[1] && r <= h.bounds[2] && b <= h.bounds[3];
     };

@@ -294,8 +294,8 @@ private:
             }
             _GFTPobject* o = make(polygonObjID);
             o->u.polygon.pPoints = points(p);
-            candidate(cell, "polygon", centreBox(cell, 40));
             touch(cell);
+            candidate(cell, "polygon", centreBox(cell, 40));
             putChecked(o, error);
             return;
         }
@@ -312,8 +312,8 @@ private:
                 o->u.roundRect.nCornerHeight = int32_t(std::abs(int64_t(b.y) - a.y) / 5);
             }
             Box e = toEmf(a, b);
-            candidate(cell, o->objectID == rectangleObjID ? "rectangle" : "rounded", shrink(e, 25));
             touch(cell);
+            candidate(cell, o->objectID == rectangleObjID ? "rectangle" : "rounded", shrink(e, 25));
             putChecked(o, error);
             return;
         }
@@ -334,8 +334,8 @@ private:
                 }
                 o->u.ellipse = {c, e1, e2};
             }
-            candidate(cell, o->objectID == circleObjID ? "circle" : "ellipse", centreBox(cell, 60));
             touch(cell);
+            candidate(cell, o->objectID == circleObjID ? "circle" : "ellipse", centreBox(cell, 60));
             putChecked(o, error);
             return;
         }
