@@ -126,6 +126,7 @@ private:
         pg.rcPage[2] = int32_t(ox + w);
         pg.rcPage[3] = int32_t(oy + h);
         pg.frame = {ox, 0, ox + w, h};
+        pg.far = ox < -w || ox > w;
         d.pages.push_back(pg);
     }
     void applyPage(const Page& pg) {
@@ -243,9 +244,9 @@ private:
             return;
         }
         case 1: {  // fill attributes: solid, hollow, hatched, with or without an edge
-            static const uint32_t kKinds[] = {1, 1, 1, 0, 2, 7, 8, 9, 10, 11, 12};
-            uint32_t kind = kKinds[pick(0, 10)];
-            bool edge = chance(40);
+            static const uint32_t kKinds[] = {1, 1, 1, 1, 1, 0, 2, 7, 8, 9, 10, 11, 12};
+            uint32_t kind = kKinds[pick(0, 12)];
+            bool edge = chance(25);
             putChecked(fillAtt(kind, randomColor(), edge, uint32_t(pick(1, 6))), error);
             return;
         }
@@ -490,6 +491,7 @@ std::string modelJson(const Document& d, const std::vector<std::string>& files) 
         if (i) out += ",";
         out += "{\"file\":\"" + (i < files.size() ? files[i] : std::string()) + "\",\"frame\":";
         jsonBox(out, p.frame);
+        out += ",\"far\":" + std::string(p.far ? "true" : "false");
         out += ",\"marks\":[";
         for (size_t k = 0; k < p.marks.size(); ++k) {
             if (k) out += ",";

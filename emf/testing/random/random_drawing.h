@@ -41,6 +41,10 @@ struct Page {
     double widthIn = 0, heightIn = 0;
     int32_t rcPage[4] = {};
     Box frame;  // the page in EMF units: everything is drawn inside it
+    // The page's left edge lies further from x 0 than the page is wide. The
+    // file says so consistently, but LibreOffice then shows only part of it:
+    // such a page must only open there.
+    bool far = false;
     std::vector<Box> marks;  // black squares at the four corners, drawn last
     std::vector<Fill> fills;
     std::vector<Text> texts;
