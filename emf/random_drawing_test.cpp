@@ -27,11 +27,7 @@ struct Loaded {
     emfrand::Entries w;
     bool open() {
         std::string err;
-        if (!lib.open(host.libraryPath("metascribe"), &err)) return false;
-        w.start = reinterpret_cast<decltype(w.start)>(lib.symbol("startTrgEMF"));
-        w.put = reinterpret_cast<decltype(w.put)>(lib.symbol("putEMFobject"));
-        w.shut = reinterpret_cast<decltype(w.shut)>(lib.symbol("shutDownEMFtrg"));
-        return w.start && w.put && w.shut;
+        return emfrand::loadWriter(host, lib, &w, &err);
     }
 };
 

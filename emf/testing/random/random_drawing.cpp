@@ -479,6 +479,16 @@ void jsonText(std::string& out, const std::u16string& s) {
 
 }  // namespace
 
+bool loadWriter(gfhost::Host& host, gfhost::Library& lib, Entries* w, std::string* error) {
+    if (!lib.open(host.libraryPath("metascribe"), error)) return false;
+    w->start = reinterpret_cast<decltype(w->start)>(lib.symbol("startTrgEMF"));
+    w->put = reinterpret_cast<decltype(w->put)>(lib.symbol("putEMFobject"));
+    w->shut = reinterpret_cast<decltype(w->shut)>(lib.symbol("shutDownEMFtrg"));
+    if (w->start && w->put && w->shut) return true;
+    *error = "the EMF writer lacks an entry point";
+    return false;
+}
+
 Document draw(uint64_t seed, gfhost::Host& host, const Entries& writer) {
     Drawer d(seed, host, writer);
     return d.run(seed);

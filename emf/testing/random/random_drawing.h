@@ -12,6 +12,7 @@
 
 namespace gfhost {
 class Host;
+class Library;
 }
 
 namespace emfrand {
@@ -63,6 +64,10 @@ struct Entries {
     int (*put)(void* handle, void* object) = nullptr;
     void (*shut)(void* handle) = nullptr;
 };
+
+// Loads the writer by file name through the host and finds its entry points;
+// false with a message when it cannot.
+bool loadWriter(gfhost::Host& host, gfhost::Library& lib, Entries* writer, std::string* error);
 
 // Generates document `seed` and draws it through the writer.
 Document draw(uint64_t seed, gfhost::Host& host, const Entries& writer);

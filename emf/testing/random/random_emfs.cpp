@@ -61,17 +61,10 @@ int main(int argc, char** argv) {
     }
     gfhost::Host host{gfhost::HostOptions{gfhost::executableDir(), "", "", "", '?'}};
     gfhost::Library lib;
-    std::string err;
-    if (!lib.open(host.libraryPath("metascribe"), &err)) {
-        fprintf(stderr, "random_emfs: cannot load the EMF writer: %s\n", err.c_str());
-        return 1;
-    }
     emfrand::Entries w;
-    w.start = reinterpret_cast<decltype(w.start)>(lib.symbol("startTrgEMF"));
-    w.put = reinterpret_cast<decltype(w.put)>(lib.symbol("putEMFobject"));
-    w.shut = reinterpret_cast<decltype(w.shut)>(lib.symbol("shutDownEMFtrg"));
-    if (!w.start || !w.put || !w.shut) {
-        fprintf(stderr, "random_emfs: the EMF writer lacks an entry point\n");
+    std::string err;
+    if (!emfrand::loadWriter(host, lib, &w, &err)) {
+        fprintf(stderr, "random_emfs: cannot load the EMF writer: %s\n", err.c_str());
         return 1;
     }
     std::string models;
