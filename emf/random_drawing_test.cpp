@@ -31,17 +31,7 @@ struct Loaded {
     }
 };
 
-std::string boxText(int64_t l, int64_t t, int64_t r, int64_t b) {
-    std::string s = "(";
-    s += std::to_string(l);
-    s += ", ";
-    s += std::to_string(t);
-    s += ", ";
-    s += std::to_string(r);
-    s += ", ";
-    s += std::to_string(b);
-    return s + ")";
-}
+std::string boxText(int64_t l, int64_t t, int64_t r, int64_t b) { return emfrand::cat("(", l, ", ", t, ", ", r, ", ", b, ")"); }
 
 // Records whose first 16 payload bytes are their bounds.
 bool hasBounds(uint32_t type) {
@@ -60,8 +50,8 @@ std::vector<std::string> pageProblems(const Walk& w, const emfrand::Page& page) 
     const Header& h = w.header;
     const emfrand::Box& f = page.frame;
     if (h.bounds[0] != f.l || h.bounds[1] != f.t || h.bounds[2] != f.r || h.bounds[3] != f.b)
-        out.push_back("header Bounds " + boxText(h.bounds[0], h.bounds[1], h.bounds[2], h.bounds[3]) + " are not the page " +
-                      boxText(f.l, f.t, f.r, f.b));
+        out.push_back(emfrand::cat("header Bounds ", boxText(h.bounds[0], h.bounds[1], h.bounds[2], h.bounds[3]), " are not the page ",
+                                    boxText(f.l, f.t, f.r, f.b)));
     if (h.device[0] != f.r - f.l || h.device[1] != f.b - f.t) out.push_back("header Device is not the page's size");
     if (h.frame[2] <= h.frame[0] || h.frame[3] <= h.frame[1]) {
         out.push_back("header Frame is empty");
@@ -69,8 +59,8 @@ std::vector<std::string> pageProblems(const Walk& w, const emfrand::Page& page) 
         // The Frame stands where the Bounds stand, in hundredths of a millimetre.
         double perUnit = double(h.frame[2] - h.frame[0]) / double(f.r - f.l);
         if (std::abs(h.frame[0] - double(f.l) * perUnit) > 2 || h.frame[1] != 0)
-            out.push_back("header Frame " + boxText(h.frame[0], h.frame[1], h.frame[2], h.frame[3]) +
-                          " does not stand where the page " + boxText(f.l, f.t, f.r, f.b) + " stands");
+            out.push_back(emfrand::cat("header Frame ", boxText(h.frame[0], h.frame[1], h.frame[2], h.frame[3]),
+                                        " does not stand where the page ", boxText(f.l, f.t, f.r, f.b), " stands"));
     }
     auto inside = [&](int64_t l, int64_t t, int64_t r, int64_t b) {
         return l >= h.bounds[0] && t >= h.bounds[1] && r <= h.bounds[2] && b <= h.bounds[3];
@@ -80,21 +70,21 @@ std::vector<std::string> pageProblems(const Walk& w, const emfrand::Page& page) 
     std::map<uint32_t, uint32_t> kind;  // index -> the record type that made it
     for (size_t i = 1; i < w.records.size(); ++i) {
         const Record& r = w.records[i];
-        std::string at = "record " + std::to_string(i) + " (type " + std::to_string(r.type) + ")";
+        std::string at = emfrand::cat("record ", i, " (type ", r.type, ")");
         if (hasBounds(r.type) || hasBox(r.type)) {
             int64_t l = r.i32(8), t = r.i32(12), rr = r.i32(16), b = r.i32(20);
             int64_t lo = std::min(l, rr), hi = std::max(l, rr), top = std::min(t, b), bot = std::max(t, b);
             // Point records' bounds are widened by 10 units around their points.
             int64_t slack = (r.type == EMR_POLYGON || r.type == EMR_POLYLINE) ? 10 : 0;
             if (!inside(lo + slack, top + slack, hi - slack, bot - slack))
-                out.push_back(at + ": " + (hasBounds(r.type) ? "bounds " : "box ") + boxText(l, t, rr, b) +
-                              " outside the header's Bounds");
+                out.push_back(emfrand::cat(at, hasBounds(r.type) ? ": bounds " : ": box ", boxText(l, t, rr, b),
+                                           " outside the header's Bounds"));
         }
         if (r.type == EMR_POLYGON || r.type == EMR_POLYLINE || r.type == EMR_POLYBEZIER) {
             for (uint32_t k = 0; k < r.u32(24); ++k) {
                 int64_t x = r.i32(28 + 8 * k), y = r.i32(32 + 8 * k);
                 if (x < f.l || x > f.r || y < f.t || y > f.b) {
-                    out.push_back(at + ": point " + boxText(x, y, x, y) + " outside the page");
+                    out.push_back(emfrand::cat(at, ": point ", boxText(x, y, x, y), " outside the page"));
                     break;
                 }
             }
@@ -108,12 +98,12 @@ std::vector<std::string> pageProblems(const Walk& w, const emfrand::Page& page) 
             uint32_t k = kind[ih];
             (k == EMR_EXTCREATEPEN ? pen : k == EMR_EXTCREATEFONTINDIRECTW ? font : brush) = ih;
         } else if (r.type == EMR_DELETEOBJECT) {
-            if (ih == pen || ih == brush || ih == font) out.push_back(at + ": deletes the selected object " + std::to_string(ih));
+            if (ih == pen || ih == brush || ih == font) out.push_back(emfrand::cat(at, ": deletes the selected object ", ih));
             live.erase(ih);
         }
     }
     for (uint32_t ih : live)
-        if (ih != pen && ih != brush && ih != font) out.push_back("object " + std::to_string(ih) + " left undeleted, not selected");
+        if (ih != pen && ih != brush && ih != font) out.push_back(emfrand::cat("object ", ih, " left undeleted, not selected"));
     // Every run of text, in order.
     std::vector<const Record*> runs = w.all(EMR_EXTTEXTOUTW);
     size_t next = 0;
@@ -147,7 +137,7 @@ TEST(RandomDrawing, PagesAreWellFormedAndCoverWhatTheyDraw) {
             if (!problems.empty()) {
                 ++failed;
                 std::string all;
-                for (size_t k = 0; k < problems.size() && k < 6; ++k) all += "\n  " + problems[k];
+                for (size_t k = 0; k < problems.size() && k < 6; ++k) all += emfrand::cat("\n  ", problems[k]);
                 ADD_FAILURE() << "seed " << seed << " page " << p + 1 << ":" << all;
             }
         }

@@ -45,7 +45,7 @@ public:
                     applyPage(d.pages[p + 1]);
                 }
                 int r = put(end);
-                if (r != (p + 1 < pages ? 1 : 2) && d.error.empty()) d.error = "the page end gave " + std::to_string(r);
+                if (r != (p + 1 < pages ? 1 : 2) && d.error.empty()) d.error = cat("the page end gave ", r);
             }
             w_.shut(handle_);
         }
@@ -101,7 +101,7 @@ private:
     void putChecked(_GFTPobject* o, std::string& error) {
         uint32_t id = o->objectID;
         int r = put(o);
-        if (r != 1 && error.empty()) error = "object " + std::to_string(id) + " gave " + std::to_string(r);
+        if (r != 1 && error.empty()) error = cat("object ", id, " gave ", r);
     }
 
     // A page: its size in inches (some above the halving limit) and its
@@ -460,7 +460,7 @@ public:
 };
 
 void jsonBox(std::string& out, const Box& b) {
-    out += "[" + std::to_string(b.l) + "," + std::to_string(b.t) + "," + std::to_string(b.r) + "," + std::to_string(b.b) + "]";
+    out += cat("[", b.l, ",", b.t, ",", b.r, ",", b.b, "]");
 }
 
 void jsonText(std::string& out, const std::u16string& s) {
@@ -495,13 +495,13 @@ Document draw(uint64_t seed, gfhost::Host& host, const Entries& writer) {
 }
 
 std::string modelJson(const Document& d, const std::vector<std::string>& files) {
-    std::string out = "{\"seed\":" + std::to_string(d.seed) + ",\"pages\":[";
+    std::string out = cat("{\"seed\":", d.seed, ",\"pages\":[");
     for (size_t i = 0; i < d.pages.size(); ++i) {
         const Page& p = d.pages[i];
         if (i) out += ",";
-        out += "{\"file\":\"" + (i < files.size() ? files[i] : std::string()) + "\",\"frame\":";
+        out += cat("{\"file\":\"", i < files.size() ? files[i] : std::string(), "\",\"frame\":");
         jsonBox(out, p.frame);
-        out += ",\"far\":" + std::string(p.far ? "true" : "false");
+        out += p.far ? ",\"far\":true" : ",\"far\":false";
         out += ",\"marks\":[";
         for (size_t k = 0; k < p.marks.size(); ++k) {
             if (k) out += ",";
@@ -510,7 +510,7 @@ std::string modelJson(const Document& d, const std::vector<std::string>& files) 
         out += "],\"fills\":[";
         for (size_t k = 0; k < p.fills.size(); ++k) {
             if (k) out += ",";
-            out += "{\"kind\":\"" + p.fills[k].kind + "\",\"rgb\":" + std::to_string(p.fills[k].rgb) + ",\"inner\":";
+            out += cat("{\"kind\":\"", p.fills[k].kind, "\",\"rgb\":", p.fills[k].rgb, ",\"inner\":");
             jsonBox(out, p.fills[k].inner);
             out += "}";
         }
@@ -519,14 +519,15 @@ std::string modelJson(const Document& d, const std::vector<std::string>& files) 
             if (k) out += ",";
             out += "{\"text\":";
             jsonText(out, p.texts[k].text);
-            out += ",\"x\":" + std::to_string(p.texts[k].x) + ",\"y\":" + std::to_string(p.texts[k].y);
-            out += ",\"visible\":" + std::string(p.texts[k].visible ? "true" : "false") + ",\"ink\":";
+            out += cat(",\"x\":", p.texts[k].x, ",\"y\":", p.texts[k].y);
+            out += p.texts[k].visible ? ",\"visible\":true,\"ink\":" : ",\"visible\":false,\"ink\":";
             jsonBox(out, p.texts[k].ink);
             out += "}";
         }
         out += "]}";
     }
-    return out + "]}";
+    out += "]}";
+    return out;
 }
 
 }  // namespace emfrand

@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace gfhost {
@@ -64,6 +65,21 @@ struct Entries {
     int (*put)(void* handle, void* object) = nullptr;
     void (*shut)(void* handle) = nullptr;
 };
+
+// Text made of parts appended one by one (strings, and numbers in decimal).
+inline void appendPart(std::string& s, const std::string& p) { s += p; }
+inline void appendPart(std::string& s, const char* p) { s += p; }
+template <typename N>
+    requires std::is_arithmetic_v<N>
+void appendPart(std::string& s, N n) {
+    s += std::to_string(n);
+}
+template <typename... T>
+std::string cat(const T&... parts) {
+    std::string s;
+    (appendPart(s, parts), ...);
+    return s;
+}
 
 // Loads the writer by file name through the host and finds its entry points;
 // false with a message when it cannot.
