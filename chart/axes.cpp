@@ -210,7 +210,9 @@ int ProcessAxis(GraphPlot* p, const GraphFrame* f, int a, int k) {
     int64_t labels = 0;
     double dx = 0, dy = 0;
     if (q > 0) {
-        labels = std::max<int64_t>(0, (M - 1) / q + 1);
+        // An axis without positions has nothing to label, whatever its
+        // label step ((M - 1) / q alone would give one label for q above 1).
+        labels = M > 0 ? (M - 1) / q + 1 : 0;
         if ((M - 1) / q >= 1) {
             double div = (k == 0 || k == 3) ? double(M - 1) : double(M);
             // Value labels stand a major step apart along the axis, as their

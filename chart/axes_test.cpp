@@ -51,6 +51,8 @@ TEST(Axes, ValueAxisTicksAndLabels) {
         {"series 2 1 - 3 47\naxis 1 labels 1", 6, 0},
         {"series 2 1 - 3 47\naxis 1 ticks 0 0", 0, 6},
         {"series 2 1 - 3e-12 47e-12\naxis 1 ticks 2 2", 11, 6},  // minor ticks at 5e-12: still R = 2
+        {"series 2 1 - 1e-300", 0, 0},                             // an axis without positions
+        {"series 2 1 - 1e-300\naxis 1 skip 1", 0, 0},              // whatever its label step
     };
     for (const auto& c : cases) {
         Plot p(engine(), c.spec);
