@@ -292,6 +292,7 @@ private:
                 return;
             }
         }
+        valueTicks(axis, sc);
         // The scale covers the data.
         // (A maximum of 2e-300 or less counts as 0.)
         double dmin = o_.dataMin(axis), dmax = o_.dataMax(axis) <= 2e-300 ? std::min(o_.dataMax(axis), 0.0) : o_.dataMax(axis);
@@ -301,6 +302,33 @@ private:
             fail("scale " + std::to_string(sc.lo) + " to " + std::to_string(sc.hi) + " does not cover the data");
     }
     static std::string formatted(int n, double v) { return charttest::formatValue(n, v); }
+
+    // The tick marks of an upright value axis along the left of a flat plot
+    // stand at whole tick intervals from the minimum, none past the ends.
+    void valueTicks(int axis, const charttest::Scale& sc) {
+        const chartgen::Axis& ax = c_.axes[axis];
+        if (c_.type != 0 || o_.horizontal() || (ax.majorTicks == 0 && ax.minorTicks == 0)) return;
+        double I = ax.minorTicks ? sc.minor : sc.major;
+        const PlotArea& a = l_.plot;
+        double u = 2 * std::floor(std::min(a.width, a.height)) / 100;
+        double step = I / (sc.hi - sc.lo) * a.height;  // plot units between two ticks
+        if (!(step > 4 * kTolerance) || !(a.width > 4 * u + 10)) return;
+        for (const EmfShape& e : l_.shapes) {
+            if (e.kind != EmfShape::Polyline || e.points.size() != 2 || e.points[0].y != e.points[1].y) continue;
+            double x0 = std::min(e.points[0].x, e.points[1].x), x1 = std::max(e.points[0].x, e.points[1].x);
+            bool atAxis = std::fabs(x0 - a.x) <= 1 || std::fabs(x1 - a.x) <= 1 || std::fabs((x0 + x1) / 2 - a.x) <= 1;
+            if (!atAxis || x1 - x0 > 2 * u + 2 || x1 - x0 < 1) continue;
+            double f = (plotY(e.points[0].y) - a.y) / a.height;
+            if (ax.reversed) f = 1 - f;
+            double i = f * (sc.hi - sc.lo) / I;
+            if (f < -kTolerance / a.height || f > 1 + kTolerance / a.height ||
+                std::fabs(i - std::round(i)) * step > kTolerance) {
+                fail(at(e) + ": a tick of the value axis at " + std::to_string(plotY(e.points[0].y)) +
+                     " stands at no whole tick interval within the axis");
+                return;
+            }
+        }
+    }
 
     // Polygons and polylines in a series' colour.
     std::vector<const EmfShape*> shapesOf(int series, bool filled) const {
