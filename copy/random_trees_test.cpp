@@ -247,6 +247,19 @@ struct Term {
 
 const std::string kPatternChars = "#&'()*+,?[]{}~";
 
+// The text with "'" before each pattern character: a name as a pattern
+// that matches only itself.
+std::string quoted(const std::string& text)
+{
+    std::string q;
+    for (char ch : text) {
+        if (kPatternChars.find(ch) != std::string::npos)
+            q += '\'';
+        q += ch;
+    }
+    return q;
+}
+
 bool element_takes(const Element& e, char c)
 {
     switch (e.kind) {
@@ -300,9 +313,7 @@ std::string render(const std::vector<Element>& es)
         case Element::One: s += '?'; break;
         case Element::Run: s += '*'; break;
         case Element::Literal:
-            if (kPatternChars.find(e.ch) != std::string::npos)
-                s += '\'';
-            s += e.ch;
+            s += quoted(std::string(1, e.ch));
             break;
         case Element::Class:
             s += e.negated ? "{~" : "{";
@@ -761,16 +772,9 @@ TEST(RandomTrees, DateBoundsSelectWhatTheirRulesSay)
 // pattern character, when it holds a blank or a pattern character.
 std::string as_in_messages(const std::string& path)
 {
-    const std::string special = "#&'()*+,?[]{}~";
-    if (path.find_first_of(special + " ") == std::string::npos)
+    if (path.find_first_of(kPatternChars + " ") == std::string::npos)
         return path;
-    std::string q = "\"";
-    for (char ch : path) {
-        if (special.find(ch) != std::string::npos)
-            q += '\'';
-        q += ch;
-    }
-    return q + "\"";
+    return "\"" + quoted(path) + "\"";
 }
 
 // A tree copied, then changed (new contents with new times, times moved a
@@ -857,6 +861,131 @@ TEST(RandomTrees, ModifiedOnlyCopiesWhatChanged)
             }
         }
         EXPECT_EQ(r.status, refused ? 1 : 0) << c.trace() << "\n" << r.err;
+    }
+}
+
+// --- Names files and option combinations -----------------------------------------
+
+// A names file listing some of the tree's files, each quoted so that it
+// names only itself (in double quotes when it holds a blank), with comments
+// and empty lines between; the listed files are rebuilt below the
+// destination with their folders.
+TEST(RandomTrees, NamesFilesCopyWhatTheyList)
+{
+    int count = treeCount(12);
+    for (int i = 0; i < count; ++i) {
+        TreeCase c(baseSeed() + 6000 + static_cast<uint64_t>(i));
+        c.make();
+        std::string list;
+        std::set<std::string> expected;
+        for (const TreeFile& f : c.tree.files) {
+            // A name in square brackets is an environment variable's there.
+            if (f.path.find('[') != std::string::npos || !c.gen.chance(60))
+                continue;
+            std::string name = quoted("src/" + f.path);
+            if (name.find(' ') != std::string::npos || c.gen.chance(20))
+                name = "\"" + name + "\"";
+            list += name;
+            if (c.gen.chance(30))
+                list += c.gen.chance(50) ? " ; a comment" : "\tcomment";
+            list += c.gen.chance(30) ? "\r\n" : "\n";
+            if (c.gen.chance(15))
+                list += c.gen.chance(50) ? "\n" : "; only a comment\n";
+            expected.insert("src/" + f.path);
+        }
+        if (expected.empty())
+            continue;
+        ferrytest::write_file(c.tmp / "names", list);
+        RunResult r = c.run({"@names", "dst"});
+        EXPECT_EQ(r.status, 0) << c.trace() << "\n" << r.out << r.err;
+        EXPECT_EQ(r.err, "") << c.trace();
+        EXPECT_EQ(files_below(c.tmp / "dst"), expected) << c.trace() << "\n" << list;
+        for (const std::string& p : expected)
+            expect_same_file(c.tmp / p, c.tmp / "dst/" + p, c.trace() + " " + p);
+    }
+}
+
+// Random sets of the options that change where and how files are written:
+// -f, -l, -q, -h, -u, -v, -V, -i, -x (into a destination that exists).
+TEST(RandomTrees, OptionCombinations)
+{
+    int count = treeCount(16);
+    for (int i = 0; i < count; ++i) {
+        TreeCase c(baseSeed() + 7000 + static_cast<uint64_t>(i));
+        c.make();
+        auto pick = [&c](int percent) { return c.gen.chance(percent); };
+        bool flat = pick(40), lower = pick(20), nop = pick(15), touch = pick(25), unattrib = pick(25);
+        bool simpleVerify = pick(20), verify = !simpleVerify && pick(20), exist = flat && pick(40);
+        std::vector<std::string> args{"-r"};
+        auto add = [&args](bool on, const char* option) {
+            if (on)
+                args.push_back(option);
+        };
+        add(flat, "-f");
+        add(lower, "-l");
+        add(nop, "-q");
+        add(touch, "-h");
+        add(unattrib, "-u");
+        add(simpleVerify, "-v");
+        add(verify, "-V");
+        add(exist, "-x");
+        add(pick(50), "-i");
+        args.push_back("src/*");
+        args.push_back("dst");
+        if (exist)
+            fs::create_directories(c.tmp / "dst");
+        time_t start = time(nullptr);
+        RunResult r = c.run(args);
+
+        std::map<std::string, std::vector<const TreeFile*>> targets;
+        for (const TreeFile& f : c.tree.files) {
+            std::string name = f.name();
+            if (lower)
+                for (char& ch : name)
+                    if (static_cast<unsigned char>(ch) < 0x80)
+                        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            targets[(flat ? "" : f.folder()) + name].push_back(&f);
+        }
+        std::size_t refused = 0;
+        for (const auto& [path, sources] : targets)
+            refused += sources.size() - 1;
+        if (nop) {
+            // Every file is listed and counted (less those that would meet
+            // another), none written.
+            EXPECT_EQ(files_below(c.tmp / "dst"), std::set<std::string>{}) << c.trace();
+            std::size_t listed = 0;
+            for (std::size_t pos = 0; (pos = r.out.find(" -> ", pos)) != std::string::npos; ++pos)
+                ++listed;
+            EXPECT_EQ(listed, c.tree.files.size() - refused) << c.trace() << "\n" << r.out;
+            EXPECT_EQ(r.status, refused > 0 ? 1 : 0) << c.trace() << "\n" << r.err;
+            continue;
+        }
+        std::set<std::string> expected;
+        for (const auto& [path, sources] : targets)
+            expected.insert(path);
+        EXPECT_EQ(files_below(c.tmp / "dst"), expected) << c.trace();
+        EXPECT_EQ(r.status, refused > 0 ? 1 : 0) << c.trace() << "\n" << r.err;
+        for (const auto& [path, sources] : targets) {
+            std::string what = c.trace() + " " + path;
+            std::string dst = c.tmp / "dst/" + path;
+            const TreeFile* from = nullptr;
+            std::string got = ferrytest::read_file(dst);
+            for (const TreeFile* f : sources)
+                if (got == f->content)
+                    from = f;
+            ASSERT_NE(from, nullptr) << what << " holds none of its sources";
+            struct stat st {};
+            ASSERT_EQ(stat(dst.c_str(), &st), 0) << what;
+            EXPECT_EQ(st.st_mode & 07777, unattrib ? (from->mode | 0220) : from->mode) << what;
+            if (touch)
+                EXPECT_GE(st.st_mtime, start) << what;
+            else
+                EXPECT_EQ(st.st_mtime, from->mtime) << what;
+            std::string line = "  src/" + from->path + " -> dst/" + path + " (" + std::to_string(from->content.size());
+            line += " bytes) ";
+            line += verify ? "really verified!\n" : simpleVerify ? "verified\n" : "\n";
+            EXPECT_NE(r.out.find(line), std::string::npos) << what << "\n" << line;
+        }
     }
 }
 
