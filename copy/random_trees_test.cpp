@@ -249,7 +249,7 @@ const std::string kPatternChars = "#&'()*+,?[]{}~";
 
 // The text with "'" before each pattern character: a name as a pattern
 // that matches only itself.
-std::string quoted(const std::string& text)
+std::string literal_pattern(const std::string& text)
 {
     std::string q;
     for (char ch : text) {
@@ -313,7 +313,7 @@ std::string render(const std::vector<Element>& es)
         case Element::One: s += '?'; break;
         case Element::Run: s += '*'; break;
         case Element::Literal:
-            s += quoted(std::string(1, e.ch));
+            s += literal_pattern(std::string(1, e.ch));
             break;
         case Element::Class:
             s += e.negated ? "{~" : "{";
@@ -774,7 +774,7 @@ std::string as_in_messages(const std::string& path)
 {
     if (path.find_first_of(kPatternChars + " ") == std::string::npos)
         return path;
-    return "\"" + quoted(path) + "\"";
+    return "\"" + literal_pattern(path) + "\"";
 }
 
 // A tree copied, then changed (new contents with new times, times moved a
@@ -882,7 +882,7 @@ TEST(RandomTrees, NamesFilesCopyWhatTheyList)
             // A name in square brackets is an environment variable's there.
             if (f.path.find('[') != std::string::npos || !c.gen.chance(60))
                 continue;
-            std::string name = quoted("src/" + f.path);
+            std::string name = literal_pattern("src/" + f.path);
             if (name.find(' ') != std::string::npos || c.gen.chance(20))
                 name = "\"" + name + "\"";
             list += name;
@@ -986,6 +986,67 @@ TEST(RandomTrees, OptionCombinations)
             line += verify ? "really verified!\n" : simpleVerify ? "verified\n" : "\n";
             EXPECT_NE(r.out.find(line), std::string::npos) << what << "\n" << line;
         }
+    }
+}
+
+// A timestamp file with a recorded time for some of the tree's files (paths
+// compared without regard to case, the later of two lines winning, times
+// in two-second steps): with -a -e, a file is copied when it is later than
+// its recorded time, or when it has none (which is reported).
+TEST(RandomTrees, TimestampFilesBoundEachFile)
+{
+    int count = treeCount(12);
+    for (int i = 0; i < count; ++i) {
+        TreeCase c(baseSeed() + 8000 + static_cast<uint64_t>(i));
+        c.make();
+        auto lower = [](std::string t) {
+            for (char& ch : t)
+                if (static_cast<unsigned char>(ch) < 0x80)
+                    ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            return t;
+        };
+        static const int64_t kOffsets[] = {0, 1, 2, 3, -2, -3, -4, 3600, -3600, 5000, -5000, 86400 * 400};
+        std::string stamps = "; recorded times\n";
+        std::map<std::string, int64_t> recorded;  // lower-cased path -> the time its last line gives
+        for (const TreeFile& f : c.tree.files) {
+            if (c.gen.chance(20))
+                continue;
+            int64_t t = f.mtime + kOffsets[c.gen.below(static_cast<int>(std::size(kOffsets)))];
+            time_t tt = static_cast<time_t>(t);
+            struct tm tm {};
+            gmtime_r(&tt, &tm);
+            if (tm.tm_year < 80 || tm.tm_year > 207) {
+                t = 315532800 + c.gen.below(1'000'000'000) * 2LL;  // the packed word holds 1980 to 2107 only
+                tt = static_cast<time_t>(t);
+                gmtime_r(&tt, &tm);
+            }
+            uint32_t word = (static_cast<uint32_t>(tm.tm_year - 80) << 25) | (static_cast<uint32_t>(tm.tm_mon + 1) << 21) |
+                            (static_cast<uint32_t>(tm.tm_mday) << 16) | (static_cast<uint32_t>(tm.tm_hour) << 11) |
+                            (static_cast<uint32_t>(tm.tm_min) << 5) | static_cast<uint32_t>(tm.tm_sec / 2);
+            std::string path = "src/" + f.path;
+            std::string name = literal_pattern(path);
+            if (name.find(' ') != std::string::npos)
+                name = "\"" + name + "\"";
+            static const char* const kSeps[] = {" ", "\t", ";", "  "};
+            stamps += name + kSeps[c.gen.below(4)] + std::to_string(word) + "\n";
+            recorded[lower(path)] = t - (t % 2 + 2) % 2;  // seconds in two-second steps
+        }
+        ferrytest::write_file(c.tmp / "stamps", stamps);
+        RunResult r = c.run({"-r", "src/*", "dst", "-a", "-e", "stamps"}, {{"TZ", "UTC"}});
+        EXPECT_EQ(r.status, 0) << c.trace() << "\n" << r.err;
+
+        std::set<std::string> expected;
+        for (const TreeFile& f : c.tree.files) {
+            auto it = recorded.find(lower("src/" + f.path));
+            if (it == recorded.end()) {
+                expected.insert(f.path);
+                std::string said = as_in_messages("src/" + f.path) + " does not exist in timestamp file 'stamps'\n";
+                EXPECT_NE(r.out.find(said), std::string::npos) << c.trace() << "\n" << said;
+            } else if (compare_tolerant(f.mtime, it->second) > 0) {
+                expected.insert(f.path);
+            }
+        }
+        EXPECT_EQ(files_below(c.tmp / "dst"), expected) << c.trace() << "\n" << stamps;
     }
 }
 
