@@ -455,7 +455,8 @@ TEST(RandomTrees, PatternsSelectWhatTheirRulesSay)
             expect_same_file(c.tmp / "src/" + p, c.tmp / "dst/" + p, c.trace() + " " + p);
         if (expected.empty() && plain && !recurse) {
             EXPECT_EQ(r.status, 1) << c.trace() << "\n" << r.err;
-            EXPECT_EQ(r.out, "; ### File src/" + plainName + " does not exist\n") << c.trace();
+            // named as a pattern that matches only it
+            EXPECT_EQ(r.out, "; ### File src/" + literal_pattern(plainName) + " does not exist\n") << c.trace();
         } else {
             EXPECT_EQ(r.status, 0) << c.trace() << "\n" << r.err;
             if (expected.empty())
