@@ -147,7 +147,7 @@ RandomTree TreeGenerator::tree(const TreeShape& shape)
     }
     std::vector<int64_t> times;
     int nFiles = 1 + below(shape.maxFiles);
-    for (int i = 0; i < nFiles; ++i) {
+    for (int i = 0; i < nFiles || t.files.empty(); ++i) {
         TreeFile f;
         std::string folder = folders[below(static_cast<int>(folders.size()))];
         std::string n = name();
