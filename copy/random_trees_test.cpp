@@ -94,6 +94,38 @@ std::set<std::string> files_below(const std::string& root)
     return found;
 }
 
+std::string ascii_lower(std::string text)
+{
+    for (char& ch : text)
+        if (static_cast<unsigned char>(ch) < 0x80)
+            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return text;
+}
+
+// Where each file of the tree goes (relative to the destination), and the
+// files that go to each place: the first copied, the others refused.
+using Targets = std::map<std::string, std::vector<const TreeFile*>>;
+
+Targets targets_of(const RandomTree& tree, bool recurse, bool flat, bool lower)
+{
+    Targets targets;
+    for (const TreeFile& f : tree.files) {
+        if (!recurse && !f.folder().empty())
+            continue;
+        std::string name = lower ? ascii_lower(f.name()) : f.name();
+        targets[(flat || !recurse ? "" : f.folder()) + name].push_back(&f);
+    }
+    return targets;
+}
+
+std::size_t refused_of(const Targets& targets)
+{
+    std::size_t refused = 0;
+    for (const auto& [path, sources] : targets)
+        refused += sources.size() - 1;
+    return refused;
+}
+
 // The destination file has the content, permission bits and modification
 // time (to the nanosecond) of the source file.
 void expect_same_file(const std::string& src, const std::string& dst, const std::string& what)
@@ -191,24 +223,11 @@ TEST(RandomTrees, FlatAndLowercasedNames)
         args.push_back("dst");
         RunResult r = c.run(args);
 
-        // destination path -> the sources that go there
-        std::map<std::string, std::vector<const TreeFile*>> targets;
-        for (const TreeFile& f : c.tree.files) {
-            if (!recurse && !f.folder().empty())
-                continue;
-            std::string name = f.name();
-            if (lower)
-                for (char& ch : name)
-                    if (static_cast<unsigned char>(ch) < 0x80)
-                        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-            targets[(flat || !recurse ? "" : f.folder()) + name].push_back(&f);
-        }
+        Targets targets = targets_of(c.tree, recurse, flat, lower);
+        std::size_t refused = refused_of(targets);
         std::set<std::string> expected;
-        std::size_t refused = 0;
-        for (const auto& [path, sources] : targets) {
+        for (const auto& [path, sources] : targets)
             expected.insert(path);
-            refused += sources.size() - 1;
-        }
         EXPECT_EQ(files_below(c.tmp / "dst"), expected) << c.trace();
         for (const auto& [path, sources] : targets) {
             std::string got = ferrytest::read_file(c.tmp / "dst/" + path);
@@ -938,18 +957,8 @@ TEST(RandomTrees, OptionCombinations)
         time_t start = time(nullptr);
         RunResult r = c.run(args);
 
-        std::map<std::string, std::vector<const TreeFile*>> targets;
-        for (const TreeFile& f : c.tree.files) {
-            std::string name = f.name();
-            if (lower)
-                for (char& ch : name)
-                    if (static_cast<unsigned char>(ch) < 0x80)
-                        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-            targets[(flat ? "" : f.folder()) + name].push_back(&f);
-        }
-        std::size_t refused = 0;
-        for (const auto& [path, sources] : targets)
-            refused += sources.size() - 1;
+        Targets targets = targets_of(c.tree, true, flat, lower);
+        std::size_t refused = refused_of(targets);
         if (nop) {
             // Every file is listed and counted (less those that would meet
             // another), none written.
@@ -1000,12 +1009,6 @@ TEST(RandomTrees, TimestampFilesBoundEachFile)
     for (int i = 0; i < count; ++i) {
         TreeCase c(baseSeed() + 8000 + static_cast<uint64_t>(i));
         c.make();
-        auto lower = [](std::string t) {
-            for (char& ch : t)
-                if (static_cast<unsigned char>(ch) < 0x80)
-                    ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-            return t;
-        };
         static const int64_t kOffsets[] = {0, 1, 2, 3, -2, -3, -4, 3600, -3600, 5000, -5000, 86400 * 400};
         std::string stamps = "; recorded times\n";
         std::map<std::string, int64_t> recorded;  // lower-cased path -> the time its last line gives
@@ -1030,7 +1033,7 @@ TEST(RandomTrees, TimestampFilesBoundEachFile)
                 name = "\"" + name + "\"";
             static const char* const kSeps[] = {" ", "\t", ";", "  "};
             stamps += name + kSeps[c.gen.below(4)] + std::to_string(word) + "\n";
-            recorded[lower(path)] = t - (t % 2 + 2) % 2;  // seconds in two-second steps
+            recorded[ascii_lower(path)] = t - (t % 2 + 2) % 2;  // seconds in two-second steps
         }
         ferrytest::write_file(c.tmp / "stamps", stamps);
         RunResult r = c.run({"-r", "src/*", "dst", "-a", "-e", "stamps"}, {{"TZ", "UTC"}});
@@ -1038,7 +1041,7 @@ TEST(RandomTrees, TimestampFilesBoundEachFile)
 
         std::set<std::string> expected;
         for (const TreeFile& f : c.tree.files) {
-            auto it = recorded.find(lower("src/" + f.path));
+            auto it = recorded.find(ascii_lower("src/" + f.path));
             if (it == recorded.end()) {
                 expected.insert(f.path);
                 std::string said = as_in_messages("src/" + f.path) + " does not exist in timestamp file 'stamps'\n";
