@@ -58,7 +58,7 @@ std::string TreeGenerator::name()
         return n + ".txt";
     }
     if (kind == 1)
-        n = ".";  // a hidden file or folder
+        n.push_back('.');  // a hidden file or folder
     n += kStems[below(std::size(kStems))];
     if (chance(30))
         n += std::to_string(below(100));
