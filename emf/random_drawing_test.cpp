@@ -104,8 +104,10 @@ std::vector<std::string> pageProblems(const Walk& w, const emfrand::Page& page) 
     }
     for (uint32_t ih : live)
         if (ih != pen && ih != brush && ih != font) out.push_back(emfrand::cat("object ", ih, " left undeleted, not selected"));
-    // Every run of text, in order.
-    std::vector<const Record*> runs = w.all(EMR_EXTTEXTOUTW);
+    // Every run of text and every appended text, in order.
+    std::vector<const Record*> runs;
+    for (const Record& r : w.records)
+        if (r.type == EMR_EXTTEXTOUTW || r.type == EMR_SMALLTEXTOUT) runs.push_back(&r);
     size_t next = 0;
     for (const emfrand::Text& t : page.texts) {
         while (next < runs.size() && textOf(*runs[next]) != t.text) ++next;

@@ -12,7 +12,8 @@ For each page (one EMF file):
   (nothing drawn outside the page's frame widens it) and ink in each corner.
 - Every solid-filled rectangle, polygon or ellipse that nothing later covers
   shows its colour over most of the box inside it.
-- Every run of text appears in the SVG's text content, in the order drawn;
+- Every run of text appears in the SVG's text content, in the order drawn
+  (text appended to a run is left out: LibreOffice does not draw it);
   each run left alone by the clip and by later objects stands about where it
   was placed (its SVG position within the run's box, widened by its height).
 
@@ -119,8 +120,9 @@ def check_page(page, png, svg):
         if area.size == 0 or not area.any():
             problems.append("corner mark at %s has no ink" % mark)
     for fill in page["fills"]:
+        # One pixel in from each side: the edge pixels are blended.
         x0, y0, x1, y1 = m.rect(fill["inner"])
-        x0, y0 = max(0, x0), max(0, y0)
+        x0, y0, x1, y1 = max(0, x0 + 1), max(0, y0 + 1), x1 - 1, y1 - 1
         if x1 - x0 < 2 or y1 - y0 < 2:
             continue  # too small to judge at this size
         area = rgb[y0:y1, x0:x1]
@@ -143,6 +145,8 @@ def check_text(page, m, svg, png_size):
     sx, sy = png_size[0] / size[0], png_size[1] / size[1]
     at = 0
     for text in page["texts"]:
+        if text["appended"]:
+            continue  # LibreOffice does not draw EMR_SMALLTEXTOUT
         while at < len(runs) and runs[at][0] != text["text"]:
             at += 1
         if at == len(runs):
@@ -154,8 +158,11 @@ def check_text(page, m, svg, png_size):
             continue
         px, py = x * sx, y * sy
         x0, y0, x1, y1 = m.rect(text["ink"])
+        # The run's box is an estimate of its advance: LibreOffice's faces
+        # may draw it up to half as wide again.
         pad = max(y1 - y0, 3)
-        if not (x0 - pad <= px <= x1 + pad and y0 - pad <= py <= y1 + pad):
+        padx = max(pad, (x1 - x0) // 2)
+        if not (x0 - padx <= px <= x1 + padx and y0 - pad <= py <= y1 + pad):
             problems.append("text %r at (%d, %d) px, placed in (%d, %d, %d, %d)" % (text["text"], px, py, x0, y0, x1, y1))
     return problems
 

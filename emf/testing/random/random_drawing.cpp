@@ -28,7 +28,12 @@ public:
         std::vector<_GFTPIOobj*> streams;
         for (int i = 0; i < pages; ++i) streams.push_back(host_.outputMemoryStream());
         prof_ = host_.makeProfile(36);
-        prof_.nColorFormat = 4;
+        // Colours as red, green, blue, or as indexes into the writer's
+        // palette, set by colour tables; text in either byte order.
+        paletteMode_ = chance(30);
+        prof_.nColorFormat = paletteMode_ ? 0 : 4;
+        bigEndian_ = chance(30);
+        prof_.bBigEndianUnicode = bigEndian_ ? 1 : 0;
         for (int i = 0; i < pages; ++i) newPage(d);
         applyPage(d.pages[0]);
         handle_ = w_.start(streams[0], &prof_, nullptr);
@@ -62,6 +67,9 @@ private:
     Entries w_;
     _GFTPprofile prof_{};
     void* handle_ = nullptr;
+    bool paletteMode_ = false, bigEndian_ = false;
+    int nextIndex_ = 16;  // the palette entry the next colour goes into
+    std::string* error_ = nullptr;
     // The state of the current page.
     int32_t top_ = 0;  // the page's top edge: EMF y = top_ - y
     int64_t cellW_ = 0, cellH_ = 0;
@@ -157,6 +165,7 @@ private:
     }
 
     void drawPage(Page& pg, std::string& error) {
+        error_ = &error;
         top_ = pg.rcPage[3];
         x0_ = pg.rcPage[0];
         y0_ = pg.rcPage[1];
@@ -209,7 +218,23 @@ private:
         fillRgb_ = rgb;
         return o;
     }
-    static _GFTPcolor rgbOf(uint32_t v) { return {uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v), 0}; }
+    // A colour value for an object: the colour itself, or in palette mode the
+    // index of a palette entry that a colour table sets to it first.
+    _GFTPcolor rgbOf(uint32_t v) {
+        if (!paletteMode_) return {uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v), 0};
+        int index = nextIndex_;
+        nextIndex_ = nextIndex_ == 255 ? 16 : nextIndex_ + 1;
+        _GFTPobject* o = make(colorTblAttObjID);
+        auto* table = static_cast<uint8_t*>(heap(4 + 3));
+        const int32_t one = 1;
+        memcpy(table, &one, 4);
+        table[4] = uint8_t(v >> 16);
+        table[5] = uint8_t(v >> 8);
+        table[6] = uint8_t(v);
+        o->u.colorTable = {index, reinterpret_cast<int32_t*>(table)};
+        putChecked(o, *error_);
+        return {uint8_t(index), 0, 0, 0};
+    }
     // Colours far from white and from each other's neighbours: each channel is
     // one of a few levels, and at least one is dark.
     uint32_t randomColor() {
@@ -231,7 +256,7 @@ private:
 
     void oneObject(Page& pg, std::string& error) {
         int cell = pick(0, kGrid * kGrid - 1);
-        int what = pick(0, 15);
+        int what = pick(0, 17);
         switch (what) {
         case 0: {  // line attributes
             _GFTPobject* o = make(polylineAttObjID);
@@ -366,6 +391,40 @@ private:
             putChecked(o, error);
             return;
         }
+        case 12: {  // Bezier curve, open or closed, of one to three segments
+            bool closed = chance(50);
+            int n = pick(1, 3);
+            _GFTPobject* o = make(closed ? bezierCloseObjID : bezierObjID);
+            _GFTPbezier* b = host_.objServices()->GFcreateBezier(host_.objServices(), n);
+            _GFTPpoint last = at(cell, pick(0, 1000), pick(0, 1000));
+            for (int i = 0; i < n; ++i) {
+                _GFTPbezierSeg& g = b->seg[i];
+                g.ptStart = chance(70) ? last : at(cell, pick(0, 1000), pick(0, 1000));
+                g.ptCtrl1 = at(cell, pick(0, 1000), pick(0, 1000));
+                g.ptCtrl2 = at(cell, pick(0, 1000), pick(0, 1000));
+                g.ptEnd = last = at(cell, pick(0, 1000), pick(0, 1000));
+            }
+            o->u.bezier.pBezier = b;
+            touch(cell);
+            putChecked(o, error);
+            return;
+        }
+        case 13: {  // markers of every kind, joined or not
+            static const uint32_t kTypes[] = {14, 15, 16, 17, 2056, 2057, 2058, 2064, 3};
+            _GFTPobject* att = make(markerAttObjID);
+            att->u.markerAtt.nMarkerType = kTypes[pick(0, 8)];
+            att->u.markerAtt.nMarkerSize = uint32_t(pick(0, int(std::min<int64_t>(cellW_, cellH_) / 10 + 1)));
+            att->u.markerAtt.color = rgbOf(randomColor());
+            putChecked(att, error);
+            std::vector<_GFTPpoint> p;
+            int n = pick(1, 6);
+            for (int i = 0; i < n; ++i) p.push_back(at(cell, pick(100, 900), pick(100, 900)));
+            _GFTPobject* o = make(polyMarkerObjID);
+            o->u.marker = {uint32_t(pick(0, 1)), points(p)};
+            touch(cell);
+            putChecked(o, error);
+            return;
+        }
         default: text(pg, cell, error); return;
         }
     }
@@ -437,8 +496,8 @@ private:
         size_t bytes = 2 * s.size();
         auto* p = static_cast<uint8_t*>(heap(bytes + 2));
         for (size_t i = 0; i < s.size(); ++i) {
-            p[2 * i] = uint8_t(s[i]);
-            p[2 * i + 1] = uint8_t(s[i] >> 8);
+            p[2 * i + (bigEndian_ ? 1 : 0)] = uint8_t(s[i]);
+            p[2 * i + (bigEndian_ ? 0 : 1)] = uint8_t(s[i] >> 8);
         }
         int32_t ox = int32_t(x), oy = int32_t(top_ - y);
         // The run's box: its first corner is the reference point, the other
@@ -453,6 +512,20 @@ private:
         putChecked(o, error);
         // The run's pending entry must name the object it drew.
         candidates_.back().index = lastUse_[size_t(cell)];
+        if (chance(25)) {
+            // Text appended where the run ended, as UTF-16 little-endian
+            // whatever the byte order of runs; it is not placed by the model.
+            std::u16string more = kWords[pick(0, int(sizeof(kWords) / sizeof(kWords[0])) - 1)];
+            _GFTPobject* a = make(appendTextObjID);
+            auto* q = static_cast<uint8_t*>(heap(2 * more.size() + 2));
+            for (size_t i = 0; i < more.size(); ++i) {
+                q[2 * i] = uint8_t(more[i]);
+                q[2 * i + 1] = uint8_t(more[i] >> 8);
+            }
+            a->u.appendText = {q, int64_t(2 * more.size())};
+            pg.texts.push_back({more, x, y, t.ink, false, true});
+            putChecked(a, error);
+        }
     }
 
 public:
@@ -520,6 +593,7 @@ std::string modelJson(const Document& d, const std::vector<std::string>& files) 
             out += "{\"text\":";
             jsonText(out, p.texts[k].text);
             out += cat(",\"x\":", p.texts[k].x, ",\"y\":", p.texts[k].y);
+            out += p.texts[k].appended ? ",\"appended\":true" : ",\"appended\":false";
             out += p.texts[k].visible ? ",\"visible\":true,\"ink\":" : ",\"visible\":false,\"ink\":";
             jsonBox(out, p.texts[k].ink);
             out += "}";

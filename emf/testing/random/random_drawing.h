@@ -37,6 +37,9 @@ struct Text {
     int64_t x = 0, y = 0;  // reference point, EMF units
     Box ink;
     bool visible = true;  // inside the clip and left alone by later objects
+    // Appended at the end of the run before it (EMR_SMALLTEXTOUT, which
+    // LibreOffice does not draw): checked in the file, not in its rendering.
+    bool appended = false;
 };
 
 struct Page {
