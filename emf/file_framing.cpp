@@ -46,9 +46,12 @@ void buildHeader(EMFtTarget* t, uint8_t* h, uint32_t bytes) {
     // Bounds stand. A page whose left edge is not at x 0 has its frame moved by
     // as much, so that a consumer which shows the frame shows the whole page.
     const int32_t width = truncToI32(p->dOutWidth * 2540), height = truncToI32(p->dOutHeight * 2540);
+    // Near the ends of the 32-bit range the frame keeps its width and stops
+    // at the range's edge.
     int32_t left = 0;
     if (page[0] != 0 && page[2] > page[0])
         left = truncToI32(double(page[0]) * (p->dOutWidth * 2540) / (double(page[2]) - page[0]));
+    if (width > 0 && int64_t(left) + width > INT32_MAX) left = int32_t(int64_t(INT32_MAX) - width);
     putAt(h, 24, uint32_t(left));
     putAt(h, 28, 0);
     putAt(h, 32, uint32_t(truncToI32(double(left) + width)));

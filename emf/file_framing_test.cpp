@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -274,6 +275,9 @@ TEST(FileFraming, OffsetPageRectangleIsFlippedLikeTheRecords) {
         {{-288, -709, 288, 709}, {-288, 0, 288, 1418}},
         {{-277395, 474488, -276416, 476868}, {-277395, 0, -276416, 2380}},
         {{100, -5000, 900, -1000}, {100, 0, 900, 4000}},
+        // At the ends of the 32-bit range the frame keeps its width.
+        {{INT32_MIN + 3, INT32_MIN + 1, INT32_MIN + 1003, INT32_MIN + 2001}, {INT32_MIN + 3, 0, INT32_MIN + 1003, 2000}},
+        {{INT32_MAX - 1000, INT32_MAX - 2000, INT32_MAX, INT32_MAX}, {INT32_MAX - 1000, 0, INT32_MAX, 2000}},
     };
     for (const Case& c : cases) {
         Session s;
@@ -292,7 +296,8 @@ TEST(FileFraming, OffsetPageRectangleIsFlippedLikeTheRecords) {
         EXPECT_EQ(std::vector<int32_t>(w.header.bounds, w.header.bounds + 4), std::vector<int32_t>(c.want, c.want + 4)) << at;
         // The frame (8.5 x 11 inches) stands where the Bounds stand.
         double perUnit = 21590.0 / (double(c.want[2]) - c.want[0]);
-        EXPECT_EQ(w.header.frame[0], int32_t(c.want[0] * perUnit)) << at;
+        double left = std::clamp(c.want[0] * perUnit, double(INT32_MIN), double(INT32_MAX) - 21590);
+        EXPECT_EQ(w.header.frame[0], int32_t(left)) << at;
         EXPECT_EQ(w.header.frame[2] - w.header.frame[0], 21590) << at;
         EXPECT_EQ(w.header.frame[1], 0) << at;
         EXPECT_EQ(w.header.frame[3], 27940) << at;

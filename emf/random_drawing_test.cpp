@@ -56,9 +56,11 @@ std::vector<std::string> pageProblems(const Walk& w, const emfrand::Page& page) 
     if (h.frame[2] <= h.frame[0] || h.frame[3] <= h.frame[1]) {
         out.push_back("header Frame is empty");
     } else {
-        // The Frame stands where the Bounds stand, in hundredths of a millimetre.
-        double perUnit = double(h.frame[2] - h.frame[0]) / double(f.r - f.l);
-        if (std::abs(h.frame[0] - double(f.l) * perUnit) > 2 || h.frame[1] != 0)
+        // The Frame stands where the Bounds stand, in hundredths of a
+        // millimetre, up to the edges of the 32-bit range.
+        double width = double(int64_t(h.frame[2]) - h.frame[0]), perUnit = width / double(f.r - f.l);
+        double left = std::clamp(double(f.l) * perUnit, double(INT32_MIN), double(INT32_MAX) - width);
+        if (std::abs(h.frame[0] - left) > 2 || h.frame[1] != 0)
             out.push_back(emfrand::cat("header Frame ", boxText(h.frame[0], h.frame[1], h.frame[2], h.frame[3]),
                                         " does not stand where the page ", boxText(f.l, f.t, f.r, f.b), " stands"));
     }

@@ -123,10 +123,14 @@ private:
         int per = kUnits[pick(0, 4)];
         int64_t w = int64_t(pg.widthIn * per), h = int64_t(pg.heightIn * per);
         int64_t ox = 0, oy = 0;
-        switch (pick(0, 3)) {
+        switch (pick(0, 4)) {
         case 0: break;
         case 1: ox = -w / 2; oy = -h / 2; break;
         case 2: ox = pick64(-1000000, 1000000); oy = pick64(-1000000, 1000000); break;
+        case 3:  // at the edges of the 32-bit range
+            ox = chance(50) ? int64_t(INT32_MIN) + pick(0, 5) : int64_t(INT32_MAX) - w - pick(0, 5);
+            oy = chance(50) ? int64_t(INT32_MIN) + pick(0, 5) : int64_t(INT32_MAX) - h - pick(0, 5);
+            break;
         default: ox = pick64(-w, 0); oy = 0; break;
         }
         pg.rcPage[0] = int32_t(ox);
