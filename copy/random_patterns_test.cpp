@@ -253,4 +253,51 @@ TEST(RandomTrees, PatternsSelectWhatTheirRulesSay)
     }
 }
 
+// With -z every file below the working folder is tested by its whole path
+// ("*" and "?" take "/" too), so the terms that widen the set name src.
+TEST(RandomTrees, SkimLaterTestsWholePaths)
+{
+    int count = treeCount(16);
+    for (int i = 0; i < count; ++i) {
+        TreeCase c(baseSeed() + 9000 + static_cast<uint64_t>(i));
+        c.make();
+        auto inSrc = [&c]() {
+            std::vector<Element> es;
+            for (char ch : std::string("src/")) {
+                Element e;
+                e.ch = ch;
+                es.push_back(e);
+            }
+            if (c.gen.chance(60)) {
+                Element run;
+                run.kind = Element::Run;
+                es.push_back(run);
+            }
+            std::vector<Element> rest = random_elements(c);
+            es.insert(es.end(), rest.begin(), rest.end());
+            return es;
+        };
+        std::vector<Term> terms(1 + static_cast<std::size_t>(c.gen.below(3)));
+        for (std::size_t t = 0; t < terms.size(); ++t) {
+            terms[t].op = t > 0 && c.gen.chance(50) ? '&' : ',';
+            terms[t].negated = terms[t].op == '&' && c.gen.chance(50);
+            terms[t].elements = terms[t].op == ',' ? inSrc() : random_elements(c);
+        }
+        RunResult r = c.run({"-r", "-z", render(terms), "dst"});
+
+        std::set<std::string> expected;
+        for (const TreeFile& f : c.tree.files)
+            if (terms_match(terms, "src/" + f.path))
+                expected.insert("src/" + f.path);
+        EXPECT_EQ(files_below(c.tmp / "dst"), expected) << c.trace();
+        for (const std::string& p : expected)
+            expect_same_file(c.tmp / p, c.tmp / "dst/" + p, c.trace() + " " + p);
+        EXPECT_EQ(r.status, 0) << c.trace() << "\n" << r.err;
+        if (expected.empty())
+            EXPECT_NE(r.err.find("### No file matches"), std::string::npos) << c.trace() << "\n" << r.err;
+        else
+            EXPECT_EQ(r.err, "") << c.trace();
+    }
+}
+
 }  // namespace
