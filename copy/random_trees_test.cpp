@@ -193,12 +193,13 @@ TEST(RandomTrees, OptionCombinations)
         for (const auto& [path, sources] : targets) {
             std::string what = c.trace() + " " + path;
             std::string dst = c.tmp / "dst/" + path;
+            // The source copied there is the one the run names.
             const TreeFile* from = nullptr;
-            std::string got = ferrytest::read_file(dst);
             for (const TreeFile* f : sources)
-                if (got == f->content)
+                if (r.out.find("  src/" + f->path + " -> dst/" + path + " (") != std::string::npos)
                     from = f;
-            ASSERT_NE(from, nullptr) << what << " holds none of its sources";
+            ASSERT_NE(from, nullptr) << what << " names none of its sources\n" << r.out;
+            EXPECT_EQ(ferrytest::read_file(dst), from->content) << what;
             struct stat st {};
             ASSERT_EQ(stat(dst.c_str(), &st), 0) << what;
             EXPECT_EQ(st.st_mode & 07777, unattrib ? (from->mode | 0220) : from->mode) << what;
