@@ -162,12 +162,9 @@ TEST(RandomTrees, ModifiedOnlyCopiesWhatChanged)
         bool ignoreLater = c.gen.chance(50);
         bool quiet = c.gen.chance(30);
         std::vector<std::string> args{"-m", "-r"};
-        if (ignoreLater)
-            args.push_back("-i");
-        if (quiet)
-            args.push_back("-d");
-        args.push_back("src/*");
-        args.push_back("dst");
+        add_if(&args, ignoreLater, "-i");
+        add_if(&args, quiet, "-d");
+        args.insert(args.end(), {"src/*", "dst"});
         RunResult r = c.run(args);
 
         bool refused = false;

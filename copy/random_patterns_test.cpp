@@ -211,8 +211,7 @@ TEST(RandomTrees, PatternsSelectWhatTheirRulesSay)
         std::vector<Term> terms = random_terms(c, 0);
         bool recurse = c.gen.chance(70);
         std::vector<std::string> args;
-        if (recurse)
-            args.push_back("-r");
+        add_if(&args, recurse, "-r");
         args.push_back(std::string("src/") += render(terms));
         args.push_back("dst");
         RunResult r = c.run(args);

@@ -68,14 +68,10 @@ TEST(RandomTrees, FlatAndLowercasedNames)
         bool lower = !flat || c.gen.chance(40);
         bool recurse = !flat || c.gen.chance(70);
         std::vector<std::string> args;
-        if (recurse)
-            args.push_back("-r");
-        if (flat)
-            args.push_back("-f");
-        if (lower)
-            args.push_back("-l");
-        args.push_back("src/*");
-        args.push_back("dst");
+        add_if(&args, recurse, "-r");
+        add_if(&args, flat, "-f");
+        add_if(&args, lower, "-l");
+        args.insert(args.end(), {"src/*", "dst"});
         RunResult r = c.run(args);
 
         Targets targets = targets_of(c.tree, recurse, flat, lower);
@@ -152,21 +148,16 @@ TEST(RandomTrees, OptionCombinations)
         bool flat = pick(40), lower = pick(20), nop = pick(15), touch = pick(25), unattrib = pick(25);
         bool simpleVerify = pick(20), verify = !simpleVerify && pick(20), exist = flat && pick(40);
         std::vector<std::string> args{"-r"};
-        auto add = [&args](bool on, const char* option) {
-            if (on)
-                args.push_back(option);
-        };
-        add(flat, "-f");
-        add(lower, "-l");
-        add(nop, "-q");
-        add(touch, "-h");
-        add(unattrib, "-u");
-        add(simpleVerify, "-v");
-        add(verify, "-V");
-        add(exist, "-x");
-        add(pick(50), "-i");
-        args.push_back("src/*");
-        args.push_back("dst");
+        add_if(&args, flat, "-f");
+        add_if(&args, lower, "-l");
+        add_if(&args, nop, "-q");
+        add_if(&args, touch, "-h");
+        add_if(&args, unattrib, "-u");
+        add_if(&args, simpleVerify, "-v");
+        add_if(&args, verify, "-V");
+        add_if(&args, exist, "-x");
+        add_if(&args, pick(50), "-i");
+        args.insert(args.end(), {"src/*", "dst"});
         if (exist)
             fs::create_directories(c.tmp / "dst");
         time_t start = time(nullptr);

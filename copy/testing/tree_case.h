@@ -33,6 +33,13 @@ inline bool have(const std::string& tool)
     return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
 }
 
+// Adds the option to a command line when it is chosen.
+inline void add_if(std::vector<std::string>* args, bool on, const char* option)
+{
+    if (on)
+        args->push_back(option);
+}
+
 inline std::string describe(const std::vector<std::string>& args)
 {
     std::string s = "ferrymate";
