@@ -91,6 +91,11 @@ std::vector<std::string> pageProblems(const Walk& w, const emfrand::Page& page) 
                 }
             }
         }
+        if (r.type == EMR_EXTTEXTOUTW && (r.u32(52) & 4)) {  // ETO_CLIPPED: its clip rectangle
+            int64_t l = r.i32(56), t = r.i32(60), rr = r.i32(64), b = r.i32(68);
+            if (l > rr || t > b || !inside(l, t, rr, b))
+                out.push_back(emfrand::cat(at, ": clip rectangle ", boxText(l, t, rr, b), " unordered or off the page"));
+        }
         uint32_t ih = r.u32(8);
         if (r.type == EMR_EXTCREATEPEN || r.type == EMR_CREATEBRUSHINDIRECT || r.type == EMR_EXTCREATEFONTINDIRECTW ||
             r.type == EMR_CREATEDIBPATTERNBRUSHPT) {

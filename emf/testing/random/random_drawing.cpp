@@ -496,6 +496,18 @@ private:
         int64_t yTop = cb.t + pick64(0, std::max<int64_t>(ch - height, 0));
         int64_t y = (a.nVertAlign == 1 || a.nVertAlign == 2) ? yTop : a.nVertAlign == 5 ? yTop + height : yTop + height * 8 / 10;
 
+        if (chance(20)) {
+            // A clip rectangle for this run alone: its cell, as the maximum
+            // corner then the minimum corner.
+            _GFTPobject* e = make(escapeObjID);
+            auto* box = static_cast<int32_t*>(heap(16));
+            box[0] = int32_t(cb.r);
+            box[1] = int32_t(top_ - cb.t);
+            box[2] = int32_t(cb.l);
+            box[3] = int32_t(top_ - cb.b);
+            e->u.escape = {5, box, 16};
+            putChecked(e, error);
+        }
         _GFTPobject* o = make(textObjID);
         size_t bytes = 2 * s.size();
         auto* p = static_cast<uint8_t*>(heap(bytes + 2));
