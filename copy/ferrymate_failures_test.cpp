@@ -381,6 +381,23 @@ TEST_F(Failures, FifoIsSkippedNotWaitedFor)
     EXPECT_EQ(read_file(tmp / "tree/a.txt"), "alpha");
 }
 
+// A link that leads nowhere, or round in a loop, is named and skipped as a
+// FIFO is; a link to a file is copied as the file.
+TEST_F(Failures, BrokenLinksAreNamedAndSkipped)
+{
+    std::filesystem::create_symlink(tmp / "nowhere", tmp / "src/dangling");
+    std::filesystem::create_symlink("loop", tmp / "src/loop");
+    std::filesystem::create_symlink("a.txt", tmp / "src/good");
+    for (const char* pattern : {"src/*", "src/*ng"}) {
+        RunResult r = run({"-r", pattern, "tree"});
+        EXPECT_EQ(r.status, 0) << pattern;
+        EXPECT_NE(r.err.find("### src/dangling is not a regular file, skipped\n"), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(tmp / "tree/dangling")));
+    }
+    EXPECT_NE(run({"-r", "src/*", "tree"}).err.find("### src/loop is not a regular file, skipped\n"), std::string::npos);
+    EXPECT_EQ(read_file(tmp / "tree/good"), "alpha");
+}
+
 TEST_F(Failures, PatternThatMatchesNothingSaysSo)
 {
     std::filesystem::create_directories(tmp / "src/empty");

@@ -56,9 +56,24 @@ void fill_from_stat(dir_entry* entry, const std::string& name, const struct stat
     entry->ino = st.st_ino;
 }
 
-// Status failures that mean the entry vanished or is a dangling or looping
-// link: the entry is skipped and the search goes on.
+// Status failures that mean the entry vanished: the search goes on.
 bool is_missing_entry(int err) { return err == ENOENT || err == ENOTDIR || err == ELOOP; }
+
+// The status of a directory's entry, through its link when it is one. A link
+// that leads nowhere, or round in a loop, gives its own status: it is then
+// neither a file nor a directory, and is named and skipped as other such
+// entries are, instead of vanishing from the run in silence. (A name looked
+// up on its own, a destination say, that is such a link does not exist.)
+// 0, or the error.
+int entry_status(const std::string& full, struct stat* st)
+{
+    if (stat(full.c_str(), st) == 0)
+        return 0;
+    const int err = errno;
+    if (is_missing_entry(err) && lstat(full.c_str(), st) == 0 && S_ISLNK(st->st_mode))
+        return 0;
+    return err;
+}
 
 int failed_on(dir_entry* entry, const std::string& path, int err)
 {
@@ -132,10 +147,10 @@ int findnext(const char* /*path*/, dir_entry* entry)
             continue;
         std::string full = entry->DesiredDirName + "/" + name;
         struct stat st {};
-        if (stat(full.c_str(), &st) != 0) {
-            if (is_missing_entry(errno))
+        if (int err = entry_status(full, &st); err != 0) {
+            if (is_missing_entry(err))
                 continue;
-            return failed_on(entry, full, errno);
+            return failed_on(entry, full, err);
         }
         fill_from_stat(entry, name, st);
         return 1;
