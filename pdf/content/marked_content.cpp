@@ -2,7 +2,6 @@
 #include <cstring>
 
 #include "pdf/base/char_class.h"
-#include "pdf/base/pdfdoc_encoding.h"
 #include "pdf/content/interpreter.h"
 #include "pdf/context.h"
 #include "pdf/syntax/lexer.h"
@@ -13,14 +12,9 @@ namespace {
 // The nesting counted at most (deeper spans are passed over as one level).
 constexpr int32_t kMostDepth = 1 << 20;
 
-void PutUnit(char* at, uint16_t u) {
-    at[0] = static_cast<char>(u >> 8);
-    at[1] = static_cast<char>(u & 0xFF);
-}
-
 // The string after /ActualText in the dictionary text into strActualText as
-// UTF-16BE (a text string: UTF-16 after its byte-order mark, else
-// PDFDocEncoding). 1 when it holds text, PDF_NOT_FOUND when there is none, 0.
+// UTF-16BE (a text string, turned as every text string is). 1 when it holds
+// text, PDF_NOT_FOUND when the dictionary has none, 0.
 int ReadActualText(PDFContext* ctx, const char* dict, int32_t n) {
     PDFTextRunState& t = ctx->textRun;
     PDFStringBuffer& out = t.strActualText;
@@ -45,21 +39,9 @@ int ReadActualText(PDFContext* ctx, const char* dict, int32_t n) {
     } else {
         return PDF_NOT_FOUND;
     }
-    const auto* b = reinterpret_cast<const unsigned char*>(out.pData);
-    const int32_t len = out.nLength;
-    if (len >= 2 && b[0] == 0xFE && b[1] == 0xFF) {
-        // UTF-16BE already: the mark goes, an odd last byte too.
-        const int32_t units = (len - 2) / 2;
-        memmove(out.pBase, out.pBase + 2, static_cast<size_t>(units) * 2);
-        out.nLength = units * 2;
-    } else {
-        if (PDFStringReserve(ctx, &out, int64_t(len) * 2 + 2) == 0) return 0;
-        // Widened from the end so that no byte is overwritten before it is read.
-        for (int32_t i = len; i-- > 0;)
-            PutUnit(out.pBase + 2 * i, PDFDocEncodingToUnicode(static_cast<uint8_t>(out.pBase[i])));
-        out.nLength = len * 2;
-    }
-    out.pData = out.pBase;
+    const int r = PDFTextStringToUtf16(ctx, &out);
+    if (r == 0) return 0;
+    if (r != 1) return PDF_NOT_FOUND;
     return out.nLength > 0 ? 1 : PDF_NOT_FOUND;
 }
 
@@ -73,7 +55,6 @@ int PDFMarkedContentStep(PDFContext* ctx, const char* op) {
         // A dictionary operand: the properties of a span when BDC follows.
         const PDFStringBuffer& dict = ctx->content.strOperand;
         if (dict.pData == nullptr || dict.nLength <= 0) return 1;
-        if (memmem(dict.pData, static_cast<size_t>(dict.nLength), "/ActualText", 11) == nullptr) return 1;
         if (t.nActualTextDepth > 0) return 1;  // within a span, the outer text stands
         const int r = ReadActualText(ctx, dict.pData, dict.nLength);
         if (r == 0) return 0;

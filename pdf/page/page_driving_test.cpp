@@ -206,8 +206,6 @@ TEST(PageDriving, MissingInputsGiveNone) {
     EXPECT_EQ(s.error(), 4u);
 }
 
-}  // namespace
-
 // A page of many drawing objects is handed out while its content is read:
 // the objects waiting for the host stay a share of the page, and the
 // sequence is the one of a page read whole (content streams in turn, then
@@ -261,3 +259,5 @@ TEST(PageDriving, ManyObjectsAreHandedOutAsTheContentIsRead) {
     EXPECT_GT(std::find(ids.begin(), ids.end(), textObjID) - ids.begin(), 2 * kStrokes);
     EXPECT_LT(mostAlive, int64_t(ids.size() / 4)) << "objects waiting at once";
 }
+
+}  // namespace

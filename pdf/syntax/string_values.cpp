@@ -229,8 +229,10 @@ int CPDFEscTextString(PDFContext* ctx, PDFStringBuffer* text) {
     return 1;
 }
 
-int CPDFProcTextString(PDFContext* ctx) {
-    PDFStringBuffer& w = ctx->text.strWork;
+int CPDFProcTextString(PDFContext* ctx) { return PDFTextStringToUtf16(ctx, &ctx->text.strWork); }
+
+int PDFTextStringToUtf16(PDFContext* ctx, PDFStringBuffer* text) {
+    PDFStringBuffer& w = *text;
     int64_t n = w.nLength;
     if (2 * n + 2 > INT32_MAX) return 0;
     PDFStringBuffer tmp{};

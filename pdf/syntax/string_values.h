@@ -20,6 +20,10 @@ int PDFUnescapeInto(PDFContext* ctx, PDFStringBuffer* dst, const char* bytes, in
 int CPDFPrepareStringForAnnot(PDFContext* ctx, const PDFStringBuffer* source);
 int CPDFPreProcTextString(PDFContext* ctx, const PDFStringBuffer* source, int32_t objnum);
 int CPDFProcTextString(PDFContext* ctx);
+// The text-string bytes in text (UTF-16 after a byte-order mark, else
+// PDFDocEncoding) turned into UTF-16 big-endian in place: what
+// CPDFProcTextString does to strWork. 1, PDF_MALFORMED for a mark alone, 0.
+int PDFTextStringToUtf16(PDFContext* ctx, PDFStringBuffer* text);
 int CPDFGetTextString(PDFContext* ctx, int32_t objnum, const PDFTagRequest& request);
 int CPDFEscTextString(PDFContext* ctx, PDFStringBuffer* text);
 
