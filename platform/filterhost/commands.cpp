@@ -36,6 +36,14 @@ std::string emptyDocument(ReaderSession& s) {
     return "the document has no pages" + (word ? ": " + errorWordText(word) : std::string());
 }
 
+// The reader reads what is left of a cut file without a word: say that the
+// pages may lack what was cut off.
+void warnIfEndMissing(const ReaderSession& s, const CommandOptions& o) {
+    if (const char* what = s.endMissing())
+        fail(o, std::string("the file's end is missing (") + what +
+                    "): it may be cut short, and what is read of it may be incomplete");
+}
+
 // Starts the reader on o.file; prints the reason and returns false on failure.
 bool openReader(ReaderSession& s, const CommandOptions& o) {
     std::string err;
@@ -57,6 +65,7 @@ bool openReader(ReaderSession& s, const CommandOptions& o) {
         fail(o, empty);
         return false;
     }
+    warnIfEndMissing(s, o);
     return true;
 }
 
@@ -179,6 +188,7 @@ int runInfo(gfhost::Host& host, const CommandOptions& o) {
         fail(o, emptyDocument(s));
         return 1;
     }
+    warnIfEndMissing(s, o);
     return 0;
 }
 
@@ -242,6 +252,7 @@ int runText(gfhost::Host& host, const CommandOptions& o) {
         default: break;
         }
     };
+    bool anyText = false;  // a page written so far held more than blanks
     // Each page is written when it ends: memory holds one page's text,
     // whatever the page count.
     auto writePage = [&](bool last) {
@@ -251,6 +262,7 @@ int runText(gfhost::Host& host, const CommandOptions& o) {
         text += frames;
         frames.clear();
         if (!last) text += '\f';
+        anyText = anyText || text.find_first_not_of(" \t\r\n\f") != std::string::npos;
         fwrite(text.data(), 1, text.size(), stdout);
     };
     std::vector<_GFTPobject*> mapped;
@@ -308,6 +320,12 @@ int runText(gfhost::Host& host, const CommandOptions& o) {
         }
     }
     if (!runs.empty() || !frames.empty()) writePage(true);
+    // Nothing at all of a file that lost its end: the text was cut off, which
+    // is not a page without text.
+    if (s.endMissing() && !anyText) {
+        fail(o, "no text could be read from what is left of the file");
+        return 1;
+    }
     return 0;
 }
 

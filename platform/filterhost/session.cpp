@@ -25,6 +25,29 @@ bool isPdf(const uint8_t* head, size_t size) {
     return false;
 }
 
+// A PDF file ends with "startxref", the offset of its last cross-reference
+// section and "%%EOF"; readers look for the keyword in the last KiB. A file
+// without it there has lost its end (or never got one): the reader rebuilds
+// the structure from the objects it finds, and what came after the cut is
+// gone.
+const char* pdfEndMissing(const std::string& path) {
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) return nullptr;
+    char tail[1024];
+    size_t n = 0;
+    if (fseeko(f, 0, SEEK_END) == 0) {
+        const off_t size = ftello(f);
+        const off_t start = size > off_t(sizeof tail) ? size - off_t(sizeof tail) : 0;
+        if (size >= 0 && fseeko(f, start, SEEK_SET) == 0) n = fread(tail, 1, sizeof tail, f);
+    }
+    fclose(f);
+    static const char kKeyword[] = "startxref";
+    const size_t k = sizeof kKeyword - 1;
+    for (size_t i = 0; i + k <= n; ++i)
+        if (memcmp(tail + i, kKeyword, k) == 0) return nullptr;
+    return "no \"startxref\" near its end";
+}
+
 // The shape token stream opens with its magic token: a 64-bit length of 32,
 // then the magic text at byte 24.
 bool isShapeStream(const uint8_t* head, size_t size) {
@@ -154,11 +177,11 @@ std::string refusalReason(const ReaderKind& kind, const std::string& path, uint3
 // it has one. Rows are tried in order; the first whose test passes reads the
 // file.
 const ReaderKind kReaders[] = {
-    {"pdf", "leafwright", "startSrcPDF", isPdf, true, nullptr, nullptr},
-    {"shapes", "shapeforge", "startSrcSP", isShapeStream, false, nullptr, nullptr},
-    {"dwg", "draftmoor", "startSrcDWG", isDwg, true, nullptr, nullptr},
-    {"one", "jotbinder", "startSrcONE", isNotebook, true, "oneGetContainerReaderInterfaceEx", nullptr},
-    {"vsd", "plancraft", "startSrcVSD", isCompoundFile, true, nullptr, hasVisioDocument},
+    {"pdf", "leafwright", "startSrcPDF", isPdf, true, nullptr, nullptr, pdfEndMissing},
+    {"shapes", "shapeforge", "startSrcSP", isShapeStream, false, nullptr, nullptr, nullptr},
+    {"dwg", "draftmoor", "startSrcDWG", isDwg, true, nullptr, nullptr, nullptr},
+    {"one", "jotbinder", "startSrcONE", isNotebook, true, "oneGetContainerReaderInterfaceEx", nullptr, nullptr},
+    {"vsd", "plancraft", "startSrcVSD", isCompoundFile, true, nullptr, hasVisioDocument, nullptr},
 };
 
 }  // namespace
@@ -218,6 +241,7 @@ bool ReaderSession::open(const ReaderKind& kind, const std::string& path, std::s
         *error = refusalReason(kind, path, word) + " (error " + std::to_string(word) + ")";
         return false;
     }
+    endMissing_ = kind.endMissing ? kind.endMissing(path) : nullptr;
     return true;
 }
 

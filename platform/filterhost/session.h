@@ -27,6 +27,10 @@ struct ReaderKind {
     // A further test on the whole file for formats that share their first
     // bytes with others (compound files); nullptr when the bytes decide.
     bool (*matchesFile)(const std::string& path);
+    // What the file lacks of its end, as a file cut short does, or nullptr
+    // when it ends whole; nullptr for formats whose end tells nothing. The
+    // reader may still read what is left, so the commands say so.
+    const char* (*endMissing)(const std::string& path);
 };
 
 // The reader for a file, chosen by its first bytes; nullptr when unknown, with
@@ -57,6 +61,8 @@ public:
 
     _GFTPprofile& profile() { return profile_; }
     const ReaderKind* kind() const { return kind_; }
+    // What the opened file lacks of its end (see ReaderKind), or nullptr.
+    const char* endMissing() const { return endMissing_; }
     SourceHandle* handle() { return handle_; }
     gfhost::Host& host() { return host_; }
 
@@ -67,6 +73,7 @@ private:
     const ReaderKind* kind_ = nullptr;
     _GFTPIOobj* input_ = nullptr;
     SourceHandle* handle_ = nullptr;
+    const char* endMissing_ = nullptr;
 };
 
 class EmfTarget {
