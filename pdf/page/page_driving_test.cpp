@@ -93,8 +93,10 @@ TEST(PageDriving, SizesAndUnits) {
         {"[0 0 2000 1000]", 2000 / 72.0, 1000 / 72.0, 16, {0, 0, 32000, 16000}},
         {"[612 792 0 0]", 8.5, 11, 20, {0, 0, 12240, 15840}},
         {"[0 0 612.9 792.4]", 8.5, 11, 20, {0, 0, 12240, 15840}},
-        {"[0 0 0 2000]", 0, 2000 / 72.0, 16, {0, 0, 0, 32000}},
-        {"[0 0 0 0]", 0, 0, 20, {0, 0, 0, 0}},
+        // A box without area holds nothing: the page is US Letter.
+        {"[0 0 0 2000]", 8.5, 11, 20, {0, 0, 12240, 15840}},
+        {"[0 0 0 0]", 8.5, 11, 20, {0, 0, 12240, 15840}},
+        {"[x 0 200 200]", 8.5, 11, 20, {0, 0, 12240, 15840}},
         {"[0 0 100000 10]", 100000 / 72.0, 10 / 72.0, 1, {0, 0, 100000, 10}},
     };
     for (const SizeCase& c : cases) {
@@ -128,6 +130,27 @@ TEST(PageDriving, BoxInheritance) {
     EXPECT_EQ(p1.rcCrop[2], 400);  // crop boxes are not inherited
     EXPECT_EQ(p2.rcMedia[3], 60);
     EXPECT_EQ(p2.rcCrop[0], 5);
+}
+
+// A page without a usable media box anywhere up its tree keeps what it
+// draws: it is laid out on a US Letter page, not on one without area that
+// everything lies outside of.
+TEST(PageDriving, PageWithoutMediaBoxKeepsItsText) {
+    for (const char* box : {"", "/MediaBox [0 0 0 0]", "/MediaBox [\xE7 0 200 200]"}) {
+        PdfBuilder b;
+        b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        b.Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+        b.Obj(3, std::string("<< /Type /Page /Parent 2 0 R ") + box +
+                     " /Resources << /Font << /F1 5 0 R >> >> /Contents 4 0 R >>");
+        b.Stream(4, "", "BT /F1 12 Tf 72 700 Td (Kept) Tj ET");
+        b.Obj(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+        b.ClassicXref("/Root 1 0 R");
+        ReaderSession s(b.Bytes());
+        ASSERT_NE(s.handle, nullptr) << box;
+        const PDFPageRecord& page = static_cast<PDFContext*>(s.handle)->pPages[0];
+        EXPECT_EQ(std::vector<int32_t>(page.rcMedia, page.rcMedia + 4), (std::vector<int32_t>{0, 0, 612, 792})) << box;
+        EXPECT_EQ(pdftest::CountOf(s.DrainIds(), textObjID), 1) << box;
+    }
 }
 
 TEST(PageDriving, Rotation) {

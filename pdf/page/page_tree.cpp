@@ -139,6 +139,14 @@ int XPDFGetMediaBoxInfo(PDFContext* ctx, int nodeFlag) {
         memcpy(ctx->rcMediaCur, box, sizeof box);
         OrderBox(ctx->rcMediaCur);
     }
+    // A page whose box has no area (none given anywhere up the tree, or one
+    // whose numbers are damaged) would hold nothing: everything on it lies
+    // outside. Viewers show such a page at US Letter size, and so does the
+    // reader, so that its content is kept.
+    if (!nodeFlag && (ctx->rcMediaCur[0] == ctx->rcMediaCur[2] || ctx->rcMediaCur[1] == ctx->rcMediaCur[3])) {
+        static const int32_t kLetter[4] = {0, 0, 612, 792};
+        memcpy(ctx->rcMediaCur, kLetter, sizeof ctx->rcMediaCur);
+    }
     if (nodeFlag) {
         memcpy(ctx->aTreeLevels[ctx->nTreeDepth].rcMedia, ctx->rcMediaCur, sizeof ctx->rcMediaCur);
     } else if (ctx->pPages != nullptr) {
