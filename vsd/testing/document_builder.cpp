@@ -4,6 +4,8 @@
 // transforms, text and geometry.
 #include "vsd/testing/stream_builder.h"
 
+#include <algorithm>
+
 namespace plancraft::testing {
 
 namespace {
@@ -55,16 +57,17 @@ void NoChildIds(ChunkSpec& c, size_t dataBytes) {
 }
 
 // The flags byte and separator that drawings give a chunk: 0x54 a chunk
-// with a list, 0x55 and a zero separator word a record three levels down
-// or deeper, 0x50 any other. Chunks given with flags or bytes after them
-// keep theirs.
-void VisioFlags(std::vector<ChunkSpec>& chunks, size_t from) {
+// with a list, 0x55 and a zero separator word a record `deep` levels down
+// or deeper (three in a page's stream, two in a master shape's, whose
+// record is the stream's header), 0x50 any other. Chunks given with flags
+// or bytes after them keep theirs.
+void VisioFlags(std::vector<ChunkSpec>& chunks, size_t from, uint16_t deep = 3) {
     for (size_t i = from; i < chunks.size(); ++i) {
         ChunkSpec& c = chunks[i];
         if (c.flags) continue;
         if (c.list) {
             c.flags = 0x54;
-        } else if (c.level >= 3) {
+        } else if (c.level >= deep) {
             c.flags = 0x55;
             if (!c.after) c.after = 4;
         } else {
@@ -103,16 +106,18 @@ void OrderList(std::vector<ChunkSpec>& out, const std::vector<ShapeSpec>& shapes
         e.type = 131;
         e.id = uint32_t(i + 1);
         e.level = uint16_t(level + 1);
+        // The shape's id and type, as drawings store an entry.
         Put32(e.data, shapes[i].id);
-        Put32(e.data, 0);
+        Put32(e.data, shapes[i].type);
+        Put16(e.data, 0);
         out.push_back(e);
     }
 }
 
-// A shape's parent field: the PageSheet for a named shape of the page
-// (the owner of its name), the group for a group's member, else none.
-void EmitShape(std::vector<ChunkSpec>& out, const ShapeSpec& s, uint16_t level, uint32_t parent) {
-    const size_t first = out.size();
+// The shape's record and the chunks below it (not its members). A shape's
+// parent field: the PageSheet for a named shape of the page (the owner of
+// its name), the group for a group's member, else none.
+void EmitShapeRecord(std::vector<ChunkSpec>& out, const ShapeSpec& s, uint16_t level, uint32_t parent) {
     ChunkSpec c;
     c.type = s.type;
     c.id = s.id;
@@ -219,9 +224,14 @@ void EmitShape(std::vector<ChunkSpec>& out, const ShapeSpec& s, uint16_t level, 
     }
     out.push_back(c);
     out.insert(out.end(), sub.begin(), sub.end());
+}
+
+void EmitShape(std::vector<ChunkSpec>& out, const ShapeSpec& s, uint16_t level, uint32_t parent) {
+    const size_t first = out.size();
+    EmitShapeRecord(out, s, level, parent);
     VisioFlags(out, first);
-    // A group's members follow it as shapes of the page (or master), which
-    // the group's order list names.
+    // A group's members follow it as shapes of the page, which the group's
+    // order list names.
     for (const ShapeSpec& m : s.members) EmitShape(out, m, level, s.id);
 }
 
@@ -271,6 +281,62 @@ Node PointerList(uint32_t type, bool compress, size_t prefix = 16) {
     n.compress = compress;
     n.prefix = Bytes(prefix, 0);
     return n;
+}
+
+// A stream whose header is the first of the chunks (a record and the chunks
+// below it, from level 0), their flags as drawings give them there.
+Node HeadedStream(uint32_t type, std::vector<ChunkSpec> chunks, bool compress) {
+    Node n;
+    n.type = type;
+    n.compress = compress;
+    ChunkStream cs;
+    cs.headerType = type;
+    cs.head = chunks.front();
+    cs.chunks.assign(chunks.begin() + 1, chunks.end());
+    VisioFlags(cs.chunks, 0, 2);
+    n.chunks = cs;
+    return n;
+}
+
+// A master as drawings store one: a pointer list of the master's sheet and
+// of each of its shapes (a group's members too), each a stream of its own
+// whose header is the record. The sheet's order list names the master's
+// shapes; a shape's id is the index of its pointer, the places between the
+// ids empty pointers.
+Node MasterNode(const MasterSpec& m, bool compress) {
+    Node master = PointerList(30, compress, 68);
+    // The sheet's record: no parent, master or styles, its id list empty.
+    ChunkSpec sheet;
+    sheet.type = 70;
+    NoChildIds(sheet, 68);
+    std::fill(sheet.data.begin() + 10, sheet.data.begin() + 34, uint8_t(0xFF));
+    sheet.list = 1;
+    std::vector<ChunkSpec> sheetChunks{sheet};
+    OrderList(sheetChunks, m.shapes, 1);
+    master.children.push_back(HeadedStream(70, sheetChunks, compress));
+    // The shapes by id, each with its parent: 0 for the master's own, the
+    // group for a member.
+    std::vector<std::pair<const ShapeSpec*, uint32_t>> shapes;
+    std::vector<std::pair<const ShapeSpec*, uint32_t>> todo;
+    for (const ShapeSpec& s : m.shapes) todo.push_back({&s, 0});
+    while (!todo.empty()) {
+        const auto [s, parent] = todo.back();
+        todo.pop_back();
+        shapes.push_back({s, parent});
+        for (const ShapeSpec& member : s->members) todo.push_back({&member, s->id});
+    }
+    std::sort(shapes.begin(), shapes.end(), [](const auto& a, const auto& b) { return a.first->id < b.first->id; });
+    for (const auto& [s, parent] : shapes) {
+        while (master.children.size() < s->id) {
+            Node empty;
+            empty.emptyPointer = true;
+            master.children.push_back(empty);
+        }
+        std::vector<ChunkSpec> chunks;
+        EmitShapeRecord(chunks, *s, 0, parent);
+        master.children.push_back(HeadedStream(s->type, chunks, compress));
+    }
+    return master;
 }
 
 }  // namespace
@@ -333,11 +399,7 @@ Bytes BuildDocument(const DocumentSpec& spec) {
     Node masters = PointerList(29, z, 36);
     std::vector<std::pair<uint32_t, uint32_t>> masterNames;
     for (size_t i = 0; i < spec.masters.size(); ++i) {
-        Node m;
-        m.type = 30;
-        m.compress = z;
-        m.chunks = Sheet(30, spec.masters[i].shapes, 0xFFFFFFFF, names);
-        masters.children.push_back(m);
+        masters.children.push_back(MasterNode(spec.masters[i], z));
         masterNames.push_back({names.add(spec.masters[i].name), uint32_t(i)});
     }
     Patch32(masters.prefix, 32, uint32_t(spec.masters.size()));

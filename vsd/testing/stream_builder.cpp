@@ -137,23 +137,7 @@ Bytes ChunkStream::bytes(uint32_t version) const {
         }
         return b;
     }
-    Bytes hd = headerData;
-    if (hd.size() < 12) hd.resize(12, 0);
-    // The stream header steps by A + B + 12 to the first chunk (version 6:
-    // past its data and the 8-byte trailer of a header with a list).
-    Patch32(hd, 0, 0);
-    Patch32(hd, 4, uint32_t(hd.size() - 12));
-    Put32(b, headerType);
-    Put32(b, headerId);
-    Put32(b, headerList);
-    // Version 11 as drawings store it: the length is A + B, the 12 bytes
-    // after them the separator and trailer; version 6 counts them in.
-    Put32(b, uint32_t(version == kBuildVersion11 ? hd.size() - 12 : hd.size()));
-    Put16(b, level);
-    Put8(b, 0);
-    b.insert(b.end(), hd.begin(), hd.end());
-    if (version == kBuildVersion6 && headerList) b.insert(b.end(), 8, 0);
-    for (const ChunkSpec& c : chunks) {
+    auto put = [&b](const ChunkSpec& c) {
         Bytes d = c.data;
         uint32_t A = 0, B = 0;
         if (c.list) {
@@ -180,7 +164,33 @@ Bytes ChunkStream::bytes(uint32_t version) const {
         } else {
             b.insert(b.end(), c.after, 0);
         }
+    };
+    if (head && version == kBuildVersion11) {
+        ChunkSpec h = *head;
+        h.type = headerType;
+        h.id = headerId;
+        h.level = level;
+        h.flags = 0;
+        put(h);
+    } else {
+        Bytes hd = headerData;
+        if (hd.size() < 12) hd.resize(12, 0);
+        // The stream header steps by A + B + 12 to the first chunk (version 6:
+        // past its data and the 8-byte trailer of a header with a list).
+        Patch32(hd, 0, 0);
+        Patch32(hd, 4, uint32_t(hd.size() - 12));
+        Put32(b, headerType);
+        Put32(b, headerId);
+        Put32(b, headerList);
+        // Version 11 as drawings store it: the length is A + B, the 12 bytes
+        // after them the separator and trailer; version 6 counts them in.
+        Put32(b, uint32_t(version == kBuildVersion11 ? hd.size() - 12 : hd.size()));
+        Put16(b, level);
+        Put8(b, 0);
+        b.insert(b.end(), hd.begin(), hd.end());
+        if (version == kBuildVersion6 && headerList) b.insert(b.end(), 8, 0);
     }
+    for (const ChunkSpec& c : chunks) put(c);
     return b;
 }
 

@@ -64,6 +64,10 @@ struct ChunkStream {
     uint16_t level = 0;
     uint32_t headerId = 0xFFFFFFFF;
     uint32_t headerType = 0;  // drawings give the stream header the stream's own type
+    // Version 11: the stream header as a record of its own (its type, id and
+    // level those of the header), as drawings store a master's sheet and
+    // each master shape: the record's data and child list in the header.
+    std::optional<ChunkSpec> head;
     std::vector<ChunkSpec> chunks;
     // Versions 3 to 5: the stream's own 12-byte header (id 0xFFFF unless
     // headerId says otherwise), then each chunk's 12-byte header and data.
