@@ -171,12 +171,11 @@ void XPDFExtractMatrixInfo(PDFContext*, const TransformRecord* mt, double* sx, d
         }
         return;
     }
-    double th = std::atan(r1);
-    if (a != 0) {
-        *sx = a / std::cos(th); *sy = d / std::cos(th);
-    } else {
-        *sx = -c / std::sin(th); *sy = b / std::sin(th);
-    }
+    // A turned matrix: the scales are the lengths of the text space's unit
+    // steps along and across the baseline, whatever way the baseline points
+    // (an advance is measured along it, never against it).
+    *sx = std::hypot(a, b);
+    *sy = std::hypot(c, d);
     if (a * d < 0 && mirror) *mirror = a < 0 ? 1 : 2;
 }
 

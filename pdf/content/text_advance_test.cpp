@@ -102,4 +102,41 @@ TEST(TextAdvance, EachPieceStartsAtTheAdvanceOfWhatCameBefore) {
     }
 }
 
+// Text turned by a text matrix advances along its baseline, whichever way
+// the baseline points: the pieces a string and an array are cut into start
+// at the advance of what came before them along it, and each run ends
+// where its last glyph does.
+TEST(TextAdvance, TurnedTextAdvancesAlongItsBaseline) {
+    struct Shown {
+        const char* content;
+        std::vector<std::pair<const char*, double>> pieces;  // text, advance from the origin
+        std::vector<double> ends;                            // each run's end, as an advance
+    };
+    const Shown shown[] = {
+        {"(ab cd) Tj", {{"ab", 0}, {" ", Adv("ab ")}, {"cd", Adv("ab ")}}, {Adv("ab"), Adv("ab "), Adv("ab cd")}},
+        {"[(ab) -2000 (cd)] TJ", {{"ab", 0}, {"cd", Adv("ab") + 20}}, {Adv("ab"), Adv("ab") + 20 + Adv("cd")}},
+    };
+    for (int degrees : {30, 45, 60, 120, 150, 210, 240, 300, 330}) {
+        const double a = degrees * M_PI / 180, c = std::cos(a), s = std::sin(a);
+        for (const Shown& sh : shown) {
+            char tm[128];
+            snprintf(tm, sizeof tm, "%.6f %.6f %.6f %.6f 300 400 Tm ", c, s, -s, c);
+            const std::string what = std::to_string(degrees) + " degrees: " + sh.content;
+            auto runs = Runs(std::string("BT /F1 10 Tf ") + tm + sh.content + " ET");
+            std::string got, want;
+            for (const auto& r : runs) got += r.text + "|";
+            for (const auto& p : sh.pieces) want += std::string(p.first) + "|";
+            ASSERT_EQ(got, want) << what;
+            for (size_t i = 0; i < runs.size(); ++i) {
+                const double at = sh.pieces[i].second, end = sh.ends[i];
+                EXPECT_NEAR(runs[i].x, (300 + at * c) * 1000, 2) << what << ": " << runs[i].text;
+                EXPECT_NEAR(runs[i].y, (400 + at * s) * 1000, 2) << what << ": " << runs[i].text;
+                if (runs[i].endX == runs[i].x && runs[i].endY == runs[i].y) continue;  // no extent given
+                EXPECT_NEAR(runs[i].endX, (300 + end * c) * 1000, 2) << what << ": end of " << runs[i].text;
+                EXPECT_NEAR(runs[i].endY, (400 + end * s) * 1000, 2) << what << ": end of " << runs[i].text;
+            }
+        }
+    }
+}
+
 }  // namespace

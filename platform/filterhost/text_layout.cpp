@@ -460,13 +460,11 @@ bool splitAt(const Placed& word, double at, std::string* text, size_t offset) {
     return true;
 }
 
-}  // namespace
-
-std::string layoutPage(const std::vector<TextRun>& runs) {
+// The text of runs turned alike, each placed in the frame of its own baseline.
+std::string layoutTurn(const std::vector<const TextRun*>& runs) {
     std::vector<Placed> placed;
     placed.reserve(runs.size());
-    for (const TextRun& r : runs)
-        if (!r.text.empty()) placed.push_back(place(r));
+    for (const TextRun* r : runs) placed.push_back(place(*r));
     fitFaceWidths(placed);
     std::vector<Line> lines;
     constexpr size_t kDropped = SIZE_MAX;  // a run read once already
@@ -620,6 +618,85 @@ std::string layoutPage(const std::vector<TextRun>& runs) {
         out += seg->text;
         lineStart = false;
     }
+    return out;
+}
+
+// The baseline angle of a run, in tenths of a degree from 0 to 3599.
+int32_t turnOf(const TextRun& r) {
+    const int32_t t = r.escapement % 3600;
+    return t < 0 ? t + 3600 : t;
+}
+
+// How far apart two baseline angles are, the shorter way round.
+int32_t turnApart(int32_t a, int32_t b) {
+    const int32_t d = std::abs(a - b);
+    return std::min(d, 3600 - d);
+}
+
+}  // namespace
+
+std::string layoutPage(const std::vector<TextRun>& runs) {
+    // Text turned alike forms lines only with itself: a turned line is
+    // read as one line whatever upright or otherwise turned text its
+    // baseline meets. Angles nearer than kTurnTolerance are one turn (the
+    // angles of the glyphs of one line rounded apart); the angle with the
+    // most text takes in those near it first.
+    constexpr int32_t kTurnTolerance = 10;
+    struct Angle {
+        int32_t angle;
+        size_t bytes = 0;  // of the text at that angle
+        size_t turn = 0;
+    };
+    std::vector<Angle> angles;
+    std::vector<int32_t> angleAt(3600, -1);  // each angle's place in angles
+    for (const TextRun& r : runs) {
+        if (r.text.empty()) continue;
+        const int32_t t = turnOf(r);
+        if (angleAt[size_t(t)] < 0) {
+            angleAt[size_t(t)] = int32_t(angles.size());
+            angles.push_back(Angle{t});
+        }
+        angles[size_t(angleAt[size_t(t)])].bytes += r.text.size();
+    }
+    std::vector<size_t> byText(angles.size());
+    for (size_t a = 0; a < byText.size(); ++a) byText[a] = a;
+    std::stable_sort(byText.begin(), byText.end(),
+                     [&](size_t a, size_t b) { return angles[a].bytes > angles[b].bytes; });
+    struct Turn {
+        int32_t angle;
+        double top = -HUGE_VAL;  // the highest start of its runs on the page
+        std::vector<const TextRun*> runs;
+    };
+    std::vector<Turn> turns;
+    std::vector<bool> taken(angles.size(), false);
+    for (size_t i = 0; i < byText.size(); ++i) {
+        const Angle& centre = angles[byText[i]];
+        if (taken[byText[i]]) continue;
+        for (size_t k = i; k < byText.size(); ++k) {
+            Angle& a = angles[byText[k]];
+            if (!taken[byText[k]] && turnApart(centre.angle, a.angle) <= kTurnTolerance) {
+                taken[byText[k]] = true;
+                a.turn = turns.size();
+            }
+        }
+        turns.push_back(Turn{centre.angle, -HUGE_VAL, {}});
+    }
+    for (const TextRun& r : runs) {
+        if (r.text.empty()) continue;
+        Turn& turn = turns[angles[size_t(angleAt[size_t(turnOf(r))])].turn];
+        turn.runs.push_back(&r);
+        turn.top = std::max(turn.top, r.y);
+    }
+    // Upright text first, then each turned text from the top of the page down.
+    auto first = [](const Turn& a, const Turn& b) {
+        const bool uprightA = turnApart(a.angle, 0) <= kTurnTolerance, uprightB = turnApart(b.angle, 0) <= kTurnTolerance;
+        if (uprightA != uprightB) return uprightA;
+        if (a.top != b.top) return a.top > b.top;
+        return a.angle < b.angle;
+    };
+    std::stable_sort(turns.begin(), turns.end(), first);
+    std::string out;
+    for (const Turn& turn : turns) out += layoutTurn(turn.runs);
     return out;
 }
 

@@ -4,7 +4,10 @@
 // on, and a run that starts clearly after the end of the run before it gets a
 // blank before it. A run set over another at the same place in other
 // attributes starts a line of its own, text drawn again at its place is read
-// once, and columns side by side are read one after the other.
+// once, and columns side by side are read one after the other. Text turned
+// alike (by its baseline angle) is laid out so in its own frame, apart from
+// text turned otherwise: upright text first, then each turn's text from the
+// top of the page down.
 #pragma once
 #include <cstdint>
 #include <string>

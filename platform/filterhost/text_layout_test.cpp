@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -55,6 +56,15 @@ TextRun SizedAt(double x, double y, double height, const std::string& text) {
     TextRun r = Piece(x, y, text);
     r.height = height;
     return r;
+}
+
+// A run whose baseline is turned by `turn` (tenths of a degree), placed by
+// its position along that baseline and across it, in the frame the turn
+// makes.
+TextRun Turned(int32_t turn, double along, double across, const std::string& text) {
+    const double angle = turn / 10.0 * M_PI / 180.0;
+    return Piece(along * std::cos(angle) - across * std::sin(angle), along * std::sin(angle) + across * std::cos(angle),
+                 text, turn);
 }
 
 // A run whose attributes give no height.
@@ -168,6 +178,69 @@ TEST(TextLayout, LinesAndWords) {
         // A page turned by 90 degrees: baselines go up the page, lines from left to right.
         {"rotated text", {Piece(100, 0, "one", 900), Piece(100, 40, "two", 900), Piece(130, 0, "next", 900)},
          "one two\nnext\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(layoutPage(c.runs), c.text) << c.what;
+}
+
+// Turned text: each line of one turn reads whole, in the order of its own
+// frame, whatever text of another turn its baseline meets; upright text
+// comes first, then each turn's text from the top of the page down.
+TEST(TextLayout, TurnedLines) {
+    struct Case {
+        const char* what;
+        std::vector<TextRun> runs;
+        const char* text;
+    };
+    // A turned line set letter by letter, as some producers set turned
+    // text, each letter 1.5 after the serif width of the one before.
+    auto letters = [](int32_t turn, double along, double across, const std::string& word) {
+        std::vector<TextRun> out;
+        for (char c : word) {
+            out.push_back(Turned(turn, along, across, std::string(1, c)));
+            const int width = std::string("abdgnou").find(c) != std::string::npos ? 500 : c == 'c' ? 444 : c == 'r' ? 333
+                              : c == 's' ? 389 : 278;
+            along += width * 20 / 1000.0 + 1.5;
+        }
+        return out;
+    };
+    auto join = [](std::vector<std::vector<TextRun>> parts) {
+        std::vector<TextRun> out;
+        for (auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+        return out;
+    };
+    const Case cases[] = {
+        // The line read downwards lies 100 from the left edge, the upright
+        // line 100 from the bottom: the same height in their own frames.
+        {"a line read downwards where an upright line's baseline lies",
+         {Piece(0, 100, "one"), Piece(50, 100, "two"), Turned(2700, -300, 100, "down"), Turned(2700, -240, 100, "here")},
+         "one two\ndown here\n"},
+        {"lines read upwards and upside down at one height in their frames",
+         {Turned(900, 0, -100, "going"), Turned(900, 60, -100, "up"), Turned(1800, -300, -100, "upside"),
+          Turned(1800, -220, -100, "down")},
+         "upside down\ngoing up\n"},
+        {"a line read downwards letter by letter across upright lines",
+         join({{Piece(0, 130, "first"), Piece(60, 130, "line")}, letters(2700, -160, 130, "crossing"),
+               {Piece(0, 100, "second"), Piece(80, 100, "line")}}),
+         "first line\nsecond line\ncrossing\n"},
+        {"lines at thirty degrees, an upright line at the height of one",
+         {Turned(300, 100, 200, "alpha"), Turned(300, 170, 200, "beta"), Turned(300, 100, 170, "gamma"),
+          Turned(300, 180, 170, "delta"), Piece(150, 200, "upright"), Piece(240, 200, "words")},
+         "upright words\nalpha beta\ngamma delta\n"},
+        {"a line at a hundred and twenty degrees over an upright one",
+         {Piece(0, 50, "under"), Piece(70, 50, "it"), Turned(1200, -200, 50, "over"), Turned(1200, -140, 50, "the"),
+          Turned(1200, -95, 50, "top")},
+         "under it\nover the top\n"},
+        {"turned text above upright text comes after it",
+         {Piece(0, 100, "upright"), Turned(2700, -300, 150, "turned")}, "upright\nturned\n"},
+        {"turns from the top of the page down",
+         {Turned(900, 10, -300, "lower"), Turned(2700, -500, 320, "higher")}, "higher\nlower\n"},
+        // Letters whose angles were rounded apart, a tenth of a degree.
+        {"letters a tenth of a degree apart", join({letters(2390, 0, 300, "ab"), letters(2400, 23, 300, "cd")}),
+         "abcd\n"},
+        {"columns of turned lines read in turn",
+         {Turned(900, 0, -100, "one"), Turned(900, 200, -100, "four"), Turned(900, 0, -130, "two"),
+          Turned(900, 200, -130, "five"), Turned(900, 0, -160, "three"), Turned(900, 200, -160, "six")},
+         "one\ntwo\nthree\nfour\nfive\nsix\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(layoutPage(c.runs), c.text) << c.what;
 }
