@@ -3,13 +3,13 @@
 // linked object is described, and data that is no storage is copied whole.
 #include "mail/ole/ole_attachment.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "mail/ole/ole_streams.h"
 #include "mail/ole/ole_streams_process.h"
-#include "mail/subfiles/extract.h"
 #include "mail/subfiles/names.h"
 #include "mail/tnef/input.h"
 
@@ -20,14 +20,17 @@ constexpr int32_t kPrimaryOffset = 176;
 constexpr int64_t kChunk = 32768;
 constexpr char kPrimary[] = "\6Primary";
 
-// Reads the first bytes (all of them with whole) of a selected stream.
-std::vector<uint8_t> readSelected(OLEInterface* ole, void* storage, bool whole) {
+// Reads the first bytes (all of them with whole) of a selected stream, which
+// is then dropped; *size receives the stream's size when asked for.
+std::vector<uint8_t> readSelected(OLEInterface* ole, void* storage, bool whole, int64_t* size = nullptr) {
     std::vector<uint8_t> out;
+    if (size) *size = -1;
     _GFTPIOobj* io = ole->fpGetStreamIOobj ? ole->fpGetStreamIOobj(storage) : nullptr;
     if (io) {
         if (!io->qnOpenFunc || io->qnOpenFunc(io)) {
-            int64_t size = whole ? streamSize(io) : -1;
-            int64_t want = whole && size > 0 ? size : kOleSmallStream;
+            int64_t length = whole || size ? streamSize(io) : -1;
+            if (size) *size = length;
+            int64_t want = whole && length > 0 ? length : kOleSmallStream;
             out.resize(size_t(want));
             seekTo(io, 0);
             out.resize(size_t(std::max<int64_t>(readFully(io, out.data(), want), 0)));
@@ -142,10 +145,25 @@ uint32_t oleExtractSubFileFromOleStream(tag_TPZAPIServices* s, const Heap& heap,
         mainOffset = 0;
     }
     if (mainOffset < 0 && holds(ole, storage, "\1Ole10Native")) {
-        // Read whole: a bitmap's length is the stream's, not that of a first block.
-        std::vector<uint8_t> b = readSelected(ole, storage, true);
-        oleProcessOle10NativeStreamEx(s, heap, b.data(), uint32_t(std::min<size_t>(b.size(), UINT32_MAX)), &mainOffset,
-                                      &dataLength, &name);
+        // The header is parsed from the first block when it lies there: every
+        // string of it ends inside the block, so the whole stream gives the
+        // same. The block is parsed quietly; a header it does not hold, and a
+        // bitmap (offset 4), whose length is the stream's, take the whole.
+        int64_t size = -1;
+        std::vector<uint8_t> b = readSelected(ole, storage, false, &size);
+        int32_t headOffset = -1;
+        int64_t headLength = -1;
+        if (size > int64_t(b.size()) &&
+            oleProcessOle10NativeStreamEx(nullptr, heap, b.data(), uint32_t(b.size()), &headOffset, &headLength, &name) ==
+                0 &&
+            headOffset != 4) {
+            mainOffset = headOffset;
+            dataLength = headLength;
+        } else {
+            if (size > int64_t(b.size()) && holds(ole, storage, "\1Ole10Native")) b = readSelected(ole, storage, true);
+            oleProcessOle10NativeStreamEx(s, heap, b.data(), uint32_t(std::min<size_t>(b.size(), UINT32_MAX)),
+                                          &mainOffset, &dataLength, &name);
+        }
         if (name) {
             std::string plain = sanitizeName(name, 0);
             char* copy = heap.copy(plain.data(), int64_t(plain.size()));
@@ -220,23 +238,15 @@ uint32_t tnefExtractOleAttachment(TnefContext* c, TnefAttachment* r, _GFTPIOobj6
         c->oleLibrary = lib;
         get(&c->oleInterface);
     }
-    // The attachment's storage in a temporary stream of the host's.
-    _GFTPIOobj* temp = s->fpCreateIOObjFromPath ? s->fpCreateIOObjFromPath(s, nullptr, "w+b") : nullptr;
-    if (!temp || !temp->qnOpenFunc || !temp->qnOpenFunc(temp)) {
-        if (temp && temp->qnReleaseFunc) temp->qnReleaseFunc(temp);
-        return MAIL_STREAM;
-    }
-    uint32_t copied = copyRecordData(c, r, temp);
-    uint32_t result = copied;
-    if (copied == MAIL_OK) {
-        Heap heap = heapRecord && callerHeapUsable(heapRecord) ? Heap::caller(heapRecord) : Heap::services(s);
-        // The document goes into the output itself, which the extraction has
-        // opened; the host's second stream over a file could only read it.
-        result = oleExtractSubFileFromOleStream(s, heap, &c->oleInterface, temp, output, info);
-    }
-    if (temp->qnCloseFunc) temp->qnCloseFunc(temp);
-    if (temp->qnReleaseFunc) temp->qnReleaseFunc(temp);
-    return result;
+    // The attachment's storage is read where it lies in the container: data
+    // the container cannot give whole fails as a short copy would.
+    const int64_t length = std::max<int64_t>(r->dataLength, 0);
+    if (length > 0 && (bytesLeft(c, r->dataPosition) < length || !seekTo(c->input, r->dataPosition))) return MAIL_STREAM;
+    RangeStream storage(c->input, r->dataPosition, length);
+    Heap heap = heapRecord && callerHeapUsable(heapRecord) ? Heap::caller(heapRecord) : Heap::services(s);
+    // The document goes into the output itself, which the extraction has
+    // opened; the host's second stream over a file could only read it.
+    return oleExtractSubFileFromOleStream(s, heap, &c->oleInterface, storage.stream(), output, info);
 }
 
 }  // namespace wrapsack

@@ -100,6 +100,36 @@ TEST(OleAttachment, PackageDataAndItsLabel) {
     }
 }
 
+// The package header is parsed from the stream's first block when it lies
+// there, from the whole stream when its strings run past the block: the
+// results are those of a parse of the whole stream either way.
+TEST(OleAttachment, PackageHeaderInOrPastTheFirstBlock) {
+    struct Case {
+        size_t labelBytes, sourceBytes, dataBytes;
+    } cases[] = {{10, 10, 100}, {10, 10, 9000}, {4070, 10, 9000}, {6000, 10, 200}, {10, 5000, 300}, {3000, 3000, 50}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.labelBytes) + " " + std::to_string(c.sourceBytes) + " " + std::to_string(c.dataBytes));
+        const std::string label = std::string(c.labelBytes - 4, 'n') + ".txt";
+        Bytes data = pattern(c.dataBytes, 4);
+        Bytes native(4, 0);
+        append(&native, Bytes{2, 0});
+        append(&native, textz(label));
+        append(&native, textz(std::string(c.sourceBytes, 's')));
+        append(&native, Bytes(8, 0));
+        append(&native, textz("C:\\tmp\\a.txt"));
+        put32(&native, uint32_t(data.size()));
+        append(&native, data);
+        append(&native, Bytes(20, 0xEE));
+        CompoundWriter w;
+        w.add("\1Ole10Native", native);
+        Extracted e = extractObject(w.bytes());
+        EXPECT_EQ(e.result, 0u);
+        EXPECT_EQ(e.data, data);
+        EXPECT_EQ(e.name.substr(0, 3), "nnn");
+        EXPECT_EQ(e.name.substr(e.name.size() - 4), ".txt");
+    }
+}
+
 TEST(OleAttachment, PrimaryStreamFromOffset176) {
     CompoundWriter w;
     Bytes primary = pattern(6000, 5);

@@ -1,5 +1,5 @@
 // The copy of a record's data by value, which the extraction of plain
-// attachments, MIME parts and OLE storages shares.
+// attachments and MIME parts shares.
 #pragma once
 #include <cstdint>
 

@@ -1,6 +1,7 @@
 #include "mail/tnef/input.h"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace wrapsack {
 
@@ -54,6 +55,49 @@ int64_t streamSize(_GFTPIOobj64* s) {
     int64_t n = s->qnTellFunc(s);
     s->qnSeekFunc(s, 0, GFSEEK_SET);
     return n;
+}
+
+namespace {
+
+RangeStream* range(_GFTPIOobj64* s) { return reinterpret_cast<RangeStream*>(s); }
+
+int rangeOpen(_GFTPIOobj64* s) { return s ? 1 : 0; }
+int rangeClose(_GFTPIOobj64* s) { return s ? 1 : 0; }
+int rangeWrite(_GFTPIOobj64*, const void*, int) { return 0; }
+int64_t rangeTell(_GFTPIOobj64* s) { return s ? range(s)->position : -1; }
+
+int rangeRead(_GFTPIOobj64* s, void* buffer, int n) {
+    if (!s || !buffer || n <= 0) return 0;
+    RangeStream* r = range(s);
+    if (r->position >= r->length) return 0;
+    const int64_t want = std::min<int64_t>(n, r->length - r->position);
+    if (!seekTo(r->source, r->start + r->position)) return 0;
+    const int64_t got = readFully(r->source, buffer, want);
+    r->position += got;
+    return int(got);
+}
+
+int rangeSeek(_GFTPIOobj64* s, int64_t offset, int origin) {
+    if (!s) return 0;
+    RangeStream* r = range(s);
+    const int64_t base = origin == GFSEEK_END ? r->length : origin == 1 ? r->position : 0;
+    if ((offset > 0 && base > INT64_MAX - offset) || base + offset < 0) return 0;
+    r->position = base + offset;
+    return 1;
+}
+
+}  // namespace
+
+RangeStream::RangeStream(_GFTPIOobj64* from, int64_t first, int64_t bytes)
+    : source(from), start(first), length(std::max<int64_t>(bytes, 0)) {
+    static_assert(offsetof(RangeStream, io) == 0);
+    io.llSize = length;
+    io.qnOpenFunc = rangeOpen;
+    io.qnReadFunc = rangeRead;
+    io.qnWriteFunc = rangeWrite;
+    io.qnSeekFunc = rangeSeek;
+    io.qnTellFunc = rangeTell;
+    io.qnCloseFunc = rangeClose;
 }
 
 }  // namespace wrapsack

@@ -29,6 +29,23 @@ CopyEnd copyStream(_GFTPIOobj64* in, _GFTPIOobj64* out, int64_t length, int64_t*
 // rewound); -1 when it cannot be told.
 int64_t streamSize(_GFTPIOobj64* s);
 
+// A read-only stream object over length bytes of another stream from start,
+// read in place: a part of the container handed to code that reads whole
+// streams is not copied out first. Open and close leave the position; reads
+// stop at the range's end; llSize holds the length.
+struct RangeStream {
+    RangeStream(_GFTPIOobj64* source, int64_t start, int64_t length);
+    RangeStream(const RangeStream&) = delete;
+    RangeStream& operator=(const RangeStream&) = delete;
+    _GFTPIOobj64* stream() { return &io; }
+
+    _GFTPIOobj64 io{};  // first: the slots find the rest from its address
+    _GFTPIOobj64* source;
+    int64_t start;
+    int64_t length;
+    int64_t position = 0;
+};
+
 uint16_t le16(const uint8_t* p);
 uint32_t le32(const uint8_t* p);
 uint64_t le64(const uint8_t* p);

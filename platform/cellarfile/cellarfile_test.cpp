@@ -5,13 +5,16 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "common/ole_interface.h"
+#include "platform/cellarfile/testing/compound_tree.h"
 #include "platform/cellarfile/testing/compound_writer.h"
 #include "platform/host/host.h"
 #include "platform/testing/corpus_path.h"
@@ -137,6 +140,65 @@ TEST_F(Cellarfile, StreamObjectKeepsItsBytesAcrossSelections) {
     const Bytes a = pattern(5000, 9);
     EXPECT_EQ(Bytes(first, first + 4), Bytes(a.begin(), a.begin() + 4));
     ole_.fpCloseStorage(s);  // a stream object still out goes with its storage
+}
+
+// Streams whose sectors lie scattered through the file (and small ones
+// scattered through the mini stream) read in place: reads of every size, from
+// positions reached by seeks forwards and back, give the written bytes.
+TEST_F(Cellarfile, ScatteredStreamsReadAtAnyPosition) {
+    for (uint32_t shift : {9u, 12u}) {
+        SCOPED_TRACE(shift);
+        cellarfile::testing::TreeNode root;
+        root.storage = true;
+        const size_t sizes[] = {0, 1, 700, 4095, 4096, 5000, 70000};
+        for (size_t i = 0; i < std::size(sizes); ++i) {
+            cellarfile::testing::TreeNode n;
+            n.name = u"S" + std::u16string(1, char16_t(u'a' + i));
+            n.data = pattern(sizes[i], uint8_t(i + 1));
+            root.children.push_back(n);
+        }
+        cellarfile::testing::TreeLayout layout;
+        layout.sectorShift = shift;
+        layout.shuffleSeed = 11 + shift;
+        layout.freeSectors = 5;
+        void* s = open(cellarfile::testing::writeCompoundTree(root, layout));
+        ASSERT_NE(s, nullptr);
+        std::mt19937 rng(shift);
+        for (size_t i = 0; i < std::size(sizes); ++i) {
+            const Bytes want = pattern(sizes[i], uint8_t(i + 1));
+            const std::string name = "S" + std::string(1, char('a' + i));
+            ASSERT_TRUE(ole_.fpFindStream(s, name.c_str())) << name;
+            _GFTPIOobj* io = ole_.fpGetStreamIOobj(s);
+            ASSERT_NE(io, nullptr);
+            EXPECT_EQ(io->llSize, int64_t(want.size()));
+            ASSERT_TRUE(io->qnOpenFunc(io));
+            // Whole, in reads of a few sizes.
+            for (int chunk : {1, 63, 512, 4097, 100000}) {
+                ASSERT_TRUE(io->qnSeekFunc(io, 0, GFSEEK_SET));
+                Bytes got;
+                std::vector<uint8_t> buf(static_cast<size_t>(chunk));
+                int n;
+                while ((n = io->qnReadFunc(io, buf.data(), chunk)) > 0) got.insert(got.end(), buf.begin(), buf.begin() + n);
+                EXPECT_EQ(got, want) << name << " in reads of " << chunk;
+            }
+            // Pieces at random positions, some past the end.
+            for (int k = 0; k < 50; ++k) {
+                const size_t at = std::uniform_int_distribution<size_t>(0, want.size() + 10)(rng);
+                const int count = std::uniform_int_distribution<int>(1, 9000)(rng);
+                ASSERT_TRUE(io->qnSeekFunc(io, int64_t(at), GFSEEK_SET));
+                std::vector<uint8_t> buf(static_cast<size_t>(count));
+                const int n = io->qnReadFunc(io, buf.data(), count);
+                const size_t expected = at >= want.size() ? 0 : std::min(size_t(count), want.size() - at);
+                ASSERT_EQ(size_t(std::max(n, 0)), expected) << name << " at " << at;
+                EXPECT_TRUE(std::equal(buf.begin(), buf.begin() + n, want.begin() + ptrdiff_t(at))) << name << " at " << at;
+                EXPECT_EQ(io->qnTellFunc(io), int64_t(at + expected));
+            }
+            io->qnCloseFunc(io);
+            ole_.fpReleaseStreamIOobj(s);
+            ole_.fpResetStorage(s, 0);
+        }
+        ole_.fpCloseStorage(s);
+    }
 }
 
 TEST_F(Cellarfile, OpensStreamsOpenOrNot) {

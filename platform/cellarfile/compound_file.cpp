@@ -134,31 +134,57 @@ bool CompoundFile::buildFat() {
     return true;
 }
 
-bool CompoundFile::readChain(const std::vector<uint32_t>& table, uint32_t start, uint64_t size, bool mini,
-                             std::vector<uint8_t>* out) const {
-    out->clear();
+void CompoundFile::placeChain(const std::vector<uint32_t>& table, uint32_t start, uint64_t size, bool mini,
+                              StreamPlace* out) const {
+    out->runs.clear();
+    out->size = 0;
     const uint32_t shift = mini ? miniShift_ : sectorShift_;
     const size_t unit = size_t(1) << shift;
     const std::vector<uint8_t>& source = mini ? miniStream_ : bytes_;
+    out->source = &source;
     // A stream cannot hold more than the sectors its table can chain, nor more
     // than the bytes its sectors can come from.
     size = std::min<uint64_t>(size, std::min<uint64_t>(uint64_t(table.size()) * unit, source.size()));
-    if (size == 0) return true;
-    out->reserve(size_t(size));
     uint32_t s = start;
     uint64_t steps = 0;
     // A chain that ends early, leaves the file or loops gives the bytes read up
     // to there, as other readers of damaged files do.
-    while (out->size() < size) {
+    while (out->size < size) {
         if (s >= table.size() || ++steps > table.size()) break;
         uint64_t off = mini ? (uint64_t(s) << shift) : ((uint64_t(s) + 1) << shift);
         if (off >= source.size()) break;
-        size_t want = size_t(std::min<uint64_t>(unit, size - out->size()));
-        size_t avail = size_t(std::min<uint64_t>(want, source.size() - off));
-        out->insert(out->end(), source.begin() + ptrdiff_t(off), source.begin() + ptrdiff_t(off + avail));
+        uint64_t want = std::min<uint64_t>(unit, size - out->size);
+        uint64_t avail = std::min<uint64_t>(want, source.size() - off);
+        // Sectors that follow each other in the source make one run.
+        if (!out->runs.empty() && out->runs.back().offset + out->runs.back().length == off) {
+            out->runs.back().length += avail;
+        } else {
+            out->runs.push_back({out->size, off, avail});
+        }
+        out->size += avail;
         if (avail < want) break;
         s = table[s];
     }
+}
+
+namespace {
+
+void copyPlace(const StreamPlace& place, std::vector<uint8_t>* out) {
+    out->clear();
+    out->reserve(size_t(place.size));
+    for (const StreamRun& r : place.runs) {
+        const auto from = place.source->begin() + ptrdiff_t(r.offset);
+        out->insert(out->end(), from, from + ptrdiff_t(r.length));
+    }
+}
+
+}  // namespace
+
+bool CompoundFile::readChain(const std::vector<uint32_t>& table, uint32_t start, uint64_t size, bool mini,
+                             std::vector<uint8_t>* out) const {
+    StreamPlace place;
+    placeChain(table, start, size, mini, &place);
+    copyPlace(place, out);
     return true;
 }
 
@@ -240,12 +266,18 @@ int64_t CompoundFile::findRootStream(const std::string& name) const {
 }
 
 bool CompoundFile::readStream(uint32_t entry, std::vector<uint8_t>* out) const {
+    StreamPlace place;
+    if (!placeStream(entry, &place)) return false;
+    copyPlace(place, out);
+    return true;
+}
+
+bool CompoundFile::placeStream(uint32_t entry, StreamPlace* out) const {
     if (entry >= entries_.size() || entries_[entry].type != kTypeStream) return false;
     const DirectoryEntry& d = entries_[entry];
-    if (d.size < miniCutoff_) {
-        return readChain(miniFat_, d.start, d.size, true, out);
-    }
-    return readChain(fat_, d.start, d.size, false, out);
+    const bool mini = d.size < miniCutoff_;
+    placeChain(mini ? miniFat_ : fat_, d.start, d.size, mini, out);
+    return true;
 }
 
 }  // namespace cellarfile

@@ -14,6 +14,22 @@ enum class CompoundStatus {
     Corrupt,          // a chain, table or directory that leaves the file or loops
 };
 
+// A piece of a stream that lies in one place: length bytes of the stream
+// from `at`, found at `offset` in the source the stream is read from.
+struct StreamRun {
+    uint64_t at = 0;
+    uint64_t offset = 0;
+    uint64_t length = 0;
+};
+
+// Where a stream's bytes lie: its runs in stream order inside source (the
+// file's bytes or its mini stream, both owned by the CompoundFile).
+struct StreamPlace {
+    const std::vector<uint8_t>* source = nullptr;
+    std::vector<StreamRun> runs;
+    uint64_t size = 0;  // the bytes the runs hold
+};
+
 struct DirectoryEntry {
     std::string name;  // UTF-8
     uint8_t type = 0;  // 1 storage, 2 stream, 5 root
@@ -37,6 +53,9 @@ public:
     // The bytes of a stream entry; false when it is not a stream. A broken
     // chain gives the bytes up to the break.
     bool readStream(uint32_t entry, std::vector<uint8_t>* out) const;
+    // Where the bytes readStream gives lie, for reading them in place while
+    // the object lives; false when the entry is not a stream.
+    bool placeStream(uint32_t entry, StreamPlace* out) const;
 
     // Names compare without regard to ASCII case, except those beginning with
     // a control byte, which must match exactly.
@@ -45,6 +64,8 @@ public:
 private:
     bool readChain(const std::vector<uint32_t>& table, uint32_t start, uint64_t size, bool mini,
                    std::vector<uint8_t>* out) const;
+    void placeChain(const std::vector<uint32_t>& table, uint32_t start, uint64_t size, bool mini,
+                    StreamPlace* out) const;
     bool buildFat();
     bool buildMiniFat();
     bool readDirectory();

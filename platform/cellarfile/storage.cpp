@@ -1,5 +1,6 @@
 // The library's exported table: a storage opened from a stream object, one
 // selected stream at a time, and a stream object over the selected stream.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -17,26 +18,29 @@ namespace {
 constexpr int64_t kMaxStorageBytes = int64_t(1) << 31;
 constexpr int kReadChunk = 1 << 16;
 
-using Bytes = std::shared_ptr<const std::vector<uint8_t>>;
+// The selected stream: where its bytes lie in the storage's file. The bytes
+// are read in place, not copied out; the file outlives every stream object.
+using Selection = std::shared_ptr<const StreamPlace>;
 
 // The stream object handed out: the public record first, then our state. It
-// keeps its own reference to the bytes, so a later selection cannot pull them
-// away from under a reader.
+// keeps its own reference to the selection, so a later selection cannot pull
+// it away from under a reader.
 struct StreamObject {
     _GFTPIOobj io{};
-    Bytes data;
+    Selection data;
     size_t pos = 0;
+    size_t run = 0;  // the run that held the last byte read
 };
 static_assert(offsetof(StreamObject, io) == 0);
 
 struct Storage {
     CompoundFile file;
-    Bytes selected;  // the selected stream's bytes, or null
+    Selection selected;  // or null
     std::unique_ptr<StreamObject> stream;
 };
 
 StreamObject* self(_GFTPIOobj* io) { return reinterpret_cast<StreamObject*>(io); }
-const std::vector<uint8_t>& bytesOf(_GFTPIOobj* io) { return *self(io)->data; }
+const StreamPlace& placeOf(_GFTPIOobj* io) { return *self(io)->data; }
 
 int streamOpen(_GFTPIOobj* io) {
     if (!io) return 0;
@@ -45,18 +49,34 @@ int streamOpen(_GFTPIOobj* io) {
 }
 int streamRead(_GFTPIOobj* io, void* buffer, int count) {
     if (!io || !buffer || count <= 0) return 0;
-    const auto& d = bytesOf(io);
-    size_t& pos = self(io)->pos;
-    if (pos >= d.size()) return 0;
-    size_t n = std::min(size_t(count), d.size() - pos);
-    memcpy(buffer, d.data() + pos, n);
-    pos += n;
+    StreamObject* o = self(io);
+    const StreamPlace& d = placeOf(io);
+    if (o->pos >= d.size) return 0;
+    // The run holding pos: the one read last or one after it for a reader
+    // going forward, else found by its start.
+    const auto& runs = d.runs;
+    if (o->run >= runs.size() || runs[o->run].at > o->pos || runs[o->run].at + runs[o->run].length <= o->pos) {
+        auto after = std::upper_bound(runs.begin(), runs.end(), uint64_t(o->pos),
+                                      [](uint64_t p, const StreamRun& r) { return p < r.at; });
+        o->run = size_t(after - runs.begin()) - 1;
+    }
+    auto* out = static_cast<uint8_t*>(buffer);
+    size_t n = std::min(size_t(count), size_t(d.size - o->pos));
+    size_t done = 0;
+    while (done < n) {
+        const StreamRun& r = runs[o->run];
+        const size_t inRun = size_t(o->pos - r.at);
+        const size_t k = std::min(n - done, size_t(r.length) - inRun);
+        memcpy(out + done, d.source->data() + r.offset + inRun, k);
+        done += k;
+        o->pos += k;
+        if (inRun + k == r.length && o->run + 1 < runs.size()) ++o->run;
+    }
     return int(n);
 }
 int streamSeek(_GFTPIOobj* io, int64_t offset, int origin) {
     if (!io) return 0;
-    const auto& d = bytesOf(io);
-    int64_t base = origin == GFSEEK_END ? int64_t(d.size()) : origin == 1 ? int64_t(self(io)->pos) : 0;
+    int64_t base = origin == GFSEEK_END ? int64_t(placeOf(io).size) : origin == 1 ? int64_t(self(io)->pos) : 0;
     if ((offset > 0 && base > INT64_MAX - offset)) return 0;
     int64_t p = base + offset;
     if (p < 0) return 0;
@@ -119,8 +139,8 @@ int findStream(void* storage, const char* name) {
     try {
         int64_t e = s->file.findRootStream(name);
         if (e < 0) return 0;
-        auto data = std::make_shared<std::vector<uint8_t>>();
-        if (!s->file.readStream(uint32_t(e), data.get())) return 0;
+        auto data = std::make_shared<StreamPlace>();
+        if (!s->file.placeStream(uint32_t(e), data.get())) return 0;
         s->selected = std::move(data);
         return 1;
     } catch (...) {
@@ -137,7 +157,7 @@ _GFTPIOobj* getStreamIOobj(void* storage) {
     auto* o = new (std::nothrow) StreamObject;
     if (!o) return nullptr;
     o->data = s->selected;
-    o->io.llSize = int64_t(o->data->size());
+    o->io.llSize = int64_t(o->data->size);
     o->io.qnOpenFunc = streamOpen;
     o->io.qnReadFunc = streamRead;
     o->io.qnWriteFunc = streamWrite;
