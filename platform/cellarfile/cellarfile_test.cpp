@@ -153,7 +153,8 @@ TEST_F(Cellarfile, ScatteredStreamsReadAtAnyPosition) {
         const size_t sizes[] = {0, 1, 700, 4095, 4096, 5000, 70000};
         for (size_t i = 0; i < std::size(sizes); ++i) {
             cellarfile::testing::TreeNode n;
-            n.name = u"S" + std::u16string(1, char16_t(u'a' + i));
+            n.name = u"S";
+            n.name.push_back(char16_t(u'a' + i));
             n.data = pattern(sizes[i], uint8_t(i + 1));
             root.children.push_back(n);
         }
@@ -166,7 +167,8 @@ TEST_F(Cellarfile, ScatteredStreamsReadAtAnyPosition) {
         std::mt19937 rng(shift);
         for (size_t i = 0; i < std::size(sizes); ++i) {
             const Bytes want = pattern(sizes[i], uint8_t(i + 1));
-            const std::string name = "S" + std::string(1, char('a' + i));
+            std::string name = "S";
+            name.push_back(char('a' + i));
             ASSERT_TRUE(ole_.fpFindStream(s, name.c_str())) << name;
             _GFTPIOobj* io = ole_.fpGetStreamIOobj(s);
             ASSERT_NE(io, nullptr);

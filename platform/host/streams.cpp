@@ -1,4 +1,5 @@
 // Stream objects over files and over memory.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -79,10 +80,24 @@ int fileWrite(_GFTPIOobj* s, const void* buf, int n) {
     if (n == 0) return 1;
     return fwrite(buf, 1, size_t(n), x->file) == size_t(n) ? n : failedWrite(x);
 }
-// Seeks return non-zero on success and 0 on failure.
+bool readOnly(const StreamState* x) { return x->mode[0] == 'r' && x->mode.find('+') == std::string::npos; }
+
+// Seeks return non-zero on success and 0 on failure. stdio pays a system call
+// for every seek its buffer cannot serve, and for a position inside a block a
+// read of the block, so two seeks that leave the position as it is are
+// skipped: one to where a read-only stream already is, and one to the end of
+// a written stream that is there already (its buffer flushed, as the seek
+// would). A stream that met the end of its file is always seeked: the seek
+// clears that.
 int fileSeek(_GFTPIOobj* s, int64_t off, int origin) {
     StreamState* x = st(s);
     if (!x->file) return 0;
+    if (origin == GFSEEK_SET && readOnly(x) && !feof(x->file) && ftello(x->file) == off_t(off)) return 1;
+    if (origin == GFSEEK_END && off == 0 && !readOnly(x) && !feof(x->file)) {
+        if (fflush(x->file) != 0) return failed(x);
+        struct stat info;
+        if (fstat(fileno(x->file), &info) == 0 && S_ISREG(info.st_mode) && ftello(x->file) == info.st_size) return 1;
+    }
     return fseeko(x->file, off_t(off), origin == GFSEEK_END ? SEEK_END : origin == 1 ? SEEK_CUR : SEEK_SET) == 0 ? 1
                                                                                                          : failed(x);
 }
