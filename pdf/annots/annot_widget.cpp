@@ -1,32 +1,33 @@
 // Widget annotations (form fields): the normal appearance stream when there
 // is one; otherwise the field's value, written as text in the font and colour
-// of the field's default appearance, with a choice field's display text in
-// place of an export value.
+// of the field's default appearance. Values, options and the default
+// appearance may be inherited from the fields above the widget. A choice
+// field shows the display text of its options in place of their export
+// values, a list box each of its selected options (in the order of its
+// options); a value of several lines, or several values, is written line
+// under line from the top of the rectangle.
+#include <cstdio>
 #include <cstring>
 
 #include "pdf/annots/annot_draw.h"
 #include "pdf/annots/annots.h"
-#include "pdf/base/brackets.h"
+#include "pdf/annots/field_chain.h"
+#include "pdf/annots/field_strings.h"
 #include "pdf/content/interpreter.h"
 #include "pdf/content/operators.h"
 #include "pdf/content/text_output.h"
 #include "pdf/context.h"
 #include "pdf/fonts/fonts.h"
-#include "pdf/heap.h"
 #include "pdf/syntax/dict_access.h"
-#include "pdf/syntax/lexer.h"
 #include "pdf/syntax/string_values.h"
 
 namespace {
 
-constexpr int32_t kOptionStep = 100;
-constexpr int32_t kExportBytes = 256;  // with the NUL
-constexpr size_t kValueMatchBytes = 99;
-
-struct WidgetOption {
-    char szExport[kExportBytes];
-    PDFStringBuffer strDisplay;
-};
+// The most lines one field writes: a list box's selected options, or the
+// lines of a value; more would lie far outside any field's rectangle.
+constexpr int32_t kMaxFieldLines = 256;
+// The line step where the default appearance sets no size (0: fit to the field).
+constexpr double kAutoFontSize = 12;
 
 struct Local {
     PDFContext* ctx;
@@ -35,191 +36,156 @@ struct Local {
     ~Local() { CPDFStringMemFree(ctx, &b); }
 };
 
-class Options {
-public:
-    explicit Options(PDFContext* ctx) : ctx_(ctx) {}
-    ~Options() {
-        for (int32_t i = 0; i < count_; ++i) CPDFStringMemFree(ctx_, &items_[i].strDisplay);
-        PDFFree(ctx_, items_);
-    }
-    bool Init() {
-        items_ = static_cast<WidgetOption*>(PDFMalloc(ctx_, int64_t(kOptionStep) * sizeof(WidgetOption)));
-        if (items_ == nullptr) return false;
-        memset(items_, 0, sizeof(WidgetOption) * kOptionStep);
-        cap_ = kOptionStep;
-        return true;
-    }
-    // Records an option; an export value beyond 255 bytes is cut. 1 or 0.
-    int Add(const char* exportValue, int64_t exportLength, const char* display, int64_t displayLength) {
-        if (count_ == cap_) {
-            if (cap_ > INT32_MAX / int32_t(sizeof(WidgetOption)) - kOptionStep) return 0;
-            auto* grown = static_cast<WidgetOption*>(
-                PDFRealloc(ctx_, items_, int64_t(cap_ + kOptionStep) * sizeof(WidgetOption)));
-            if (grown == nullptr) return 0;
-            memset(grown + cap_, 0, sizeof(WidgetOption) * kOptionStep);
-            items_ = grown;
-            cap_ += kOptionStep;
-        }
-        WidgetOption& o = items_[count_];
-        size_t n = exportLength < kExportBytes - 1 ? size_t(exportLength) : size_t(kExportBytes - 1);
-        memcpy(o.szExport, exportValue, n);
-        o.szExport[n] = '\0';
-        if (PDFStringAssign(ctx_, &o.strDisplay, display, displayLength) == 0) return 0;
-        ++count_;
-        return 1;
-    }
-    // The display text of the first option whose export value equals value.
-    const PDFStringBuffer* Find(const char* value) const {
-        for (int32_t i = 0; i < count_; ++i) {
-            if (strcmp(items_[i].szExport, value) == 0) return &items_[i].strDisplay;
-        }
-        return nullptr;
-    }
-    int32_t Count() const { return count_; }
-
-private:
-    PDFContext* ctx_;
-    WidgetOption* items_ = nullptr;
-    int32_t count_ = 0;
-    int32_t cap_ = 0;
-};
-
-// The raw bytes of the literal string at *pos (which points at "("); *pos
-// moves past it. 1, -3 no string before end, -4 unclosed.
-int NextString(PDFContext* ctx, const char** pos, const char* end, const char** start, int64_t* length) {
-    const char* open = static_cast<const char*>(memchr(*pos, '(', size_t(end - *pos)));
-    if (open == nullptr) return PDF_NOT_FOUND;
-    const char* q = open + 1;
-    if (CPDFGetParentheseContent(ctx, &q, end - 1) != 1) return PDF_MALFORMED;
-    *start = open + 1;
-    *length = (q - 1) - (open + 1);
-    *pos = q;
-    return 1;
+bool IsStringValue(const PDFTagValue& v) {
+    return v.bIsRef || v.szToken[0] == '(' || (v.szToken[0] == '<' && v.szToken[1] != '<');
 }
 
-// The option pairs of a choice field's /Opt array. 1, -4, 0.
-int ReadOptions(PDFContext* ctx, const PDFStringBuffer& annot, Options* options) {
-    PDFTagValue v;
-    int r = CPDFGetTagContent(ctx, &v, PDFMakeRequest("/Opt", annot));
-    if (r == PDF_NOT_FOUND) return 1;
-    if (r != 1) return r;
-    if (v.szToken[0] != '[') return 1;  // not an array given here: no options
-    Local opt(ctx);
-    r = CPDFGetArrayContent(ctx, &opt.b, PDFMakeRequest("", v.pText, v.nLength));
-    if (r == PDF_NOT_FOUND) return 1;
-    if (r != 1) return r == 0 ? 0 : PDF_MALFORMED;
-    if (opt.b.nLength < 1 || opt.b.pData[0] != '[') return 1;  // plain strings: the value is shown as it is
-    const char* pos = opt.b.pData;
-    const char* end = opt.b.pData + opt.b.nLength;
-    while (pos < end) {
-        const char* element = static_cast<const char*>(memchr(pos, '[', size_t(end - pos)));
-        if (element == nullptr) break;
-        Local pair(ctx);
-        r = CPDFGetArrayContent(ctx, &pair.b, PDFMakeRequest("", element, end - element));
-        if (r == 0) return 0;
-        if (r != 1) return PDF_MALFORMED;
-        // Skip past this element's closing bracket in the outer text.
-        PDFBracketScan scan = PDFMatchBracket(element, end);
-        if (scan.nFault == PDF_BRACKET_STRING_UNCLOSED) return PDF_MALFORMED;
-        const char* p = scan.pEnd != nullptr ? scan.pEnd : end;
-        const char* ppos = pair.b.pData;
-        const char* pend = pair.b.pData + pair.b.nLength;
-        for (;;) {
-            const char *exp = nullptr, *disp = nullptr;
-            int64_t expLen = 0, dispLen = 0;
-            r = NextString(ctx, &ppos, pend, &exp, &expLen);
-            if (r == PDF_NOT_FOUND) break;
-            if (r != 1) return PDF_MALFORMED;
-            if (NextString(ctx, &ppos, pend, &disp, &dispLen) != 1) return PDF_MALFORMED;
-            if (options->Add(exp, expLen, disp, dispLen) == 0) return 0;
-        }
-        pos = p;
-    }
-    return 1;
+// Runs content operators (bytes) in the current text object. 1 or 0.
+int RunOperators(PDFContext* ctx, const char* bytes, int32_t length) {
+    if (PDFStringAssign(ctx, &ctx->text.strRead, bytes, length) == 0) return 0;
+    return XPDFProcessOutput(ctx) == 0 ? 0 : 1;
 }
 
-// The raw bytes of a literal-string value of key: 1 (into out), 2 present but
-// not a literal string, -3 absent, -4 malformed or unclosed, 0 fatal.
-int LiteralValue(PDFContext* ctx, const char* key, const PDFStringBuffer& annot, PDFStringBuffer* out) {
+// Runs the default appearance operators (font, size, colour): the field's
+// own or inherited /DA, else the form's. 1, -4 when there is none, 0.
+int RunDefaultAppearance(PDFContext* ctx, PDFFieldChain& chain) {
     PDFTagValue v;
-    int r = CPDFGetTagContent(ctx, &v, PDFMakeRequest(key, annot));
-    if (r != 1) return r;
-    if (v.szToken[0] != '(') return 2;
-    const char* pos = v.pText;
-    const char* start = nullptr;
-    int64_t length = 0;
-    r = NextString(ctx, &pos, v.pText + v.nLength, &start, &length);
+    int32_t holder = 0;
+    int r = chain.Find("/DA", &v, &holder);
+    if (r == PDF_NOT_FOUND) r = chain.FindInForm("/DA", &v, &holder);
+    if (r == 0) return 0;
     if (r != 1) return PDF_MALFORMED;
-    return PDFStringAssign(ctx, out, start, length) ? 1 : 0;
+    if (!IsStringValue(v)) return 1;  // another form: ignored
+    PDFStringList da(ctx);
+    r = PDFReadFieldStrings(ctx, v.pText, v.pText + v.nLength, holder, 1, &da);
+    if (r != 1) return r;
+    if (da.Count() == 0) return 1;
+    return RunOperators(ctx, da.Bytes(0), da.Length(0));
 }
 
-// Runs the default appearance operators (font, size, colour).
-int RunDefaultAppearance(PDFContext* ctx, const PDFStringBuffer& annot) {
-    Local da(ctx);
-    int r = LiteralValue(ctx, "/DA", annot, &da.b);
-    if (r == 0) return 0;
-    if (r == PDF_NOT_FOUND || r == PDF_MALFORMED) return PDF_MALFORMED;
-    if (r != 1) return 1;  // another form: ignored
-    PDFStringBuffer& read = ctx->text.strRead;
-    if (PDFStringAssign(ctx, &read, da.b.pData, da.b.nLength) == 0) return 0;
-    if (CPDFPrepareString(ctx, &read) == 0) return 0;
-    const PDFStringBuffer& work = ctx->text.strWork;
-    if (PDFStringAssign(ctx, &read, work.pData, work.nLength) == 0) return 0;
-    if (XPDFProcessOutput(ctx) == 0) return 0;
+// What the field shows, as text strings: its values, a choice field's
+// mapped to the display text of the options they are the export values of,
+// in the order of the options (values that are no option's come after).
+int ShownStrings(PDFContext* ctx, const PDFFieldChain& chain, const PDFStringList& values, PDFStringList* shown) {
+    PDFTagValue v;
+    int32_t holder = 0;
+    PDFStringList exports(ctx), displays(ctx);
+    int r = chain.Find("/FT", &v, &holder);
+    if (r == 0 || r == PDF_MALFORMED) return r;
+    if (r == 1 && strcmp(v.szToken, "/Ch") == 0) {
+        r = chain.Find("/Opt", &v, &holder);
+        if (r == 0 || r == PDF_MALFORMED) return r;
+        if (r == 1) {
+            r = PDFReadFieldOptions(ctx, v.pText, v.pText + v.nLength, holder, &exports, &displays);
+            if (r != 1) return r;
+        }
+    }
+    bool used[kMaxFieldLines] = {};
+    const int32_t n = values.Count() < kMaxFieldLines ? values.Count() : kMaxFieldLines;
+    // Each value takes the first option whose export value it is.
+    for (int32_t i = 0; i < exports.Count(); ++i) {
+        bool selected = false;
+        for (int32_t j = 0; j < n; ++j) {
+            if (used[j] || values.Length(j) != exports.Length(i) ||
+                memcmp(values.Bytes(j), exports.Bytes(i), size_t(values.Length(j))) != 0)
+                continue;
+            used[j] = true;
+            selected = true;
+        }
+        if (selected && shown->Add(displays.Bytes(i), displays.Length(i)) == 0) return 0;
+    }
+    for (int32_t j = 0; j < n; ++j) {
+        if (!used[j] && shown->Add(values.Bytes(j), values.Length(j)) == 0) return 0;
+    }
     return 1;
 }
 
-// Writes the field's value as a text object at the rectangle's origin, as
-// "BT /DA (value) Tj ET" would draw it: the text object starts at the origin
-// of the user space, which the rectangle's translation has moved there.
-int ShowValue(PDFContext* ctx, const PDFStringBuffer& annot, const Options& options, int32_t objnum) {
-    // Text still pending from the page is its own run.
-    if (GFPDFOutputTextObj(ctx) == 0) return 0;
-    XPDFBT(ctx);
-    int r = RunDefaultAppearance(ctx, annot);
-    if (r != 1) return r;
-
-    Local value(ctx);
-    if (CPDFStringMemAlloc(ctx, &value.b, 1024) == 0) return 0;
-    r = LiteralValue(ctx, "/V", annot, &value.b);
-    if (r == 0) return 0;
-    if (r == PDF_NOT_FOUND || r == PDF_MALFORMED) return PDF_MALFORMED;
-    if (r != 1 || value.b.nLength == 0) return 1;
-
-    if (options.Count() > 0) {
-        char key[kValueMatchBytes + 1];
-        size_t n = size_t(value.b.nLength) < kValueMatchBytes ? size_t(value.b.nLength) : kValueMatchBytes;
-        memcpy(key, value.b.pData, n);
-        key[n] = '\0';
-        const PDFStringBuffer* display = options.Find(key);
-        if (display != nullptr && PDFStringAssign(ctx, &value.b, display->pData, display->nLength) == 0) return 0;
+// The lines of the shown strings in UTF-16 big-endian: each string turned
+// from its text-string form, then cut at its line breaks (CR, LF, CR LF).
+// Empty strings and strings that are a byte-order mark alone give none.
+int TextLines(PDFContext* ctx, const PDFStringList& shown, PDFStringList* lines) {
+    Local text(ctx);
+    for (int32_t i = 0; i < shown.Count() && lines->Count() < kMaxFieldLines; ++i) {
+        if (shown.Length(i) == 0) continue;
+        if (PDFStringAssign(ctx, &text.b, shown.Bytes(i), shown.Length(i)) == 0) return 0;
+        int r = PDFTextStringToUtf16(ctx, &text.b);
+        if (r == 0) return 0;
+        if (r != 1 || text.b.nLength < 2) continue;
+        const auto* u = reinterpret_cast<const uint8_t*>(text.b.pData);
+        const int32_t units = text.b.nLength / 2;
+        int32_t from = 0;
+        for (int32_t k = 0; k <= units && lines->Count() < kMaxFieldLines; ++k) {
+            const bool cr = k < units && u[2 * k] == 0 && u[2 * k + 1] == '\r';
+            const bool lf = k < units && u[2 * k] == 0 && u[2 * k + 1] == '\n';
+            if (k < units && !cr && !lf) continue;
+            if (lines->Add(text.b.pData + 2 * from, 2 * (k - from)) == 0) return 0;
+            if (cr && k + 1 < units && u[2 * k + 2] == 0 && u[2 * k + 3] == '\n') ++k;
+            from = k + 1;
+        }
     }
+    return 1;
+}
 
-    r = CPDFPreProcTextString(ctx, &value.b, objnum);
-    if (r == 0 || r == PDF_MALFORMED) return r;
-    r = CPDFProcTextString(ctx);
-    if (r == 0 || r == PDF_MALFORMED) return r;
-
-    // The font, size and colour that /DA set go before the text, which is
-    // then, UTF-16 big-endian in strWork, the whole run.
+// Queues one line of UTF-16 big-endian text at the text position, in the
+// font, size and colour in force.
+int ShowLine(PDFContext* ctx, const char* text, int32_t length) {
     if (XPDFUpdateState(ctx) == 0) return 0;
     PDFTextRunState& run = ctx->textRun;
     run.dRunX = run.dTextX;
     run.dRunY = run.dTextY + run.dRise * run.dTextScaleY;
-    const PDFStringBuffer& work = ctx->text.strWork;
-    if (PDFAppendUnicodeText(ctx, reinterpret_cast<const uint8_t*>(work.pData), work.nLength) == 0) return 0;
+    if (PDFAppendUnicodeText(ctx, reinterpret_cast<const uint8_t*>(text), length) == 0) return 0;
     run.nRunCharSet = ctx->fonts.curFont.nFontCharSet;
+    return GFPDFOutputTextObj(ctx) == 0 ? 0 : 1;
+}
+
+// Writes the lines as text objects, as "BT /DA (line) Tj ET" would draw a
+// single one: the text object starts at the origin of the user space, which
+// the rectangle's translation has moved to the rectangle's first corner.
+// Several lines go one under the other, a font size apart, from the top of
+// the rectangle down.
+int ShowLines(PDFContext* ctx, PDFFieldChain& chain, const PDFStringList& lines, const int32_t rect[4]) {
+    // Text still pending from the page is its own run.
     if (GFPDFOutputTextObj(ctx) == 0) return 0;
+    XPDFBT(ctx);
+    int r = RunDefaultAppearance(ctx, chain);
+    if (r != 1) return r;
+    const double step = ctx->textRun.dFontSize > 0 ? ctx->textRun.dFontSize : kAutoFontSize;
+    const double top = double((rect[3] > rect[1] ? rect[3] : rect[1]) - rect[1]) / 1000.0;
+    for (int32_t k = 0; k < lines.Count(); ++k) {
+        if (lines.Count() > 1) {
+            char move[64];
+            int n = snprintf(move, sizeof move, "0 %.3f Td", k == 0 ? top - step : -step);
+            if (RunOperators(ctx, move, n) == 0) return 0;
+        }
+        if (lines.Length(k) > 0 && ShowLine(ctx, lines.Bytes(k), lines.Length(k)) == 0) return 0;
+    }
     return 1;
 }
 
+// The field's value as text lines, drawn in its default appearance.
+int ShowValue(PDFContext* ctx, PDFFieldChain& chain, const int32_t rect[4]) {
+    PDFTagValue v;
+    int32_t holder = 0;
+    int r = chain.Find("/V", &v, &holder);
+    if (r == 0) return 0;
+    if (r != 1) return PDF_MALFORMED;
+    // A name (a check box's or radio button's state) or a number is no text.
+    PDFStringList values(ctx);
+    r = PDFReadFieldStrings(ctx, v.pText, v.pText + v.nLength, holder, kMaxFieldLines, &values);
+    if (r != 1) return r;
+    PDFStringList shown(ctx), lines(ctx);
+    r = ShownStrings(ctx, chain, values, &shown);
+    if (r != 1) return r;
+    r = TextLines(ctx, shown, &lines);
+    if (r != 1) return r;
+    if (lines.Count() == 0) return 1;
+    return ShowLines(ctx, chain, lines, rect);
+}
+
 int DrawWidget(PDFContext* ctx, PDFAnnotScope& scope, int32_t objnum) {
-    Options options(ctx);
-    if (!options.Init()) return 0;
     // Lookups search a copy of the annotation: loading objects replaces strObject.
     Local annot(ctx);
     const PDFStringBuffer& obj = ctx->objs.strObject;
-    if (PDFStringReserve(ctx, &annot.b, 2 * int64_t(obj.nLength) + 1) == 0) return 0;
     if (PDFStringAssign(ctx, &annot.b, obj.pData, obj.nLength) == 0) return 0;
 
     int32_t rect[4];
@@ -227,14 +193,6 @@ int DrawWidget(PDFContext* ctx, PDFAnnotScope& scope, int32_t objnum) {
     if (r == 0) return 0;
     if (r != 1) return PDF_MALFORMED;
     if (rect[0] == rect[2] && rect[1] == rect[3]) return 1;
-
-    PDFTagValue v;
-    r = CPDFGetTagContent(ctx, &v, PDFMakeRequest("/FT", annot.b));
-    if (r == 0 || r == PDF_MALFORMED) return r;
-    if (r == 1 && strcmp(v.szToken, "/Ch") == 0) {
-        r = ReadOptions(ctx, annot.b, &options);
-        if (r != 1) return r;
-    }
 
     Local appearance(ctx);
     r = PDFAnnotAppearanceText(ctx, annot.b, PDFMissingAppearance::kUseAnnotation, &appearance.b);
@@ -248,7 +206,9 @@ int DrawWidget(PDFContext* ctx, PDFAnnotScope& scope, int32_t objnum) {
         if (r == 1 || r == 0 || r == PDF_MALFORMED) return r;
         // The appearance object cannot be had: the value is shown instead.
     }
-    return ShowValue(ctx, annot.b, options, objnum);
+    PDFFieldChain chain(ctx);
+    if (chain.Load(annot.b.pData, annot.b.nLength, objnum) == 0) return 0;
+    return ShowValue(ctx, chain, rect);
 }
 
 }  // namespace

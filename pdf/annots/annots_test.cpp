@@ -142,6 +142,165 @@ TEST(Annotations, WidgetValuesInTheirDefaultAppearance) {
     EXPECT_EQ(r.texts.size(), 3u);
 }
 
+// UTF-16 big-endian bytes of UTF-16 text.
+std::string Units(const std::u16string& text) {
+    std::string out;
+    for (char16_t c : text) {
+        out += char(c >> 8);
+        out += char(c & 0xFF);
+    }
+    return out;
+}
+
+// The texts a page of widgets without appearance streams shows, in the
+// order they are drawn. The widgets are objects 10 on; the catalog's form
+// dictionary holds formExtra.
+std::vector<std::string> WidgetTexts(const std::vector<std::pair<int, std::string>>& objects,
+                                     const std::string& annots, const std::string& formExtra = "") {
+    pdftest::PdfBuilder b;
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [] " + formExtra + " >> >>");
+    b.Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.Obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Resources << /Font << /Helv 5 0 R >> >> "
+             "/Contents 4 0 R /Annots " + annots + " >>");
+    b.Stream(4, "", "");
+    b.Obj(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    for (auto& [num, body] : objects) b.Obj(num, body);
+    b.ClassicXref("/Root 1 0 R");
+    std::string bytes = b.Bytes();
+    picprobe::Run r = picprobe::RunPlugin("", &bytes);
+    EXPECT_TRUE(r.started);
+    EXPECT_EQ(r.ids.empty() ? 0u : r.ids.back(), uint32_t(nxtPageObjID));
+    return r.texts;
+}
+
+TEST(Annotations, WidgetValuesOfEveryStringForm) {
+    const std::string w = "<< /Type /Annot /Subtype /Widget /Rect [10 10 200 40] /DA (/Helv 12 Tf 0 g) ";
+    struct Case {
+        const char* what;
+        std::string entries;  // the widget's own entries
+        std::vector<std::string> want;
+    } cases[] = {
+        {"literal", "/FT /Tx /V (Hello)", {Units(u"Hello")}},
+        {"hexadecimal", "/FT /Tx /V <48656C6C 6F>", {Units(u"Hello")}},
+        {"hexadecimal UTF-16", "/FT /Tx /V <FEFF0048 0069>", {Units(u"Hi")}},
+        {"literal UTF-16", "/FT /Tx /V (\\376\\377\\000H\\000i)", {Units(u"Hi")}},
+        {"UTF-16 little-endian", "/FT /Tx /V <FFFE48006900>", {Units(u"Hi")}},
+        {"UTF-16 beyond Latin", "/FT /Tx /V <FEFF041F04400438>", {Units(u"\u041F\u0440\u0438")}},
+        {"PDFDocEncoding", "/FT /Tx /V (caf\\351 \\200)", {Units(u"caf\u00E9 \u2022")}},
+        {"an unknown escape keeps its byte", "/FT /Tx /V (a\\qb c\\)d)", {Units(u"aqb c)d")}},
+        {"lines of a value", "/FT /Tx /Ff 4096 /V (One\\nTwo\\r\\nThree\\rFour)",
+         {Units(u"One"), Units(u"Two"), Units(u"Three"), Units(u"Four")}},
+        {"an empty line takes its place and draws nothing", "/FT /Tx /V (One\\n\\nThree)",
+         {Units(u"One"), Units(u"Three")}},
+        {"lines of a UTF-16 value", "/FT /Tx /V <FEFF0041000A0042>", {Units(u"A"), Units(u"B")}},
+        {"a name is a state, not text", "/FT /Btn /V /Yes /AS /Yes", {}},
+        {"a number", "/FT /Tx /V 12", {}},
+        {"empty", "/FT /Tx /V ()", {}},
+        {"a byte-order mark alone", "/FT /Tx /V <FEFF>", {}},
+        {"an array's strings, others passed over", "/FT /Tx /V [(A) /B 3 <43>]", {Units(u"A"), Units(u"C")}},
+        {"combo box: display text", "/FT /Ch /Ff 131072 /Opt [[(1) (One)] [(2) (Two)]] /V (2)", {Units(u"Two")}},
+        {"combo box: hexadecimal export, value and display", "/FT /Ch /Ff 131072 /Opt [[<31> (One)] [(2) <54776F>]] /V <32>",
+         {Units(u"Two")}},
+        {"export values compare decoded", "/FT /Ch /Opt [[(a\\(b) (Paren)]] /V <61 28 62>", {Units(u"Paren")}},
+        {"a value matches the first option it is the export of", "/FT /Ch /Opt [[(x) (First)] [(x) (Second)]] /V (x)",
+         {Units(u"First")}},
+        {"plain options", "/FT /Ch /Opt [(Red) (Green)] /V (Green)", {Units(u"Green")}},
+        {"a lone string in a pair", "/FT /Ch /Opt [[(Solo)]] /V (Solo)", {Units(u"Solo")}},
+        {"list box: selected options in the options' order", "/FT /Ch /Ff 2097152 /Opt [(Alpha) (Beta) (Gamma)] "
+         "/V [(Gamma) (Alpha)]", {Units(u"Alpha"), Units(u"Gamma")}},
+        {"list box: display texts, values that are no option last",
+         "/FT /Ch /Opt [[(a) (Alpha)] [(b) (Beta)] [(c) (Gamma)]] /V [(x) (c) (a)]",
+         {Units(u"Alpha"), Units(u"Gamma"), Units(u"x")}},
+        {"a value by reference", "/FT /Tx /V 20 0 R", {Units(u"ByRef")}},
+        {"values by reference", "/FT /Ch /V 21 0 R /Opt 22 0 R", {Units(u"Beta"), Units(u"Gamma")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::pair<int, std::string>> objects = {{10, w + c.entries + " >>"},
+                                                             {20, "(ByRef)"},
+                                                             {21, "[(g) (b)]"},
+                                                             {22, "[[(b) (Beta)] [(g) (Gamma)]]"}};
+        EXPECT_EQ(WidgetTexts(objects, "[10 0 R]"), c.want);
+    }
+}
+
+TEST(Annotations, WidgetEntriesInheritedFromTheFieldsAbove) {
+    const std::string kid = "<< /Type /Annot /Subtype /Widget /Rect [10 10 200 40] ";
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, std::string>> objects;
+        std::string formExtra;
+        std::vector<std::string> want;
+    } cases[] = {
+        {"value, type and appearance from the parent",
+         {{10, kid + "/Parent 11 0 R >>"}, {11, "<< /FT /Tx /T (p) /V (Inherited) /DA (/Helv 12 Tf 0 g) /Kids [10 0 R] >>"}},
+         "",
+         {Units(u"Inherited")}},
+        {"the nearest field's value",
+         {{10, kid + "/Parent 11 0 R >>"},
+          {11, "<< /T (p) /Parent 12 0 R /V (Near) >>"},
+          {12, "<< /FT /Tx /T (g) /V (Far) /DA (/Helv 12 Tf 0 g) >>"}},
+         "",
+         {Units(u"Near")}},
+        {"the widget's own value first", {{10, kid + "/Parent 11 0 R /V (Own) >>"}, {11, "<< /FT /Tx /V (Parent) /DA (/Helv 9 Tf) >>"}},
+         "",
+         {Units(u"Own")}},
+        {"a list box's options from its field",
+         {{10, kid + "/Parent 11 0 R /DA (/Helv 9 Tf) >>"}, {11, "<< /FT /Ch /Opt [[(1) (One)] [(2) (Two)]] /V [(2) (1)] >>"}},
+         "",
+         {Units(u"One"), Units(u"Two")}},
+        {"the form's default appearance", {{10, kid + "/FT /Tx /V (FormDA) >>"}}, "/DA (/Helv 12 Tf 0 g)", {Units(u"FormDA")}},
+        {"no default appearance anywhere", {{10, kid + "/FT /Tx /V (NoDA) >>"}}, "", {}},
+        {"a loop of parents ends", {{10, kid + "/Parent 11 0 R >>"}, {11, "<< /Parent 12 0 R >>"}, {12, "<< /Parent 11 0 R /FT /Tx /V (Loop) /DA (/Helv 9 Tf) >>"}},
+         "",
+         {Units(u"Loop")}},
+        {"a parent that is not there", {{10, kid + "/Parent 40 0 R /FT /Tx /V (Here) /DA (/Helv 9 Tf) >>"}}, "", {Units(u"Here")}},
+        {"a check box's state from its field",
+         {{10, kid + "/Parent 11 0 R /AS /Yes >>"}, {11, "<< /FT /Btn /V /Yes /DA (/ZaDb 9 Tf) >>"}},
+         "",
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(WidgetTexts(c.objects, "[10 0 R]", c.formExtra), c.want);
+    }
+    // A chain of parents longer than the depth searched: the value at its
+    // far end is not reached, and the widget draws nothing.
+    std::vector<std::pair<int, std::string>> deep = {{10, kid + "/Parent 11 0 R >>"}};
+    for (int i = 11; i < 60; ++i) deep.push_back({i, "<< /Parent " + std::to_string(i + 1) + " 0 R >>"});
+    deep.push_back({60, "<< /FT /Tx /V (Deep) /DA (/Helv 9 Tf) >>"});
+    EXPECT_TRUE(WidgetTexts(deep, "[10 0 R]").empty());
+}
+
+TEST(Annotations, SeveralLinesGoDownFromTheTopOfTheRectangle) {
+    pdftest::PdfBuilder b;
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.Obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Resources << /Font << /Helv 5 0 R >> >> "
+             "/Contents 4 0 R /Annots [10 0 R 11 0 R] >>");
+    b.Stream(4, "", "");
+    b.Obj(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    b.Obj(10, "<< /Subtype /Widget /FT /Ch /Rect [10 40 100 100] /DA (/Helv 10 Tf 0 g) /Opt [(A) (B) (C)] /V [(A) (B) (C)] >>");
+    b.Obj(11, "<< /Subtype /Widget /FT /Tx /Rect [10 10 100 30] /DA (/Helv 10 Tf 0 g) /V (Single) >>");
+    b.ClassicXref("/Root 1 0 R");
+    std::string bytes = b.Bytes();
+    picprobe::Run r = picprobe::RunPlugin("", &bytes);
+    ASSERT_EQ(r.texts.size(), 4u);
+    ASSERT_EQ(r.textAt.size(), 4u);
+    // The rectangle is 60 high: the baselines at 50, 40 and 30 from its
+    // corner, which the appearance's translation places.
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(r.texts[size_t(k)], Units(std::u16string(1, char16_t(u'A' + k))));
+        EXPECT_EQ(r.textAt[size_t(k)].first, r.textAt[0].first);
+        if (k > 0) {
+            EXPECT_LT(r.textAt[size_t(k)].second, r.textAt[size_t(k - 1)].second);
+        }
+    }
+    // A single line stays at the corner itself.
+    EXPECT_EQ(r.texts[3], Units(u"Single"));
+    EXPECT_EQ(r.textAt[3], std::make_pair(0, 0));
+}
+
 TEST(Annotations, MalformedWidgetsAreSkippedAndTheOthersDrawn) {
     AnnotDoc d{"[10 0 R 11 0 R 12 0 R 13 0 R 14 0 R]",
                {{10, "<< /Subtype /Widget /FT /Tx /Rect [0 0 10 10] /V (NoDA) >>"},

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/gf_objects.h"
@@ -31,6 +32,7 @@ struct Run {
     std::vector<Picture> pictures;
     std::vector<TransformRecord> matrices;
     std::vector<std::string> texts;  // UTF-16 text runs as raw bytes
+    std::vector<std::pair<int32_t, int32_t>> textAt;  // where each of texts starts (its box's first corner)
 };
 
 // Reads a whole picture stream: open, seek to the start, read, close.
@@ -96,6 +98,7 @@ inline Run RunPlugin(const std::string& path, const std::string* bytes = nullptr
                 run.matrices.push_back(o->u.matrix);
             } else if (o->objectID == textObjID && o->u.text.pText) {
                 run.texts.emplace_back(reinterpret_cast<const char*>(o->u.text.pText), size_t(o->u.text.llLength));
+                run.textAt.emplace_back(o->u.text.rcBox[0], o->u.text.rcBox[1]);
             }
             t->GFdestroyObject(t, o);
         }
