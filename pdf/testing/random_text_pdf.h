@@ -14,7 +14,8 @@
 // or row by row; pages turned upside down whose words are drawn one to a
 // BT by negative sizes; lines drawn over by other words in another font;
 // glyph names written by the glyph list's naming rules (uniXXXX, uXXXX,
-// suffixes after ".").
+// suffixes after "."); and, where asked, a last page of form fields
+// without appearance streams, whose values a reader draws itself.
 //
 // Every page keeps its words well apart on a line and its lines well apart,
 // so that a reader that places glyphs right reads each word as written.
@@ -99,6 +100,8 @@ struct RandomTextOptions {
     bool turnText = true;
     // Lines drawn over by other words at the same place in another font.
     bool laidOver = false;
+    // A last page of form fields without appearance streams (formPage).
+    bool formFields = false;
 };
 
 class RandomTextPdfWriter {
@@ -107,6 +110,7 @@ public:
         : rng_(seed),
           lengths_(seed ^ 0x9e3779b97f4a7c15ull),
           nameRng_(seed ^ 0xd1b54a32d192ed03ull),
+          formRng_(seed ^ 0x94d049bb133111ebull),
           options_(std::move(options)) {}
 
     RandomTextPdf make() {
@@ -128,10 +132,12 @@ public:
         const int pages = chance(60) ? 1 : 2 + below(2);
         std::vector<int> pageNums;
         for (int p = 0; p < pages; ++p) pageNums.push_back(page());
-        pdf_.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        std::string form;
+        if (options_.formFields) pageNums.push_back(formPage(&form));
+        pdf_.Obj(1, "<< /Type /Catalog /Pages 2 0 R" + form + " >>");
         std::string kids;
         for (int n : pageNums) kids += std::to_string(n) + " 0 R ";
-        pdf_.Obj(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
+        pdf_.Obj(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pageNums.size()) + " >>");
         pdf_.ClassicXref("/Root 1 0 R");
         doc_.bytes = pdf_.Bytes();
         return doc_;
@@ -198,6 +204,9 @@ private:
     // the rest of a document is the same whether its names take them or not.
     std::mt19937_64 nameRng_;
     bool namesByRules_ = false;
+    // The form page is drawn from a generator of its own too: the text pages
+    // of a document with one are those of the same seed without.
+    std::mt19937_64 formRng_;
     RandomTextOptions options_;
     RandomTextPdf doc_;
     PdfBuilder pdf_;
@@ -748,6 +757,162 @@ private:
             }
         }
         return out + "ET\n";
+    }
+
+    // The form page: one field to a row, each a widget without an
+    // appearance stream, in Helvetica of the form's resources, so that a
+    // reader draws its value: text fields whose value is a literal string
+    // (PDFDocEncoding), a hexadecimal one, UTF-16 text, several lines, a
+    // value and appearance inherited from the field above the widget or
+    // given by reference, or the form's default appearance; combo boxes
+    // showing the display text of their export value; list boxes with every
+    // option selected (a reader draws the options of a list box, or its
+    // selected ones: here both are all). form receives the catalog's
+    // /AcroForm entry. Returns the page's object number.
+    int formPage(std::string* form) {
+        pageWords_.clear();
+        pageFeatures_.clear();
+        auto below = [&](int n) { return int(formRng_() % uint64_t(n)); };
+        const auto& glyphs = RandomGlyphs();
+        // A value of n words: its text and its bytes in PDFDocEncoding.
+        auto words = [&](int n, std::string* bytes) {
+            std::string text;
+            for (int i = 0; i < n; ++i) {
+                std::string w;
+                const int len = 2 + below(7);
+                for (int k = 0; k < len; ++k) {
+                    int g = below(10) == 0 ? kRandomLetters + below(kRandomDigits) : below(52);
+                    if (k > 0 && below(10) == 0) g = kRandomAccents + below(kRandomAccentCount);
+                    w += glyphs[size_t(g)].utf8;
+                    *bytes += char(glyphs[size_t(g)].code);
+                }
+                pageWords_.push_back(w);
+                text += (i ? " " : "") + w;
+                if (i + 1 < n) *bytes += ' ';
+            }
+            return text;
+        };
+        auto literal = [](const std::string& bytes) {
+            std::string s = "(";
+            for (unsigned char c : bytes) {
+                if (c == '(' || c == ')' || c == '\\') s += '\\', s += char(c);
+                else if (c == '\n') s += "\\n";
+                else if (c == '\r') s += "\\r";
+                else if (c < 32 || c > 126) {
+                    char b[8];
+                    snprintf(b, sizeof b, "\\%03o", c);
+                    s += b;
+                } else s += char(c);
+            }
+            return s + ")";
+        };
+        auto hex = [](const std::string& bytes) {
+            std::string s = "<";
+            for (unsigned char c : bytes) {
+                char b[4];
+                snprintf(b, sizeof b, "%02X", c);
+                s += b;
+            }
+            return s + ">";
+        };
+        const int helv = next_++;
+        pdf_.Obj(helv, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+        std::string annots, fields;
+        double y = 750;
+        const int count = 3 + below(6);
+        for (int i = 0; i < count && y > 120; ++i) {
+            const int kind = below(9);
+            const int size = 9 + below(5);
+            const std::string da = "/DA (/Helv " + std::to_string(size) + " Tf 0 g)";
+            std::string entries, bytes;
+            int lines = 1;
+            const int field = next_++;
+            int top = field;  // the field the form lists: the widget, or its parent
+            if (kind == 0) {
+                feature("field-literal");
+                words(1 + below(4), &bytes);
+                entries = "/FT /Tx " + da + " /V " + literal(bytes);
+            } else if (kind == 1) {
+                feature("field-hex");
+                words(1 + below(4), &bytes);
+                entries = "/FT /Tx " + da + " /V " + hex(bytes);
+            } else if (kind == 2) {
+                feature("field-utf16");
+                const std::string text = words(1 + below(4), &bytes);
+                const std::string units = "FEFF" + utf16HexOf(text);
+                std::string raw;
+                for (size_t k = 0; k + 1 < units.size(); k += 2) raw += char(std::stoi(units.substr(k, 2), nullptr, 16));
+                entries = "/FT /Tx " + da + " /V " + (below(2) ? "<" + units + ">" : literal(raw));
+            } else if (kind == 3) {
+                feature("field-multiline");
+                lines = 2 + below(2);
+                static const char* const breaks[] = {"\n", "\r\n", "\r"};
+                for (int k = 0; k < lines; ++k) {
+                    if (k) bytes += breaks[below(3)];
+                    words(1 + below(3), &bytes);
+                }
+                entries = "/FT /Tx /Ff 4096 " + da + " /V " + literal(bytes);
+            } else if (kind == 4) {
+                feature("field-inherited");
+                words(1 + below(4), &bytes);
+                top = next_++;
+                pdf_.Obj(top, "<< /FT /Tx /T (p" + std::to_string(i) + ") " + da + " /V " + literal(bytes) +
+                                  " /Kids [" + std::to_string(field) + " 0 R] >>");
+                entries = "/Parent " + std::to_string(top) + " 0 R";
+            } else if (kind == 5) {
+                feature("field-value-reference");
+                words(1 + below(4), &bytes);
+                const int value = next_++;
+                pdf_.Obj(value, below(2) ? literal(bytes) : hex(bytes));
+                entries = "/FT /Tx " + da + " /V " + std::to_string(value) + " 0 R";
+            } else if (kind == 6) {
+                feature("field-combo");
+                const int options = 2 + below(3), chosen = below(options);
+                std::string opt;
+                for (int k = 0; k < options; ++k) {
+                    std::string shown;
+                    const size_t before = pageWords_.size();
+                    words(1 + below(2), &shown);
+                    if (k != chosen) pageWords_.resize(before);  // only the chosen one is shown
+                    opt += "[(e" + std::to_string(k) + ") " + literal(shown) + "] ";
+                }
+                entries = "/FT /Ch /Ff 131072 " + da + " /Opt [" + opt + "] /V (e" + std::to_string(chosen) + ")";
+            } else if (kind == 7) {
+                feature("field-list");
+                lines = 2 + below(3);
+                const bool pairs = below(2) != 0;
+                std::string opt, value;
+                for (int k = 0; k < lines; ++k) {
+                    std::string shown;
+                    words(1, &shown);
+                    const std::string exportValue = pairs ? "(x" + std::to_string(k) + ")" : literal(shown);
+                    opt += pairs ? "[" + exportValue + " " + literal(shown) + "] " : exportValue + " ";
+                    value += exportValue + " ";
+                }
+                entries = "/FT /Ch /Ff 2097152 " + da + " /Opt [" + opt + "] /V [" + value + "]";
+            } else {
+                feature("field-form-da");
+                words(1 + below(4), &bytes);
+                entries = "/FT /Tx /V " + literal(bytes);
+            }
+            const double height = lines * (size + 2) + 6;
+            pdf_.Obj(field, "<< /Type /Annot /Subtype /Widget /T (f" + std::to_string(i) + ") /Rect [50 " + num(y - height) +
+                                " 560 " + num(y) + "] " + entries + " >>");
+            annots += std::to_string(field) + " 0 R ";
+            fields += std::to_string(top) + " 0 R ";
+            y -= height + 24;
+        }
+        *form = " /AcroForm << /Fields [" + fields + "] /DR << /Font << /Helv " + std::to_string(helv) +
+                " 0 R >> >> /DA (/Helv 12 Tf 0 g) >>";
+        const int content = next_++;
+        pdf_.Stream(content, "", "");
+        const int num = next_++;
+        pdf_.Obj(num, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /Helv " +
+                          std::to_string(helv) + " 0 R >> >> /Contents " + std::to_string(content) + " 0 R /Annots [" +
+                          annots + "] >>");
+        doc_.pageWords.push_back(pageWords_);
+        doc_.pageFeatures.push_back(pageFeatures_);
+        return num;
     }
 
     // One page: returns its object number.

@@ -230,4 +230,15 @@ TEST(RandomTextPages, TextLaidOverTextReadsAsWritten) {
     RunClass("laid-over", o, kMinF1LaidOver, kMinMeanLaidOver, true);
 }
 
+// Plain pages and a last page of form fields without appearance streams:
+// text fields, combo boxes, list boxes, values inherited or by reference, in
+// every string form. The reader draws each value itself, as pdftotext does.
+TEST(RandomTextPages, FormFieldsReadAsPdftotextReads) {
+    pdftest::RandomTextOptions o;
+    o.without = {"form-xobject"};
+    o.rotatePages = o.turnText = false;
+    o.formFields = true;
+    RunClass("forms", o, kMinF1, kMinF1);
+}
+
 }  // namespace
