@@ -152,11 +152,11 @@ std::string Units(const std::u16string& text) {
     return out;
 }
 
-// The texts a page of widgets without appearance streams shows, in the
-// order they are drawn. The widgets are objects 10 on; the catalog's form
-// dictionary holds formExtra.
-std::vector<std::string> WidgetTexts(const std::vector<std::pair<int, std::string>>& objects,
-                                     const std::string& annots, const std::string& formExtra = "") {
+// A page of widgets without appearance streams, run through the plug-in.
+// The widgets are objects 10 on; the catalog's form dictionary holds
+// formExtra.
+picprobe::Run RunForm(const std::vector<std::pair<int, std::string>>& objects, const std::string& annots,
+                      const std::string& formExtra = "") {
     pdftest::PdfBuilder b;
     b.Obj(1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [] " + formExtra + " >> >>");
     b.Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
@@ -170,7 +170,13 @@ std::vector<std::string> WidgetTexts(const std::vector<std::pair<int, std::strin
     picprobe::Run r = picprobe::RunPlugin("", &bytes);
     EXPECT_TRUE(r.started);
     EXPECT_EQ(r.ids.empty() ? 0u : r.ids.back(), uint32_t(nxtPageObjID));
-    return r.texts;
+    return r;
+}
+
+// The texts such a page shows, in the order they are drawn.
+std::vector<std::string> WidgetTexts(const std::vector<std::pair<int, std::string>>& objects,
+                                     const std::string& annots, const std::string& formExtra = "") {
+    return RunForm(objects, annots, formExtra).texts;
 }
 
 TEST(Annotations, WidgetValuesOfEveryStringForm) {
@@ -273,18 +279,10 @@ TEST(Annotations, WidgetEntriesInheritedFromTheFieldsAbove) {
 }
 
 TEST(Annotations, SeveralLinesGoDownFromTheTopOfTheRectangle) {
-    pdftest::PdfBuilder b;
-    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    b.Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    b.Obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Resources << /Font << /Helv 5 0 R >> >> "
-             "/Contents 4 0 R /Annots [10 0 R 11 0 R] >>");
-    b.Stream(4, "", "");
-    b.Obj(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-    b.Obj(10, "<< /Subtype /Widget /FT /Ch /Rect [10 40 100 100] /DA (/Helv 10 Tf 0 g) /Opt [(A) (B) (C)] /V [(A) (B) (C)] >>");
-    b.Obj(11, "<< /Subtype /Widget /FT /Tx /Rect [10 10 100 30] /DA (/Helv 10 Tf 0 g) /V (Single) >>");
-    b.ClassicXref("/Root 1 0 R");
-    std::string bytes = b.Bytes();
-    picprobe::Run r = picprobe::RunPlugin("", &bytes);
+    picprobe::Run r = RunForm(
+        {{10, "<< /Subtype /Widget /FT /Ch /Rect [10 40 100 100] /DA (/Helv 10 Tf 0 g) /Opt [(A) (B) (C)] /V [(A) (B) (C)] >>"},
+         {11, "<< /Subtype /Widget /FT /Tx /Rect [10 10 100 30] /DA (/Helv 10 Tf 0 g) /V (Single) >>"}},
+        "[10 0 R 11 0 R]");
     ASSERT_EQ(r.texts.size(), 4u);
     ASSERT_EQ(r.textAt.size(), 4u);
     // The rectangle is 60 high: the baselines at 50, 40 and 30 from its

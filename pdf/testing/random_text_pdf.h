@@ -460,29 +460,25 @@ private:
         return lines;
     }
 
+    // Bytes as a string: hexadecimal, or literal with the delimiters
+    // escaped and every byte outside printable ASCII in octal.
+    static std::string stringOf(const std::string& bytes, bool hex) {
+        std::string s = hex ? "<" : "(";
+        for (unsigned char c : bytes) {
+            char b[8];
+            if (hex) snprintf(b, sizeof b, "%02X", c), s += b;
+            else if (c == '(' || c == ')' || c == '\\') s += '\\', s += char(c);
+            else if (c < 32 || c > 126) snprintf(b, sizeof b, "\\%03o", c), s += b;
+            else s += char(c);
+        }
+        return s + (hex ? ">" : ")");
+    }
+
     // A string of glyphs in a font's codes, literal or hexadecimal.
     std::string str(const Font& f, const std::vector<int>& glyphs, size_t from, size_t to, bool hex) {
-        std::string s;
-        if (hex) {
-            s = "<";
-            for (size_t i = from; i < to; ++i) {
-                char b[4];
-                snprintf(b, sizeof b, "%02X", f.code[size_t(glyphs[i])]);
-                s += b;
-            }
-            return s + ">";
-        }
-        s = "(";
-        for (size_t i = from; i < to; ++i) {
-            const int c = f.code[size_t(glyphs[i])];
-            if (c == '(' || c == ')' || c == '\\') s += '\\', s += char(c);
-            else if (c < 32 || c > 126) {
-                char b[8];
-                snprintf(b, sizeof b, "\\%03o", c);
-                s += b;
-            } else s += char(c);
-        }
-        return s + ")";
+        std::string bytes;
+        for (size_t i = from; i < to; ++i) bytes += char(f.code[size_t(glyphs[i])]);
+        return stringOf(bytes, hex);
     }
 
     std::string text(const Word& w) const {
@@ -792,29 +788,8 @@ private:
             }
             return text;
         };
-        auto literal = [](const std::string& bytes) {
-            std::string s = "(";
-            for (unsigned char c : bytes) {
-                if (c == '(' || c == ')' || c == '\\') s += '\\', s += char(c);
-                else if (c == '\n') s += "\\n";
-                else if (c == '\r') s += "\\r";
-                else if (c < 32 || c > 126) {
-                    char b[8];
-                    snprintf(b, sizeof b, "\\%03o", c);
-                    s += b;
-                } else s += char(c);
-            }
-            return s + ")";
-        };
-        auto hex = [](const std::string& bytes) {
-            std::string s = "<";
-            for (unsigned char c : bytes) {
-                char b[4];
-                snprintf(b, sizeof b, "%02X", c);
-                s += b;
-            }
-            return s + ">";
-        };
+        auto literal = [](const std::string& bytes) { return stringOf(bytes, false); };
+        auto hex = [](const std::string& bytes) { return stringOf(bytes, true); };
         const int helv = next_++;
         pdf_.Obj(helv, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
         std::string annots, fields;
