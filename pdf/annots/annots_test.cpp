@@ -278,6 +278,35 @@ TEST(Annotations, WidgetEntriesInheritedFromTheFieldsAbove) {
     EXPECT_TRUE(WidgetTexts(deep, "[10 0 R]").empty());
 }
 
+TEST(Annotations, HostileFieldValuesDrawWhatTheyCanAndNoMore) {
+    const std::string w = "<< /Type /Annot /Subtype /Widget /Rect [10 10 200 40] /DA (/Helv 12 Tf 0 g) ";
+    std::string many = "[";
+    for (int i = 0; i < 1000; ++i) many += "(v) ";
+    many += "]";
+    std::string deep(5000, '[');
+    deep += "(x)" + std::string(5000, ']');
+    struct Case {
+        const char* what;
+        std::string entries;
+        size_t texts;
+    } cases[] = {
+        {"an unclosed array", "/FT /Tx /V [(a) (b)", 0},
+        {"an unclosed string in an array", "/FT /Tx /V [(a) (b]", 0},
+        {"an unclosed hexadecimal string", "/FT /Tx /V [<41 (b)]", 0},
+        {"at most 256 lines", "/FT /Ch /V " + many, 256},
+        {"arrays nested in the value are passed over", "/FT /Tx /V " + deep, 0},
+        {"unclosed options", "/FT /Ch /Opt [[(1) (One)] [(2) (Two) /V (2)", 0},
+        {"a reference to the widget itself", "/FT /Tx /V 10 0 R", 0},
+        {"a reference to nothing", "/FT /Tx /V 99 0 R", 0},
+        {"a reference of a huge number", "/FT /Tx /V 99999999999 0 R", 0},
+        {"its own parent", "/Parent 10 0 R /FT /Tx /V (Self)", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(WidgetTexts({{10, w + c.entries + " >>"}}, "[10 0 R 10 0 R]").size(), 2 * c.texts);
+    }
+}
+
 TEST(Annotations, SeveralLinesGoDownFromTheTopOfTheRectangle) {
     picprobe::Run r = RunForm(
         {{10, "<< /Subtype /Widget /FT /Ch /Rect [10 40 100 100] /DA (/Helv 10 Tf 0 g) /Opt [(A) (B) (C)] /V [(A) (B) (C)] >>"},

@@ -40,13 +40,6 @@ int PDFStringList::Add(const char* bytes, int32_t length) {
     return 1;
 }
 
-int32_t PDFStringList::Find(const char* bytes, int32_t length) const {
-    for (int32_t i = 0; i < count_; ++i) {
-        if (Length(i) == length && (length == 0 || memcmp(Bytes(i), bytes, size_t(length)) == 0)) return i;
-    }
-    return -1;
-}
-
 namespace {
 
 enum class ItemKind { kEnd, kString, kArray, kReference, kOther };

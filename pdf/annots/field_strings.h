@@ -23,8 +23,6 @@ public:
     int32_t Count() const { return count_; }
     const char* Bytes(int32_t index) const { return bytes_.pBase + Offset(index); }
     int32_t Length(int32_t index) const { return Offset(index + 1) - Offset(index); }
-    // The index of the first string equal to the bytes given, or -1.
-    int32_t Find(const char* bytes, int32_t length) const;
 
 private:
     int32_t Offset(int32_t index) const;
