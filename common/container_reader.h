@@ -63,6 +63,10 @@ enum RQSubFileKind : uint32_t {
 // Flags of a sub-file.
 constexpr uint32_t RQSUBFILE_FLAG_EMBEDDED = 1;     // notebook reader: every embedded file
 constexpr uint32_t RQSUBFILE_FLAG_BY_REFERENCE = 4; // held by reference, not extractable
+// The container ends before this sub-file's end shows (a multipart's closing
+// delimiter, a base64 quantum, a checksum): what it holds is given whole, and
+// may be all that is left of a longer sub-file.
+constexpr uint32_t RQSUBFILE_FLAG_UNFINISHED = 0x10;
 
 struct tag_RQSubFileInfo {
     tag_RQRecordHeader header;
@@ -71,7 +75,7 @@ struct tag_RQSubFileInfo {
     uint32_t nKind;        // +24
     uint32_t nError;       // +28, 0, or the error word of a sub-file whose data is incomplete (4: cut short)
     uint64_t llSize;       // +32
-    uint32_t nFlags;       // +40
+    uint32_t nFlags;       // +40, RQSUBFILE_FLAG_*
     uint32_t nFlags2;      // +44, cleared with the flags for a root entry
     uint32_t nCharSet;     // +48
     uint32_t bBigEndian;   // +52 (notebook reader: 1 on every embedded file)

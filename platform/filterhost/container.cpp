@@ -209,6 +209,29 @@ struct SubFileLine {
 };
 
 
+// Why the reader lists a sub-file with an error word: its data is cut short.
+std::string cutShortText(uint32_t error) {
+    std::string text = "its data ends before its stated length: the file is truncated (error ";
+    text += std::to_string(error);
+    text += ")";
+    return text;
+}
+
+// What the mail commands say of a sub-file the file ends inside of: one the
+// reader lists as cut short (when it is only listed; an extraction names it
+// as not extracted), and one whose end the file never shows, which is written
+// but may be less than the sub-file was.
+void warnEndsEarly(const std::string& file, const SubFileLine& s, bool listed) {
+    if (s.error && listed)
+        fprintf(stderr, "filterhost: %s: sub-file %d (%s) is cut short: the file is truncated (error %u)\n", file.c_str(),
+                s.index, s.name.c_str(), s.error);
+    if (!s.error && s.status == 0 && (s.flags & RQSUBFILE_FLAG_UNFINISHED))
+        fprintf(stderr,
+                "filterhost: %s: warning: sub-file %d (%s) may be cut short: the file ends before its end shows "
+                "(error 4)\n",
+                file.c_str(), s.index, s.name.c_str());
+}
+
 // Properties of an attachment that the mail command shows: long file name,
 // MIME type and content id (each in UTF-16 and 8-bit form), size, creation
 // and modification times.
@@ -391,8 +414,7 @@ public:
     // a file that took the name meanwhile stays.
     uint32_t write(const SubFileLine& s, const std::string& path, bool replace = true) {
         if (s.error) {
-            notWritten(s, "its data ends before its stated length: the file is truncated (error " +
-                              std::to_string(s.error) + ")");
+            notWritten(s, cutShortText(s.error));
             return s.error;
         }
         OutputFile file(path);
@@ -636,6 +658,7 @@ int runMail(gfhost::Host& host, const CommandOptions& o) {
             printf("\n");
         }
     }
+    for (const SubFileLine& s : lines) warnEndsEarly(o.file, s, o.extractDir.empty());
     if (!opened) fprintf(stderr, "filterhost: %s: %s (error %u)\n", o.file.c_str(), why.c_str(), error);
     // A reader that opened the file but read nothing of it says why by its
     // error word alone.
@@ -701,6 +724,7 @@ int runExtract(gfhost::Host& host, const CommandOptions& o) {
         } else {
             writer.notWritten(l.info, "the reader lists it with " + errorWordText(l.status));
         }
+        warnEndsEarly(o.file, l.info, false);
         lines.push_back(l);
     }
     if (o.json) {

@@ -26,6 +26,7 @@ struct Part {
     uint32_t kind = RQSUBFILE_MESSAGE;
     std::vector<uint8_t> data;  // decoded content
     uint32_t error = 0;         // kMalformed when the part is cut short
+    uint32_t flags = 0;         // RQSUBFILE_FLAG_UNFINISHED when the message ends before the part's end shows
 };
 
 struct MimeReader {
@@ -178,6 +179,118 @@ bool cutShort(GMimeObject* parent, GMimeObject* part, const std::vector<uint8_t>
     if (m->write_end_boundary || n == 0 || g_mime_multipart_get_part(m, n - 1) != part) return false;
     return g_mime_part_get_content_encoding(GMIME_PART(part)) == GMIME_CONTENT_ENCODING_BASE64 ||
            headerCut(bytes, g_mime_multipart_get_boundary(m));
+}
+
+// The stretch of the message a leaf's raw content takes, before it is mended;
+// false when GMime keeps the content elsewhere.
+bool rawBounds(GMimeObject* leaf, gint64* start, gint64* end) {
+    GMimeDataWrapper* w = GMIME_IS_PART(leaf) ? g_mime_part_get_content(GMIME_PART(leaf)) : nullptr;
+    GMimeStream* raw = w ? g_mime_data_wrapper_get_stream(w) : nullptr;
+    if (!raw || !raw->super_stream) return false;
+    *start = raw->bound_start;
+    *end = raw->bound_end;
+    return true;
+}
+
+// True when the leaf's encoded content shows that it ends early: base64
+// with a lone digit after its last whole quantum (never written so), or with
+// two or three there when the message also ends inside that line (a writer
+// that leaves the padding out still ends its line); uuencoded data without
+// its "end" line.
+bool encodingEndsEarly(GMimeObject* leaf, const std::vector<uint8_t>& source, bool midLine) {
+    gint64 start = 0, end = 0;
+    if (!GMIME_IS_PART(leaf) || !rawBounds(leaf, &start, &end) || start < 0 || end < start ||
+        end > gint64(source.size()))
+        return false;
+    const GMimeContentEncoding encoding = g_mime_part_get_content_encoding(GMIME_PART(leaf));
+    if (encoding == GMIME_CONTENT_ENCODING_BASE64) {
+        size_t digits = 0;
+        for (gint64 i = start; i < end; ++i) {
+            const uint8_t c = source[size_t(i)];
+            if (c == '=') return false;
+            if (g_ascii_isalnum(c) || c == '+' || c == '/') ++digits;
+        }
+        return digits % 4 == 1 || (midLine && digits % 4 != 0);
+    }
+    if (encoding == GMIME_CONTENT_ENCODING_UUENCODE) {
+        for (gint64 line = start; line < end;) {
+            gint64 next = line;
+            while (next < end && source[size_t(next)] != '\n') ++next;
+            gint64 text = next;
+            while (text > line && (source[size_t(text - 1)] == '\r' || source[size_t(text - 1)] == ' ')) --text;
+            if (text - line == 3 && memcmp(source.data() + line, "end", 3) == 0) return false;
+            line = next + 1;
+        }
+        return true;
+    }
+    return false;
+}
+
+// Where the message's last byte lies: the sub-file whose data holds it (null:
+// the message itself), and whether the structure around it is still open
+// there: a multipart whose closing delimiter never came, a header that no
+// empty line ended (its part has no content, and GMime ends it at the end).
+struct EndOfData {
+    GMimeObject* holder = nullptr;
+    bool open = false;
+    bool encodingCut = false;  // the holder's encoding shows that it ends early
+};
+
+EndOfData endOfData(GMimeMessage* message, const std::vector<uint8_t>& source, bool midLine) {
+    EndOfData e;
+    GMimeObject* o = g_mime_message_get_mime_part(message);
+    if (!o) {
+        e.open = true;
+        return e;
+    }
+    while (true) {
+        if (GMIME_IS_MULTIPART(o)) {
+            GMimeMultipart* m = GMIME_MULTIPART(o);
+            // After its closing delimiter the end lies in what encloses it.
+            if (m->write_end_boundary) return e;
+            e.open = true;
+            const int n = g_mime_multipart_get_count(m);
+            if (n == 0) return e;
+            o = g_mime_multipart_get_part(m, n - 1);
+        } else if (GMIME_IS_MESSAGE_PART(o)) {
+            // An attached message is one sub-file, all of it.
+            if (!e.holder) e.holder = o;
+            GMimeMessage* inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(o));
+            o = inner ? g_mime_message_get_mime_part(inner) : nullptr;
+            if (!o) {
+                e.open = true;
+                return e;
+            }
+        } else {
+            if (!e.holder) e.holder = o;
+            gint64 start = 0, end = 0;
+            if (GMIME_IS_PART(o) && rawBounds(o, &start, &end) && start == end && end == gint64(source.size()))
+                e.open = true;
+            if (e.holder == o) e.encodingCut = encodingEndsEarly(o, source, midLine);
+            return e;
+        }
+    }
+}
+
+// A message cut short shows it where its data ends inside a line while the
+// structure around that end is still open, or where the encoding of the part
+// at the end shows it (see encodingEndsEarly). A part there of which nothing
+// came (a header the cut ends, a multipart cut before its first part) is cut
+// short (kMalformed: not given as whole); one that holds something is given
+// with RQSUBFILE_FLAG_UNFINISHED. A message that ends at a line break there
+// is taken as whole: writers that leave out a closing delimiter, or write a
+// header without a body and the empty line, are common enough.
+void markEndOfData(MimeReader* r, const EndOfData& e, bool midLine) {
+    if (!(e.open && midLine) && !e.encodingCut) return;
+    size_t at = 0;
+    for (size_t i = 1; i < r->parts.size() && e.holder; ++i)
+        if (r->parts[i].object == e.holder) at = i;
+    Part& p = r->parts[at];
+    if (p.error) return;
+    // The message itself is empty without a part when the cut took all of its body.
+    const bool nothing = at == 0 ? r->parts.size() == 1 && p.data.empty() : p.data.empty();
+    if (nothing) p.error = kMalformed;
+    else p.flags |= RQSUBFILE_FLAG_UNFINISHED;
 }
 
 // The raw value of a header of the part, as it was written.
@@ -408,6 +521,9 @@ void* emlInit(_GFTPIOobj* input, tag_TPZAPIServices*, uint32_t, void*, void*, ui
             *error = kMalformed;
             return r;
         }
+        // The line the message ends in: none when its last byte ends a line.
+        const bool midLine = r->bytes.back() != '\n';
+        const EndOfData end = endOfData(r->message, r->bytes, midLine);
         mendContentEnds(g_mime_message_get_mime_part(r->message), r->bytes);
         Part message;
         message.name = "message.eml";
@@ -428,6 +544,7 @@ void* emlInit(_GFTPIOobj* input, tag_TPZAPIServices*, uint32_t, void*, void*, ui
             }
             r->parts.pop_back();
         }
+        markEndOfData(r, end, midLine);
         return r;
     } catch (...) {
         *error = kNoMemory;
@@ -452,6 +569,7 @@ uint32_t emlSubFileInfo(void* c, int32_t index, tag_RQSubFileInfo* info, tag_RQC
     info->nKind = p.kind;
     info->llSize = p.data.size();
     info->nError = p.error;
+    info->nFlags = p.flags;
     info->nParent = index == 0 ? -1 : 0;
     if (index == 0) info->nCharSet = r->bodyCharSet;
     if (index == 0 && r->parts.size() > 1) {
