@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "common/container_reader.h"
+
 namespace wrapsack {
 namespace {
 
@@ -31,16 +33,18 @@ public:
     // The element at pos, its extent found (through its children when its
     // length is indefinite); false when it leaves the data.
     bool element(size_t pos, Element* e, int depth = 0) {
-        if (depth > kMaxDepth || pos >= n_) return false;
+        if (depth > kMaxDepth) return false;
+        if (pos >= n_) return leaves();
         size_t p = pos;
         e->tag = d_[p++];
         if ((e->tag & 0x1F) == 0x1F) {  // a tag number in more bytes
             int k = 0;
             while (p < n_ && (d_[p] & 0x80) && k < 4) ++p, ++k;
-            if (p >= n_ || k >= 4) return false;
+            if (k >= 4) return false;
+            if (p >= n_) return leaves();
             ++p;
         }
-        if (p >= n_) return false;
+        if (p >= n_) return leaves();
         uint8_t l = d_[p++];
         e->indefinite = false;
         size_t len = 0;
@@ -49,7 +53,8 @@ public:
             e->indefinite = true;
         } else if (l & 0x80) {
             int k = l & 0x7F;
-            if (k > 8 || p + size_t(k) > n_) return false;
+            if (k > 8) return false;
+            if (p + size_t(k) > n_) return leaves();
             for (int i = 0; i < k; ++i) {
                 if (len > (SIZE_MAX >> 8)) return false;
                 len = (len << 8) | d_[p++];
@@ -60,13 +65,13 @@ public:
         e->start = p;
         e->header = p - pos;
         if (!e->indefinite) {
-            if (len > n_ - p) return false;
+            if (len > n_ - p) return leaves();
             e->end = e->next = p + len;
             return true;
         }
         size_t q = p;
         while (true) {
-            if (q + 2 > n_) return false;
+            if (q + 2 > n_) return leaves();
             if (d_[q] == 0 && d_[q + 1] == 0) {
                 e->end = q;
                 e->next = q + 2;
@@ -106,10 +111,18 @@ public:
     }
 
     const uint8_t* bytes(const Element& e) const { return d_ + e.start; }
+    // An element was found to run past the end of the data.
+    bool pastEnd() const { return pastEnd_; }
 
 private:
+    bool leaves() {
+        pastEnd_ = true;
+        return false;
+    }
+
     const uint8_t* d_;
     size_t n_;
+    bool pastEnd_ = false;
 };
 
 bool isPkcs7Oid(Reader& r, const Element& e, uint8_t* which) {
@@ -119,11 +132,19 @@ bool isPkcs7Oid(Reader& r, const Element& e, uint8_t* which) {
     return true;
 }
 
-}  // namespace
 
-CmsKind cmsSignedContent(const uint8_t* data, size_t n, std::vector<uint8_t>* content) {
-    content->clear();
-    Reader r(data, n);
+// The content type of a PKCS #7 ContentInfo (the last byte of its object
+// identifier) from its first bytes alone; 0 when they are none.
+uint8_t contentType(const uint8_t* data, size_t n) {
+    if (!isPkcs7ContentInfo(data, n)) return 0;
+    // The sequence's tag and length bytes, then the identifier's tag, length
+    // and the eight bytes of kPkcs7Oid.
+    size_t at = 2 + (data[1] > 0x80 ? data[1] & 0x7F : 0);
+    at += 2 + sizeof kPkcs7Oid;
+    return at < n ? data[at] : 0;
+}
+
+CmsKind signedContent(Reader& r, std::vector<uint8_t>* content) {
     Element info;
     if (!r.element(0, &info) || info.tag != kTagSequence) return CmsKind::NotCms;
     std::vector<Element> top;
@@ -153,6 +174,21 @@ CmsKind cmsSignedContent(const uint8_t* data, size_t n, std::vector<uint8_t>* co
         content->assign(r.bytes(inner[0]), r.bytes(inner[0]) + (inner[0].end - inner[0].start));
     }
     return CmsKind::Signed;
+}
+
+}  // namespace
+
+CmsKind cmsSignedContent(const uint8_t* data, size_t n, std::vector<uint8_t>* content) {
+    content->clear();
+    Reader r(data, n);
+    const CmsKind kind = signedContent(r, content);
+    // Signed data whose walk failed for want of bytes is a blob cut short
+    // (other content types are not opened, cut or not).
+    if ((kind == CmsKind::NotCms || kind == CmsKind::Other) && r.pastEnd() && contentType(data, n) == kSignedData) {
+        content->clear();
+        return CmsKind::Cut;
+    }
+    return kind;
 }
 
 bool decodeBase64(const uint8_t* d, size_t n, std::vector<uint8_t>* out) {

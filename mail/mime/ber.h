@@ -7,7 +7,9 @@
 
 namespace wrapsack {
 
-enum class CmsKind { NotCms, Signed, Enveloped, Other };
+// Cut: a PKCS #7 ContentInfo whose structure (a length, or an open-ended
+// element's end-of-contents mark) runs past the end of the data.
+enum class CmsKind { NotCms, Signed, Enveloped, Other, Cut };
 
 // Classifies a ContentInfo and, for signed data, gives its encapsulated
 // content (empty when the content is detached).

@@ -106,7 +106,9 @@ bool parseWrapper(const std::vector<uint8_t>& b, Wrapped* w) {
 // The signed content of CMS bytes into output: 0, 8 when there is none.
 uint32_t writeSignedContent(const std::vector<uint8_t>& cms, _GFTPIOobj64* output) {
     std::vector<uint8_t> content;
-    if (cmsSignedContent(cms.data(), cms.size(), &content) != CmsKind::Signed || content.empty()) return MAIL_ENCRYPTED;
+    const CmsKind kind = cmsSignedContent(cms.data(), cms.size(), &content);
+    if (kind == CmsKind::Cut) return MAIL_MALFORMED;
+    if (kind != CmsKind::Signed || content.empty()) return MAIL_ENCRYPTED;
     return writeAll(output, content) ? MAIL_OK : MAIL_STREAM;
 }
 
@@ -160,6 +162,8 @@ uint32_t unwrapSMIMEImpl(tag_TPZAPIServices* s, void* credentials, _GFTPIOobj64*
 
     std::vector<uint8_t> content;
     CmsKind kind = cmsSignedContent(bytes.data(), bytes.size(), &content);
+    // A blob cut short is malformed input, not content that cannot be opened.
+    if (kind == CmsKind::Cut) return MAIL_MALFORMED;
     // A detached signature holds no content: nothing to unwrap.
     if (kind == CmsKind::Signed && content.empty()) return MAIL_ENCRYPTED;
     if (kind == CmsKind::Signed) {
@@ -176,8 +180,9 @@ uint32_t unwrapSMIMEImpl(tag_TPZAPIServices* s, void* credentials, _GFTPIOobj64*
             const uint8_t* body = bytes.data() + w.bodyStart;
             size_t n = bytes.size() - w.bodyStart;
             if (!w.base64 || !decodeBase64(body, n, &cms)) cms.assign(body, body + n);
-            if (cmsSignedContent(cms.data(), cms.size(), &content) != CmsKind::Signed || content.empty())
-                return MAIL_ENCRYPTED;
+            const CmsKind wrapped = cmsSignedContent(cms.data(), cms.size(), &content);
+            if (wrapped == CmsKind::Cut) return MAIL_MALFORMED;
+            if (wrapped != CmsKind::Signed || content.empty()) return MAIL_ENCRYPTED;
             if (!output->qnOpenFunc || !output->qnOpenFunc(output)) return MAIL_STREAM;
             seekTo(output, 0);
             bool ok = writeAll(output, content);

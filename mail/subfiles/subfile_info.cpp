@@ -89,7 +89,6 @@ uint32_t tnefGetSubFileInfo(TnefContext* c, int32_t index, tag_RQSubFileInfo* in
     }
     info->llSize = uint64_t(int64_t(r->dataLength));
     info->nError = r->cut;
-    if (r->unfinished && !r->cut) info->nFlags |= RQSUBFILE_FLAG_UNFINISHED;
     uint32_t e = tnefGetSubfileName(c, r, ri);
     if (e) return e;
     std::string name = root ? std::string(kRootName) + r->name : std::string(r->name);

@@ -348,10 +348,6 @@ void finishOpening(TnefContext* c) {
         for (int32_t i = 0; i < c->recordCount && !reported; ++i) reported = tnefRecord(c, i)->cut != 0;
         if (!reported) m->cut = MAIL_MALFORMED;
     }
-    // A stream that lacks only its last checksum lost nothing it shows, but
-    // it ends inside an attribute: the record that attribute belongs to says
-    // that the stream may have gone on.
-    if (c->streamCut && !c->contentCut && c->current) c->current->unfinished = true;
     scanMimeTags(c);
 }
 

@@ -85,9 +85,6 @@ struct TnefAttachment {
     // The stream ends inside the record's property attribute: a property
     // after the cut (the attach method, the object) is not there to read.
     bool propertiesCut;
-    // The stream ends inside the checksum of the record's last attribute:
-    // its data is all there, but what followed it is not.
-    bool unfinished;
 };
 
 struct TnefListNode {

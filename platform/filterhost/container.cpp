@@ -495,7 +495,9 @@ bool openContainer(gfhost::Host& host, const ContainerKind& kind, const std::str
         *error = entity->run(file);
         if (*error) {
             *why = *error == GFERR_NOT_OPENABLE ? "the S/MIME content cannot be unwrapped (encrypted or not signed data)"
-                                                : "the S/MIME content cannot be unwrapped";
+                   : *error == GFERR_MALFORMED
+                       ? "the S/MIME content cannot be unwrapped: a length in it runs past the end of the data, the file is truncated"
+                       : "the S/MIME content cannot be unwrapped";
             return false;
         }
         path = entity->path();
