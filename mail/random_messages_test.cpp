@@ -246,6 +246,94 @@ TEST(RandomMessages, MimePartsAgreeWithPythonEmail) {
     report("mime", "email", seed, compare("email", messages, ".eml", true, false));
 }
 
+// `filterhost mail --json FILE` of a message: the listing, and what it
+// said on standard error.
+struct Listing {
+    nlohmann::json json;
+    std::string errors;
+};
+
+Listing hostListing(const std::string& path) {
+    const char* b = getenv("DOCSUITE_BUILD");
+    const std::string errPath = path + ".err";
+    const std::string cmd = std::string(b ? b : "build") + "/bin/filterhost mail --json '" + path + "' 2>'" + errPath + "'";
+    std::string out;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        char buf[4096];
+        for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+        pclose(p);
+    }
+    Listing l;
+    l.json = nlohmann::json::parse(out, nullptr, false);
+    const Bytes err = readFile(errPath);
+    l.errors.assign(err.begin(), err.end());
+    return l;
+}
+
+// Sub-files the listing gives as cut short (error 4) or as unfinished (flag 16).
+int reportedCut(const Listing& l) {
+    int n = 0;
+    if (!l.json.is_object() || !l.json["subfiles"].is_array()) return 0;
+    for (const auto& f : l.json["subfiles"])
+        if (f.value("error", 0u) == 4u || (f.value("flags", 0u) & 16u)) ++n;
+    return n;
+}
+
+// A random message whose top is a multipart, cut anywhere inside a line
+// before its closing delimiter (in its header, a part's header or data, a
+// delimiter line), is said to be cut: a sub-file of the listing is cut short
+// or unfinished, or the whole file is refused as malformed, and standard
+// error names it. The whole message is not.
+TEST(RandomMessages, CutMimeMessagesAreReported) {
+    const uint64_t seed = randomSeed();
+    RandomMimeWriter w(seed);
+    uint64_t state = seed | 1;
+    auto below = [&](size_t n) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return size_t(state % n);
+    };
+    TempDir tmp;
+    int cuts = 0;
+    for (int m = randomCount(40); m > 0; --m) {
+        const std::string message = w.make();
+        // The top multipart's boundary is the first one the message names.
+        const size_t quote = message.find("=\"=_b");
+        const size_t body = message.find("\n\n") == std::string::npos ? message.find("\r\n\r\n") : message.find("\n\n");
+        if (quote == std::string::npos || body == std::string::npos || quote > body) continue;
+        const std::string boundary = message.substr(quote + 2, message.find('"', quote + 2) - quote - 2);
+        const size_t closing = message.rfind("--" + boundary + "--");
+        ASSERT_NE(closing, std::string::npos) << boundary;
+        const std::string path = (tmp.path / ("m" + std::to_string(m) + ".eml")).string();
+        std::ofstream(path, std::ios::binary) << message;
+        const Listing whole = hostListing(path);
+        EXPECT_EQ(reportedCut(whole), 0) << "seed " << seed << " message " << m << " whole";
+        EXPECT_EQ(whole.errors, "") << "seed " << seed << " message " << m << " whole";
+        for (int k = 0; k < 3; ++k) {
+            size_t length = 1 + below(closing - 1);
+            while (length > 1 && message[length - 1] == '\n') --length;  // inside a line
+            std::ofstream(path, std::ios::binary) << message.substr(0, length);
+            const Listing cut = hostListing(path);
+            SCOPED_TRACE("seed " + std::to_string(seed) + " message " + std::to_string(m) + " cut at " +
+                         std::to_string(length));
+            EXPECT_NE(cut.errors.find(path + ": "), std::string::npos) << cut.errors;
+            // A header cut inside a field's name leaves no message to list:
+            // the whole file is refused as malformed (or, cut in its first
+            // bytes, as no mail at all).
+            if (cut.json.is_object() && cut.json.value("error", 0u) != 0u) {
+                EXPECT_TRUE(cut.json["subfiles"].empty()) << cut.json.dump();
+                EXPECT_NE(cut.errors.find("(error "), std::string::npos) << cut.errors;
+            } else {
+                EXPECT_GT(reportedCut(cut), 0) << cut.json.dump();
+                EXPECT_NE(cut.errors.find(" cut short"), std::string::npos) << cut.errors;
+            }
+            ++cuts;
+        }
+    }
+    EXPECT_GT(cuts, 0) << "no random message had a multipart at its top";
+}
+
 TEST(RandomMessages, TnefAttachmentsAgreeWithTnefAndYtnef) {
     const uint64_t seed = randomSeed();
     RandomTnefWriter w(seed);

@@ -396,6 +396,205 @@ TEST(MailCommand, MimeAttachmentCutInsideItsHeader) {
     }
 }
 
+// What every mail command says of a file cut short, as a user runs them:
+// `mail`, `mail --json`, `mail --extract` and `extract`.
+struct CutRun {
+    enum Outcome { Whole, Warned, Cut, Refused };
+    CutRun(std::string w, Bytes b, int i = -1, std::string n = "", Outcome o = Whole)
+        : what(std::move(w)), bytes(std::move(b)), index(i), name(std::move(n)), outcome(o) {}
+    std::string what;  // the case, for the failure messages
+    Bytes bytes;
+    int index;         // the sub-file the cut falls in; -1: none is named
+    std::string name;  // its name
+    Outcome outcome;
+};
+
+void checkCutRun(const CutRun& c, const fs::path& dir) {
+    SCOPED_TRACE(c.what);
+    const fs::path file = dir / "m.eml";
+    writeFile(file, c.bytes);
+    const std::string named = "sub-file " + std::to_string(c.index) + " (" + c.name + ")";
+    struct Command {
+        std::string args;
+        bool extracts;
+    };
+    const Command commands[] = {
+        {"mail " + file.string(), false},
+        {"mail --json " + file.string(), false},
+        {"mail " + file.string() + " --extract " + (dir / "m").string(), true},
+        {"extract " + file.string() + " " + (dir / "x").string(), true},
+    };
+    for (const Command& command : commands) {
+        fs::remove_all(dir / "m");
+        fs::remove_all(dir / "x");
+        int status = -1;
+        std::string errors;
+        const std::string out = runHost(command.args, &status, &errors);
+        // What the command must say, and how it ends.
+        std::string said;
+        int expected = 0;
+        switch (c.outcome) {
+        case CutRun::Whole: break;
+        case CutRun::Warned: said = "warning: " + named + " may be cut short: the file ends before its end shows"; break;
+        case CutRun::Cut:
+            said = named + (command.extracts ? " not extracted" : " is cut short: the file is truncated (error 4)");
+            expected = command.extracts ? 1 : 0;
+            break;
+        case CutRun::Refused:
+            said = "runs past the end of the data, the file is truncated (error 4)";
+            expected = 1;
+            break;
+        }
+        EXPECT_EQ(status, expected) << command.args << "\n" << errors;
+        if (said.empty()) {
+            EXPECT_EQ(errors, "") << command.args;
+        } else {
+            EXPECT_NE(errors.find(file.string() + ": "), std::string::npos) << errors;
+            EXPECT_NE(errors.find(said), std::string::npos) << command.args << "\n" << errors;
+        }
+        if (command.args.rfind("mail --json", 0) == 0 && c.outcome != CutRun::Refused) {
+            const nlohmann::json j = nlohmann::json::parse(out);
+            for (const auto& sub : j["subfiles"]) {
+                const bool here = sub["index"] == c.index;
+                EXPECT_EQ(sub["flags"].get<unsigned>() & 16u, here && c.outcome == CutRun::Warned ? 16u : 0u) << sub;
+                EXPECT_EQ(sub.value("error", 0u), here && c.outcome == CutRun::Cut ? 4u : 0u) << sub;
+            }
+        }
+        // What came of a warned sub-file is written.
+        if (command.args.rfind("mail ", 0) == 0 && command.extracts && c.outcome == CutRun::Warned) {
+            std::ifstream in(dir / "m" / c.name, std::ios::binary);
+            EXPECT_TRUE(in.good()) << c.name;
+            EXPECT_NE(in.peek(), std::char_traits<char>::eof()) << c.name << " is empty";
+        }
+    }
+}
+
+std::string joinLines(std::initializer_list<const char*> lines, const std::string& eol) {
+    std::string m;
+    for (const char* l : lines) m += l + eol;
+    return m;
+}
+
+// Base64 in lines of 76 characters, each line ended by eol; none when eol is empty.
+std::string base64Lines(const Bytes& in, const std::string& eol) {
+    static const char* table = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out, line;
+    for (size_t i = 0; i < in.size(); i += 3) {
+        uint32_t v = uint32_t(in[i]) << 16;
+        if (i + 1 < in.size()) v |= uint32_t(in[i + 1]) << 8;
+        if (i + 2 < in.size()) v |= in[i + 2];
+        line += table[(v >> 18) & 63];
+        line += table[(v >> 12) & 63];
+        line += i + 1 < in.size() ? table[(v >> 6) & 63] : '=';
+        line += i + 2 < in.size() ? table[v & 63] : '=';
+        if (line.size() == 76 || i + 3 >= in.size()) {
+            out += line + eol;
+            line.clear();
+        }
+    }
+    return out;
+}
+
+// The bytes of m up to the text `before` (searched from `from`), and `extra` more.
+Bytes kept(const std::string& m, const std::string& before, size_t extra = 0, const std::string& from = "") {
+    const size_t at = m.find(before, from.empty() ? 0 : m.find(from));
+    EXPECT_NE(at, std::string::npos) << before;
+    return Bytes(m.begin(), m.begin() + std::ptrdiff_t(std::min(m.size(), at + extra)));
+}
+
+// MIME messages cut short: where the message ends inside a line while the
+// structure there is still open (a multipart whose closing delimiter never
+// came, a header without its empty line), or where the encoding of the part
+// at the end shows it (base64 cut inside a quantum, uuencoded data without
+// its end line), the sub-file there is said to be so. One of which something
+// came is written with a warning and the command succeeds; one of which
+// nothing came is cut short, not written, and fails the extracting commands.
+// A cut at a line break after a whole line of text shows nothing (writers
+// leave out the closing delimiter), and the whole messages say nothing.
+TEST(MailCommand, CutMimeMessagesAreReported) {
+    TempDir tmp;
+    Bytes data;
+    for (int i = 0; i < 100; ++i) data.push_back(uint8_t(i * 7));
+    for (const std::string eol : {"\n", "\r\n"}) {
+        const std::string mixed = joinLines({"From: a@example.com", "Subject: cut notes", "MIME-Version: 1.0",
+                                             "Content-Type: multipart/mixed; boundary=\"sep\"", "", "--sep",
+                                             "Content-Type: text/plain", "", "hello", "--sep",
+                                             "Content-Type: text/plain; name=\"notes.txt\"",
+                                             "Content-Disposition: attachment; filename=\"notes.txt\"", "",
+                                             "first line of the notes", "second line of the notes", "--sep--"},
+                                            eol);
+        const std::string header64 =
+            joinLines({"From: a@example.com", "Subject: data", "MIME-Version: 1.0",
+                       "Content-Type: application/octet-stream; name=\"data.bin\"",
+                       "Content-Disposition: attachment; filename=\"data.bin\"", "Content-Transfer-Encoding: base64", ""},
+                      eol);
+        const std::string base64 = header64 + base64Lines(data, eol);
+        const std::string uu =
+            joinLines({"From: a@example.com", "Subject: uu", "MIME-Version: 1.0", "Content-Type: text/plain; name=\"u.txt\"",
+                       "Content-Disposition: attachment; filename=\"u.txt\"", "Content-Transfer-Encoding: x-uuencode", "",
+                       "begin 644 u.txt", "F:&5L;&\\@=75E;F-O9&5D('=O<FQD+\"!A(&QI;F4@;V8@=&5X= H ", "`", "end"},
+                      eol);
+        const CutRun runs[] = {
+            {"whole multipart", Bytes(mixed.begin(), mixed.end())},
+            {"inside the last line of a text part, no closing delimiter", kept(mixed, " of the notes", 0, "second"), 2,
+             "notes.txt", CutRun::Warned},
+            {"at a line break in a text part, no closing delimiter", kept(mixed, "second")},
+            {"inside the message's header", kept(mixed, "example", 3), 0, "message.eml", CutRun::Cut},
+            {"inside the first delimiter line", kept(mixed, "sep", 1, "--sep"), 0, "cut notes.eml", CutRun::Cut},
+            {"whole base64 part", Bytes(base64.begin(), base64.end())},
+            // 30 digits: two past the last whole quantum, inside the line.
+            {"inside a base64 quantum", Bytes(base64.begin(), base64.begin() + std::ptrdiff_t(header64.size() + 30)), 1,
+             "data.bin", CutRun::Warned},
+            {"whole uuencoded part", Bytes(uu.begin(), uu.end())},
+            {"uuencoded data without its end line", kept(uu, "end"), 1, "u.txt", CutRun::Warned},
+        };
+        for (CutRun c : runs) {
+            c.what += eol.size() == 2 ? " (CR LF)" : " (LF)";
+            checkCutRun(c, tmp.path);
+        }
+    }
+}
+
+// A signed PKCS #7 blob, bare or as an S/MIME message, cut short: its
+// structure runs past the end of the data, and every mail command refuses it
+// with error 4 and says that the file is truncated; the whole blob is read.
+TEST(MailCommand, CutSignedBlobIsRefused) {
+    TempDir tmp;
+    const Bytes blob = signedBlob("Content-Type: text/plain\r\n\r\nsigned words of some length\r\n");
+    const std::string wrapped =
+        "MIME-Version: 1.0\r\nContent-Disposition: attachment; filename=\"smime.p7m\"\r\nContent-Type: "
+        "application/pkcs7-mime; smime-type=signed-data; name=\"smime.p7m\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+        base64Lines(blob, "\r\n");
+    const size_t header = wrapped.find("\r\n\r\n") + 4;
+    const CutRun runs[] = {
+        {"whole blob", blob},
+        {"blob cut in half", Bytes(blob.begin(), blob.begin() + std::ptrdiff_t(blob.size() / 2)), -1, "", CutRun::Refused},
+        {"whole S/MIME message", Bytes(wrapped.begin(), wrapped.end())},
+        {"S/MIME message cut inside its blob",
+         Bytes(wrapped.begin(), wrapped.begin() + std::ptrdiff_t(header + (wrapped.size() - header) / 2)), -1, "",
+         CutRun::Refused},
+    };
+    for (const CutRun& c : runs) checkCutRun(c, tmp.path);
+}
+
+// A TNEF message whose attachment's data the file cuts: listing it names the
+// sub-file as cut short (the listing itself succeeds), the extracting
+// commands fail; the whole message says nothing. The attachment's title and
+// file name come after its data, so the cut one is named by its index.
+TEST(MailCommand, CutTnefAttributeIsNamedWhenListed) {
+    TempDir tmp;
+    TnefBuilder t;
+    t.messageProps(PropertyBlock().str8(0x0037001E, "s"));
+    t.file("a.bin", Bytes(3000, 0x5A));
+    const Bytes& whole = t.bytes();
+    const CutRun runs[] = {
+        {"whole TNEF message", whole},
+        {"TNEF message cut inside the attachment's data",
+         Bytes(whole.begin(), whole.begin() + std::ptrdiff_t(whole.size() / 2)), 1, "rq1.tmp", CutRun::Cut},
+    };
+    for (const CutRun& c : runs) checkCutRun(c, tmp.path);
+}
+
 // `extract` writes sub-file i as subfile-NNNN. One that cannot be written (a
 // folder holds its name) is named on stderr and fails the command; the others
 // are still written.

@@ -247,7 +247,8 @@ EndOfData endOfData(GMimeMessage* message, const std::vector<uint8_t>& source, b
         if (GMIME_IS_MULTIPART(o)) {
             GMimeMultipart* m = GMIME_MULTIPART(o);
             // After its closing delimiter the end lies in what encloses it.
-            if (m->write_end_boundary) return e;
+            // (One without a boundary, its header cut before it, has none.)
+            if (m->write_end_boundary && g_mime_object_get_content_type_parameter(o, "boundary")) return e;
             e.open = true;
             const int n = g_mime_multipart_get_count(m);
             if (n == 0) return e;
