@@ -246,6 +246,22 @@ TEST(RandomMessages, MimePartsAgreeWithPythonEmail) {
     report("mime", "email", seed, compare("email", messages, ".eml", true, false));
 }
 
+// Where the cut tests cut their messages: a xorshift sequence of its own, so
+// that the messages stay those of the seed.
+class CutPlaces {
+public:
+    explicit CutPlaces(uint64_t seed) : state_(seed | 1) {}
+    size_t below(size_t n) {
+        state_ ^= state_ << 13;
+        state_ ^= state_ >> 7;
+        state_ ^= state_ << 17;
+        return size_t(state_ % n);
+    }
+
+private:
+    uint64_t state_;
+};
+
 // `filterhost mail --json FILE` of a message: the listing, and what it
 // said on standard error.
 struct Listing {
@@ -287,13 +303,7 @@ int reportedCut(const Listing& l) {
 TEST(RandomMessages, CutMimeMessagesAreReported) {
     const uint64_t seed = randomSeed();
     RandomMimeWriter w(seed);
-    uint64_t state = seed | 1;
-    auto below = [&](size_t n) {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return size_t(state % n);
-    };
+    CutPlaces places(seed);
     TempDir tmp;
     int cuts = 0;
     for (int m = randomCount(40); m > 0; --m) {
@@ -311,7 +321,7 @@ TEST(RandomMessages, CutMimeMessagesAreReported) {
         EXPECT_EQ(reportedCut(whole), 0) << "seed " << seed << " message " << m << " whole";
         EXPECT_EQ(whole.errors, "") << "seed " << seed << " message " << m << " whole";
         for (int k = 0; k < 3; ++k) {
-            size_t length = 1 + below(closing - 1);
+            size_t length = 1 + places.below(closing - 1);
             while (length > 1 && message[length - 1] == '\n') --length;  // inside a line
             std::ofstream(path, std::ios::binary) << message.substr(0, length);
             const Listing cut = hostListing(path);
@@ -407,13 +417,7 @@ TEST(RandomMessages, TnefRtfBodiesAgreeWithTnef) {
 TEST(RandomMessages, CutTnefAttachmentsAreNeverPassedAsWhole) {
     const uint64_t seed = randomSeed();
     RandomTnefWriter w(seed);
-    uint64_t state = seed | 1;
-    auto below = [&](size_t n) {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return size_t(state % n);
-    };
+    CutPlaces places(seed);
     int cutSeen = 0;
     for (int m = randomCount(40); m > 0; --m) {
         const Bytes message = w.make();
@@ -421,7 +425,7 @@ TEST(RandomMessages, CutTnefAttachmentsAreNeverPassedAsWhole) {
         std::vector<Bytes> full(size_t(std::max(whole.count(), 0)));
         for (int32_t i = 1; i < whole.count(); ++i) ASSERT_EQ(whole.extract(i, &full[size_t(i)]), 0u) << "seed " << seed;
         for (int k = 0; k < 4; ++k) {
-            const size_t length = 6 + below(message.size() - 6);
+            const size_t length = 6 + places.below(message.size() - 6);
             MailSession cut(Bytes(message.begin(), message.begin() + std::ptrdiff_t(length)));
             // Sub-file 0 is the rendered message, whose header block names
             // the attachments that remain.
