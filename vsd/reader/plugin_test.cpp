@@ -413,6 +413,20 @@ TEST(VsdPlugin, RefusalsCarryTheirErrorWords) {
     cellarfile::testing::CompoundWriter other;
     other.add("Workbook", std::vector<uint8_t>(100, 1));
     cases.push_back({"no VisioDocument stream", other.bytes(), 4});
+    // A page stream whose last chunk says it is longer than the stream: the
+    // stream was damaged and the page would lose its shapes unseen.
+    ChunkSpec cut;
+    cut.type = 72;
+    cut.id = 1;
+    cut.data = std::vector<uint8_t>(6, 0x11);
+    cut.lengthField = 5000;
+    Node page;
+    page.type = 21;
+    page.chunks = ChunkStream{};
+    page.chunks->chunks = {cut};
+    Node damaged = trailer;
+    damaged.children.push_back(page);
+    cases.push_back({"a page stream cut by a chunk that reaches past it", WrapStream(BuildStream(damaged)), 4});
     for (const Case& c : cases) {
         PluginSession s;
         EXPECT_FALSE(s.OpenBytes(c.file)) << c.what;

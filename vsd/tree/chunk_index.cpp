@@ -4,21 +4,36 @@
 
 namespace plancraft {
 
-uint64_t ChunkIndex::Next(DataView d, uint64_t p, uint64_t limit, bool version11) {
+uint64_t ChunkIndex::Next(DataView d, uint64_t p, uint64_t limit, bool version11, bool* cut) {
+    bool past = false;
+    if (!cut) cut = &past;
+    *cut = false;
     const uint64_t E = d.size();
     auto L = d.u32(p + 12), K = d.u32(p + 8);
     if (!L || !K) return 0;
     const uint64_t len = *L;
+    const uint64_t dataEnd = p + kChunkHeaderSize + len;
     uint64_t n = 0;
     if (version11) {
         // The length pre-check, then the step by the child list or the data.
-        if (len <= limit && !(p + len + 35 < E)) return 0;
+        // Where no chunk follows, the walk is cut when this chunk's data or
+        // child list reach past E, and has ended when they fit.
+        if (len <= limit && !(p + len + 35 < E)) {
+            *cut = dataEnd > E;
+            return 0;
+        }
         if (*K != 0) {
-            if (p + 27 > E) return 0;
+            if (p + 27 > E) {
+                *cut = true;
+                return 0;
+            }
             uint64_t A = d.u32(p + 19).value_or(0), B = d.u32(p + 23).value_or(0);
             n = A + B + 12;  // 64-bit: a 32-bit sum could wrap backwards
         } else {
-            if (len > limit || p + 19 + len + 19 > E) return 0;
+            if (len > limit || dataEnd + kChunkHeaderSize > E) {
+                *cut = len > limit || dataEnd > E;
+                return 0;
+            }
             n = len;
             if (d.u32(p + 19 + n).value_or(1) == 0) {
                 n += 4;  // a separator word
@@ -38,7 +53,10 @@ uint64_t ChunkIndex::Next(DataView d, uint64_t p, uint64_t limit, bool version11
         }
     }
     uint64_t next = p + 19 + n;
-    if (next <= p || next + kChunkHeaderSize > E) return 0;
+    if (next <= p || next + kChunkHeaderSize > E) {
+        *cut = version11 && next > E;
+        return 0;
+    }
     return next;
 }
 
@@ -48,7 +66,7 @@ ChunkIndex::ChunkIndex(DataView data, uint64_t limit, bool version11) {
     while (true) {
         pos_.push_back(p);
         level_.push_back(data.u16(p + 16).value_or(0));
-        uint64_t next = Next(data, p, limit, version11);
+        uint64_t next = Next(data, p, limit, version11, &cut_);
         if (!next) break;
         p = next;
     }

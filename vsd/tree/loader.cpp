@@ -231,6 +231,12 @@ int OpenVisioDocument(void* handle, const uint8_t* stream, VisObjCallback callba
                 if (uint32_t(version) > kVersion5) {
                     auto* s = static_cast<CVis6Obj*>(c);
                     OpenVisExObj(list, s, s, c->tableIndex, int(s->cChildren(0, nullptr)), docSize);
+                    // Chunks cut short by one that reaches past the data: the
+                    // stream is damaged and its page would lose shapes unseen.
+                    if (s->ChunksCut()) {
+                        list->setInitFlag(parentIndex);
+                        return 0;
+                    }
                 } else {
                     OpenVis3Obj(list, c, uint16_t(c->cChildren(0, nullptr)), nullptr, c->tableIndex, docSize);
                 }

@@ -208,39 +208,54 @@ TEST(ChunkSequence, ChildCountsAndLevels) {
 }
 
 TEST(ChunkSequence, HostileLengthsAndSteps) {
-    // A list chunk whose A + B wraps 32 bits: the step is 64-bit, so no
-    // chunk lies behind it; the walk ends there.
-    ChunkStream wrap;
-    ChunkSpec w = Chunk(72, 1, 1, 1);
-    w.listOffset = 0xFFFFFFF0;
-    wrap.chunks = {w, Chunk(104, 2, 2), Chunk(72, 3, 1)};
-    Loaded a(StreamOf(wrap));
-    ASSERT_EQ(a.ok, 1);
-    EXPECT_EQ(a.ofType(72).size(), 1u);
-    EXPECT_EQ(a.ofType(104).size(), 0u);
-
-    // The last chunk's length reaches past its stream's data: cut there.
-    ChunkStream last;
-    ChunkSpec l = Chunk(72, 1, 1);
-    l.lengthField = 5000;
-    last.chunks = {Chunk(72, 7, 1), l};
-    Bytes s = StreamOf(last);
-    Loaded b(s);
-    ASSERT_EQ(b.ok, 1);
-    for (CVisObj* o : b.ofType(72)) {
-        auto* c = static_cast<CVis6ObjEx*>(o);
-        uint32_t n = 0;
-        const uint8_t* p = c->GetObjData(&n);
-        EXPECT_LE(p + n, c->stream->data + c->stream->dataSize);
+    // A walk that stops where its last chunk (with its separator, trailer or
+    // list trailer) fits the data has ended; one that stops at a chunk whose
+    // data or child list reach past the data was cut by damage, and the
+    // document is refused instead of read with the rest of the page missing.
+    ChunkSpec wrap = Chunk(72, 1, 1, 1);
+    wrap.listOffset = 0xFFFFFFF0;  // A + B wraps 32 bits; the 64-bit step passes the data
+    ChunkSpec longData = Chunk(72, 2, 1);
+    longData.lengthField = 5000;
+    ChunkSpec longList = Chunk(72, 3, 1, 1);
+    longList.listBytes = 0x20000;
+    ChunkSpec hugeLast = Chunk(72, 4, 1);
+    hugeLast.lengthField = 0x7FFFFFFF;
+    ChunkSpec hugeWithList = Chunk(72, 5, 1, 1);
+    hugeWithList.lengthField = 0x7FFFFFFF;
+    struct Case {
+        const char* what;
+        std::vector<ChunkSpec> chunks;
+        int loads;
+        size_t shapes;  // chunks of type 72 in the table afterwards
+    } cases[] = {
+        {"the last chunk's data end the stream", {Chunk(72, 7, 1), Chunk(72, 8, 1)}, 1, 2},
+        {"a separator word after the last chunk", {Chunk(72, 7, 1), Chunk(72, 8, 1, 0, 4)}, 1, 2},
+        {"a separator and a zero trailer after the last chunk", {Chunk(72, 7, 1), Chunk(72, 8, 1, 0, 12)}, 1, 2},
+        {"a last chunk with a list and its trailer", {Chunk(72, 7, 1), Chunk(72, 8, 1, 1)}, 1, 2},
+        {"a list step that wraps 32 bits", {wrap, Chunk(104, 2, 2), Chunk(72, 3, 1)}, 0, 1},
+        {"the last chunk's length reaches past the data", {Chunk(72, 7, 1), longData}, 0, 2},
+        {"a child list that reaches past the data", {Chunk(72, 7, 1), longList, Chunk(72, 9, 1)}, 0, 2},
+        {"a last chunk longer than five times the document", {Chunk(72, 7, 1), hugeLast}, 0, 2},
+        {"a chunk longer than five times the document, stepped by its list", {hugeWithList, Chunk(72, 6, 1)}, 1, 2},
+    };
+    for (const Case& c : cases) {
+        ChunkStream cs;
+        cs.chunks = c.chunks;
+        Loaded d(StreamOf(cs));
+        EXPECT_EQ(d.ok, c.loads) << c.what;
+        const auto shapes = d.ofType(72);
+        EXPECT_EQ(shapes.size(), c.shapes) << c.what;
+        EXPECT_EQ(d.ofType(104).size(), 0u) << c.what << ": nothing behind a broken step";
+        for (CVisObj* o : shapes) {
+            auto* chunk = static_cast<CVis6ObjEx*>(o);
+            uint32_t n = 0;
+            const uint8_t* p = chunk->GetObjData(&n);
+            EXPECT_LE(p + n, chunk->stream->data + chunk->stream->dataSize) << c.what;
+            if (o->id == 5) {
+                EXPECT_EQ(n, 0u) << c.what << ": a chunk that long keeps empty data";
+            }
+        }
     }
-
-    // A chunk longer than five times the document size keeps empty data.
-    ChunkStream huge;
-    ChunkSpec h = Chunk(72, 1, 1);
-    h.lengthField = 0x7FFFFFFF;
-    huge.chunks = {h};
-    Loaded c(StreamOf(huge));
-    ASSERT_EQ(c.ok, 1);
 }
 
 TEST(CVisList, FindObjectByTypeAndId) {

@@ -245,6 +245,11 @@ const ChunkIndex& CVis6Obj::Chunks() const {
     return *chunks_;
 }
 
+bool CVis6Obj::ChunksCut() const {
+    if (!HasVis3Obj() || DataView(data, dataSize).u32(4).value_or(0) != 0xFFFFFFFF) return false;
+    return Chunks().cut();
+}
+
 uint32_t CVis6Obj::cChildren(uint16_t lvl, const uint8_t* end) const {
     if (!HasVis3Obj()) return 0;
     DataView d(data, dataSize);

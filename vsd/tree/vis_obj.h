@@ -176,6 +176,9 @@ public:
     const uint8_t* NextEx11Struct(const uint8_t* chunk, const uint8_t* end) const;
     // The chunk array of this stream, made on first use.
     const ChunkIndex& Chunks() const;
+    // True when the chunks stepped from the stream header end at one that
+    // reaches past the stream's data (a damaged stream, version 11).
+    bool ChunksCut() const;
 
 private:
     mutable std::unique_ptr<ChunkIndex> chunks_;
