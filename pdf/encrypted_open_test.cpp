@@ -6,15 +6,13 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 
 #include "common/gf_objects.h"
 #include "pdf/testing/pdf_builder.h"
+#include "pdf/testing/qpdf_encrypt.h"
 #include "pdf/testing/reader_session.h"
-#include "platform/testing/scratch_dir.h"
 
 namespace {
 
@@ -31,24 +29,6 @@ std::string PlainFile() {
     b.Obj(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
     b.ClassicXref("/Root 1 0 R");
     return b.Bytes();
-}
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-// qpdf's encryption of the plain file: "" when qpdf is missing or fails.
-std::string Encrypt(const std::string& user, const std::string& how) {
-    const docsuite::testing::ScratchDir dir("leafwright-enc");
-    const std::string in = dir / "in.pdf", out = dir / "out.pdf";
-    std::ofstream(in, std::ios::binary) << PlainFile();
-    const std::string cmd = "qpdf --object-streams=disable --allow-weak-crypto --encrypt '" + user + "' owner " + how +
-                            " -- " + in + " " + out + " 2>/dev/null";
-    const int rc = std::system(cmd.c_str());
-    return (rc == 0) ? ReadAll(out) : std::string();
 }
 
 // The text of the page's text objects, ASCII characters only.
@@ -109,7 +89,7 @@ class QpdfEncrypted : public ::testing::TestWithParam<Case> {};
 
 TEST_P(QpdfEncrypted, OpensWithTheTypedPassword) {
     const Case& c = GetParam();
-    std::string pdf = Encrypt(c.user, c.how);
+    std::string pdf = pdftest::QpdfEncrypt(PlainFile(), c.user, c.how);
     if (pdf.empty()) GTEST_SKIP() << "qpdf is not available";
     if (c.shape) c.shape(pdf);
     gfhost::HostOptions options = pdftest::TestHostOptions();

@@ -6,6 +6,7 @@
 
 #include "pdf/images/picture_probe.h"
 #include "pdf/testing/pdf_builder.h"
+#include "pdf/testing/qpdf_encrypt.h"
 #include "platform/testing/corpus_path.h"
 
 namespace {
@@ -155,7 +156,7 @@ std::string Units(const std::u16string& text) {
 // A page of widgets without appearance streams, run through the plug-in.
 // The widgets are objects 10 on; the catalog's form dictionary holds
 // formExtra.
-picprobe::Run RunForm(const std::vector<std::pair<int, std::string>>& objects, const std::string& annots,
+std::string FormBytes(const std::vector<std::pair<int, std::string>>& objects, const std::string& annots,
                       const std::string& formExtra = "") {
     pdftest::PdfBuilder b;
     b.Obj(1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [] " + formExtra + " >> >>");
@@ -166,11 +167,19 @@ picprobe::Run RunForm(const std::vector<std::pair<int, std::string>>& objects, c
     b.Obj(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
     for (auto& [num, body] : objects) b.Obj(num, body);
     b.ClassicXref("/Root 1 0 R");
-    std::string bytes = b.Bytes();
+    return b.Bytes();
+}
+
+picprobe::Run RunBytes(const std::string& bytes) {
     picprobe::Run r = picprobe::RunPlugin("", &bytes);
     EXPECT_TRUE(r.started);
     EXPECT_EQ(r.ids.empty() ? 0u : r.ids.back(), uint32_t(nxtPageObjID));
     return r;
+}
+
+picprobe::Run RunForm(const std::vector<std::pair<int, std::string>>& objects, const std::string& annots,
+                      const std::string& formExtra = "") {
+    return RunBytes(FormBytes(objects, annots, formExtra));
 }
 
 // The texts such a page shows, in the order they are drawn.
@@ -276,6 +285,38 @@ TEST(Annotations, WidgetEntriesInheritedFromTheFieldsAbove) {
     for (int i = 11; i < 60; ++i) deep.push_back({i, "<< /Parent " + std::to_string(i + 1) + " 0 R >>"});
     deep.push_back({60, "<< /FT /Tx /V (Deep) /DA (/Helv 9 Tf) >>"});
     EXPECT_TRUE(WidgetTexts(deep, "[10 0 R]").empty());
+}
+
+// Encrypted forms: each string is decrypted as a string of the object that
+// holds it (the widget, its parent, a referenced value, the form
+// dictionary), the default appearance as well as the value.
+TEST(Annotations, EncryptedFormFieldsShowTheirValues) {
+    const std::string kid = "<< /Type /Annot /Subtype /Widget /Rect [10 10 200 40] ";
+    const std::string plain = FormBytes(
+        {{10, kid + "/Parent 11 0 R >>"},
+         {11, "<< /FT /Ch /T (list) /Opt [[(a) (Alpha)] [(b) <42657461>]] /V [(b) (a)] /DA (/Helv 12 Tf 1 0 0 rg) >>"},
+         {12, kid + "/FT /Tx /V 13 0 R >>"},
+         {13, "(Referenced)"},
+         {14, kid + "/FT /Tx /V <FEFF00550054004600310036> >>"}},
+        "[10 0 R 12 0 R 14 0 R]", "/DA (/Helv 9 Tf 0 0 1 rg)");
+    const std::vector<std::string> want = {Units(u"Alpha"), Units(u"Beta"), Units(u"Referenced"), Units(u"UTF16")};
+    picprobe::Run clear = RunBytes(plain);
+    ASSERT_EQ(clear.texts, want);
+    ASSERT_EQ(clear.textLook.size(), 4u);
+    EXPECT_EQ(clear.textLook[0].first, 0xFF0000u);  // the parent's red
+    EXPECT_EQ(clear.textLook[2].first, 0x0000FFu);  // the form's blue
+    EXPECT_NE(clear.textLook[0].second, clear.textLook[2].second);
+    for (const char* how : {"40", "128 --use-aes=n", "128 --use-aes=y", "256"}) {
+        SCOPED_TRACE(how);
+        const std::string encrypted = pdftest::QpdfEncrypt(plain, "", how);
+        if (encrypted.empty()) GTEST_SKIP() << "qpdf is not available";
+        ASSERT_EQ(encrypted.find("Referenced"), std::string::npos);
+        picprobe::Run r = RunBytes(encrypted);
+        EXPECT_EQ(r.texts, want);
+        // In the colours and sizes of the default appearances, as the plain file's.
+        EXPECT_EQ(r.textLook, clear.textLook);
+        EXPECT_EQ(r.ids, clear.ids);
+    }
 }
 
 TEST(Annotations, HostileFieldValuesDrawWhatTheyCanAndNoMore) {

@@ -33,6 +33,8 @@ struct Run {
     std::vector<TransformRecord> matrices;
     std::vector<std::string> texts;  // UTF-16 text runs as raw bytes
     std::vector<std::pair<int32_t, int32_t>> textAt;  // where each of texts starts (its box's first corner)
+    // The text attributes in force at each of texts: colour as 0xRRGGBB, height.
+    std::vector<std::pair<uint32_t, int32_t>> textLook;
 };
 
 // Reads a whole picture stream: open, seek to the start, read, close.
@@ -75,6 +77,7 @@ inline Run RunPlugin(const std::string& path, const std::string* bytes = nullptr
     if (handle) {
         run.started = true;
         _GFTPgfifServices* t = host.objServices();
+        std::pair<uint32_t, int32_t> look{0, 0};
         while (run.ids.size() < limit) {
             _GFTPobject* o = handle->fpGetObject(handle);
             if (!o) break;
@@ -99,6 +102,10 @@ inline Run RunPlugin(const std::string& path, const std::string* bytes = nullptr
             } else if (o->objectID == textObjID && o->u.text.pText) {
                 run.texts.emplace_back(reinterpret_cast<const char*>(o->u.text.pText), size_t(o->u.text.llLength));
                 run.textAt.emplace_back(o->u.text.rcBox[0], o->u.text.rcBox[1]);
+                run.textLook.push_back(look);
+            } else if (o->objectID == textAttObjID) {
+                const _GFTPcolor& c = o->u.textAtt.color;
+                look = {uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b, o->u.textAtt.nHeight};
             }
             t->GFdestroyObject(t, o);
         }
