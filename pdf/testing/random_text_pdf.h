@@ -13,6 +13,7 @@
 // characters beyond the basic plane); two columns written column by column
 // or row by row; pages turned upside down whose words are drawn one to a
 // BT by negative sizes; lines drawn over by other words in another font;
+// blocks of lines turned as a whole by any angle across upright lines;
 // glyph names written by the glyph list's naming rules (uniXXXX, uXXXX,
 // suffixes after "."); and, where asked, a last page of form fields
 // without appearance streams, whose values a reader draws itself.
@@ -89,6 +90,8 @@ struct RandomTextPdf {
     std::string bytes;
     std::vector<std::vector<std::string>> pageWords;  // every page's words as written
     std::vector<std::set<std::string>> pageFeatures;  // what each page uses (its fonts' features too)
+    // Every page's lines of turned blocks, each its words apart by one blank.
+    std::vector<std::vector<std::string>> pageTurnedLines;
 };
 
 // What the writer may use beyond plain upright pages: the writing features
@@ -102,6 +105,10 @@ struct RandomTextOptions {
     bool laidOver = false;
     // A last page of form fields without appearance streams (formPage).
     bool formFields = false;
+    // Blocks of lines turned as a whole about their first line's start (by
+    // cm or by the text matrix), by quarter turns or by other angles, on
+    // upright pages: across the page's upright lines.
+    bool turnedBlocks = false;
 };
 
 class RandomTextPdfWriter {
@@ -144,7 +151,7 @@ public:
     }
 
 private:
-    // A similarity of the plane (turns by quarter turns, uniform scale).
+    // A similarity of the plane (turns, uniform scale).
     struct Mat {
         double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
         Mat then(const Mat& m) const {  // this, then m
@@ -164,6 +171,11 @@ private:
             return {scale * cs[q][0], scale * cs[q][1], -scale * cs[q][1], scale * cs[q][0], 0, 0};
         }
         static Mat move(double x, double y) { return {1, 0, 0, 1, x, y}; }
+        // A turn by any angle about the point (x, y).
+        static Mat turnAbout(double degrees, double x, double y) {
+            const double r = degrees * M_PI / 180, c = std::cos(r), s = std::sin(r);
+            return move(-x, -y).then(Mat{c, s, -s, c, 0, 0}).then(move(x, y));
+        }
     };
 
     struct Font {
@@ -213,6 +225,8 @@ private:
     int next_ = 3;
     std::vector<Font> fonts_;
     std::vector<std::string> pageWords_;
+    std::vector<std::string> pageTurnedLines_;
+    bool byRow_ = false;  // the page's two columns are written row by row
     TextState ts_;
     std::string forms_;  // XObject resources of the page
     std::set<std::string> fontFeatures_, pageFeatures_;
@@ -346,7 +360,9 @@ private:
         const bool type3 = !cff && may("type3-partial-map") && encoding == 3 && chance(50);
         if (type3) {
             feature("type3-partial-map");
+            // The map made above (if any) is not written: its texts go with it.
             extra.clear();
+            f.utf8.clear();
             if (const int map = partialMap(f)) extra = " /ToUnicode " + std::to_string(map) + " 0 R";
             const int glyph = next_++;
             pdf_.Stream(glyph, "", "500 0 0 0 450 650 d1 0 0 450 650 re f");
@@ -887,12 +903,53 @@ private:
                           annots + "] >>");
         doc_.pageWords.push_back(pageWords_);
         doc_.pageFeatures.push_back(pageFeatures_);
+        doc_.pageTurnedLines.emplace_back();
         return num;
+    }
+
+    // An angle (degrees) to turn a block by about its first line's start
+    // that keeps all of it on the page (pw by ph) and keeps it apart in
+    // angle from the blocks turned before on the page and from upright
+    // text; 0 when none of a few tried does.
+    double turnFor(const std::vector<Line>& b, double pw, double ph, std::vector<double>& used) {
+        // The lines of two columns written row by row stand side by side:
+        // turned, they would be one line of two columns.
+        if (byRow_) return 0;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            const double turn = chance(40) ? 90.0 * (1 + below(3)) : 6 + below(349);
+            auto near = [&](double a, double b2) {
+                const double d = std::fabs(std::fmod(a - b2 + 720, 360));
+                return std::min(d, 360 - d) < 5;
+            };
+            bool clash = near(turn, 0);
+            for (double u : used) clash = clash || near(turn, u);
+            if (clash) continue;
+            const Mat about = Mat::turnAbout(turn, b[0].x, b[0].y);
+            bool inside = true;
+            for (const Line& l : b) {
+                double length = 0, size = 0;
+                for (size_t i = 0; i < l.words.size(); ++i) {
+                    length += advance(l.words[i], l, 0, l.words[i].glyphs.size()) + (i ? l.gaps[i - 1] : 0);
+                    size = std::max(size, l.words[i].size);
+                }
+                for (double x : {l.x, l.x + length})
+                    for (double y : {l.y - 0.3 * size, l.y + size}) {
+                        const double px = x * about.a + y * about.c + about.e, py = x * about.b + y * about.d + about.f;
+                        inside = inside && px > 5 && px < pw - 5 && py > 5 && py < ph - 5;
+                    }
+            }
+            if (!inside) continue;
+            used.push_back(turn);
+            return turn;
+        }
+        return 0;
     }
 
     // One page: returns its object number.
     int page() {
         pageWords_.clear();
+        pageTurnedLines_.clear();
+        byRow_ = false;
         pageFeatures_ = fontFeatures_;
         // What this page may use: each of the writing features now and then,
         // so that a fault shows on pages with few features.
@@ -958,6 +1015,7 @@ private:
                 lines.insert(lines.end(), right.begin(), right.end());
             } else {
                 feature("two-columns-by-row");
+                byRow_ = true;
                 for (size_t i = 0; i < std::max(left.size(), right.size()); ++i) {
                     if (i < left.size()) lines.push_back(left[i]);
                     if (i < right.size()) lines.push_back(right[i]);
@@ -1008,10 +1066,33 @@ private:
         const Mat frameToUser = viaCm ? Mat{} : toPage;
         if (viaCm) first += "q " + mat(toPage) + " cm\n";
         int formCount = 0;
+        std::vector<double> turnsUsed;
         for (const auto& b : blocks) {
             std::string& out = contents.back();
             const int how = below(10);
-            if (how < 3 && may("block-cm")) {
+            double turn = 0;
+            if (options_.turnedBlocks && quarters == 0 && scale == 1 && rotate == 0 && chance(40))
+                turn = turnFor(b, pw, ph, turnsUsed);
+            if (turn != 0) {
+                // Turned about its first line's start, across the lines
+                // around it: by a cm, or by the text matrix.
+                feature(std::fmod(turn, 90) == 0 ? "turned-block-quarter" : "turned-block-odd");
+                const Mat about = Mat::turnAbout(turn, b[0].x, b[0].y);
+                if (chance(50)) {
+                    feature("turned-block-cm");
+                    const TextState saved = ts_;
+                    out += "q " + mat(about) + " cm\n" + block(b, frameToUser) + "Q\n";
+                    ts_ = saved;
+                } else {
+                    feature("turned-block-Tm");
+                    out += block(b, about);
+                }
+                for (const Line& l : b) {
+                    std::string line;
+                    for (const Word& w : l.words) line += (line.empty() ? "" : " ") + text(w);
+                    pageTurnedLines_.push_back(line);
+                }
+            } else if (how < 3 && may("block-cm")) {
                 // Under q/Q with a cm that moves and scales the block.
                 feature("block-cm");
                 const Mat local = Mat::turn(0, chance(50) ? 1 : between(0.5, 2)).then(Mat::move(between(-50, 50), between(-50, 50)));
@@ -1076,6 +1157,7 @@ private:
                           fontRefs_ + ">>" + (forms_.empty() ? "" : " /XObject << " + forms_ + ">>") + " >> /Contents " +
                           (contents.size() > 1 ? "[" + refs + "]" : refs) + " >>");
         doc_.pageWords.push_back(pageWords_);
+        doc_.pageTurnedLines.push_back(pageTurnedLines_);
         doc_.pageFeatures.push_back(pageFeatures_);
         return num;
     }

@@ -107,6 +107,30 @@ double F1(const std::map<std::string, int>& got, const std::map<std::string, int
     return 2 * p * r / (p + r);
 }
 
+// The text of each page; pages end at form feeds.
+std::vector<std::string> PageTexts(const std::string& text) {
+    std::vector<std::string> pages{""};
+    for (char c : text) {
+        if (c == '\f') pages.emplace_back();
+        else pages.back() += c;
+    }
+    return pages;
+}
+
+// The lines of a page's text, each with its words apart by one blank.
+std::set<std::string> LinesOf(const std::string& page) {
+    std::set<std::string> lines;
+    std::istringstream in(page);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string w, joined;
+        while (words >> w) joined += (joined.empty() ? "" : " ") + w;
+        lines.insert(joined);
+    }
+    return lines;
+}
+
 std::string Features(const std::set<std::string>& features) {
     std::string s;
     for (const std::string& f : features) s += (s.empty() ? "" : ",") + f;
@@ -150,8 +174,8 @@ void RunClass(const char* name, const pdftest::RandomTextOptions& options, doubl
     ASSERT_EQ(system(ours.c_str()), 0);
 
     double sum = 0;
-    int perfect = 0, below = 0, peerOff = 0;
-    std::string report, firstFailure, firstPeerOff;
+    int perfect = 0, below = 0, peerOff = 0, turnedLines = 0, turnedApart = 0;
+    std::string report, firstFailure, firstPeerOff, firstApart;
     for (int i = 0; i < count; ++i) {
         const pdftest::RandomTextPdf& d = docs[size_t(i)];
         const auto written = PageWords(d.pageWords);
@@ -169,6 +193,19 @@ void RunClass(const char* name, const pdftest::RandomTextOptions& options, doubl
                       std::to_string(F1(OnPage(got, p), OnPage(want, p), nullptr)) + "\t" +
                       std::to_string(F1(OnPage(want, p), OnPage(written, p), nullptr)) + "\t" +
                       Features(d.pageFeatures[p]) + "\n";
+        }
+        // Each line of a turned block reads as one line of its page.
+        const std::vector<std::string> pages = PageTexts(Read(paths[size_t(i)] + ".ours"));
+        for (size_t p = 0; p < d.pageTurnedLines.size(); ++p) {
+            const std::set<std::string> lines = p < pages.size() ? LinesOf(pages[p]) : std::set<std::string>{};
+            for (const std::string& line : d.pageTurnedLines[p]) {
+                ++turnedLines;
+                if (lines.count(line)) continue;
+                ++turnedApart;
+                if (firstApart.empty())
+                    firstApart = "document " + std::to_string(i) + " page " + std::to_string(p + 1) + " (features " +
+                                 Features(d.pageFeatures[p]) + "): [" + line + "]";
+            }
         }
         sum += f1;
         if (f1 == 1) ++perfect;
@@ -190,6 +227,8 @@ void RunClass(const char* name, const pdftest::RandomTextOptions& options, doubl
         }
     }
     if (keep && *keep) std::ofstream(dir + "/report.tsv") << report;
+    EXPECT_EQ(turnedApart, 0) << "seed " << seed << ": " << turnedApart << " of " << turnedLines
+                              << " lines of turned blocks read otherwise than as one line, first " << firstApart;
     printf("pdf text %s seed %llu: %d documents, word F1 against %s mean %.4f, %d at 1.0, %d below %.3f; "
            "pdftotext reads %d as written\n",
            name, static_cast<unsigned long long>(seed), count, asWritten ? "the words written" : "pdftotext", sum / count, perfect, below, minF1, count - peerOff);
@@ -239,6 +278,19 @@ TEST(RandomTextPages, FormFieldsReadAsPdftotextReads) {
     o.rotatePages = o.turnText = false;
     o.formFields = true;
     RunClass("forms", o, kMinF1, kMinF1);
+}
+
+// Upright pages with blocks of lines turned as a whole, by quarter turns
+// or by other angles, across the page's other lines: every word reads as
+// written and every turned line as one line. pdftotext reads text at other
+// angles than quarter turns a few letters at a time, so the words as
+// written are the reference here.
+TEST(RandomTextPages, TurnedBlocksReadAsWritten) {
+    pdftest::RandomTextOptions o;
+    o.without = {"form-xobject"};
+    o.rotatePages = o.turnText = false;
+    o.turnedBlocks = true;
+    RunClass("turned-blocks", o, kMinF1, kMinF1, true);
 }
 
 }  // namespace

@@ -5,8 +5,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "platform/filterhost/accents.h"
+#include "platform/filterhost/text_layout_turn.h"
 
 namespace filterhost {
 
@@ -333,13 +335,15 @@ void fitFaceWidths(std::vector<Placed>& placed) {
     }
 }
 
-Placed place(const TextRun& r) {
-    double c = 1, s = 0;
-    if (r.escapement != 0) {
-        const double angle = r.escapement / 10.0 * M_PI / 180.0;
-        c = std::cos(angle);
-        s = std::sin(angle);
-    }
+// The cosine and sine of a baseline angle in tenths of a degree (exact for none).
+std::pair<double, double> turnCosSin(double tenths) {
+    if (tenths == 0) return {1, 0};
+    const double angle = tenths / 10.0 * M_PI / 180.0;
+    return {std::cos(angle), std::sin(angle)};
+}
+
+// A run in the frame of the baseline whose angle has cosine c and sine s.
+Placed place(const TextRun& r, double c, double s) {
     Placed p;
     p.along = r.x * c + r.y * s;
     p.across = -r.x * s + r.y * c;
@@ -460,11 +464,16 @@ bool splitAt(const Placed& word, double at, std::string* text, size_t offset) {
     return true;
 }
 
-// The text of runs turned alike, each placed in the frame of its own baseline.
-std::string layoutTurn(const std::vector<const TextRun*>& runs) {
+}  // namespace
+
+std::string layoutTurn(const std::vector<const TextRun*>& runs, const double* frame) {
     std::vector<Placed> placed;
     placed.reserve(runs.size());
-    for (const TextRun* r : runs) placed.push_back(place(*r));
+    const std::pair<double, double> cs = turnCosSin(frame ? *frame : 0);
+    for (const TextRun* r : runs) {
+        const std::pair<double, double> own = frame ? cs : turnCosSin(r->escapement);
+        placed.push_back(place(*r, own.first, own.second));
+    }
     fitFaceWidths(placed);
     std::vector<Line> lines;
     constexpr size_t kDropped = SIZE_MAX;  // a run read once already
@@ -618,85 +627,6 @@ std::string layoutTurn(const std::vector<const TextRun*>& runs) {
         out += seg->text;
         lineStart = false;
     }
-    return out;
-}
-
-// The baseline angle of a run, in tenths of a degree from 0 to 3599.
-int32_t turnOf(const TextRun& r) {
-    const int32_t t = r.escapement % 3600;
-    return t < 0 ? t + 3600 : t;
-}
-
-// How far apart two baseline angles are, the shorter way round.
-int32_t turnApart(int32_t a, int32_t b) {
-    const int32_t d = std::abs(a - b);
-    return std::min(d, 3600 - d);
-}
-
-}  // namespace
-
-std::string layoutPage(const std::vector<TextRun>& runs) {
-    // Text turned alike forms lines only with itself: a turned line is
-    // read as one line whatever upright or otherwise turned text its
-    // baseline meets. Angles nearer than kTurnTolerance are one turn (the
-    // angles of the glyphs of one line rounded apart); the angle with the
-    // most text takes in those near it first.
-    constexpr int32_t kTurnTolerance = 10;
-    struct Angle {
-        int32_t angle;
-        size_t bytes = 0;  // of the text at that angle
-        size_t turn = 0;
-    };
-    std::vector<Angle> angles;
-    std::vector<int32_t> angleAt(3600, -1);  // each angle's place in angles
-    for (const TextRun& r : runs) {
-        if (r.text.empty()) continue;
-        const int32_t t = turnOf(r);
-        if (angleAt[size_t(t)] < 0) {
-            angleAt[size_t(t)] = int32_t(angles.size());
-            angles.push_back(Angle{t});
-        }
-        angles[size_t(angleAt[size_t(t)])].bytes += r.text.size();
-    }
-    std::vector<size_t> byText(angles.size());
-    for (size_t a = 0; a < byText.size(); ++a) byText[a] = a;
-    std::stable_sort(byText.begin(), byText.end(),
-                     [&](size_t a, size_t b) { return angles[a].bytes > angles[b].bytes; });
-    struct Turn {
-        int32_t angle;
-        double top = -HUGE_VAL;  // the highest start of its runs on the page
-        std::vector<const TextRun*> runs;
-    };
-    std::vector<Turn> turns;
-    std::vector<bool> taken(angles.size(), false);
-    for (size_t i = 0; i < byText.size(); ++i) {
-        const Angle& centre = angles[byText[i]];
-        if (taken[byText[i]]) continue;
-        for (size_t k = i; k < byText.size(); ++k) {
-            Angle& a = angles[byText[k]];
-            if (!taken[byText[k]] && turnApart(centre.angle, a.angle) <= kTurnTolerance) {
-                taken[byText[k]] = true;
-                a.turn = turns.size();
-            }
-        }
-        turns.push_back(Turn{centre.angle, -HUGE_VAL, {}});
-    }
-    for (const TextRun& r : runs) {
-        if (r.text.empty()) continue;
-        Turn& turn = turns[angles[size_t(angleAt[size_t(turnOf(r))])].turn];
-        turn.runs.push_back(&r);
-        turn.top = std::max(turn.top, r.y);
-    }
-    // Upright text first, then each turned text from the top of the page down.
-    auto first = [](const Turn& a, const Turn& b) {
-        const bool uprightA = turnApart(a.angle, 0) <= kTurnTolerance, uprightB = turnApart(b.angle, 0) <= kTurnTolerance;
-        if (uprightA != uprightB) return uprightA;
-        if (a.top != b.top) return a.top > b.top;
-        return a.angle < b.angle;
-    };
-    std::stable_sort(turns.begin(), turns.end(), first);
-    std::string out;
-    for (const Turn& turn : turns) out += layoutTurn(turn.runs);
     return out;
 }
 

@@ -208,7 +208,29 @@ TEST(TextLayout, TurnedLines) {
         for (auto& p : parts) out.insert(out.end(), p.begin(), p.end());
         return out;
     };
+    // A long line of words whose baseline is turned by 51.95 degrees, given
+    // with their extents, while the escapement says 51 (whole degrees).
+    auto longLine = [](double across, const std::vector<std::string>& words) {
+        const double angle = 51.95 * M_PI / 180, c = std::cos(angle), s = std::sin(angle);
+        std::vector<TextRun> out;
+        double along = 0;
+        for (const std::string& w : words) {
+            TextRun r = Piece(along * c - across * s, along * s + across * c, w, 510);
+            const double end = along + 10.0 * double(w.size());
+            r.hasExtent = true;
+            r.endX = end * c - across * s;
+            r.endY = end * s + across * c;
+            out.push_back(r);
+            along = end + 8;
+        }
+        return out;
+    };
+    const std::vector<std::string> words = {"several", "words", "of", "a", "long", "line", "set", "at", "an",
+                                            "odd", "angle", "across", "the", "whole", "page", "end"};
     const Case cases[] = {
+        {"a long line at an angle the escapement gives a degree short",
+         join({longLine(300, words), longLine(270, {"next", "line"})}),
+         "several words of a long line set at an odd angle across the whole page end\nnext line\n"},
         // The line read downwards lies 100 from the left edge, the upright
         // line 100 from the bottom: the same height in their own frames.
         {"a line read downwards where an upright line's baseline lies",
