@@ -103,6 +103,29 @@ inline std::vector<std::pair<std::string, std::string>> AllFixtures() {
         b.ClassicXref("/Root 1 0 R");
         out.emplace_back("content-pieces-and-wrong-lengths", b.Bytes());
     }
+    {
+        // Form fields without appearance streams: values in every string
+        // form, inherited through parents (one of them a loop), by reference,
+        // a list box's selected options, lines of a value.
+        PdfBuilder b;
+        b.Obj(1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [10 0 R 11 0 R] /DA (/Helv 10 Tf 0 g) >> >>");
+        b.Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 300 300] >>");
+        b.Obj(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Font << /Helv 5 0 R >> >> "
+                 "/Annots [10 0 R 12 0 R 13 0 R 14 0 R] >>");
+        b.Stream(4, "", "");
+        b.Obj(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+        b.Obj(10, "<< /Subtype /Widget /FT /Tx /Rect [10 10 200 40] /V <FEFF00480069000A0021> >>");
+        b.Obj(11, "<< /FT /Ch /Opt [[(a) (Alpha)] [<62> (Beta)] (Gamma)] /V [(Gamma) <61>] /Kids [12 0 R] "
+                  "/Parent 15 0 R >>");
+        b.Obj(12, "<< /Subtype /Widget /Parent 11 0 R /Rect [10 50 200 120] /DA (/Helv 12 Tf 1 0 0 rg) >>");
+        b.Obj(13, "<< /Subtype /Widget /FT /Tx /Rect [10 130 200 150] /V 16 0 R /DA (/Helv 9 Tf) >>");
+        b.Obj(14, "<< /Subtype /Widget /FT /Ch /Rect [10 160 200 180] /Opt 17 0 R /V (x\\qy) >>");
+        b.Obj(15, "<< /Parent 11 0 R /V (loop) >>");
+        b.Obj(16, "[(by) (reference)]");
+        b.Obj(17, "[[(x\\qy) (Shown)]]");
+        b.ClassicXref("/Root 1 0 R");
+        out.emplace_back("form-fields-without-appearances", b.Bytes());
+    }
     for (auto& fixture : ImageFixtures()) out.push_back(std::move(fixture));
     return out;
 }
