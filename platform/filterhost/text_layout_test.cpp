@@ -1,6 +1,7 @@
 // The page text of `filterhost text`: lines and blanks from the runs'
-// positions, accents and words broken at line ends, and page 1 of the corpus
-// files against pdftotext's text as multisets of words.
+// positions, accents and words broken at line ends, turned text in its own
+// frame, and page 1 of the corpus files against pdftotext's text as
+// multisets of words.
 #include "platform/filterhost/text_layout.h"
 
 #include <gtest/gtest.h>
