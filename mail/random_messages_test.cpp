@@ -262,17 +262,20 @@ private:
     uint64_t state_;
 };
 
-// `filterhost mail --json FILE` of a message: the listing, and what it
-// said on standard error.
+// `filterhost mail --json FILE --extract FILE.x` of a message: the listing,
+// what it said on standard error, and the bytes of each sub-file written.
 struct Listing {
     nlohmann::json json;
     std::string errors;
+    std::map<int, Bytes> written;  // by index
 };
 
 Listing hostListing(const std::string& path) {
     const char* b = getenv("DOCSUITE_BUILD");
     const std::string errPath = path + ".err";
-    const std::string cmd = std::string(b ? b : "build") + "/bin/filterhost mail --json '" + path + "' 2>'" + errPath + "'";
+    std::filesystem::remove_all(path + ".x");
+    const std::string cmd = std::string(b ? b : "build") + "/bin/filterhost mail --json '" + path + "' --extract '" + path +
+                            ".x' 2>'" + errPath + "'";
     std::string out;
     if (FILE* p = popen(cmd.c_str(), "r")) {
         char buf[4096];
@@ -283,6 +286,9 @@ Listing hostListing(const std::string& path) {
     l.json = nlohmann::json::parse(out, nullptr, false);
     const Bytes err = readFile(errPath);
     l.errors.assign(err.begin(), err.end());
+    if (l.json.is_object() && l.json["subfiles"].is_array())
+        for (const auto& f : l.json["subfiles"])
+            if (f.value("result", -1) == 0) l.written[f.value("index", 0)] = readFile(path + ".x/" + f.value("file", ""));
     return l;
 }
 
@@ -299,7 +305,8 @@ int reportedCut(const Listing& l) {
 // before its closing delimiter (in its header, a part's header or data, a
 // delimiter line), is said to be cut: a sub-file of the listing is cut short
 // or unfinished, or the whole file is refused as malformed, and standard
-// error names it. The whole message is not.
+// error names it; every other sub-file is written as the whole message's.
+// The whole message is not said to be cut.
 TEST(RandomMessages, CutMimeMessagesAreReported) {
     const uint64_t seed = randomSeed();
     RandomMimeWriter w(seed);
@@ -336,7 +343,16 @@ TEST(RandomMessages, CutMimeMessagesAreReported) {
                 EXPECT_NE(cut.errors.find("(error "), std::string::npos) << cut.errors;
             } else {
                 EXPECT_GT(reportedCut(cut), 0) << cut.json.dump();
-                EXPECT_NE(cut.errors.find(" cut short"), std::string::npos) << cut.errors;
+                EXPECT_TRUE(cut.errors.find(" may be cut short") != std::string::npos ||
+                            cut.errors.find(" not extracted") != std::string::npos)
+                    << cut.errors;
+                // A part the cut leaves neither cut short nor unfinished is the whole message's.
+                for (const auto& f : cut.json["subfiles"]) {
+                    const int i = f.value("index", 0);
+                    if (i == 0 || f.value("error", 0u) || (f.value("flags", 0u) & 16u)) continue;
+                    EXPECT_TRUE(cut.written.count(i) && whole.written.count(i) && cut.written.at(i) == whole.written.at(i))
+                        << "sub-file " << i << " " << f.dump();
+                }
             }
             ++cuts;
         }

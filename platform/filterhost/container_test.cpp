@@ -511,6 +511,8 @@ Bytes kept(const std::string& m, const std::string& before, size_t extra = 0, co
 // nothing came is cut short, not written, and fails the extracting commands.
 // A cut at a line break after a whole line of text shows nothing (writers
 // leave out the closing delimiter), and the whole messages say nothing.
+// A part of which the cut left only part of its header's first name is
+// listed, as partN, so that what the message names is not lost unsaid.
 TEST(MailCommand, CutMimeMessagesAreReported) {
     TempDir tmp;
     Bytes data;
@@ -541,6 +543,9 @@ TEST(MailCommand, CutMimeMessagesAreReported) {
             {"at a line break in a text part, no closing delimiter", kept(mixed, "second")},
             {"inside the message's header", kept(mixed, "example", 3), 0, "message.eml", CutRun::Cut},
             {"inside the first delimiter line", kept(mixed, "sep", 1, "--sep"), 0, "cut notes.eml", CutRun::Cut},
+            // The part before it is whole: its delimiter came.
+            {"inside a header field's name of the last part", kept(mixed, "ent-Type: text/plain; name"), 2, "part2",
+             CutRun::Cut},
             {"whole base64 part", Bytes(base64.begin(), base64.end())},
             // 30 digits: two past the last whole quantum, inside the line.
             {"inside a base64 quantum", Bytes(base64.begin(), base64.begin() + std::ptrdiff_t(header64.size() + 30)), 1,

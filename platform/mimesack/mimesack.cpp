@@ -36,6 +36,7 @@ struct MimeReader {
     bool crlf = false;         // the message's lines end in CR LF
     GMimeMessage* message = nullptr;
     std::vector<Part> parts;
+    bool lostPart = false;  // parts holds one the message cuts before anything of it came
     ~MimeReader() {
         if (message) g_object_unref(message);
     }
@@ -149,13 +150,41 @@ bool isAttachment(GMimeObject* o) {
     return d && g_mime_content_disposition_is_attachment(d);
 }
 
+// The stretch of the message a leaf's raw content takes, before it is mended;
+// false when GMime keeps the content elsewhere.
+bool rawBounds(GMimeObject* leaf, gint64* start, gint64* end) {
+    GMimeDataWrapper* w = GMIME_IS_PART(leaf) ? g_mime_part_get_content(GMIME_PART(leaf)) : nullptr;
+    GMimeStream* raw = w ? g_mime_data_wrapper_get_stream(w) : nullptr;
+    if (!raw || !raw->super_stream) return false;
+    *start = raw->bound_start;
+    *end = raw->bound_end;
+    return true;
+}
+
+// Where the last "--boundary" line of the message's bytes starts (the
+// boundary at the start of a line, then blanks or the line's end, or the end
+// of the bytes); npos when none.
+size_t lastDelimiter(const std::vector<uint8_t>& bytes, const char* boundary) {
+    if (!boundary || !*boundary) return std::string::npos;
+    const std::string delimiter = std::string("--") + boundary;
+    auto end = bytes.end();
+    while (true) {
+        auto at = std::find_end(bytes.begin(), end, delimiter.begin(), delimiter.end());
+        if (at == end) return std::string::npos;
+        auto after = at + std::ptrdiff_t(delimiter.size());
+        while (after != bytes.end() && (*after == ' ' || *after == '\t')) ++after;
+        const bool lineStart = at == bytes.begin() || at[-1] == '\n';
+        if (lineStart && (after == bytes.end() || *after == '\r' || *after == '\n')) return size_t(at - bytes.begin());
+        end = at + std::ptrdiff_t(delimiter.size()) - 1;
+    }
+}
+
 // True when the message ends inside the header of the part after the last
 // "--boundary" line of its bytes: no empty line follows that line.
 bool headerCut(const std::vector<uint8_t>& bytes, const char* boundary) {
-    if (!boundary || !*boundary) return false;
-    const std::string delimiter = std::string("--") + boundary;
-    auto at = std::find_end(bytes.begin(), bytes.end(), delimiter.begin(), delimiter.end());
-    if (at == bytes.end()) return false;
+    const size_t delimiter = lastDelimiter(bytes, boundary);
+    if (delimiter == std::string::npos) return false;
+    auto at = bytes.begin() + std::ptrdiff_t(delimiter);
     auto line = std::find(at, bytes.end(), uint8_t('\n'));
     if (line == bytes.end()) return true;
     for (auto i = line; i != bytes.end(); ++i) {
@@ -168,28 +197,29 @@ bool headerCut(const std::vector<uint8_t>& bytes, const char* boundary) {
     return true;
 }
 
-// The last part of a multipart whose closing boundary never came is cut
-// short when it is base64 (the message ends inside it) or when the message
-// ends inside its header. (Mailers that leave out a closing boundary after
-// text parts are common enough that a text part there is taken as whole.)
-bool cutShort(GMimeObject* parent, GMimeObject* part, const std::vector<uint8_t>& bytes) {
-    if (!parent || !GMIME_IS_MULTIPART(parent) || !GMIME_IS_PART(part)) return false;
+// How the last part of a multipart whose closing boundary never came ends.
+// It is cut short when it is base64 (the message ends inside it) or when the
+// message ends inside its header. (Mailers that leave out a closing boundary
+// after text parts are common enough that a text part there is taken as
+// whole.) When a delimiter follows its content, it is whole, and the part
+// that delimiter starts is the one the message cuts: GMime keeps none of a
+// part whose header ends inside a field's name.
+enum class LastPart { Whole, Cut, NextCut };
+
+LastPart lastPartEnd(GMimeObject* parent, GMimeObject* part, const std::vector<uint8_t>& bytes) {
+    if (!parent || !GMIME_IS_MULTIPART(parent) || !GMIME_IS_PART(part)) return LastPart::Whole;
     GMimeMultipart* m = GMIME_MULTIPART(parent);
     const int n = g_mime_multipart_get_count(m);
-    if (m->write_end_boundary || n == 0 || g_mime_multipart_get_part(m, n - 1) != part) return false;
+    if (m->write_end_boundary || n == 0 || g_mime_multipart_get_part(m, n - 1) != part) return LastPart::Whole;
+    const char* boundary = g_mime_multipart_get_boundary(m);
+    const size_t delimiter = lastDelimiter(bytes, boundary);
+    gint64 start = 0, end = 0;
+    if (delimiter != std::string::npos && rawBounds(part, &start, &end) && gint64(delimiter) >= end)
+        return LastPart::NextCut;
     return g_mime_part_get_content_encoding(GMIME_PART(part)) == GMIME_CONTENT_ENCODING_BASE64 ||
-           headerCut(bytes, g_mime_multipart_get_boundary(m));
-}
-
-// The stretch of the message a leaf's raw content takes, before it is mended;
-// false when GMime keeps the content elsewhere.
-bool rawBounds(GMimeObject* leaf, gint64* start, gint64* end) {
-    GMimeDataWrapper* w = GMIME_IS_PART(leaf) ? g_mime_part_get_content(GMIME_PART(leaf)) : nullptr;
-    GMimeStream* raw = w ? g_mime_data_wrapper_get_stream(w) : nullptr;
-    if (!raw || !raw->super_stream) return false;
-    *start = raw->bound_start;
-    *end = raw->bound_end;
-    return true;
+                   headerCut(bytes, boundary)
+               ? LastPart::Cut
+               : LastPart::Whole;
 }
 
 // True when the leaf's encoded content shows that it ends early: base64
@@ -282,7 +312,7 @@ EndOfData endOfData(GMimeMessage* message, const std::vector<uint8_t>& source, b
 // is taken as whole: writers that leave out a closing delimiter, or write a
 // header without a body and the empty line, are common enough.
 void markEndOfData(MimeReader* r, const EndOfData& e, bool midLine) {
-    if (!(e.open && midLine) && !e.encodingCut) return;
+    if ((!(e.open && midLine) && !e.encodingCut) || r->lostPart) return;
     size_t at = 0;
     for (size_t i = 1; i < r->parts.size() && e.holder; ++i)
         if (r->parts[i].object == e.holder) at = i;
@@ -362,8 +392,18 @@ void collect(GMimeObject* parent, GMimeObject* part, gpointer user) {
     bool attachment = (fn && *fn) || isAttachment(part);
     p.kind = attachment ? RQSUBFILE_ATTACHMENT : RQSUBFILE_INLINE_IMAGE;
     p.data = decodedContent(part, r->crlf);
-    if (cutShort(parent, part, r->bytes)) p.error = kMalformed;
+    const LastPart end = lastPartEnd(parent, part, r->bytes);
+    if (end == LastPart::Cut) p.error = kMalformed;
     r->parts.push_back(std::move(p));
+    if (end == LastPart::NextCut) {
+        // The part the last delimiter starts, of which nothing came.
+        Part lost;
+        lost.name = "part" + std::to_string(r->parts.size());
+        lost.kind = RQSUBFILE_INLINE_IMAGE;
+        lost.error = kMalformed;
+        r->parts.push_back(std::move(lost));
+        r->lostPart = true;
+    }
 }
 
 // The host's number of a MIME charset name (GMime's canonical form of it):
