@@ -1089,7 +1089,10 @@ private:
                 }
                 for (const Line& l : b) {
                     std::string line;
-                    for (const Word& w : l.words) line += (line.empty() ? "" : " ") + text(w);
+                    for (const Word& w : l.words) {
+                        if (!line.empty()) line += ' ';
+                        line += text(w);
+                    }
                     pageTurnedLines_.push_back(line);
                 }
             } else if (how < 3 && may("block-cm")) {
