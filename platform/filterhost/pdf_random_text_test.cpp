@@ -125,7 +125,10 @@ std::set<std::string> LinesOf(const std::string& page) {
     while (std::getline(in, line)) {
         std::istringstream words(line);
         std::string w, joined;
-        while (words >> w) joined += (joined.empty() ? "" : " ") + w;
+        while (words >> w) {
+            if (!joined.empty()) joined += ' ';
+            joined += w;
+        }
         lines.insert(joined);
     }
     return lines;
