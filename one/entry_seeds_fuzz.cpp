@@ -28,6 +28,7 @@ int main(int argc, char** argv) {
     put("toc.one", TocFixture({TocEntry{u"A", {TocEntry{u"A1", {}}}}, TocEntry{u"B", {}}}));
     put("toc-cycle.one", TocCycleFixture());
     put("toc-fan-out.one", TocFanOutFixture(40));
+    put("toc-fan-out-revisions.one", TocFanOutFixture(40, 8));
     put("self-dependent.one", TocSelfDependentFixture(false));
     put("mutual-dependent.one", TocSelfDependentFixture(true));
     PageSpec hostile;

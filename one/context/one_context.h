@@ -103,6 +103,8 @@ protected:
     // of the revision they depend on.
     std::map<std::array<uint8_t, 16>, size_t> setByRidGuid_;
     std::vector<std::unique_ptr<CPage>> pages_;
+    // The nodes the page walks may still visit, for all pages together.
+    uint32_t pageNodeBudget_ = kMaxNodesPerNotebook;
     std::vector<CSubFile> fileDataObjects_;
     std::vector<CSubFileGuid> fileDataRefs_;
     std::vector<CSubFileEx> embeddedFiles_;

@@ -170,7 +170,7 @@ uint32_t COneContext::CreatePages(Mode mode) {
                 const CCompatID* root = set->GetRoot(kRoleContent);
                 const COneObject* manifest = root ? set->Find(root->GetValue()) : nullptr;
                 if (manifest == nullptr || manifest->GetJCI() != kJciPageManifest) continue;
-                std::unique_ptr<CPage> page(new (std::nothrow) CPage(objServices_, genServices_));
+                std::unique_ptr<CPage> page(new (std::nothrow) CPage(objServices_, genServices_, &pageNodeBudget_));
                 if (!page) {
                     if (mode == Mode::kEmbeddedFiles) status = kNoMemory;
                     continue;  // that page is left out
@@ -199,7 +199,7 @@ uint32_t COneContext::CreateTOC() {
         if (root == nullptr || root->GetValue() == 0) continue;
         const COneObject* o = set->Find(root->GetValue());
         if (o == nullptr || o->GetJCI() != kJciTocContainer) continue;
-        std::unique_ptr<CPage> page(new (std::nothrow) CPage(objServices_, genServices_));
+        std::unique_ptr<CPage> page(new (std::nothrow) CPage(objServices_, genServices_, &pageNodeBudget_));
         if (!page) continue;
         page->Init(&set->GetTintMap(), *root);
         page->ProcessTOC();

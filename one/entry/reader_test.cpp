@@ -265,8 +265,8 @@ TEST_F(OneReader, StartFailuresSetTheErrorWord) {
 }
 
 // Page trees that are not trees: a cycle is walked once along each path and
-// a child listed twice at every level is cut off by the page's node budget,
-// both in bounded time.
+// a child listed twice at every level is cut off by the notebook's node
+// budget, both in bounded time and memory.
 TEST_F(OneReader, CyclesAndFanOutInThePageTreeAreBounded) {
     ASSERT_NE(start(TocCycleFixture()), nullptr);
     auto drawn = plugin_.drain(handle_);
@@ -284,6 +284,18 @@ TEST_F(OneReader, CyclesAndFanOutInThePageTreeAreBounded) {
     // The budget counts the entries walked; once it is spent, the entries
     // still on the path list their two children's names without walking them.
     EXPECT_LE(runs(drawn[0]).size(), 200000u + 2 * 60);
+
+    // Twelve revisions, each a page with such a tree, share the one budget:
+    // together they list no more than one page alone (each page's root still
+    // names its two children), instead of twelve times its objects.
+    ASSERT_NE(start(TocFanOutFixture(60, 12)), nullptr);
+    EXPECT_EQ(profile_.nPages, 12);
+    drawn = plugin_.drain(handle_, 10000000);
+    ASSERT_EQ(drawn.size(), 12u);
+    size_t total = 0;
+    for (const auto& page : drawn) total += runs(page).size();
+    EXPECT_GT(total, 1000u);
+    EXPECT_LE(total, 200000u + 12 * 2 * 60);
 }
 
 // A revision that depends on itself, or two that depend on each other, is

@@ -58,8 +58,8 @@ float CPage::floatProperty(const COneObject* node, uint32_t property) const {
 
 bool CPage::enter(const COneObject* node) {
     int32_t before = depth_++;
-    if (before > kMaxWalkDepth - 1 || visited_ >= kMaxNodesPerPage || !onPath_.insert(node).second) return false;
-    ++visited_;
+    if (before > kMaxWalkDepth - 1 || *nodeBudget_ == 0 || !onPath_.insert(node).second) return false;
+    --*nodeBudget_;
     return true;
 }
 

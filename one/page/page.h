@@ -17,17 +17,21 @@ namespace jotbinder {
 
 // A walk descends at most this many levels.
 constexpr int32_t kMaxWalkDepth = 1000;
-// Nodes one page's walk visits at most: a tree that lists children many times
-// over is cut off here instead of costing exponential work.
-constexpr uint32_t kMaxNodesPerPage = 200000;
+// Nodes the walks of all pages of one notebook visit at most: a tree that
+// lists children many times over is cut off here instead of costing
+// exponential work, and many pages (revisions) sharing such a tree cannot
+// multiply the objects kept for the host.
+constexpr uint32_t kMaxNodesPerNotebook = 200000;
 // Logical units per inch of everything handed to the host; sizes in the file
 // are half-inches.
 constexpr double kUnitsPerHalfInch = 0.5 * 96;
 
 class CPage {
 public:
-    CPage(_GFTPgfifServices* objServices, tag_TPZAPIServices* genServices)
-        : objServices_(objServices), genServices_(genServices) {}
+    // nodeBudget: the nodes the notebook's walks may still visit, shared by
+    // its pages and lowered by each walk.
+    CPage(_GFTPgfifServices* objServices, tag_TPZAPIServices* genServices, uint32_t* nodeBudget)
+        : objServices_(objServices), genServices_(genServices), nodeBudget_(nodeBudget) {}
     CPage(const CPage&) = delete;
     CPage& operator=(const CPage&) = delete;
     virtual ~CPage();
@@ -53,7 +57,7 @@ private:
     void OutputText(const uint8_t* bytes, uint64_t length, uint32_t charset);
 
     // Enters a node: false (and nothing walked) when too deep, already on
-    // the path, or past the page's node budget.
+    // the path, or past the notebook's node budget.
     bool enter(const COneObject* node);
     void leave(const COneObject* node);
     template <class F>
@@ -73,7 +77,7 @@ private:
     uint32_t inTitle_ = 0;
     uint32_t inTable_ = 0;
     int32_t depth_ = 0;
-    uint32_t visited_ = 0;
+    uint32_t* nodeBudget_;
     uint32_t separators_ = 0;  // separators that text runs (or empty paragraphs) have ended with
     std::set<const COneObject*> onPath_;
     std::vector<const COneObject*> embeddedFiles_;

@@ -260,16 +260,20 @@ Bytes TocCycleFixture() {
     });
 }
 
-Bytes TocFanOutFixture(uint32_t depth) {
-    return tocOf([depth](StoreWriter& w) {
-        RevisionBuilder r(w, FixtureGuid(kRevisionKind, 0, 1));
-        r.Guid(0, FixtureGuid(kRevisionKind, 0, 0).guid);
-        // Declared from the deepest level up, each listing the one below twice.
-        uint8_t below = tocNode(r, u"leaf", {});
-        for (uint32_t level = 1; level < depth && level < 250; ++level)
-            below = tocNode(r, u"level", {{below, 0}, {below, 0}});
-        r.Root(tocNode(r, u"root", {{below, 0}, {below, 0}}), 1);
-        return std::vector<std::vector<Node>>{r.Nodes()};
+Bytes TocFanOutFixture(uint32_t depth, uint32_t revisions) {
+    return tocOf([depth, revisions](StoreWriter& w) {
+        std::vector<std::vector<Node>> out;
+        for (uint32_t k = 0; k < revisions; ++k) {
+            RevisionBuilder r(w, FixtureGuid(kRevisionKind, k, 1));
+            r.Guid(0, FixtureGuid(kRevisionKind, k, 0).guid);
+            // Declared from the deepest level up, each listing the one below twice.
+            uint8_t below = tocNode(r, u"leaf", {});
+            for (uint32_t level = 1; level < depth && level < 250; ++level)
+                below = tocNode(r, u"level", {{below, 0}, {below, 0}});
+            r.Root(tocNode(r, u"root", {{below, 0}, {below, 0}}), 1);
+            out.push_back(r.Nodes());
+        }
+        return out;
     });
 }
 

@@ -55,8 +55,9 @@ Bytes TocFixture(const std::vector<TocEntry>& entries);
 
 // Hostile tables of contents. Entries that list themselves and each other.
 Bytes TocCycleFixture();
-// Each of depth levels lists the next level twice (2^depth paths).
-Bytes TocFanOutFixture(uint32_t depth);
+// Each of depth levels lists the next level twice (2^depth paths), in each of
+// revisions independent revisions (one page each).
+Bytes TocFanOutFixture(uint32_t depth, uint32_t revisions = 1);
 // A table of contents whose one revision depends on itself (mutual: two
 // revisions that depend on each other).
 Bytes TocSelfDependentFixture(bool mutual);
