@@ -7,14 +7,17 @@
 // background page's), vsd2text's lines are ours and the reverse, each page
 // draws one line attribute per shape, the shown sections of lines alone are
 // polygons or polylines of ours and ours have no other points than the
-// rows' end points, vsd2raw's straight-line paths lie on ours, and its
-// text frames have the centres of ours (the page scaled down where shapes
-// pass its edges); texts of runs of character formats keep each run's
+// rows' end points, vsd2raw's straight-line paths lie on ours, its arcs
+// (circular and elliptical, and the halves of its ellipses) are ours (read
+// through the plug-in) by their ends and middles, and its text frames have
+// the centres of ours (the page scaled down where shapes pass its edges); texts of runs of character formats keep each run's
 // colour, style and size in our objects (read through the plug-in) and in
 // vsd2raw's spans.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -23,6 +26,7 @@
 #include "emf/testing/filterhost_run.h"
 #include "platform/testing/env_number.h"
 #include "platform/testing/scratch_dir.h"
+#include "vsd/testing/drawn_arcs.h"
 #include "vsd/testing/peer_tools.h"
 #include "vsd/testing/plugin_session.h"
 #include "vsd/testing/random_diagram.h"
@@ -120,6 +124,82 @@ std::vector<std::vector<std::string>> OurStyledFrames(const std::string& path, c
     return pages;
 }
 
+// Our arcs and ellipses, page by page, through the plug-in: each arc
+// (circular or elliptical) as its start, middle and end, each ellipse as
+// its centre and two axis ends, and the page rectangle (logical units).
+struct OurCurves {
+    std::vector<long long> rc;
+    std::vector<std::vector<ArcPoint>> arcs;
+    std::vector<std::array<_GFTPpoint, 3>> ellipses;
+};
+
+std::vector<OurCurves> OurCurvesOf(const std::string& path) {
+    std::vector<OurCurves> out(1);
+    PluginSession s;
+    if (!s.OpenFile(path)) return {};
+    // Page after page as filterhost takes them, each ended by a next-page object.
+    for (const DrawnObject& o : s.Drain()) {
+        OurCurves& c = out.back();
+        if (o.id == nxtPageObjID) {
+            out.emplace_back();
+        } else if (o.id == rectangleObjID && c.rc.empty()) {
+            for (size_t i = 0; i < 4; ++i) c.rc.push_back(PayloadAt<int32_t>(o, 24 + 4 * i));
+        } else if (o.id == ellipseObjID) {
+            c.ellipses.push_back({PayloadAt<_GFTPpoint>(o, 24), PayloadAt<_GFTPpoint>(o, 32), PayloadAt<_GFTPpoint>(o, 40)});
+        } else if (std::vector<ArcPoint> pts = ArcPoints(o, 2); !pts.empty()) {
+            c.arcs.push_back(pts);
+        }
+    }
+    if (out.back().rc.empty()) out.pop_back();
+    return out;
+}
+
+// Whether an arc of vsd2raw's is one of ours: the same middle and ends
+// (either way round), or its three points on one of our ellipses (vsd2raw
+// draws an ellipse as two arcs).
+bool ArcIsOurs(const RawArc& a, const OurCurves& ours, double dpi, double height) {
+    auto inches = [&](ArcPoint p) { return Inches(p, dpi, height); };
+    for (const auto& pts : ours.arcs) {
+        const Point s = inches(pts[0]), m = inches(pts[1]), e = inches(pts[2]);
+        if (Near(m, a.middle) && ((Near(s, a.from) && Near(e, a.to)) || (Near(s, a.to) && Near(e, a.from)))) return true;
+    }
+    for (const auto& el : ours.ellipses) {
+        const Point c = inches({el[0].x, el[0].y}), p = inches({el[1].x, el[1].y}), q = inches({el[2].x, el[2].y});
+        const double ux = p.first - c.first, uy = p.second - c.second, vx = q.first - c.first, vy = q.second - c.second;
+        const double det = ux * vy - uy * vx;
+        if (det == 0) continue;
+        // A point's distance from the ellipse, near enough, as the distance
+        // of its frame coordinates from the unit circle times the shorter axis.
+        auto on = [&](Point t) {
+            const double dx = t.first - c.first, dy = t.second - c.second;
+            const double fx = (dx * vy - dy * vx) / det, fy = (ux * dy - uy * dx) / det;
+            return std::fabs(std::hypot(fx, fy) - 1) * std::min(std::hypot(ux, uy), std::hypot(vx, vy)) <= 0.01;
+        };
+        if (on(a.from) && on(a.middle) && on(a.to)) return true;
+    }
+    return false;
+}
+
+// Our arcs and ellipses in vsd2raw's inches, for a failure's message.
+std::string CurvesText(const OurCurves& c, double dpi, double height) {
+    std::string out;
+    char b[64];
+    auto add = [&](double x, double y) {
+        const Point q = Inches({x, y}, dpi, height);
+        std::snprintf(b, sizeof b, " (%.4f, %.4f)", q.first, q.second);
+        out += b;
+    };
+    for (const auto& pts : c.arcs) {
+        out += "\n our arc";
+        for (const auto& p : pts) add(p.first, p.second);
+    }
+    for (const auto& el : c.ellipses) {
+        out += "\n our ellipse";
+        for (const auto& p : el) add(p.x, p.y);
+    }
+    return out;
+}
+
 void CheckDiagram(const RandomDiagram& d, const docsuite::testing::ScratchDir& dir) {
     const std::string path = dir / ("seed-" + std::to_string(d.seed) + ".vsd");
     {
@@ -196,6 +276,8 @@ void CheckDiagram(const RandomDiagram& d, const docsuite::testing::ScratchDir& d
         return nullptr;
     };
     std::vector<double> unscaledDpi;
+    const std::vector<OurCurves> curves = OurCurvesOf(path);
+    ASSERT_EQ(curves.size(), foreground.size());
     for (size_t k = 0; k < foreground.size(); ++k) {
         const size_t i = foreground[k];
         SCOPED_TRACE("page " + std::to_string(k + 1));
@@ -254,6 +336,17 @@ void CheckDiagram(const RandomDiagram& d, const docsuite::testing::ScratchDir& d
                 return o.text == t.text && (Near(c, t.centre) || (shift != 0 && Near(c, {t.centre.first, t.centre.second + shift})));
             });
             EXPECT_TRUE(found) << "vsd2raw's text " << t.text << " centred at (" << t.centre.first << ", " << t.centre.second << ") from the top left";
+        }
+        // Each arc of vsd2raw's (circular or elliptical, or half an
+        // ellipse) is one of ours.
+        ASSERT_EQ(curves[k].rc, rc);
+        for (const RawArc& a : raw.arcs) {
+            RawArc shifted = a;
+            for (Point* p : {&shifted.from, &shifted.middle, &shifted.to}) p->second += shift;
+            EXPECT_TRUE(ArcIsOurs(a, curves[k], dpi, raw.height) || (shift != 0 && ArcIsOurs(shifted, curves[k], dpi, raw.height)))
+                << "vsd2raw's arc from (" << a.from.first << ", " << a.from.second << ") through (" << a.middle.first << ", "
+                << a.middle.second << ") to (" << a.to.first << ", " << a.to.second << ") in from the top left"
+                << CurvesText(curves[k], dpi, raw.height);
         }
         for (const auto& sub : raw.paths) {
             Path shifted = sub;

@@ -57,45 +57,140 @@ int vsdPolygonObj(VsdContext* g, PointList* pl) {
     return AddObject(g, &g->shapeList, o);
 }
 
-// The circle through two points whose arc bulges by the signed distance
-// `bulge` from the chord's middle, in the host's circular-arc form (centre,
-// radius, angles in degrees anticlockwise from start to end).
-bool CircularArc(_GFTPpoint s, _GFTPpoint e, double bulge, GFcirArcPayload* out) {
-    const double dx = double(e.x) - s.x, dy = double(e.y) - s.y;
-    const double chord = std::hypot(dx, dy);
-    if (!(chord > 0) || !(std::fabs(bulge) > 0.5) || !std::isfinite(bulge)) return false;
-    const double h = std::fabs(bulge), r = (chord * chord / 4 + h * h) / (2 * h);
-    // The bulge lies to the left of start -> end when positive.
-    const double nx = -dy / chord, ny = dx / chord;
-    const double mx = (double(s.x) + e.x) / 2, my = (double(s.y) + e.y) / 2;
-    const double sign = bulge > 0 ? 1.0 : -1.0;
-    const double cx = mx - sign * nx * (r - h), cy = my - sign * ny * (r - h);
-    if (!std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(r)) return false;
-    out->ptCenter = {docsuite::SaturateRound<int32_t>(cx), docsuite::SaturateRound<int32_t>(cy)};
-    out->nRadius = docsuite::SaturateRound<int32_t>(r);
-    double a0 = std::atan2(s.y - cy, s.x - cx) * 180 / M_PI, a1 = std::atan2(e.y - cy, e.x - cx) * 180 / M_PI;
-    // A positive bulge runs clockwise (right-hand side arc) from start to end.
-    if (bulge > 0) std::swap(a0, a1);
-    out->dStartAngle = a0;
-    out->dEndAngle = a1;
-    return true;
+// A straight line between two points: a flat arc is its chord.
+int AddChord(VsdContext* g, _GFTPpoint s, _GFTPpoint e) {
+    _GFTPptsList* list = g->gfif->GFcreatePtsList(g->gfif, 2);
+    if (!list) return kVsdMemory;
+    list->pts[0] = s;
+    list->pts[1] = e;
+    PointList pl{list, 2, 2};
+    return vsdPolygonObj(g, &pl);
 }
 
-int AddArcOrLine(VsdContext* g, bool closed, _GFTPpoint s, _GFTPpoint e, int32_t bulge) {
+// A circular arc from the current point to the row's end point, whose middle
+// lies `bulge` inches from the chord's: to the right of start -> end when
+// positive (the arc runs anticlockwise from start to end), to the left when
+// negative. The circle is found in the shape's inches and its centre and
+// ends mirror with the shape and its groups as its lines' points do; a
+// mirror turns the way round. In the host's circular-arc form: centre,
+// radius, angles in degrees anticlockwise from start to end.
+int AddCircularArc(VsdContext* g, const tagPOSSIZE* box, const tagPOSSIZE* parent, bool closed,
+                   std::pair<double, double> from, std::pair<double, double> to, double bulge) {
+    const _GFTPpoint s = vsdMapPoint(g, box, parent, from.first, from.second);
+    const _GFTPpoint e = vsdMapPoint(g, box, parent, to.first, to.second);
+    const double dx = to.first - from.first, dy = to.second - from.second, chord = std::hypot(dx, dy);
+    if (!(chord > 0) || !std::isfinite(chord) || !std::isfinite(bulge) || !(std::fabs(bulge * Dpi(g)) > 0.5))
+        return AddChord(g, s, e);
+    const double h = std::fabs(bulge), r = (chord * chord / 4 + h * h) / (2 * h);
+    // The centre lies on the other side of the chord from the bulge.
+    const double nx = dy / chord, ny = -dx / chord, side = bulge > 0 ? 1.0 : -1.0;
+    const double cx = (from.first + to.first) / 2 - side * nx * (r - h);
+    const double cy = (from.second + to.second) / 2 - side * ny * (r - h);
+    if (!std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(r)) return AddChord(g, s, e);
     GFcirArcPayload arc{};
-    if (!CircularArc(s, e, double(bulge), &arc)) {
-        // A flat arc is its chord.
-        _GFTPptsList* list = g->gfif->GFcreatePtsList(g->gfif, 2);
-        if (!list) return kVsdMemory;
-        list->pts[0] = s;
-        list->pts[1] = e;
-        PointList pl{list, 2, 2};
-        return vsdPolygonObj(g, &pl);
-    }
+    arc.ptCenter = vsdMapPoint(g, box, parent, cx, cy);
+    arc.nRadius = T(g, r);
+    double a0 = std::atan2(double(s.y) - arc.ptCenter.y, double(s.x) - arc.ptCenter.x) * 180 / M_PI;
+    double a1 = std::atan2(double(e.y) - arc.ptCenter.y, double(e.x) - arc.ptCenter.x) * 180 / M_PI;
+    // An arc that runs clockwise runs anticlockwise from its end to its start.
+    if ((bulge > 0) == vsdMirrored(g, box)) std::swap(a0, a1);
+    arc.dStartAngle = a0;
+    arc.dEndAngle = a1;
     arc.bChord = closed ? 1 : 0;
     _GFTPobject* o = NewObject(g, closed ? cirArcCloseObjID : cirArcObjID);
     if (!o) return kVsdMemory;
     Put<GFcirArcPayload>(o, 24, arc);
+    return AddObject(g, &g->shapeList, o);
+}
+
+// The ellipse of an elliptical arc row: through the current point, the
+// row's control point (a, b) and its end point (x, y), its major axis at
+// the angle c and d times as long as its minor axis. In the shape's inches:
+// the centre, the major and the minor half axis (a quarter turn
+// anticlockwise from the major one), and whether the arc runs
+// anticlockwise from the current point through the control point to the end.
+struct EllipseArc {
+    double cx = 0, cy = 0, ux = 0, uy = 0, vx = 0, vy = 0;
+    bool anticlockwise = true;
+};
+
+bool EllipseThrough(std::pair<double, double> from, const VISGEOROW& row, EllipseArc* out) {
+    const double angle = row.value[4], ratio = std::fabs(row.value[5]);
+    if (!std::isfinite(angle) || !std::isfinite(ratio) || !(ratio > 1e-9) || !(ratio < 1e9)) return false;
+    const double c = std::cos(angle), s = std::sin(angle);
+    // Turned back by the angle and shrunk along its major axis, the ellipse
+    // is the circle through the three points.
+    auto circle = [&](double x, double y) { return std::pair<double, double>{(x * c + y * s) / ratio, y * c - x * s}; };
+    const auto [ax, ay] = circle(from.first, from.second);
+    const auto [bx, by] = circle(row.value[2], row.value[3]);
+    const auto [ex, ey] = circle(row.value[0], row.value[1]);
+    const double px = bx - ax, py = by - ay, qx = ex - ax, qy = ey - ay;
+    const double cross = px * qy - py * qx;
+    // Points in a line (or two of them the same) lie on no ellipse.
+    if (!(std::fabs(cross) > 1e-9 * std::hypot(px, py) * std::hypot(qx, qy))) return false;
+    const double p2 = px * px + py * py, q2 = qx * qx + qy * qy;
+    const double ox = (qy * p2 - py * q2) / (2 * cross), oy = (px * q2 - qx * p2) / (2 * cross);
+    const double radius = std::hypot(ox, oy);
+    const double mx = (ax + ox) * ratio, my = ay + oy;
+    // Half axes along the angle and a quarter turn from it; a part below
+    // a billionth of the axis is taken for none, so that an ellipse turned
+    // by a quarter turn keeps its axes upright.
+    auto clean = [](double v, double length) { return std::fabs(v) < 1e-9 * length ? 0.0 : v; };
+    const double major = radius * ratio;
+    EllipseArc e;
+    e.cx = mx * c - my * s;
+    e.cy = mx * s + my * c;
+    e.ux = clean(major * c, major), e.uy = clean(major * s, major);
+    e.vx = clean(-radius * s, radius), e.vy = clean(radius * c, radius);
+    e.anticlockwise = cross > 0;
+    for (double v : {e.cx, e.cy, e.ux, e.uy, e.vx, e.vy})
+        if (!std::isfinite(v)) return false;
+    *out = e;
+    return true;
+}
+
+// The angle and axis ratio of an elliptical arc row's ellipse stretched by
+// the scale: the principal axes of the stretched half axes.
+void StretchEllipse(GeometryScale scale, double* angle, double* ratio) {
+    const double c = std::cos(*angle), s = std::sin(*angle), d = std::fabs(*ratio);
+    // The stretched half axes as the columns of [a b; e f].
+    const double a = scale.x * d * c, b = -scale.x * s, e = scale.y * d * s, f = scale.y * c;
+    const double p = a * a + b * b, q = a * e + b * f, r = e * e + f * f;
+    const double mid = (p + r) / 2, spread = std::hypot((p - r) / 2, q);
+    const double big = mid + spread, small = mid - spread;
+    *angle = 0.5 * std::atan2(2 * q, p - r);
+    *ratio = small > 0 ? std::sqrt(big / small) : 0.0;
+}
+
+// An elliptical arc from the current point to the row's end point. Its
+// centre, axis ends and ends mirror with the shape and its groups as its
+// lines' points do; the host draws the arc anticlockwise from its start to
+// its end about axes that turn anticlockwise from the first to the second,
+// and a mirror turns both: the axes swap, and an arc that then runs
+// clockwise swaps its ends. Points in a line draw the chord.
+int AddEllipticalArc(VsdContext* g, const tagPOSSIZE* box, const tagPOSSIZE* parent, bool closed,
+                     std::pair<double, double> from, const VISGEOROW& row) {
+    _GFTPpoint start = vsdMapPoint(g, box, parent, from.first, from.second);
+    _GFTPpoint end = vsdMapPoint(g, box, parent, row.value[0], row.value[1]);
+    EllipseArc e;
+    if (!EllipseThrough(from, row, &e)) return AddChord(g, start, end);
+    GFellArcPayload arc{};
+    arc.ptCenter = vsdMapPoint(g, box, parent, e.cx, e.cy);
+    arc.ptAxis1 = vsdMapPoint(g, box, parent, e.cx + e.ux, e.cy + e.uy);
+    arc.ptAxis2 = vsdMapPoint(g, box, parent, e.cx + e.vx, e.cy + e.vy);
+    const bool mirrored = vsdMirrored(g, box);
+    if (mirrored) std::swap(arc.ptAxis1, arc.ptAxis2);
+    if (e.anticlockwise == mirrored) std::swap(start, end);
+    arc.ptStart = start;
+    arc.ptEnd = end;
+    _GFTPobject* o = NewObject(g, closed ? ellArcCloseObjID : ellArcObjID);
+    if (!o) return kVsdMemory;
+    if (closed) {
+        Put<uint32_t>(o, 24, 1);
+        Put<GFellArcPayload>(o, 28, arc);
+    } else {
+        Put<GFellArcPayload>(o, 24, arc);
+    }
     return AddObject(g, &g->shapeList, o);
 }
 
@@ -140,9 +235,17 @@ int vsdGetShapeGeometry(VsdContext* g, const CVisObj* shape, const tagPOSSIZE* b
             const double bulge = std::sqrt(std::fabs(scale.x * scale.y));
             for (VISGEOROW& r : geo.rows) {
                 r.value[0] *= scale.x, r.value[1] *= scale.y;
-                if (r.type == 143) r.value[2] *= scale.x, r.value[3] *= scale.y;
-                r.value[r.type == 140 ? 2 : 4] *= r.type == 140 ? bulge : scale.x;
-                if (r.type != 140) r.value[5] *= scale.y;
+                if (r.type == 140) {
+                    r.value[2] *= bulge;
+                    continue;
+                }
+                if (r.type == 143 || r.type == 144) r.value[2] *= scale.x, r.value[3] *= scale.y;
+                if (r.type == 144) {
+                    // The ellipse's angle and axis ratio, of the stretched ellipse.
+                    StretchEllipse(scale, &r.value[4], &r.value[5]);
+                    continue;
+                }
+                r.value[4] *= scale.x, r.value[5] *= scale.y;
             }
         }
         // The section's start (last MoveTo) and end (last point row).
@@ -179,13 +282,7 @@ int vsdGetShapeGeometry(VsdContext* g, const CVisObj* shape, const tagPOSSIZE* b
                 }
                 case 140: {
                     if (pl.list) vsdPolygonObj(g, &pl);
-                    // The arc's ends mirror with the shape and its groups as
-                    // its lines' points do; a mirror turns its bulge to the
-                    // other side of the chord.
-                    const _GFTPpoint a = vsdMapPoint(g, box, parent, cx, cy), b = vsdMapPoint(g, box, parent, x, y);
-                    int32_t bulge = T(g, r.value[2]);
-                    if (vsdMirrored(g, box)) bulge = docsuite::SaturateCast<int32_t>(-double(bulge));
-                    if (int rc = AddArcOrLine(g, closed, a, b, bulge)) return rc;
+                    if (int rc = AddCircularArc(g, box, parent, closed, {cx, cy}, {x, y}, r.value[2])) return rc;
                     cx = x, cy = y;
                     break;
                 }
@@ -201,29 +298,7 @@ int vsdGetShapeGeometry(VsdContext* g, const CVisObj* shape, const tagPOSSIZE* b
                 }
                 case 144: {
                     if (pl.list) vsdPolygonObj(g, &pl);
-                    const int32_t ccx = T(g, 2 * box->x + box->width) >> 1, ccy = T(g, 2 * box->y + box->height) >> 1;
-                    GFellArcPayload arc{};
-                    arc.ptCenter = {ccx, ccy};
-                    arc.ptAxis1 = {docsuite::SaturateCast<int32_t>(double(ccx) + (T(g, box->width) >> 1)), ccy};
-                    arc.ptAxis2 = {ccx, docsuite::SaturateCast<int32_t>(double(ccy) + (T(g, box->height) >> 1))};
-                    arc.ptStart = vsdTurnPoint(g, cx + box->x, cy + box->y);
-                    arc.ptEnd = vsdTurnPoint(g, x + box->x, y + box->y);
-                    if (vsdShapeTurned(g)) {
-                        // The box's ellipse turns with the shape: its centre and axis ends.
-                        const double mx = box->x + box->width / 2, my = box->y + box->height / 2;
-                        arc.ptCenter = vsdTurnPoint(g, mx, my);
-                        arc.ptAxis1 = vsdTurnPoint(g, mx + box->width / 2, my);
-                        arc.ptAxis2 = vsdTurnPoint(g, mx, my + box->height / 2);
-                    }
-                    _GFTPobject* o = NewObject(g, closed ? ellArcCloseObjID : ellArcObjID);
-                    if (!o) return kVsdMemory;
-                    if (closed) {
-                        Put<uint32_t>(o, 24, 1);
-                        Put<GFellArcPayload>(o, 28, arc);
-                    } else {
-                        Put<GFellArcPayload>(o, 24, arc);
-                    }
-                    if (int rc = AddObject(g, &g->shapeList, o)) return rc;
+                    if (int rc = AddEllipticalArc(g, box, parent, closed, {cx, cy}, r)) return rc;
                     cx = x, cy = y;
                     break;
                 }

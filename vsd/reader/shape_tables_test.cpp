@@ -1,7 +1,8 @@
 // The shape conversion's tables and what they put into the drawing objects:
 // edge styles by line pattern, fill kinds by fill pattern, the host's
 // line-end codes, the gradient records; through the plug-in the default
-// line, flipped points and elliptical arcs.
+// line, flipped points, the side circular arcs bulge to and elliptical arcs
+// on the ellipses of their rows.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "vsd/reader/shape_convert.h"
+#include "vsd/testing/drawn_arcs.h"
 #include "vsd/testing/plugin_session.h"
 #include "vsd/testing/stream_builder.h"
 
@@ -150,43 +152,110 @@ TEST(VsdShapeTables, FlipsMirrorLinePointsInTheBox) {
     }
 }
 
-// An elliptical arc lies on the ellipse inscribed in the shape's box: its
-// centre and axis ends from the box, its ends from the rows; closed in a
-// closed section.
-TEST(VsdShapeTables, EllipticalArcsOnTheBoxEllipse) {
-    for (bool closed : {false, true}) {
-        SCOPED_TRACE(closed);
+// An elliptical arc lies on the ellipse of its row: through the current
+// point, its control point and its end, its major axis at its angle and
+// its axis ratio; the host draws it anticlockwise from its start, so an arc
+// that runs clockwise gives its ends the other way round. Points in a line,
+// or no ratio, give the chord. The shape's box runs from (2, 2.5) to (4, 3.5).
+TEST(VsdShapeTables, EllipticalArcsOnTheEllipseOfTheirRow) {
+    struct Pt {
+        double x, y;
+    };
+    const struct {
+        const char* what;
+        Pt from;
+        std::vector<double> row;  // x, y, control x and y, angle, ratio
+        bool arc;
+        Pt centre, axis1, axis2, start, end;  // in page inches
+    } cases[] = {
+        {"the box's ellipse, anticlockwise", {0, 0.5}, {1, 1, 1, 0, 0, 2}, true, {3, 3}, {4, 3}, {3, 3.5}, {2, 3}, {3, 3.5}},
+        {"the box's ellipse, clockwise", {0, 0.5}, {1, 1, 1 - std::sqrt(0.5), 0.5 + std::sqrt(0.125), 0, 2}, true,
+         {3, 3}, {4, 3}, {3, 3.5}, {3, 3.5}, {2, 3}},
+        {"a round end past the box", {2, 0}, {2, 1, 2.25, 0.5, 0, 0.5}, true, {4, 3}, {4.25, 3}, {4, 3.5}, {4, 2.5}, {4, 3.5}},
+        {"the major axis upright", {1, 0}, {1, 1, 1.25, 0.5, 1.5707963267948966, 2}, true, {3, 3}, {3, 3.5}, {2.75, 3},
+         {3, 2.5}, {3, 3.5}},
+        {"points in a line", {0, 0.5}, {2, 0.5, 1, 0.5, 0, 1}, false, {}, {}, {}, {2, 3}, {4, 3}},
+        {"no ratio", {0, 0.5}, {1, 1, 1, 0, 0, 0}, false, {}, {}, {}, {2, 3}, {3, 3.5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         ShapeSpec s;
         s.pinX = 3, s.pinY = 3, s.width = 2, s.height = 1, s.locPinX = 1, s.locPinY = 0.5;
-        std::vector<RowSpec> rows = {{138, {0, 0.5}}, {144, {1, 1, 0, 0, 0, 0}}};
-        if (closed) rows.push_back({144, {0, 0.5, 0, 0, 0, 0}});
-        s.geometry = {rows};
+        s.geometry = {{{138, {c.from.x, c.from.y}}, {144, c.row}}};
         PluginSession session;
         ASSERT_TRUE(session.OpenStream(BuildDocument(OnePageOf({s}))));
         std::vector<GFellArcPayload> arcs;
+        std::vector<std::vector<_GFTPpoint>> lines;
         for (const DrawnObject& o : session.Drain()) {
-            _GFTPobject obj;
-            std::memcpy(&obj, o.payload.data(), sizeof obj);
-            if (o.id == ellArcObjID && !closed) arcs.push_back(obj.u.ellArc);
-            if (o.id == ellArcCloseObjID && closed) {
-                EXPECT_EQ(obj.u.ellArcClose.bChord, 1u);
-                arcs.push_back({obj.u.ellArcClose.ptCenter, obj.u.ellArcClose.ptAxis1, obj.u.ellArcClose.ptAxis2,
-                                obj.u.ellArcClose.ptStart, obj.u.ellArcClose.ptEnd});
-            }
+            if (o.id == ellArcObjID) arcs.push_back(PayloadAt<GFellArcPayload>(o, 24));
+            if (o.id == polylineObjID) lines.push_back(o.points);
         }
-        ASSERT_EQ(arcs.size(), closed ? 2u : 1u);
+        auto expect = [](_GFTPpoint got, Pt want, const char* which) {
+            EXPECT_NEAR(Inches(got.x), want.x, 0.005) << which;
+            EXPECT_NEAR(Inches(got.y), want.y, 0.005) << which;
+        };
+        if (!c.arc) {
+            EXPECT_TRUE(arcs.empty());
+            ASSERT_EQ(lines.size(), 1u);
+            ASSERT_EQ(lines[0].size(), 2u);
+            expect(lines[0][0], c.start, "start");
+            expect(lines[0][1], c.end, "end");
+            continue;
+        }
+        ASSERT_EQ(arcs.size(), 1u);
         const GFellArcPayload& a = arcs[0];
+        expect(a.ptCenter, c.centre, "centre");
+        expect(a.ptAxis1, c.axis1, "first axis");
+        expect(a.ptAxis2, c.axis2, "second axis");
+        expect(a.ptStart, c.start, "start");
+        expect(a.ptEnd, c.end, "end");
+    }
+}
+
+// A circular arc's middle lies its row's a from the middle of its chord: to
+// the right of the way from its start to its end when a is positive, to the
+// left when negative.
+TEST(VsdShapeTables, CircularArcsBulgeToTheRightForAPositiveBow) {
+    for (double bow : {0.25, -0.25}) {
+        SCOPED_TRACE(bow);
+        ShapeSpec s;
+        s.pinX = 3, s.pinY = 3, s.width = 2, s.height = 1, s.locPinX = 1, s.locPinY = 0.5;
+        // From the left end to the right end of the box's middle line.
+        s.geometry = {{{138, {0, 0.5}}, {140, {2, 0.5, bow}}}};
+        PluginSession session;
+        ASSERT_TRUE(session.OpenStream(BuildDocument(OnePageOf({s}))));
+        std::vector<ArcPoint> pts;
+        for (const DrawnObject& o : session.Drain())
+            if (o.id == cirArcObjID) pts = ArcPoints(o, 2);
+        ASSERT_EQ(pts.size(), 3u);
+        EXPECT_NEAR(pts[1].first / kDpi - 0.5, 3, 0.005);
+        EXPECT_NEAR(pts[1].second / kDpi - 0.5, 3 - bow, 0.005);
+    }
+}
+
+// Arcs of a closed section are closed by their chords.
+TEST(VsdShapeTables, EllipticalArcsOfAClosedSectionAreChordClosed) {
+    ShapeSpec s;
+    s.pinX = 3, s.pinY = 3, s.width = 2, s.height = 1, s.locPinX = 1, s.locPinY = 0.5;
+    s.geometry = {{{138, {0, 0.5}}, {144, {1, 1, 1, 0, 0, 2}}, {144, {0, 0.5, 1 - std::sqrt(0.5), 0.5 + std::sqrt(0.125), 0, 2}}}};
+    PluginSession session;
+    ASSERT_TRUE(session.OpenStream(BuildDocument(OnePageOf({s}))));
+    std::vector<GFellArcClosePayload> arcs;
+    for (const DrawnObject& o : session.Drain()) {
+        EXPECT_NE(o.id, ellArcObjID);
+        if (o.id == ellArcCloseObjID) arcs.push_back(PayloadAt<GFellArcClosePayload>(o, 24));
+    }
+    ASSERT_EQ(arcs.size(), 2u);
+    for (const GFellArcClosePayload& a : arcs) {
+        EXPECT_EQ(a.bChord, 1u);
         EXPECT_NEAR(Inches(a.ptCenter.x), 3, 0.005);
         EXPECT_NEAR(Inches(a.ptCenter.y), 3, 0.005);
-        EXPECT_NEAR(Inches(a.ptAxis1.x), 4, 0.005);
-        EXPECT_NEAR(Inches(a.ptAxis1.y), 3, 0.005);
-        EXPECT_NEAR(Inches(a.ptAxis2.x), 3, 0.005);
-        EXPECT_NEAR(Inches(a.ptAxis2.y), 3.5, 0.005);
-        EXPECT_NEAR(Inches(a.ptStart.x), 2, 0.005);
-        EXPECT_NEAR(Inches(a.ptStart.y), 3, 0.005);
-        EXPECT_NEAR(Inches(a.ptEnd.x), 3, 0.005);
-        EXPECT_NEAR(Inches(a.ptEnd.y), 3.5, 0.005);
     }
+    // The second runs anticlockwise from the top to the left end.
+    EXPECT_NEAR(Inches(arcs[1].ptStart.x), 3, 0.005);
+    EXPECT_NEAR(Inches(arcs[1].ptStart.y), 3.5, 0.005);
+    EXPECT_NEAR(Inches(arcs[1].ptEnd.x), 2, 0.005);
+    EXPECT_NEAR(Inches(arcs[1].ptEnd.y), 3, 0.005);
 }
 
 }  // namespace

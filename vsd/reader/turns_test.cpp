@@ -1,7 +1,7 @@
 // Turned and flipped shapes through the plug-in: each geometry point turns
 // about its shape's pin by the shape's angle, then is mirrored and turned
-// with every enclosing group about the group's pin (arcs and ellipses as
-// lines are); a text frame keeps its box but moves its centre with the
+// with every enclosing group about the group's pin (arcs, elliptical arcs
+// and ellipses as lines are); a text frame keeps its box but moves its centre with the
 // shape (turned and mirrored with its groups) and carries the summed angle.
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "vsd/testing/drawn_arcs.h"
 #include "vsd/testing/plugin_session.h"
 #include "vsd/testing/stream_builder.h"
 
@@ -185,19 +186,24 @@ TEST(VsdTurns, TextFramesMoveWithTheGroupsThatMirrorThem) {
     }
 }
 
-// A mirrored shape's arcs and ellipses are those of its mirror image drawn
-// unflipped: the flips of the shape and of its groups move their points as
-// they move its lines' points, and an arc's bulge goes to the other side
-// of its chord where the shape is mirrored once (not where twice).
+// A mirrored shape's arcs, elliptical arcs and ellipses are those of its
+// mirror image drawn unflipped: the flips of the shape and of its groups
+// move their points as they move its lines' points, and an arc's bulge goes
+// to the other side of its chord where the shape is mirrored once (not
+// where twice), as an elliptical arc's ellipse turns the other way.
 TEST(VsdTurns, ArcsAndEllipsesMirrorWithTheirShapesAndGroups) {
     const double w = 2, h = 1;
-    // The shape's sections: an arc from a corner, an ellipse off its centre.
+    // The shape's sections: an arc from a corner, an ellipse off its centre,
+    // an elliptical arc on an ellipse turned by 0.3 (-0.3 in the mirror
+    // image of a shape mirrored once).
     auto sections = [&](bool mx, bool my) {
         auto X = [&](double x) { return mx ? w - x : x; };
         auto Y = [&](double y) { return my ? h - y : y; };
-        const double bulge = mx != my ? -0.2 : 0.2;
-        return std::vector<std::vector<RowSpec>>{{{138, {X(0), Y(0)}}, {140, {X(0.5), Y(1), bulge}}},
-                                                 {{143, {X(0.75), Y(0.5), X(1.25), Y(0.5), X(0.75), Y(0.875)}}}};
+        const double bulge = mx != my ? -0.2 : 0.2, tilt = mx != my ? -0.3 : 0.3;
+        return std::vector<std::vector<RowSpec>>{
+            {{138, {X(0), Y(0)}}, {140, {X(0.5), Y(1), bulge}}},
+            {{143, {X(0.75), Y(0.5), X(1.25), Y(0.5), X(0.75), Y(0.875)}}},
+            {{138, {X(0.25), Y(0.5)}}, {144, {X(1.75), Y(0.5), X(1), Y(0.9), tilt, 1.5}}}};
     };
     auto shape = [&](double pinX, bool flipX, bool flipY, bool mx, bool my) {
         ShapeSpec s = RectShape(10, {pinX, 0.75, w / 2, h / 2, 0}, w, h);
@@ -229,7 +235,8 @@ TEST(VsdTurns, ArcsAndEllipsesMirrorWithTheirShapesAndGroups) {
     struct Drawn {
         GFcirArcPayload arc{};
         _GFTPpoint ellipse[3]{};
-        int arcs = 0, ellipses = 0;
+        std::vector<ArcPoint> elliptical;
+        int arcs = 0, ellipses = 0, ellipticalArcs = 0;
     };
     auto draw = [](const ShapeSpec& s) {
         Drawn d;
@@ -242,6 +249,9 @@ TEST(VsdTurns, ArcsAndEllipsesMirrorWithTheirShapesAndGroups) {
             } else if (o.id == ellipseObjID) {
                 for (int k = 0; k < 3; ++k) d.ellipse[k] = PayloadAt<_GFTPpoint>(o, 24 + 8 * size_t(k));
                 ++d.ellipses;
+            } else if (o.id == ellArcObjID || o.id == ellArcCloseObjID) {
+                d.elliptical = ArcPoints(o, 8);
+                ++d.ellipticalArcs;
             }
         }
         return d;
@@ -261,6 +271,14 @@ TEST(VsdTurns, ArcsAndEllipsesMirrorWithTheirShapesAndGroups) {
         for (int k = 0; k < 3; ++k) {
             EXPECT_NEAR(a.ellipse[k].x, b.ellipse[k].x, 2) << "point " << k;
             EXPECT_NEAR(a.ellipse[k].y, b.ellipse[k].y, 2) << "point " << k;
+        }
+        ASSERT_EQ(a.ellipticalArcs, 1);
+        ASSERT_EQ(b.ellipticalArcs, 1);
+        ASSERT_EQ(a.elliptical.size(), 9u);
+        ASSERT_EQ(b.elliptical.size(), 9u);
+        for (size_t k = 0; k < 9; ++k) {
+            EXPECT_NEAR(a.elliptical[k].first, b.elliptical[k].first, 3) << "elliptical arc point " << k;
+            EXPECT_NEAR(a.elliptical[k].second, b.elliptical[k].second, 3) << "elliptical arc point " << k;
         }
     }
 }

@@ -127,6 +127,31 @@ double Field(const std::string& text, const std::string& key) {
     return at == std::string::npos ? NAN : std::atof(text.c_str() + at + key.size() + 2);
 }
 
+// The middle of an SVG arc from `from` to `to` (the endpoint form of the
+// SVG specification's implementation notes, its radii grown where they do
+// not reach); the chord's middle where the radii are 0.
+Point ArcMiddle(Point from, Point to, double rx, double ry, double degrees, bool large, bool sweep) {
+    const double phi = degrees * 3.141592653589793 / 180, c = std::cos(phi), s = std::sin(phi);
+    const double hx = (from.first - to.first) / 2, hy = (from.second - to.second) / 2;
+    const double x1 = c * hx + s * hy, y1 = -s * hx + c * hy;
+    rx = std::fabs(rx), ry = std::fabs(ry);
+    if (rx == 0 || ry == 0) return {(from.first + to.first) / 2, (from.second + to.second) / 2};
+    const double grow = x1 * x1 / (rx * rx) + y1 * y1 / (ry * ry);
+    if (grow > 1) rx *= std::sqrt(grow), ry *= std::sqrt(grow);
+    const double num = rx * rx * ry * ry - rx * rx * y1 * y1 - ry * ry * x1 * x1;
+    const double den = rx * rx * y1 * y1 + ry * ry * x1 * x1;
+    const double root = (large == sweep ? -1 : 1) * std::sqrt(std::max(0.0, den > 0 ? num / den : 0.0));
+    const double cx1 = root * rx * y1 / ry, cy1 = -root * ry * x1 / rx;
+    const double ux = (x1 - cx1) / rx, uy = (y1 - cy1) / ry, vx = (-x1 - cx1) / rx, vy = (-y1 - cy1) / ry;
+    const double t1 = std::atan2(uy, ux);
+    double dt = std::atan2(ux * vy - uy * vx, ux * vx + uy * vy);
+    if (!sweep && dt > 0) dt -= 2 * 3.141592653589793;
+    if (sweep && dt < 0) dt += 2 * 3.141592653589793;
+    const double t = t1 + dt / 2;
+    const double mx = cx1 + rx * std::cos(t), my = cy1 + ry * std::sin(t);
+    return {c * mx - s * my + (from.first + to.first) / 2, s * mx + c * my + (from.second + to.second) / 2};
+}
+
 }  // namespace
 
 std::string Letters(const std::string& text) {
@@ -183,12 +208,31 @@ std::vector<RawPage> RawPages(const std::string& out) {
         } else if (call.rfind("insertText (", 0) == 0 && !pages.empty() && !pages.back().texts.empty()) {
             pages.back().texts.back().add(Letters(call.substr(12, call.size() - 13)), span);
         } else if (call.rfind("drawPath", 0) == 0 && !pages.empty()) {
-            // Items are "(librevenge:path-action: X, svg:x: ...in, svg:y: ...in)", without nesting.
+            // Items are "(librevenge:path-action: X, svg:x: ...in, svg:y: ...in)", without nesting;
+            // an arc's also carry its radii, turn, and its large-arc and sweep flags (0 or 1, false
+            // or true; as librevenge writes a path for SVG, a flag left out is set).
             std::vector<std::pair<char, Point>> actions;
+            Point at0{0, 0}, start{0, 0};
             for (size_t at = call.find("path-action: "); at != std::string::npos; at = call.find("path-action: ", at + 1)) {
                 const size_t open = call.rfind('(', at), close = call.find(')', at);
                 const std::string item = call.substr(open, close - open);
-                actions.push_back({call[at + 13], {Field(item, "svg:x"), Field(item, "svg:y")}});
+                const char kind = call[at + 13];
+                const Point to{Field(item, "svg:x"), Field(item, "svg:y")};
+                actions.push_back({kind, to});
+                if (kind == 'A') {
+                    auto flag = [&](const std::string& key) {
+                        const size_t f = item.find(key + ": ");
+                        if (f == std::string::npos) return true;
+                        const std::string v = item.substr(f + key.size() + 2, 5);
+                        return !(v.rfind("0", 0) == 0 || v.rfind("false", 0) == 0);
+                    };
+                    const bool large = flag("librevenge:large-arc"), sweep = flag("librevenge:sweep");
+                    const double turn = item.find("rotate: ") != std::string::npos ? Field(item, "librevenge:rotate") : 0;
+                    pages.back().arcs.push_back(
+                        {at0, ArcMiddle(at0, to, Field(item, "svg:rx"), Field(item, "svg:ry"), turn, large, sweep), to});
+                }
+                if (kind == 'M') start = to;
+                at0 = kind == 'Z' ? start : to;
             }
             const bool straight = std::all_of(actions.begin(), actions.end(), [](const auto& a) {
                 return a.first == 'M' || a.first == 'L' || a.first == 'Z';

@@ -64,14 +64,20 @@ std::string StyleTag(unsigned red, unsigned green, unsigned blue, bool bold, boo
 // Text without white space and control characters.
 std::string Letters(const std::string& text);
 
+// An arc of vsd2raw's (an A action): where it starts, its middle and where
+// it ends.
+struct RawArc {
+    Point from, middle, to;
+};
 // vsd2raw's pages, the straight-line sub-paths (M and L actions only) of
-// their drawPath calls and their text objects, in inches from the page's
-// top left corner.
+// their drawPath calls, the arcs of all of them and their text objects, in
+// inches from the page's top left corner.
 struct RawPage {
     std::string name;
     double width = 0, height = 0;
     std::vector<Path> paths;
-    size_t curved = 0;  // paths with arcs or curves, not compared
+    size_t curved = 0;  // paths with arcs or curves, whose straight parts are not compared
+    std::vector<RawArc> arcs;
     std::vector<TextBox> texts;
 };
 std::vector<RawPage> RawPages(const std::string& vsd2rawOutput);

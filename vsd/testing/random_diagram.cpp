@@ -95,7 +95,7 @@ std::vector<RowSpec> Section(Random& r, double w, double h, Path* lines, Path* v
     std::vector<RowSpec> rows{RowSpec{137, {}, Bytes{flags, 0, 0}}};
     auto x = [&] { return r.inches(0, w); };
     auto y = [&] { return r.inches(0, h); };
-    switch (r.between(0, 4)) {
+    switch (r.between(0, 5)) {
         case 0:  // a rectangle round the box
         case 1: {
             const Path pts{{0, 0}, {w, 0}, {w, h}, {0, h}, {0, 0}};
@@ -120,6 +120,31 @@ std::vector<RowSpec> Section(Random& r, double w, double h, Path* lines, Path* v
             if (r.chance(50)) rows.push_back({139, {x0, y0}});
             break;
         }
+        case 4: {  // one or two elliptical arcs, then perhaps a line back
+            // On an ellipse about a point of the box, its major axis mostly
+            // level, sometimes upright or at any angle, up to three times
+            // its minor axis; each arc through a control point half way.
+            const int k = r.between(1, 100);
+            const double angle = k <= 50 ? 0 : k <= 70 ? r.between(-1, 2) * 1.5707963267948966 : r.between(-200, 200) / 64.0;
+            const double ratio = r.between(16, 192) / 64.0, minor = r.inches(1 / 16.0, std::max(w, h) / 2);
+            const double ex = x(), ey = y();
+            auto at = [&](double degrees) {
+                const double t = degrees * 3.141592653589793 / 180, c = std::cos(angle), s = std::sin(angle);
+                const double u = std::cos(t) * minor * ratio, v = std::sin(t) * minor;
+                return std::pair<double, double>{ex + u * c - v * s, ey + u * s + v * c};
+            };
+            double t = r.between(0, 359);
+            const auto first = at(t);
+            rows.push_back({138, {first.first, first.second}});
+            for (int n = r.between(1, 2); n > 0; --n) {
+                const double sweep = (r.chance(50) ? 1 : -1) * r.between(30, 150);
+                const auto control = at(t + sweep / 2), end = at(t + sweep);
+                rows.push_back({144, {end.first, end.second, control.first, control.second, angle, ratio}});
+                t += sweep;
+            }
+            if (r.chance(40)) rows.push_back({139, {first.first, first.second}});
+            break;
+        }
         default: {  // an ellipse in the box
             const double cx = w / 2, cy = h / 2;
             rows.push_back({143, {cx, cy, w, cy, cx, h}});
@@ -131,7 +156,7 @@ std::vector<RowSpec> Section(Random& r, double w, double h, Path* lines, Path* v
         return rows;
     }
     for (const RowSpec& row : rows)
-        if (row.type >= 138 && row.type <= 140) vertices->push_back({row.values[0], row.values[1]});
+        if ((row.type >= 138 && row.type <= 140) || row.type == 144) vertices->push_back({row.values[0], row.values[1]});
     return rows;
 }
 

@@ -4,7 +4,7 @@
 // paragraphs, tabs and line breaks, runs of character and paragraph
 // formats), groups of shapes (also nested), shapes turned and flipped and
 // numbered out of order (also past 16 bits), and geometry sections of lines,
-// rectangles, circular arcs and ellipses (some not filled, some hidden),
+// rectangles, circular and elliptical arcs and ellipses (some not filled, some hidden),
 // each stream compressed or plain, stored as drawings store them in a
 // compound file. Beside the document, the model a reader should find in it:
 // each page's texts, shape count, straight-line paths and the end points of
