@@ -3,7 +3,8 @@
 // bytes equal `gsf cat`'s, `filterhost text` gives vsd2text's lines, the
 // values of text fields left out (they come as a placeholder character), and
 // the end points of vsd2raw's straight-line paths are end points of the
-// polygons, polylines and rectangles of `filterhost dump --json`.
+// polygons, polylines and rectangles of `filterhost dump --json`, and its
+// arcs are arcs of ours (or lie on our ellipses).
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -19,6 +20,7 @@
 #include "emf/testing/filterhost_run.h"
 #include "platform/cellarfile/compound_file.h"
 #include "platform/testing/corpus_path.h"
+#include "vsd/testing/drawn_arcs.h"
 #include "vsd/testing/peer_tools.h"
 
 namespace {
@@ -153,6 +155,59 @@ TEST(VsdPeers, PathEndPointsAgreeWithVsd2raw) {
     }
     std::printf("all files: %zu of %zu straight-line paths agree\n", matched, total);
     // Each shape draws its own geometry (groups too), so nearly all agree.
+    EXPECT_GE(matched * 100, total * 95) << matched << " of " << total;
+}
+
+// vsd2raw's arcs (circular and elliptical, and the halves of its ellipses)
+// are arcs of ours by their ends and middles, or lie on ellipses of ours;
+// the page's units per inch as its straight-line paths give them.
+TEST(VsdPeers, ArcsAgreeWithVsd2raw) {
+    if (!Installed("vsd2raw")) GTEST_SKIP() << "vsd2raw (libvisio-tools) is not installed";
+    const std::string missing = emftest::endToEndMissing();
+    if (!missing.empty()) GTEST_SKIP() << missing;
+    auto files = Version11();
+    DOCSUITE_SKIP_WITHOUT_CORPUS();
+    if (files.empty()) GTEST_SKIP() << "no corpus";
+    size_t total = 0, matched = 0;
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.path);
+        std::string rawOut;
+        ASSERT_TRUE(RunTool({"vsd2raw", f.path}, &rawOut));
+        emftest::RunResult r = emftest::runFilterhost({"dump", "--json", f.path});
+        ASSERT_EQ(r.status, 0);
+        const std::map<int, OurPage> ours = OurPages(r.output);
+        const std::vector<OurCurves> curves = OurCurvesOf(f.path);
+        emftest::RunResult info = emftest::runFilterhost({"info", "--json", f.path});
+        json names = json::parse(info.output, nullptr, false).value("page_names", json::array());
+        size_t fileTotal = 0, fileMatched = 0;
+        for (const RawPage& page : RawPages(rawOut)) {
+            // A foreground page is ours of the same name; a background page
+            // (not one of ours) is drawn into every page that uses it.
+            std::vector<size_t> pages;
+            for (size_t i = 0; i < names.size() && i < curves.size(); ++i)
+                if (names[i].get<std::string>() == page.name && ours.count(int(i) + 1)) pages = {i};
+            if (pages.empty())
+                for (size_t i = 0; i < curves.size(); ++i)
+                    if (ours.count(int(i) + 1)) pages.push_back(i);
+            for (const RawArc& a : page.arcs) {
+                ++fileTotal;
+                const bool found = std::any_of(pages.begin(), pages.end(), [&](size_t i) {
+                    return ArcIsOurs(a, curves[i], FitDpi(page, {&ours.at(int(i) + 1)}), page.height);
+                });
+                if (found) {
+                    ++fileMatched;
+                } else {
+                    std::printf("  vsd2raw only, page %s: arc from (%f, %f) through (%f, %f) to (%f, %f)\n",
+                                page.name.c_str(), a.from.first, a.from.second, a.middle.first, a.middle.second,
+                                a.to.first, a.to.second);
+                }
+            }
+        }
+        std::printf("%s: %zu of %zu arcs agree\n", f.path.c_str(), fileMatched, fileTotal);
+        total += fileTotal;
+        matched += fileMatched;
+    }
+    std::printf("all files: %zu of %zu arcs agree\n", matched, total);
     EXPECT_GE(matched * 100, total * 95) << matched << " of " << total;
 }
 
