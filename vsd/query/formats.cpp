@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "vsd/data/strings.h"
 #include "vsd/query/value_format.h"
@@ -64,13 +65,31 @@ CVisObj* GetLocalForeignObject(const CVisList* doc, const CVisObj* shape, uint32
 
 namespace {
 
+// The shape whose text and runs of formats a shape shows: the shape itself
+// when it has a text or formats of its own, else the first of its master
+// shapes up the chain that has (each once), else the shape.
+const CVisObj* RunOwner(const CVisList* doc, const CVisObj* shape,
+                        CVisObj* (*local)(const CVisList*, const CVisObj*, uint32_t)) {
+    std::vector<const CVisObj*> seen;
+    for (const CVisObj* s = shape; s && std::find(seen.begin(), seen.end(), s) == seen.end();
+         s = GetShapeFromMaster(doc, s)) {
+        uint32_t n = 0;
+        if (_GetShapeText(doc, s, 0, &n) || local(doc, s, 0)) return s;
+        seen.push_back(s);
+    }
+    return shape;
+}
+
 // Runs of local formats k = 0, 1, ...: the one whose run covers the position.
+// A shape that shows its master shape's text, with no formats of its own,
+// shows that master shape's runs.
 template <typename Convert, typename Out>
 int RunFormat(const CVisList* doc, const CVisObj* shape, int* position, int* runLength, Out* out,
               CVisObj* (*local)(const CVisList*, const CVisObj*, uint32_t), Convert convert) {
     if (runLength) *runLength = 0;
     const uint32_t v = uint32_t(doc->version());
     if (v != kVersion11 && v != kVersion6) return 0;
+    shape = RunOwner(doc, shape, local);
     uint32_t n = 0;
     const uint8_t* text = _GetShapeText(doc, shape, 0, &n);
     const int64_t length = text ? int64_t(v == kVersion11 ? DataView(text, n).unitStringLength(0)

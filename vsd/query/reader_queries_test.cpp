@@ -53,28 +53,49 @@ struct Fixture {
     std::unique_ptr<LoadedDocument> doc;
 };
 
+// The runs of a shape's own text, and of its master shape's for a shape
+// that shows the master's text and has no formats of its own.
 TEST(FormatQueries, CharacterRunsBySize) {
-    Fixture f;
-    f.shape.extra = {ListChunk(kTypeFontFormat, 5, 1, {1, 2}), Record(148, 1, 2, CharRecord(5, 0.125, 0x01)),
-                     Record(148, 2, 2, CharRecord(0, 0.1, 0x02))};
-    ASSERT_NE(f.Load()->list, nullptr);
-    const CVisList* l = f.doc->list;
-    struct Case {
-        int position;
-        int ok;
-        int left;
-        int32_t size;
-        uint32_t bold;
-    } cases[] = {{3, 1, 2, 9, 1}, {5, 1, 7, 7, 0}, {11, 1, 1, 7, 0}, {12, 0, 0, 0, 0}};
-    for (const Case& c : cases) {
-        VISFONTFORMAT font{};
-        int pos = c.position, left = -1;
-        EXPECT_EQ(_GetShapeFontFormat(l, f.Shape(), &pos, &left, &font), c.ok) << c.position;
-        if (!c.ok) continue;
-        EXPECT_EQ(left, c.left) << c.position;
-        EXPECT_EQ(font.size, c.size) << c.position;
-        EXPECT_EQ(font.bold, c.bold) << c.position;
-        EXPECT_EQ(font.colour, 10u | 20u << 8 | 30u << 16);
+    for (bool fromMaster : {false, true}) {
+        SCOPED_TRACE(fromMaster ? "from the master" : "its own");
+        Fixture f;
+        const std::vector<ChunkSpec> runs = {ListChunk(kTypeFontFormat, 5, 1, {1, 2}),
+                                             Record(148, 1, 2, CharRecord(5, 0.125, 0x01)),
+                                             Record(148, 2, 2, CharRecord(0, 0.1, 0x02))};
+        if (fromMaster) {
+            ShapeSpec ms;
+            ms.id = 4;
+            ms.text = f.shape.text;
+            ms.extra = runs;
+            MasterSpec m;
+            m.name = u"M";
+            m.shapes = {ms};
+            f.spec.masters = {m};
+            f.shape.text.reset();
+            f.shape.master = 0;
+            f.shape.masterShape = 4;
+        } else {
+            f.shape.extra = runs;
+        }
+        ASSERT_NE(f.Load()->list, nullptr);
+        const CVisList* l = f.doc->list;
+        struct Case {
+            int position;
+            int ok;
+            int left;
+            int32_t size;
+            uint32_t bold;
+        } cases[] = {{3, 1, 2, 9, 1}, {5, 1, 7, 7, 0}, {11, 1, 1, 7, 0}, {12, 0, 0, 0, 0}};
+        for (const Case& c : cases) {
+            VISFONTFORMAT font{};
+            int pos = c.position, left = -1;
+            EXPECT_EQ(_GetShapeFontFormat(l, f.Shape(), &pos, &left, &font), c.ok) << c.position;
+            if (!c.ok) continue;
+            EXPECT_EQ(left, c.left) << c.position;
+            EXPECT_EQ(font.size, c.size) << c.position;
+            EXPECT_EQ(font.bold, c.bold) << c.position;
+            EXPECT_EQ(font.colour, 10u | 20u << 8 | 30u << 16);
+        }
     }
 }
 

@@ -19,6 +19,7 @@
 #include <array>
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -165,7 +166,12 @@ void CheckDiagram(const RandomDiagram& d, const docsuite::testing::ScratchDir& d
     for (size_t k = 0; k < foreground.size(); ++k) {
         SCOPED_TRACE("page " + std::to_string(k + 1));
         const std::vector<std::string> lines = Lines(pageTexts[k]);
-        EXPECT_EQ(Sorted(lines), Sorted(TextLines(shown(foreground[k], [](const RandomPage& p) { return p.texts; }))));
+        const std::vector<std::string> got = Sorted(lines), want = Sorted(TextLines(shown(foreground[k], [](const RandomPage& p) { return p.texts; })));
+        std::vector<std::string> extra, missing;
+        std::set_difference(got.begin(), got.end(), want.begin(), want.end(), std::back_inserter(extra));
+        std::set_difference(want.begin(), want.end(), got.begin(), got.end(), std::back_inserter(missing));
+        for (const auto& e : extra) ADD_FAILURE() << "a line of ours the model does not have: " << e;
+        for (const auto& e : missing) ADD_FAILURE() << "a line of the model ours do not have: " << e;
         ours.insert(ours.end(), lines.begin(), lines.end());
     }
     for (const RandomPage& p : d.pages) {
@@ -290,11 +296,21 @@ void CheckDiagram(const RandomDiagram& d, const docsuite::testing::ScratchDir& d
     for (size_t k = 0; k < foreground.size(); ++k) {
         SCOPED_TRACE("page " + std::to_string(k + 1));
         const RawPage& raw = *rawPage(foreground[k]);
+        // libvisio gives a shape that shows its master shape's text the
+        // master's last run throughout: those are checked in ours alone.
+        for (const auto& runs : shown(foreground[k], [](const RandomPage& p) { return p.masterStyled; })) {
+            const std::string want = Styled(runs);
+            const auto& ours = styledFrames[k];
+            EXPECT_NE(std::find(ours.begin(), ours.end(), want), ours.end()) << "ours, from a master: " << want;
+        }
         for (const auto& runs : shown(foreground[k], [](const RandomPage& p) { return p.styled; })) {
             const std::string want = Styled(runs);
             if (want.empty()) continue;
             const auto& ours = styledFrames[k];
-            EXPECT_NE(std::find(ours.begin(), ours.end(), want), ours.end()) << "ours: " << want;
+            std::string near;
+            for (const std::string& o : ours)
+                if (Letters(o).find(Letters(Utf8(runs[0].text))) != std::string::npos) near += "\n ours has " + o;
+            EXPECT_NE(std::find(ours.begin(), ours.end(), want), ours.end()) << "ours: " << want << near;
             const bool wide = std::any_of(runs.begin(), runs.end(), [](const StyledRun& run) {
                 return std::any_of(run.text.begin(), run.text.end(), [](char16_t u) { return u >= 0xD800 && u < 0xE000; });
             });

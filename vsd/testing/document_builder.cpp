@@ -395,7 +395,9 @@ Bytes BuildDocument(const DocumentSpec& spec) {
     pagePairs.data = NamePairs(pageNames);
     pages.children.push_back(pagePairs);
 
-    // The master count at 36, the pointer list at 40 (its records from 48).
+    // The master count at 36, the pointer list at 40 (its records from 48),
+    // and after the records the masters' places among them, then a 0:
+    // libvisio takes the masters in that order.
     Node masters = PointerList(29, z, 36);
     std::vector<std::pair<uint32_t, uint32_t>> masterNames;
     for (size_t i = 0; i < spec.masters.size(); ++i) {
@@ -403,6 +405,8 @@ Bytes BuildDocument(const DocumentSpec& spec) {
         masterNames.push_back({names.add(spec.masters[i].name), uint32_t(i)});
     }
     Patch32(masters.prefix, 32, uint32_t(spec.masters.size()));
+    for (size_t i = 0; i < spec.masters.size(); ++i) Put32(masters.tail, uint32_t(i));
+    Put32(masters.tail, 0);
     Node masterPairs;
     masterPairs.type = 201;
     masterPairs.data = NamePairs(masterNames);

@@ -265,9 +265,48 @@ double Angle(Random& r) {
     return r.between(-200, 200) / 64.0;
 }
 
+// A master of the document with one shape, and what an instance that
+// takes its geometry and text from it shows: the shape's size, its text and
+// runs of character formats, its sections of lines alone and the end points
+// of its rows, in the shape's own coordinates.
+struct MasterModel {
+    uint16_t index = 0;  // its place in the Masters Collection
+    uint32_t shapeId = 0;
+    double width = 0, height = 0;
+    std::optional<std::u16string> text;
+    std::vector<StyledRun> styled;
+    std::vector<Path> lines;
+    Path vertices;
+};
+
+MasterModel MakeMaster(Random& r, uint16_t index, MasterSpec* spec) {
+    MasterModel m;
+    m.index = index;
+    ShapeSpec s;
+    // Its id past a few empty places of the master's pointers.
+    s.id = m.shapeId = uint32_t(r.between(1, 9));
+    s.width = m.width = r.inches(0.25, 2);
+    s.height = m.height = r.inches(0.25, 2);
+    s.locPinX = s.pinX = s.width / 2;
+    s.locPinY = s.pinY = s.height / 2;
+    s.text = m.text = Text(r);
+    if (s.text && !s.text->empty() && r.chance(40)) s.extra = CharacterRuns(r, *s.text, &m.styled);
+    for (int n = r.between(1, 2); n > 0; --n) {
+        Path lines;
+        s.geometry.push_back(Section(r, s.width, s.height, &lines, &m.vertices));
+        if (!lines.empty()) m.lines.push_back(lines);
+    }
+    spec->name = u"Master-";
+    spec->name += char16_t(u'1' + index);
+    if (r.chance(40)) spec->name += u' ' + Word(r);
+    spec->shapes = {s};
+    return m;
+}
+
 struct PageBuilder {
     Random& r;
     RandomPage& model;
+    const std::vector<MasterModel>& masters;
     std::vector<uint32_t> ids;  // the page's shape ids so far
 
     // A new shape id of the page: mostly the next one up, sometimes after a
@@ -310,9 +349,43 @@ struct PageBuilder {
             s.locPinX = r.inches(0, s.width);
             s.locPinY = r.inches(0, s.height);
         }
+        // Now and then an instance of a master, of the master shape's size
+        // (libvisio draws a master's geometry as it is stored), that takes
+        // its geometry and mostly its text from it.
+        const MasterModel* master = nullptr;
+        if (!masters.empty() && r.chance(30)) {
+            const MasterModel& m = masters[size_t(r.between(0, int(masters.size()) - 1))];
+            if (m.width <= w && m.height <= h) master = &m;
+        }
+        if (master) {
+            s.master = master->index;
+            s.masterShape = uint16_t(master->shapeId);
+            s.width = master->width;
+            s.height = master->height;
+            s.locPinX = s.width / 2;
+            s.locPinY = s.height / 2;
+        }
         s.pinX = s.locPinX + r.inches(0, w - s.width);
         s.pinY = s.locPinY + r.inches(0, h - s.height);
         const Placement onPage = parent.of(PlacementOf(s));
+        ++model.shapes;
+        if (master) {
+            // Without a text of its own, the master's with its runs of
+            // character formats.
+            if (!r.chance(60)) s.text = Text(r);
+            if (!s.text) {
+                if (master->text && !master->text->empty()) model.texts.push_back(*master->text);
+                if (!master->styled.empty()) model.masterStyled.push_back(master->styled);
+            } else if (!s.text->empty()) {
+                model.texts.push_back(*s.text);
+            }
+            for (const auto& [x, y] : master->vertices) model.vertices.push_back(onPage(x, y));
+            for (Path lines : master->lines) {
+                for (auto& pt : lines) pt = onPage(pt.first, pt.second);
+                model.lines.push_back(lines);
+            }
+            return s;
+        }
         s.text = Text(r);
         if (s.text && !s.text->empty()) {
             model.texts.push_back(*s.text);
@@ -322,7 +395,6 @@ struct PageBuilder {
                 s.extra.insert(s.extra.end(), paragraphs.begin(), paragraphs.end());
             }
         }
-        ++model.shapes;
         const bool group = depth < 2 && s.width >= 0.75 && s.height >= 0.75 && r.chance(20);
         if (group) {
             s.type = 71;
@@ -382,6 +454,12 @@ RandomDiagram MakeRandomDiagram(uint64_t seed) {
     const bool withBackground = r.chance(50);
     const int total = foreground + (withBackground ? 1 : 0);
     const int backgroundAt = withBackground ? r.between(0, total - 1) : -1;
+    // Up to three masters, each of one shape, stored as drawings store them.
+    std::vector<MasterModel> masters;
+    if (r.chance(50)) {
+        for (int n = r.between(1, 3); n > 0; --n)
+            masters.push_back(MakeMaster(r, uint16_t(masters.size()), &d.spec.masters.emplace_back()));
+    }
     constexpr std::array<std::pair<double, double>, 3> kSizes{{{8.5, 11}, {11, 8.5}, {8.25, 11.75}}};
     for (int i = 0; i < total; ++i) {
         PageSpec p;
@@ -392,7 +470,7 @@ RandomDiagram MakeRandomDiagram(uint64_t seed) {
         p.width = size.first, p.height = size.second;
         p.sheetExtra = PageProperties(p.width, p.height);
         if (r.chance(25)) p.compress = !d.spec.compress;
-        PageBuilder b{r, m, {}};
+        PageBuilder b{r, m, masters, {}};
         // Now and then a shape beyond the page's right or top edge, which
         // a reader may scale the page down for.
         // The extent counts the first 25 shapes of the page, which a reader

@@ -2,7 +2,8 @@
 // several foreground pages and at most one background page, each of shapes
 // with text (letters of several scripts, also none and empty texts, several
 // paragraphs, tabs and line breaks, runs of character and paragraph
-// formats), groups of shapes (also nested), shapes turned and flipped and
+// formats), groups of shapes (also nested), instances of masters that take
+// their geometry and mostly their text from them, shapes turned and flipped and
 // numbered out of order (also past 16 bits), and geometry sections of lines,
 // rectangles, circular and elliptical arcs and ellipses (some not filled, some hidden),
 // each stream compressed or plain, stored as drawings store them in a
@@ -45,6 +46,8 @@ struct RandomPage {
     std::vector<std::vector<std::pair<double, double>>> lines;
     // The texts with runs of character formats, each as its runs.
     std::vector<std::vector<StyledRun>> styled;
+    // The same of shapes that show their master shape's text and runs.
+    std::vector<std::vector<StyledRun>> masterStyled;
     // The end points of the rows of its shown sections, in page inches.
     std::vector<std::pair<double, double>> vertices;
 };

@@ -269,6 +269,7 @@ struct Writer {
                     Put32(data, c.emptyPointer ? 0 : kids[i].length);
                     Put16(data, kids[i].format);
                 }
+                data.insert(data.end(), n.tail.begin(), n.tail.end());
             }
         } else {
             data = n.data;

@@ -86,6 +86,8 @@ struct Node {
                                 // versions 3 to 5: [prefix][u16 N][16-byte records], the prefix
                                 // as long as the type's count offset
     Bytes prefix = Bytes(16, 0);
+    Bytes tail;                 // version 11: bytes after a pointer list's records (the order
+                                // of its main children, as the Masters Collection keeps it)
     std::vector<Node> children;
     std::optional<ChunkStream> chunks;
     uint32_t pointerId = 0;
