@@ -204,6 +204,7 @@ struct SubFileLine {
     std::string file;
     int64_t result = -1;  // -1: not extracted
     bool fromSigned = false;
+    bool signedFile = false;  // written whole, and taken for S/MIME by its first bytes
     bool unwrapped = false;
     std::vector<uint8_t> entity;  // the signed content of a signed S/MIME part
 };
@@ -408,11 +409,14 @@ std::string freeName(const std::string& dir, const std::string& name, std::set<s
 // command then fails.
 class SubFileWriter {
 public:
-    SubFileWriter(gfhost::Host& host, Container& c, const std::string& source) : host_(host), c_(c), source_(source) {}
+    // With signedParts, every attachment written is looked at for S/MIME
+    // (SubFileLine::signedFile) while its bytes are at hand.
+    SubFileWriter(gfhost::Host& host, Container& c, const std::string& source, bool signedParts = false)
+        : host_(host), c_(c), source_(source), signedParts_(signedParts) {}
     // Writes the sub-file whole into path, or not at all (a cut sub-file is
     // not written); the reader's result, 0 when written. With replace false
     // a file that took the name meanwhile stays.
-    uint32_t write(const SubFileLine& s, const std::string& path, bool replace = true) {
+    uint32_t write(SubFileLine& s, const std::string& path, bool replace = true) {
         if (s.error) {
             notWritten(s, cutShortText(s.error));
             return s.error;
@@ -423,7 +427,7 @@ public:
             notWritten(s, err);
             return GFERR_OUTPUT;
         }
-        _GFTPIOobj* out = host_.fileStream(file.tempPath(), "w+b");
+        _GFTPIOobj* out = host_.fileStream(file.tempPath(), "w+b", file.stagedDescriptor());
         uint32_t r = c_.extract(s.index, out);
         const int e = gfhost::Host::streamErrno(out);
         gfhost::Host::releaseStream(out);
@@ -433,10 +437,18 @@ public:
             notWritten(s, e ? "cannot write " + path + ": " + systemError(e) : errorWordText(r));
             return r;
         }
+        bool signedFile = false;
+        if (signedParts_ && s.kind != RQSUBFILE_MESSAGE) {
+            uint8_t head[kSignatureBytes];
+            const long n = file.readHead(head, sizeof head);
+            const ContainerKind* kind = n >= 0 ? detectContainer(head, size_t(n)) : nullptr;
+            signedFile = kind && strcmp(kind->reader, "smime") == 0;
+        }
         if (!file.commit(&err, replace)) {
             notWritten(s, err);
             return GFERR_IO;
         }
+        s.signedFile = signedFile;
         return 0;
     }
     void notWritten(const SubFileLine& s, const std::string& why) {
@@ -450,6 +462,7 @@ private:
     gfhost::Host& host_;
     Container& c_;
     std::string source_;
+    bool signedParts_ = false;
     bool failed_ = false;
 };
 
@@ -461,13 +474,34 @@ const ContainerKind* detectContainer(const uint8_t* head, size_t size) {
     return nullptr;
 }
 
+namespace {
+
+// The first bytes of a file, at most kSignatureBytes of them: the count, or
+// -1 (errno set) when the file cannot be opened.
+long readFileHead(const std::string& path, uint8_t* head) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    size_t got = 0;
+    while (got < kSignatureBytes) {
+        const ssize_t n = read(fd, head + got, kSignatureBytes - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += size_t(n);
+    }
+    close(fd);
+    return long(got);
+}
+
+void reportCannotOpen(const std::string& file, int err) {
+    fprintf(stderr, "filterhost: %s: %s\n", file.c_str(), cannotOpenReason(err).c_str());
+}
+
+}  // namespace
+
 const ContainerKind* detectContainerFile(const std::string& path) {
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f) return nullptr;
     uint8_t head[kSignatureBytes];
-    size_t n = fread(head, 1, sizeof head, f);
-    fclose(f);
-    return detectContainer(head, n);
+    const long n = readFileHead(path, head);
+    return n < 0 ? nullptr : detectContainer(head, size_t(n));
 }
 
 namespace {
@@ -512,8 +546,9 @@ bool openContainer(gfhost::Host& host, const ContainerKind& kind, const std::str
 
 // A part that is signed S/MIME itself is unwrapped too. A part is taken for
 // S/MIME by the rule that picks a file's container reader, so that the whole
-// of every other attachment is not read again. A part written into dir is
-// read from its file; any other is extracted into a scratch file first.
+// of every other attachment is not read again. A part written into dir was
+// looked at as it was written and is read from its file; any other is
+// extracted into a scratch file first.
 void unwrapSignedParts(gfhost::Host& host, Container& c, const std::string& dir, std::vector<SubFileLine>* lines) {
     Unwrapped part(host);
     for (SubFileLine& s : *lines) {
@@ -521,6 +556,7 @@ void unwrapSignedParts(gfhost::Host& host, Container& c, const std::string& dir,
         std::unique_ptr<ScratchFile> scratch;
         std::string path;
         if (s.result == 0) {
+            if (!s.signedFile) continue;
             path = dir + "/" + s.file;
         } else {
             scratch = std::make_unique<ScratchFile>("filterhost-part");
@@ -530,9 +566,10 @@ void unwrapSignedParts(gfhost::Host& host, Container& c, const std::string& dir,
             gfhost::Host::releaseStream(out);
             if (r != 0) continue;
             path = scratch->path();
+            const ContainerKind* kind = detectContainerFile(path);
+            if (!kind || strcmp(kind->reader, "smime") != 0) continue;
         }
-        const ContainerKind* kind = detectContainerFile(path);
-        if (!kind || strcmp(kind->reader, "smime") != 0 || part.run(path) != 0) continue;
+        if (part.run(path) != 0) continue;
         s.unwrapped = true;
         s.entity = part.bytes();
         s.fromSigned = true;
@@ -566,13 +603,19 @@ bool cannotOpen(const std::string& file) {
         fclose(f);
         return false;
     }
-    fprintf(stderr, "filterhost: %s: %s\n", file.c_str(), cannotOpenReason(errno).c_str());
+    reportCannotOpen(file, errno);
     return true;
 }
 
 int runMail(gfhost::Host& host, const CommandOptions& o) {
-    if (cannotOpen(o.file)) return 1;
-    const ContainerKind* kind = detectContainerFile(o.file);
+    // One open tells whether the file can be read and what it holds.
+    uint8_t head[kSignatureBytes];
+    const long headBytes = readFileHead(o.file, head);
+    if (headBytes < 0) {
+        reportCannotOpen(o.file, errno);
+        return 1;
+    }
+    const ContainerKind* kind = detectContainer(head, size_t(headBytes));
     if (!kind) {
         if (o.json)
             printf("{\"file\":\"%s\",\"reader\":null,\"error\":%u,\"subfiles\":[]}\n", jsonEscape(o.file).c_str(),
@@ -603,7 +646,7 @@ int runMail(gfhost::Host& host, const CommandOptions& o) {
             break;
         }
     for (SubFileLine& s : lines) s.name = utf8Name(s.name, charset);
-    SubFileWriter writer(host, c, o.file);
+    SubFileWriter writer(host, c, o.file, opened && !c.single());
     if (opened && !o.extractDir.empty()) {
         std::string folderError;
         const bool folder = makeFolder(o.extractDir, &folderError);

@@ -140,8 +140,13 @@ bool OutputFile::create(std::string* error) {
     committed_ = false;
     direct_ = false;
     target_ = final_;
-    struct stat st;
-    if (stat(final_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    // What the name is: lstat first, and stat only through a link (a name
+    // that does not exist, the usual case, costs one call).
+    struct stat link, st;
+    const bool named = lstat(final_.c_str(), &link) == 0;
+    const bool isLink = named && S_ISLNK(link.st_mode);
+    if (named) st = link;
+    if ((isLink ? stat(final_.c_str(), &st) == 0 : named) && !S_ISREG(st.st_mode)) {
         if (S_ISDIR(st.st_mode)) {
             *error = "cannot create " + final_ + ": " + systemError(EISDIR);
             return false;
@@ -158,7 +163,7 @@ bool OutputFile::create(std::string* error) {
         return true;
     }
     // A link to a file: the file it names is replaced, the link stays.
-    if (lstat(final_.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (isLink) {
         if (char* real = realpath(final_.c_str(), nullptr)) {
             target_ = real;
             free(real);
@@ -201,6 +206,20 @@ bool OutputFile::write(const void* data, size_t size, std::string* error) {
         size -= size_t(n);
     }
     return true;
+}
+
+long OutputFile::readHead(void* buffer, size_t size) const {
+    const int fd = stagedDescriptor();
+    if (fd < 0) return -1;
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t n = pread(fd, static_cast<char*>(buffer) + got, size - got, off_t(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        got += size_t(n);
+    }
+    return long(got);
 }
 
 bool OutputFile::commit(std::string* error, bool replace) {

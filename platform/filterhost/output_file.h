@@ -34,6 +34,12 @@ public:
 
     // Where a writer that opens files by name writes (empty before create).
     const std::string& tempPath() const { return temp_; }
+    // The temporary file, open read-write, until commit; -1 for a device or
+    // pipe written as it is, or before create.
+    int stagedDescriptor() const { return direct_ ? -1 : fd_; }
+    // Up to size bytes from the start of the temporary file, before commit:
+    // the count read, -1 when it cannot be read.
+    long readHead(void* buffer, size_t size) const;
     const std::string& finalPath() const { return final_; }
     bool committed() const { return committed_; }
 

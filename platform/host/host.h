@@ -57,6 +57,11 @@ public:
 
     // Stream objects. The host owns them until released with releaseStream.
     _GFTPIOobj* fileStream(const std::string& path, const char* mode);
+    // The same for a "w" mode over an empty file the caller has open
+    // read-write as path (a staged output): the first open takes a duplicate
+    // of descriptor instead of opening the path again. The descriptor stays
+    // the caller's.
+    _GFTPIOobj* fileStream(const std::string& path, const char* mode, int descriptor);
     _GFTPIOobj* memoryStream(const void* data, size_t size);  // read-only copy
     _GFTPIOobj* outputMemoryStream();                          // grows as written
     static std::vector<uint8_t> streamBytes(_GFTPIOobj* memoryStream);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -380,6 +383,95 @@ TEST(HostStreams, PathStreamOpensOnRequestAndMissingFileFails) {
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->qnOpenFunc(s), 0);
     s->qnReleaseFunc(s);
+}
+
+std::string readAll(_GFTPIOobj* s) {
+    std::string out;
+    char buf[7];
+    int n;
+    while ((n = s->qnReadFunc(s, buf, sizeof buf)) > 0) out.append(buf, size_t(n));
+    return out;
+}
+
+// A read-only stream keeps its position through seeks to where it is, and a
+// seek after the end of the file was met reads what was added since.
+TEST(HostStreams, ReadOnlySeeksToWhereTheStreamIs) {
+    const docsuite::testing::ScratchDir dir("host-streams");
+    const std::string path = dir / "in";
+    std::ofstream(path, std::ios::binary) << "0123456789";
+    Host host(HostOptions{});
+    _GFTPIOobj* s = host.fileStream(path, "rb");
+    ASSERT_EQ(s->qnOpenFunc(s), 1);
+    char buf[4];
+    const struct {
+        int64_t seekTo;
+        int count;
+        const char* want;
+    } steps[] = {{0, 3, "012"}, {3, 3, "345"}, {6, 2, "67"}, {8, 2, "89"}, {4, 2, "45"}, {6, 4, "6789"}};
+    for (const auto& step : steps) {
+        ASSERT_NE(s->qnSeekFunc(s, step.seekTo, GFSEEK_SET), 0);
+        ASSERT_EQ(s->qnReadFunc(s, buf, step.count), int(strlen(step.want))) << step.seekTo;
+        EXPECT_EQ(std::string(buf, size_t(step.count)), step.want);
+        EXPECT_EQ(s->qnTellFunc(s), step.seekTo + step.count);
+    }
+    EXPECT_EQ(s->qnReadFunc(s, buf, 4), 0);  // the end of the file
+    std::ofstream(path, std::ios::binary | std::ios::app) << "ab";
+    ASSERT_NE(s->qnSeekFunc(s, 10, GFSEEK_SET), 0);
+    EXPECT_EQ(readAll(s), "ab");
+    s->qnCloseFunc(s);
+    Host::releaseStream(s);
+}
+
+// A written stream told its size by a seek to its end, then written and read
+// on; over the caller's descriptor, the first open writes into that file and
+// a later open opens the path, as for any "w" stream.
+TEST(HostStreams, WrittenStreamsOverAPathOrADescriptor) {
+    const docsuite::testing::ScratchDir dir("host-streams");
+    for (bool overDescriptor : {false, true}) {
+        SCOPED_TRACE(overDescriptor);
+        const std::string path = dir / (overDescriptor ? "fd" : "path");
+        const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        Host host(HostOptions{});
+        _GFTPIOobj* s = overDescriptor ? host.fileStream(path, "w+b", fd) : host.fileStream(path, "w+b");
+        ASSERT_EQ(s->qnOpenFunc(s), 1);
+        ASSERT_EQ(s->qnWriteFunc(s, "hello", 5), 5);
+        ASSERT_NE(s->qnSeekFunc(s, 0, GFSEEK_END), 0);
+        EXPECT_EQ(s->qnTellFunc(s), 5);
+        ASSERT_EQ(s->qnWriteFunc(s, " world", 6), 6);
+        ASSERT_NE(s->qnSeekFunc(s, 0, GFSEEK_END), 0);
+        EXPECT_EQ(s->qnTellFunc(s), 11);
+        ASSERT_NE(s->qnSeekFunc(s, 6, GFSEEK_SET), 0);
+        EXPECT_EQ(readAll(s), "world");
+        ASSERT_NE(s->qnSeekFunc(s, 0, GFSEEK_END), 0);
+        ASSERT_EQ(s->qnWriteFunc(s, "!", 1), 1);
+        EXPECT_EQ(s->qnCloseFunc(s), 1);
+        EXPECT_EQ(Host::streamErrno(s), 0);
+        // The bytes are in the caller's file, whose descriptor stays open.
+        char back[16] = {};
+        EXPECT_EQ(pread(fd, back, sizeof back, 0), 12);
+        EXPECT_EQ(std::string(back, 12), "hello world!");
+        // Opened again, the stream opens its path: "w" starts the file anew.
+        ASSERT_EQ(s->qnOpenFunc(s), 1);
+        ASSERT_EQ(s->qnWriteFunc(s, "x", 1), 1);
+        EXPECT_EQ(s->qnCloseFunc(s), 1);
+        EXPECT_EQ(pread(fd, back, sizeof back, 0), 1);
+        Host::releaseStream(s);
+        EXPECT_EQ(close(fd), 0);
+    }
+}
+
+// A descriptor that is no open file fails the first open with its cause.
+TEST(HostStreams, BadDescriptorFailsTheOpen) {
+    const docsuite::testing::ScratchDir dir("host-streams");
+    Host host(HostOptions{});
+    const int fd = open((dir / "f").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(close(fd), 0);
+    _GFTPIOobj* s = host.fileStream(dir / "f", "w+b", fd);
+    EXPECT_EQ(s->qnOpenFunc(s), 0);
+    EXPECT_EQ(Host::streamErrno(s), EBADF);
+    Host::releaseStream(s);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // Stream objects over files and over memory.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +30,7 @@ struct StreamState {
     std::vector<uint8_t> data;
     size_t pos = 0;
     bool removeOnRelease = false;  // a temporary file of the host
+    int descriptor = -1;  // the caller's open file of path, for the first open
     uint8_t* block = nullptr;  // HeapBlock: the host heap block read from
     size_t blockSize = 0;
     int error = 0;  // errno of the first failed file operation
@@ -60,10 +62,28 @@ int failedWrite(StreamState* x) {
 // seeks back and forth stay inside what was read.
 constexpr size_t kFileBuffer = 64 * 1024;
 
+// The caller's descriptor for a "w" mode: a duplicate, which the FILE owns.
+FILE* openDescriptor(int descriptor, const std::string& mode) {
+    const int fd = fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return nullptr;
+    FILE* f = fdopen(fd, mode.find('+') != std::string::npos ? "w+" : "w");
+    if (!f) {
+        const int err = errno;
+        close(fd);
+        errno = err;
+    }
+    return f;
+}
+
 int fileOpen(_GFTPIOobj* s) {
     StreamState* x = st(s);
     if (x->file) return 1;
-    x->file = docsuite::OpenForWriting(x->path.c_str(), x->mode.c_str());
+    if (x->descriptor >= 0 && x->mode[0] == 'w') {
+        x->file = openDescriptor(x->descriptor, x->mode);
+        x->descriptor = -1;  // opened again later, the stream opens the path
+    } else {
+        x->file = docsuite::OpenForWriting(x->path.c_str(), x->mode.c_str());
+    }
     if (!x->file) return failed(x);
     if (!x->buffer) x->buffer.reset(new (std::nothrow) char[kFileBuffer]);
     if (x->buffer) setvbuf(x->file, x->buffer.get(), _IOFBF, kFileBuffer);
@@ -366,6 +386,12 @@ _GFTPIOobj* createMemStream(tag_TPZAPIServices*, void* buffer, int64_t size) {
 }  // namespace
 
 _GFTPIOobj* Host::fileStream(const std::string& path, const char* mode) { return createFromPath(path.c_str(), mode); }
+
+_GFTPIOobj* Host::fileStream(const std::string& path, const char* mode, int descriptor) {
+    _GFTPIOobj* s = createFromPath(path.c_str(), mode);
+    if (s) st(s)->descriptor = descriptor;
+    return s;
+}
 
 _GFTPIOobj* Host::memoryStream(const void* data, size_t size) {
     auto* x = new StreamState;
