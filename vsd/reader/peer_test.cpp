@@ -99,37 +99,60 @@ TEST(VsdPeers, TextAgreesWithVsd2text) {
     std::printf("%zu lines agree; %zu lines of fields alone stand for vsd2text's blank lines\n", lines, fieldLines);
 }
 
+// One corpus file as vsd2raw and filterhost see it: vsd2raw's pages, our
+// pages from `filterhost dump --json` (by number from 1) and our page names.
+struct PeerViews {
+    std::vector<RawPage> raw;
+    std::map<int, OurPage> ours;
+    json names;
+    // The numbers (from 1) of our pages that show a page of vsd2raw's: a
+    // foreground page is ours of the same name; a background page (not one
+    // of ours) is drawn into every page that uses it.
+    std::vector<int> pagesShowing(const RawPage& page) const {
+        std::vector<int> out;
+        for (size_t i = 0; i < names.size(); ++i)
+            if (names[i].get<std::string>() == page.name && ours.count(int(i) + 1)) out = {int(i) + 1};
+        if (out.empty())
+            for (const auto& [n, p] : ours) out.push_back(n);
+        return out;
+    }
+};
+
+// Why the comparisons with vsd2raw cannot run here, or nothing.
+std::string Vsd2rawMissing() {
+    if (!Installed("vsd2raw")) return "vsd2raw (libvisio-tools) is not installed";
+    return emftest::endToEndMissing();
+}
+
+bool ReadPeerViews(const std::string& path, PeerViews* v) {
+    std::string rawOut;
+    if (!RunTool({"vsd2raw", path}, &rawOut)) return false;
+    emftest::RunResult r = emftest::runFilterhost({"dump", "--json", path});
+    if (r.status != 0) return false;
+    emftest::RunResult info = emftest::runFilterhost({"info", "--json", path});
+    v->raw = RawPages(rawOut);
+    v->ours = OurPages(r.output);
+    v->names = json::parse(info.output, nullptr, false).value("page_names", json::array());
+    return true;
+}
+
 // Every end point of vsd2raw's straight-line paths should be an end point of
 // ours. Known differences, listed as they are met: geometry rows that
 // vsd2raw evaluates from formulas.
 TEST(VsdPeers, PathEndPointsAgreeWithVsd2raw) {
-    if (!Installed("vsd2raw")) GTEST_SKIP() << "vsd2raw (libvisio-tools) is not installed";
-    const std::string missing = emftest::endToEndMissing();
-    if (!missing.empty()) GTEST_SKIP() << missing;
+    if (const std::string missing = Vsd2rawMissing(); !missing.empty()) GTEST_SKIP() << missing;
     auto files = Version11();
     DOCSUITE_SKIP_WITHOUT_CORPUS();
     if (files.empty()) GTEST_SKIP() << "no corpus";
     size_t total = 0, matched = 0;
     for (const auto& f : files) {
         SCOPED_TRACE(f.path);
-        std::string rawOut;
-        ASSERT_TRUE(RunTool({"vsd2raw", f.path}, &rawOut));
-        emftest::RunResult r = emftest::runFilterhost({"dump", "--json", f.path});
-        ASSERT_EQ(r.status, 0);
-        const std::vector<RawPage> raw = RawPages(rawOut);
-        const std::map<int, OurPage> ours = OurPages(r.output);
-        emftest::RunResult info = emftest::runFilterhost({"info", "--json", f.path});
-        json names = json::parse(info.output, nullptr, false).value("page_names", json::array());
+        PeerViews v;
+        ASSERT_TRUE(ReadPeerViews(f.path, &v));
         size_t fileTotal = 0, fileMatched = 0;
-        for (const RawPage& page : raw) {
-            // A foreground page is ours of the same name; a background page
-            // (not one of ours) is drawn into every page that uses it.
+        for (const RawPage& page : v.raw) {
             std::vector<const OurPage*> cands;
-            for (size_t i = 0; i < names.size(); ++i) {
-                if (names[i].get<std::string>() == page.name && ours.count(int(i) + 1)) cands = {&ours.at(int(i) + 1)};
-            }
-            if (cands.empty())
-                for (const auto& [n, p] : ours) cands.push_back(&p);
+            for (int n : v.pagesShowing(page)) cands.push_back(&v.ours.at(n));
             const double dpi = FitDpi(page, cands);
             for (const auto& sub : page.paths) {
                 const bool found = PathPointsAreOurs(sub, cands, dpi, page.height);
@@ -162,37 +185,24 @@ TEST(VsdPeers, PathEndPointsAgreeWithVsd2raw) {
 // are arcs of ours by their ends and middles, or lie on ellipses of ours;
 // the page's units per inch as its straight-line paths give them.
 TEST(VsdPeers, ArcsAgreeWithVsd2raw) {
-    if (!Installed("vsd2raw")) GTEST_SKIP() << "vsd2raw (libvisio-tools) is not installed";
-    const std::string missing = emftest::endToEndMissing();
-    if (!missing.empty()) GTEST_SKIP() << missing;
+    if (const std::string missing = Vsd2rawMissing(); !missing.empty()) GTEST_SKIP() << missing;
     auto files = Version11();
     DOCSUITE_SKIP_WITHOUT_CORPUS();
     if (files.empty()) GTEST_SKIP() << "no corpus";
     size_t total = 0, matched = 0;
     for (const auto& f : files) {
         SCOPED_TRACE(f.path);
-        std::string rawOut;
-        ASSERT_TRUE(RunTool({"vsd2raw", f.path}, &rawOut));
-        emftest::RunResult r = emftest::runFilterhost({"dump", "--json", f.path});
-        ASSERT_EQ(r.status, 0);
-        const std::map<int, OurPage> ours = OurPages(r.output);
+        PeerViews v;
+        ASSERT_TRUE(ReadPeerViews(f.path, &v));
         const std::vector<OurCurves> curves = OurCurvesOf(f.path);
-        emftest::RunResult info = emftest::runFilterhost({"info", "--json", f.path});
-        json names = json::parse(info.output, nullptr, false).value("page_names", json::array());
         size_t fileTotal = 0, fileMatched = 0;
-        for (const RawPage& page : RawPages(rawOut)) {
-            // A foreground page is ours of the same name; a background page
-            // (not one of ours) is drawn into every page that uses it.
-            std::vector<size_t> pages;
-            for (size_t i = 0; i < names.size() && i < curves.size(); ++i)
-                if (names[i].get<std::string>() == page.name && ours.count(int(i) + 1)) pages = {i};
-            if (pages.empty())
-                for (size_t i = 0; i < curves.size(); ++i)
-                    if (ours.count(int(i) + 1)) pages.push_back(i);
+        for (const RawPage& page : v.raw) {
+            const std::vector<int> pages = v.pagesShowing(page);
             for (const RawArc& a : page.arcs) {
                 ++fileTotal;
-                const bool found = std::any_of(pages.begin(), pages.end(), [&](size_t i) {
-                    return ArcIsOurs(a, curves[i], FitDpi(page, {&ours.at(int(i) + 1)}), page.height);
+                const bool found = std::any_of(pages.begin(), pages.end(), [&](int n) {
+                    return size_t(n) <= curves.size() &&
+                           ArcIsOurs(a, curves[size_t(n) - 1], FitDpi(page, {&v.ours.at(n)}), page.height);
                 });
                 if (found) {
                     ++fileMatched;
