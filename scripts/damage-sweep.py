@@ -2,10 +2,12 @@
 """Runs filterhost on damaged copies of the real-file corpus and sorts the outcomes.
 
 Usage: scripts/damage-sweep.py [--build DIR] [--corpus DIR] [--jobs N] [--timeout S]
-                               [--only SUBSTR]... [--damage NAME]... [--keep DIR] [--json FILE]
+                               [--only SUBSTR]... [--damage NAME]... [--command NAME]...
+                               [--keep DIR] [--json FILE]
 
 Every corpus file (the documents and mail files under shared/corpus, not their
-reference facts) is copied with each damage below, made with a seed taken from
+reference facts) and every DOC token file of the checkout (samples/, the
+markup converters' seeds and goldens) is copied with each damage below, made with a seed taken from
 the file's name so that every run makes the same bytes:
 
   cut1 cut10 cut50 cut90 cut99   the file cut to that per cent of its length
@@ -17,7 +19,12 @@ The intact file is run too ("intact"). Each copy is run through the commands a
 user runs on its kind of file, each with a fresh output folder and a timeout:
 
   documents (pdf, dwg, vsd, one, shapes)   text, dump, info, convert (notebooks: extract too)
-  mail (tnef, mime, S/MIME)                info, mail, mail --json, mail --extract, extract
+  mail (tnef, mime, S/MIME)                info, mail, mail --json, mail --extract, extract,
+                                           export in four forms (below)
+  DOC token files (doc)                    markup html, markup xml, export in four forms
+
+  export forms: export (HTML), export --xml, export --frame (HTML in the XML
+  frame), export --xml --frame --db (with the export database)
 
 and each outcome is put in one class:
 
@@ -27,12 +34,19 @@ and each outcome is put in one class:
      exit 0 from convert/extract/mail --extract with no file written, where
      the intact file does write something
   d  a non-zero exit without a message on stderr that names the file and a cause
-  e  after a failure, a partial file under a final name: an EMF page that is not
-     whole, a sub-file that the tool names as not extracted, or a temporary
-     file left behind
+  e  a file under a final name that is not whole (after a failure or not), a
+     sub-file that the tool names as not extracted, or a temporary file left
+     behind. Whole is: an EMF page whose header's size is the file's and whose
+     last record is EOF; an .htm whose last tag is </html> (</PelvanXMLExport>
+     when framed); an .xml that parses with expat (the unframed XML body, which
+     has no root element of its own, inside one; an export database's page
+     marks <% NAME %> left out); an export database that
+     export/testing/db_reader.py reads without a problem
   f  a cut file that exits 0 with no warning on stderr where the intact file
-     gives strictly more (text for the page readers, sub-file bytes for mail);
-     counted as a fault for mail only
+     gives strictly more (text for the page readers, sub-file bytes for mail,
+     the bytes of the written files for export and markup); counted as a
+     fault for mail only (a cut DOC file has no end to miss: it is a shorter
+     document)
   ok anything else (a clean result or a clean refusal)
 
 It prints the counts per class and command and the runs of classes a-f
@@ -42,7 +56,7 @@ It needs a build with the plug-ins, best the sanitizer build:
   cmake -S . -B build-asan -G Ninja -DDOCSUITE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
   ninja -C build-asan
 
-A developer tool: a whole sweep runs about 13000 commands (some minutes on six
+A developer tool: a whole sweep runs about 19000 commands (some minutes on six
 jobs), so CI does not run it.
 """
 import argparse
@@ -58,6 +72,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import xml.parsers.expat
 import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -65,6 +80,11 @@ SOURCE = os.path.dirname(HERE)
 
 DOC_KINDS = {"pdf", "dwg", "vsd", "one", "shapes"}
 MAIL_KINDS = {"tnef", "mime"}
+TOKEN_KIND = "doc"
+# The DOC token files of the checkout, beside the corpus's real files.
+TOKEN_FOLDERS = ["samples", "html/testing/seeds", "html/testing/goldens", "xml/testing/seeds"]
+EXPORTS = [("export", []), ("export-xml", ["--xml"]), ("export-frame", ["--frame"]),
+           ("export-db", ["--xml", "--frame", "--db"])]
 REFERENCE_SUFFIXES = (".json", ".p1.txt", ".md", ".sh", ".py", ".js")
 CUTS = [("cut1", 0.01), ("cut10", 0.10), ("cut50", 0.50), ("cut90", 0.90), ("cut99", 0.99)]
 DAMAGES = [name for name, _ in CUTS] + ["cutlast", "flipA", "flipB", "flipC", "zero4k"]
@@ -96,6 +116,11 @@ def corpus_files(corpus):
             path = os.path.join(folder, name)
             if os.path.isfile(path) and not name.endswith(REFERENCE_SUFFIXES):
                 files.append((kind, path))
+    for folder in TOKEN_FOLDERS:
+        folder = os.path.join(SOURCE, folder)
+        for name in sorted(os.listdir(folder)) if os.path.isdir(folder) else []:
+            if name.endswith(".doc"):
+                files.append((TOKEN_KIND, os.path.join(folder, name)))
     return files
 
 
@@ -119,11 +144,16 @@ def damaged(data, damage, name):
 
 def commands(kind, path):
     """(name, argv tail, writes-files) for each command a user runs on the file."""
+    exports = [(name, ["export"] + opts + [path, "{out}"], True) for name, opts in EXPORTS]
+    if kind == TOKEN_KIND:
+        stem = os.path.splitext(os.path.basename(path))[0]
+        return [("markup-html", ["markup", "html", path, "{out}/" + stem + ".htm"], True),
+                ("markup-xml", ["markup", "xml", path, "{out}/" + stem + ".xml"], True)] + exports
     if kind in MAIL_KINDS:
         return [("info", ["info", path], False), ("mail", ["mail", path], False),
                 ("mail-json", ["mail", "--json", path], False),
                 ("mail-extract", ["mail", path, "--extract", "{out}"], True),
-                ("extract", ["extract", path, "{out}"], True)]
+                ("extract", ["extract", path, "{out}"], True)] + exports
     cmds = [("text", ["text", path], False), ("dump", ["dump", path], False),
             ("info", ["info", path], False), ("convert", ["convert", path, "{out}"], True)]
     if kind == "one":
@@ -148,6 +178,53 @@ def emf_whole(path):
         last = rtype
         pos += size
     return pos == len(data) and last == 14
+
+
+def html_whole(path):
+    """True when the page's last tag closes it: </html>, or </PelvanXMLExport> when framed."""
+    with open(path, "rb") as f:
+        data = f.read().rstrip().lower()
+    return data.endswith(b"</html>") or data.endswith(b"</pelvanxmlexport>")
+
+
+def xml_whole(path):
+    """True when the file parses as XML; a body without a root element is parsed inside one."""
+    with open(path, "rb") as f:
+        data = f.read()
+    # The marks an export with a database sets where a page starts are for
+    # the database's reader, not XML.
+    data = re.sub(rb"\n<% [^%\n]* %>\n", b"\n", data)
+    if not data.lstrip().startswith(b"<?xml"):
+        data = b"<body>" + data + b"</body>"
+    try:
+        xml.parsers.expat.ParserCreate().Parse(data, True)
+    except xml.parsers.expat.ExpatError:
+        return False
+    return True
+
+
+_DB_READER = None
+
+
+def db_whole(path):
+    """True when export/testing/db_reader.py reads the database without a problem."""
+    global _DB_READER
+    if _DB_READER is None:
+        import importlib.util
+        spec = importlib.util.spec_from_file_location(
+            "db_reader", os.path.join(SOURCE, "export", "testing", "db_reader.py"))
+        _DB_READER = importlib.util.module_from_spec(spec)
+        spec.loader.exec_module(_DB_READER)
+    with open(path, "rb") as f:
+        data = f.read()
+    try:
+        _DB_READER.read(data)
+    except (_DB_READER.Problem, struct.error, IndexError, ValueError, UnicodeDecodeError):
+        return False
+    return True
+
+
+WHOLE = {".emf": emf_whole, ".htm": html_whole, ".html": html_whole, ".xml": xml_whole, ".db": db_whole}
 
 
 def written_files(out):
@@ -177,22 +254,27 @@ def run_one(exe, argv, out, timeout):
         return None, stdout, stderr, True
 
 
-def observe(exe, kind, path, work, timeout):
+def observe(exe, kind, path, work, timeout, only_commands=None):
     """Runs every command on one file: {command: facts}."""
     facts = {}
     for i, (cmd, argv, writes) in enumerate(commands(kind, path)):
+        if only_commands and not cmd.startswith(tuple(only_commands)):
+            continue
         out = os.path.join(work, "out%d" % i)
+        if any(a.startswith("{out}/") for a in argv):
+            os.makedirs(out)
         rc, stdout, stderr, hung = run_one(exe, argv, out, timeout)
         files = written_files(out)
         contents = {}
-        emf_broken = []
+        broken = []
         for rel, p in files.items():
             with open(p, "rb") as f:
                 contents[rel] = f.read()
-            if rel.endswith(".emf") and not rel.startswith(".") and not emf_whole(p):
-                emf_broken.append(rel)
+            whole = WHOLE.get(os.path.splitext(rel)[1].lower())
+            if whole and not os.path.basename(rel).startswith(".") and not whole(p):
+                broken.append(rel)
         facts[cmd] = {"rc": rc, "hung": hung, "stdout": stdout, "stderr": stderr.decode("utf-8", "replace"),
-                      "files": contents, "emf_broken": emf_broken, "writes": writes}
+                      "files": contents, "broken": broken, "writes": writes}
         shutil.rmtree(out, ignore_errors=True)
     return facts
 
@@ -216,7 +298,7 @@ def classify(kind, damage, path, cmd, got, intact):
         named = any(len(l.split(path, 1)[-1].strip(" :")) > 3 for l in lines)
         if not named:
             return "d", "exit %d: %s" % (rc, (err.strip().splitlines() or ["(no message)"])[0][:160])
-        partial = list(got["emf_broken"]) + temps
+        partial = list(got["broken"]) + temps
         # A sub-file the tool names as not extracted must not be on disk
         # (under its name, unless another sub-file was written under it).
         out = got["stdout"].decode("utf-8", "replace")
@@ -227,8 +309,8 @@ def classify(kind, damage, path, cmd, got, intact):
         if partial:
             return "e", "exit %d leaves %s" % (rc, ", ".join(sorted(partial))[:160])
         return "ok", "refused"
-    if temps or got["emf_broken"]:
-        return "e", "exit 0 leaves %s" % ", ".join(sorted(temps + got["emf_broken"]))[:160]
+    if temps or got["broken"]:
+        return "e", "exit 0 leaves %s" % ", ".join(sorted(temps + got["broken"]))[:160]
     base = intact.get(cmd) if intact else None
     nothing = not got["stdout"] and not files
     none_written = got["writes"] and not files
@@ -238,6 +320,10 @@ def classify(kind, damage, path, cmd, got, intact):
     if base is not None and none_written and (base["rc"] != 0 or base["files"]):
         return "c", "exit 0, no file written"
     if base and damage.startswith("cut") and base["rc"] == 0 and not err.strip():
+        if cmd.startswith(("export", "markup")):
+            lost = sum(len(v) for v in base["files"].values()) - sum(len(v) for v in files.values())
+            if lost > 0:
+                return "f", "exit 0, %d output bytes fewer than intact, no warning" % lost
         if kind in MAIL_KINDS and cmd in ("mail-extract", "extract"):
             lost = sum(len(v) for v in base["files"].values()) - sum(len(v) for v in files.values())
             if lost > 0:
@@ -255,7 +341,7 @@ def sweep_file(args, kind, path, tmp):
     work = tempfile.mkdtemp(dir=tmp)
     results = []
     try:
-        intact = observe(args.exe, kind, path, work, args.timeout)
+        intact = observe(args.exe, kind, path, work, args.timeout, args.command)
         for cmd, got in intact.items():
             cls, why = classify(kind, "intact", path, cmd, got, None)
             results.append((kind, name, "intact", cmd, cls, why))
@@ -265,7 +351,7 @@ def sweep_file(args, kind, path, tmp):
             copy = os.path.join(folder, name)
             with open(copy, "wb") as f:
                 f.write(damaged(data, damage, name))
-            got = observe(args.exe, kind, copy, folder, args.timeout)
+            got = observe(args.exe, kind, copy, folder, args.timeout, args.command)
             for cmd, facts in got.items():
                 cls, why = classify(kind, damage, copy, cmd, facts, intact)
                 results.append((kind, name, damage, cmd, cls, why.replace(copy, "FILE")))
@@ -286,6 +372,8 @@ def main():
     ap.add_argument("--timeout", type=float, default=20)
     ap.add_argument("--only", action="append", help="keep the files whose path holds this (repeatable)")
     ap.add_argument("--damage", action="append", choices=DAMAGES, help="run only these damages")
+    ap.add_argument("--command", action="append",
+                    help="run only the commands whose name starts with this (export, markup, mail-json; repeatable)")
     ap.add_argument("--keep", help="copy every damaged file with a fault into this folder")
     ap.add_argument("--json", help="write every outcome to this file, one JSON object a line")
     args = ap.parse_args()
