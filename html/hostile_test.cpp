@@ -145,4 +145,43 @@ TEST(HostileMarkup, HostTextsNamesAndLinksComeBackAsGiven) {
     }
 }
 
+// A document that ends with a table, a cell or a list still open (a DOC file
+// cut short, say) still gives a whole page: what is open ends with the body,
+// the page ends in </body></html>, and every text run is there once.
+TEST(HostileMarkup, DocumentEndingInsideOpenStructuresGivesAWholePage) {
+    const std::string dir = webloomtest::scratch("open-at-end");
+    ASSERT_EQ(system(("rm -rf " + shellQuoted(dir) + " && mkdir -p " + shellQuoted(dir)).c_str()), 0);
+    const struct {
+        const char* name;
+        const char* doc;
+    } cases[] = {
+        {"table", "text before\ntable 1440 1440\ntext cellone\ncell\ntext celltwo\n"},
+        {"table-bold", "table 1440\non bold\ntext cellone\n"},
+        {"list", "list number\ntext itemone\nbreak\ntext itemtwo\n"},
+        {"table-in-list", "list bullet\ntext itemone\ntable 1440\ntext cellone\n"},
+    };
+    for (const auto& c : cases) {
+        for (const char* css : {"none", "inline", "external"}) {
+            SCOPED_TRACE(std::string(c.name) + " " + css);
+            const std::string doc = dir + "/" + c.name + ".doc", htm = dir + "/" + c.name + "-" + css + ".htm";
+            std::ofstream(doc) << c.doc;
+            CmdResult r = runFilterhost("markup html --css " + std::string(css) + " " + shellQuoted(doc) + " " + shellQuoted(htm));
+            ASSERT_EQ(r.status, 0) << r.out;
+            const std::string page = slurp(htm);
+            const std::string end = "</body>\n</html>";
+            ASSERT_GE(page.size(), end.size());
+            EXPECT_EQ(page.substr(page.size() - end.size()), end) << page;
+            EXPECT_EQ(countOf(page, "</body>"), 1u) << page;
+            CmdResult check = checkMarkup(shellQuoted(htm));
+            EXPECT_EQ(check.status, 0) << check.out;
+            CmdResult text = checkMarkup("--text " + shellQuoted(htm));
+            for (const char* run : {"before", "cellone", "celltwo", "itemone", "itemtwo"}) {
+                if (std::string(c.doc).find(run) != std::string::npos) {
+                    EXPECT_EQ(countOf(text.out, run), 1u) << run;
+                }
+            }
+        }
+    }
+}
+
 }  // namespace

@@ -202,6 +202,15 @@ void MkNesting::tag(const std::string& t, std::string* out) {
                                                 : oneOf(key, {"tr", "td", "th", "tbody"}) ? tableStop
                                                                                           : noStop;
         int d = find(key, stops);
+        if (d >= 0 && html_ && oneOf(key, {"body", "html"})) {
+            // The document's end: what is still open inside ends with it
+            // (a table or list the document never closed included).
+            closeTo(size_t(d) + 1, out, false);
+            *out += t;
+            pop();
+            reopen_.clear();
+            return;
+        }
         if (d < 0 && !html_ && key == "Page") {
             // The enclosing frame opens the first page element; the
             // converter ends it and opens the next.
