@@ -143,4 +143,10 @@ uint32_t rqxGetRQSALayer(ExportContext* c, _GFTPIOobj* stream, uint32_t* error) 
     return 1;
 }
 
+void rqxFreeSections(ExportContext* c) {
+    if (c->Sections.pSections && c->Exporter.fpSections && c->hExporter)
+        c->Exporter.fpSections(c->hExporter, &c->Sections, 1);
+    c->Sections = RQXSections{};
+}
+
 }  // namespace outfitter

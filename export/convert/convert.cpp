@@ -83,6 +83,8 @@ uint32_t failure(Conversion& v) {
         if (c->PageInfo.pPages) c->Exporter.fpFreePageInfo(c->hExporter, &c->PageInfo);
         c->PageInfo.pPages = nullptr;
     }
+    // The sections the exporter gave before a later step failed.
+    rqxFreeSections(c);
     if (c->nStateBits & kStateSummaryAny) rqxGetSummaryInfo(c, &c->Summary, 1);
     if (c->hExporter) {
         c->Exporter.fpCloseExporter(c->hExporter);
@@ -213,7 +215,7 @@ uint32_t convert(Conversion& v, void* user, _GFTPIOobj* input, OutputStream* out
     }
     if (c->PageInfo.pPages) c->Exporter.fpFreePageInfo(c->hExporter, &c->PageInfo);
     c->PageInfo.pPages = nullptr;
-    if (c->Exporter.fpSections && options && c->Sections.pSections) c->Exporter.fpSections(c->hExporter, &c->Sections, 1);
+    rqxFreeSections(c);
     if (c->nStateBits & kStateSummaryAny) rqxGetSummaryInfo(c, &c->Summary, 1);
     c->Exporter.fpCloseExporter(c->hExporter);
     c->hExporter = nullptr;

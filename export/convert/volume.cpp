@@ -139,9 +139,7 @@ void releaseDocument(ExportContext* c, _GFTPIOobj** stream) {
     if (c->PageInfo.pPages && c->hExporter) c->Exporter.fpFreePageInfo(c->hExporter, &c->PageInfo);
     c->PageInfo.pPages = nullptr;
     c->PageInfo.nPages = 0;
-    if (c->Sections.pSections && c->Exporter.fpSections && c->hExporter)
-        c->Exporter.fpSections(c->hExporter, &c->Sections, 1);
-    c->Sections = RQXSections{};
+    rqxFreeSections(c);
     if (c->nStateBits & kStateSummaryAny) rqxGetSummaryInfo(c, &c->Summary, 1);
     c->nStateBits &= ~kStateSummaryAny;
     if (c->hExporter) c->Exporter.fpCloseExporter(c->hExporter);

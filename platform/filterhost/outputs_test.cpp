@@ -307,6 +307,32 @@ TEST(FilterhostOutputs, ExportCreatesItsFolderAndNamesAMissingInput) {
     EXPECT_EQ(joined(names(s.dir() + "/o2")), "");
 }
 
+// A document whose exporter fails after it gave its sections (a bookmark in
+// a table, then a token cut short at the end) fails in every export form:
+// status 1, the file and the cause on stderr, nothing in OUTDIR, and the
+// process ends cleanly (under the sanitizers, nothing the exporter gave is
+// left unreleased).
+TEST(FilterhostOutputs, ExportFailingAfterItsSectionsLeavesNothing) {
+    Scratch s;
+    const std::string doc = s.dir() + "/cut.doc";
+    std::ofstream(doc) << "#!doc\ntitle cut\ntable 1440 1440\nanchor here\ntext cell\nraw 0B 0B 16 05 00\n";
+    const std::vector<std::vector<std::string>> forms = {{}, {"--xml"}, {"--frame"}, {"--xml", "--frame", "--db"}};
+    for (size_t i = 0; i < forms.size(); ++i) {
+        SCOPED_TRACE(joined(forms[i]));
+        std::vector<std::string> args = {"export"};
+        args.insert(args.end(), forms[i].begin(), forms[i].end());
+        const std::string out = s.dir() + "/out" + std::to_string(i);
+        args.push_back(doc);
+        args.push_back(out);
+        ToolRun r = s.run(args);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find(doc + ": the export failed: "), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
+        EXPECT_NE(r.out.find("\"result\":0"), std::string::npos) << r.out;
+        EXPECT_EQ(joined(names(out)), "");
+    }
+}
+
 // A conversion over the pages of an earlier, longer one removes the pages
 // beyond its own and says so; other files stay.
 TEST(FilterhostOutputs, ConvertRemovesStalePagesOfAnEarlierConversion) {
