@@ -21,7 +21,8 @@ user runs on its kind of file, each with a fresh output folder and a timeout:
   documents (pdf, dwg, vsd, one, shapes)   text, dump, info, convert (notebooks: extract too)
   mail (tnef, mime, S/MIME)                info, mail, mail --json, mail --extract, extract,
                                            export in four forms (below)
-  DOC token files (doc)                    markup html, markup xml, export in four forms
+  DOC token files (doc)                    markup html, markup xml (each also with
+                                           --css external), export in four forms
 
   export forms: export (HTML), export --xml, export --frame (HTML in the XML
   frame), export --xml --frame --db (with the export database)
@@ -56,7 +57,7 @@ It needs a build with the plug-ins, best the sanitizer build:
   cmake -S . -B build-asan -G Ninja -DDOCSUITE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
   ninja -C build-asan
 
-A developer tool: a whole sweep runs about 19000 commands (some minutes on six
+A developer tool: a whole sweep runs about 19600 commands (some minutes on six
 jobs), so CI does not run it.
 """
 import argparse
@@ -148,7 +149,9 @@ def commands(kind, path):
     if kind == TOKEN_KIND:
         stem = os.path.splitext(os.path.basename(path))[0]
         return [("markup-html", ["markup", "html", path, "{out}/" + stem + ".htm"], True),
-                ("markup-xml", ["markup", "xml", path, "{out}/" + stem + ".xml"], True)] + exports
+                ("markup-xml", ["markup", "xml", path, "{out}/" + stem + ".xml"], True),
+                ("markup-html-css", ["markup", "html", "--css", "external", path, "{out}/" + stem + ".htm"], True),
+                ("markup-xml-css", ["markup", "xml", "--css", "external", path, "{out}/" + stem + ".xml"], True)] + exports
     if kind in MAIL_KINDS:
         return [("info", ["info", path], False), ("mail", ["mail", path], False),
                 ("mail-json", ["mail", "--json", path], False),
@@ -404,10 +407,10 @@ def main():
     table = collections.Counter((r[3], r[4]) for r in results)
     cmds = sorted({r[3] for r in results})
     print("%d files, %d runs" % (len(files), len(results)))
-    print("%-13s" % "command" + "".join("%7s" % c for c in classes))
+    print("%-16s" % "command" + "".join("%7s" % c for c in classes))
     for cmd in cmds:
-        print("%-13s" % cmd + "".join("%7d" % table[(cmd, c)] for c in classes))
-    print("%-13s" % "all" + "".join("%7d" % sum(table[(cmd, c)] for cmd in cmds) for c in classes))
+        print("%-16s" % cmd + "".join("%7d" % table[(cmd, c)] for c in classes))
+    print("%-16s" % "all" + "".join("%7d" % sum(table[(cmd, c)] for cmd in cmds) for c in classes))
     faults = collections.defaultdict(list)
     for kind, name, damage, cmd, cls, why in results:
         if cls != "ok":
