@@ -2,9 +2,9 @@
 // is one; otherwise the field's value, written as text in the font and colour
 // of the field's default appearance. Values, options and the default
 // appearance may be inherited from the fields above the widget. A choice
-// field shows the display text of its options in place of their export
-// values, a list box each of its selected options (in the order of its
-// options); a value of several lines, or several values, is written line
+// combo box shows the display text of its options in place of their export
+// values, a list box all its options (from its top index), as text readers
+// list them; a value of several lines, or several values, is written line
 // under line from the top of the rectangle.
 #include <cstdio>
 #include <cstring>
@@ -19,12 +19,13 @@
 #include "pdf/context.h"
 #include "pdf/fonts/fonts.h"
 #include "pdf/syntax/dict_access.h"
+#include "pdf/syntax/lexer.h"
 #include "pdf/syntax/string_values.h"
 
 namespace {
 
-// The most lines one field writes: a list box's selected options, or the
-// lines of a value; more would lie far outside any field's rectangle.
+// The most lines one field writes: a list box's options, or the lines of a
+// value; more would lie far outside any field's rectangle.
 constexpr int32_t kMaxFieldLines = 256;
 // The line step where the default appearance sets no size (0: fit to the field).
 constexpr double kAutoFontSize = 12;
@@ -63,13 +64,30 @@ int RunDefaultAppearance(PDFContext* ctx, PDFFieldChain& chain) {
     return RunOperators(ctx, da.Bytes(0), da.Length(0));
 }
 
-// What the field shows, as text strings: its values, a choice field's
-// mapped to the display text of the options they are the export values of,
-// in the order of the options (values that are no option's come after).
-int ShownStrings(PDFContext* ctx, const PDFFieldChain& chain, const PDFStringList& values, PDFStringList* shown) {
+// A numeric entry of the field (inherited), or fallback when it has none.
+// 1, or 0 on a fatal failure.
+int FieldNumber(const PDFFieldChain& chain, const char* key, int64_t fallback, int64_t* out) {
+    PDFTagValue v;
+    int32_t holder = 0;
+    *out = fallback;
+    const int r = chain.Find(key, &v, &holder);
+    if (r == 0) return 0;
+    if (r == 1 && !v.bIsRef && CPDFIsNumericString(v.szToken)) *out = PDFTokenToInt(v.szToken);
+    return 1;
+}
+
+// What the field shows, as text strings: its values, a combo box's mapped
+// to the display text of the options they are the export values of, in the
+// order of the options (values that are no option's come after). A list box
+// (a choice field without the combo flag) shows its options from its top
+// index on, selected or not, as a viewer lists them; *listBox tells the
+// caller so.
+int ShownStrings(PDFContext* ctx, const PDFFieldChain& chain, const PDFStringList& values, PDFStringList* shown,
+                 bool* listBox) {
     PDFTagValue v;
     int32_t holder = 0;
     PDFStringList exports(ctx), displays(ctx);
+    *listBox = false;
     int r = chain.Find("/FT", &v, &holder);
     if (r == 0 || r == PDF_MALFORMED) return r;
     if (r == 1 && strcmp(v.szToken, "/Ch") == 0) {
@@ -78,6 +96,17 @@ int ShownStrings(PDFContext* ctx, const PDFFieldChain& chain, const PDFStringLis
         if (r == 1) {
             r = PDFReadFieldOptions(ctx, v.pText, v.pText + v.nLength, holder, &exports, &displays);
             if (r != 1) return r;
+        }
+        constexpr int64_t kComboFlag = 1 << 17;
+        int64_t flags = 0, top = 0;
+        if (FieldNumber(chain, "/Ff", 0, &flags) == 0) return 0;
+        if ((flags & kComboFlag) == 0 && displays.Count() > 0) {
+            if (FieldNumber(chain, "/TI", 0, &top) == 0) return 0;
+            if (top < 0 || top >= displays.Count()) top = 0;
+            *listBox = true;
+            for (int32_t i = int32_t(top); i < displays.Count() && shown->Count() < kMaxFieldLines; ++i)
+                if (shown->Add(displays.Bytes(i), displays.Length(i)) == 0) return 0;
+            return 1;
         }
     }
     bool used[kMaxFieldLines] = {};
@@ -168,14 +197,19 @@ int ShowValue(PDFContext* ctx, PDFFieldChain& chain, const int32_t rect[4]) {
     int32_t holder = 0;
     int r = chain.Find("/V", &v, &holder);
     if (r == 0) return 0;
-    if (r != 1) return PDF_MALFORMED;
+    const bool noValue = r != 1;
     // A name (a check box's or radio button's state) or a number is no text.
     PDFStringList values(ctx);
-    r = PDFReadFieldStrings(ctx, v.pText, v.pText + v.nLength, holder, kMaxFieldLines, &values);
-    if (r != 1) return r;
+    if (!noValue) {
+        r = PDFReadFieldStrings(ctx, v.pText, v.pText + v.nLength, holder, kMaxFieldLines, &values);
+        if (r != 1) return r;
+    }
     PDFStringList shown(ctx), lines(ctx);
-    r = ShownStrings(ctx, chain, values, &shown);
+    bool listBox = false;
+    r = ShownStrings(ctx, chain, values, &shown, &listBox);
     if (r != 1) return r;
+    // Without a value only a list box, which lists its options, shows text.
+    if (noValue && !listBox) return PDF_MALFORMED;
     r = TextLines(ctx, shown, &lines);
     if (r != 1) return r;
     if (lines.Count() == 0) return 1;

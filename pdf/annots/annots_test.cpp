@@ -127,9 +127,9 @@ bool HasText(const picprobe::Run& r, const std::string& ascii) {
 TEST(Annotations, WidgetValuesInTheirDefaultAppearance) {
     AnnotDoc d{"[10 0 R 11 0 R 12 0 R 13 0 R]",
                {{10, "<< /Type /Annot /Subtype /Widget /FT /Tx /Rect [10 10 100 30] /DA (/Helv 12 Tf 0 g) /V (Hello) >>"},
-                {11, "<< /Type /Annot /Subtype /Widget /FT /Ch /Rect [10 40 100 60] /DA (/Helv 10 Tf 0 g) "
+                {11, "<< /Type /Annot /Subtype /Widget /FT /Ch /Ff 131072 /Rect [10 40 100 60] /DA (/Helv 10 Tf 0 g) "
                      "/Opt [[(1) (One)] [(2) (Two)]] /V (2) >>"},
-                {12, "<< /Type /Annot /Subtype /Widget /FT /Ch /Rect [10 70 100 90] /DA (/Helv 10 Tf 0 g) "
+                {12, "<< /Type /Annot /Subtype /Widget /FT /Ch /Ff 131072 /Rect [10 70 100 90] /DA (/Helv 10 Tf 0 g) "
                      "/Opt [(Red) (Green)] /V (Green) >>"},
                 {13, "<< /Type /Annot /Subtype /Widget /FT /Tx /Rect [10 100 100 120] /DA (/Helv 10 Tf 0 g) "
                      "/V /NotAString >>"}},
@@ -216,16 +216,26 @@ TEST(Annotations, WidgetValuesOfEveryStringForm) {
         {"combo box: display text", "/FT /Ch /Ff 131072 /Opt [[(1) (One)] [(2) (Two)]] /V (2)", {Units(u"Two")}},
         {"combo box: hexadecimal export, value and display", "/FT /Ch /Ff 131072 /Opt [[<31> (One)] [(2) <54776F>]] /V <32>",
          {Units(u"Two")}},
-        {"export values compare decoded", "/FT /Ch /Opt [[(a\\(b) (Paren)]] /V <61 28 62>", {Units(u"Paren")}},
-        {"a value matches the first option it is the export of", "/FT /Ch /Opt [[(x) (First)] [(x) (Second)]] /V (x)",
+        {"export values compare decoded", "/FT /Ch /Ff 131072 /Opt [[(a\\(b) (Paren)] [(b) (Other)]] /V <61 28 62>",
+         {Units(u"Paren")}},
+        {"a value matches the first option it is the export of", "/FT /Ch /Ff 131072 /Opt [[(x) (First)] [(x) (Second)]] /V (x)",
          {Units(u"First")}},
-        {"plain options", "/FT /Ch /Opt [(Red) (Green)] /V (Green)", {Units(u"Green")}},
-        {"a lone string in a pair", "/FT /Ch /Opt [[(Solo)]] /V (Solo)", {Units(u"Solo")}},
-        {"list box: selected options in the options' order", "/FT /Ch /Ff 2097152 /Opt [(Alpha) (Beta) (Gamma)] "
-         "/V [(Gamma) (Alpha)]", {Units(u"Alpha"), Units(u"Gamma")}},
-        {"list box: display texts, values that are no option last",
-         "/FT /Ch /Opt [[(a) (Alpha)] [(b) (Beta)] [(c) (Gamma)]] /V [(x) (c) (a)]",
-         {Units(u"Alpha"), Units(u"Gamma"), Units(u"x")}},
+        {"plain options", "/FT /Ch /Ff 131072 /Opt [(Red) (Green)] /V (Green)", {Units(u"Green")}},
+        {"a lone string in a pair", "/FT /Ch /Ff 131072 /Opt [[(Solo)] [(Other)]] /V (Solo)", {Units(u"Solo")}},
+        {"combo box: values that are no option last", "/FT /Ch /Ff 131072 /Opt [[(a) (Alpha)] [(b) (Beta)]] /V [(x) (a)]",
+         {Units(u"Alpha"), Units(u"x")}},
+        // A list box lists its options, selected or not, as a viewer does.
+        {"list box: its options, whatever is selected", "/FT /Ch /Ff 2097152 /Opt [(Alpha) (Beta)] /V [(Beta)]",
+         {Units(u"Alpha"), Units(u"Beta")}},
+        {"list box: display texts", "/FT /Ch /Opt [[(a) (Alpha)] [(c) (Gamma)]] /V [(x) (c)]",
+         {Units(u"Alpha"), Units(u"Gamma")}},
+        {"list box: from its top index", "/FT /Ch /TI 1 /Opt [(Alpha) (Beta) (Gamma)] /V (Alpha)",
+         {Units(u"Beta"), Units(u"Gamma")}},
+        {"list box: a top index past the options", "/FT /Ch /TI 7 /Opt [(Alpha) (Beta)]", {Units(u"Alpha"), Units(u"Beta")}},
+        // Also those below its rectangle, which a viewer scrolls to.
+        {"list box: more options than its rectangle holds", "/FT /Ch /Opt [(A) (B) (C) (D)]",
+         {Units(u"A"), Units(u"B"), Units(u"C"), Units(u"D")}},
+        {"list box without options: its values", "/FT /Ch /V [(One) (Two)]", {Units(u"One"), Units(u"Two")}},
         {"a value by reference", "/FT /Tx /V 20 0 R", {Units(u"ByRef")}},
         {"values by reference", "/FT /Ch /V 21 0 R /Opt 22 0 R", {Units(u"Beta"), Units(u"Gamma")}},
     };

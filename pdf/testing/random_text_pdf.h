@@ -878,7 +878,11 @@ private:
                     words(1, &shown);
                     const std::string exportValue = pairs ? "(x" + std::to_string(k) + ")" : literal(shown);
                     opt += pairs ? "[" + exportValue + " " + literal(shown) + "] " : exportValue + " ";
-                    value += exportValue + " ";
+                    // A list box lists every option, selected or not.
+                    if (below(2) != 0) {
+                        value += exportValue;
+                        value += ' ';
+                    }
                 }
                 entries = "/FT /Ch /Ff 2097152 " + da + " /Opt [" + opt + "] /V [" + value + "]";
             } else {
