@@ -109,7 +109,7 @@ ModelEntity Generator::entity(const Window& w, bool ordinary, bool canInsert, in
                               const Window& model) {
     ModelEntity e{};
     for (;;) {
-        const int k = rng_.below(118);
+        const int k = rng_.below(124);
         if (k < 18) e.kind = ModelEntity::kLine;
         else if (k < 30) e.kind = ModelEntity::kCircle;
         else if (k < 42) e.kind = ModelEntity::kArc;
@@ -121,10 +121,12 @@ ModelEntity Generator::entity(const Window& w, bool ordinary, bool canInsert, in
         else if (k < 100) e.kind = ModelEntity::kInsert;
         else if (k < 106) e.kind = ModelEntity::kLeader;
         else if (k < 112) e.kind = ModelEntity::kViewport;
-        else e.kind = ModelEntity::Kind(ModelEntity::kPoint + rng_.below(3));
+        else if (k < 118) e.kind = ModelEntity::Kind(ModelEntity::kPoint + rng_.below(3));
+        else e.kind = ModelEntity::kDimension;
         if (e.kind == ModelEntity::kViewport && !paper) continue;
         if (e.kind == ModelEntity::kAttdef && !ordinary) continue;
-        if (e.kind == ModelEntity::kInsert && (!canInsert || nOrdinary == 0)) continue;
+        if ((e.kind == ModelEntity::kInsert || e.kind == ModelEntity::kDimension) && (!canInsert || nOrdinary == 0))
+            continue;
         break;
     }
     const bool out = rng_.chance(10);
@@ -163,7 +165,11 @@ ModelEntity Generator::entity(const Window& w, bool ordinary, bool canInsert, in
             if (e.kind == ModelEntity::kMtext) {
                 e.rectWidth = size * rng_.uniform(0, 0.04);
                 e.rectHeight = v_ >= 8 && rng_.chance(50) ? size * rng_.uniform(0, 0.04) : 0;
-                e.dirY = rng_.chance(20) ? 1.0 : 0.0;
+                // Upright, turned a quarter (y exactly 1), nearly a quarter, or at any angle.
+                const int turn = rng_.below(10);
+                const double a = turn < 5 ? 0.0 : turn < 7 ? kPi / 2 : turn < 8 ? kPi / 2 - 1e-5 : rng_.uniform(-kPi, kPi);
+                e.dirX = turn == 5 || turn == 6 ? 0.0 : std::cos(a);
+                e.dirY = turn == 5 || turn == 6 ? 1.0 : std::sin(a);
                 // Now and then long: past a text page, past 2048 UTF-16 units.
                 e.value = strings_.mtext(rng_.chance(3) ? 300 + rng_.below(200) : rng_.below(6));
             } else {
@@ -171,6 +177,9 @@ ModelEntity Generator::entity(const Window& w, bool ordinary, bool canInsert, in
                 e.horzAlign = uint16_t(rng_.below(3));
                 e.vertAlign = uint16_t(rng_.below(3));
                 e.value = strings_.plain(rng_.chance(3) ? 3000 : 30, true);
+                // Styles slant their letters (up to 85 degrees either way) and narrow or widen them.
+                if (rng_.chance(30)) e.oblique = rng_.uniform(-1.48, 1.48);
+                if (rng_.chance(30)) e.widthFactor = rng_.uniform(0.3, 3);
                 if (e.kind == ModelEntity::kAttdef) {
                     e.tag = strings_.plain(12, false);
                     e.prompt = strings_.plain(20, true);
@@ -180,6 +189,27 @@ ModelEntity Generator::entity(const Window& w, bool ordinary, bool canInsert, in
         case ModelEntity::kInsert:
             e.points = {inside(rng_, w)};
             e.block = rng_.below(nOrdinary);
+            // Scaled as producers write it: uniform, on each axis, mirrored.
+            if (rng_.chance(50)) {
+                e.scaleX = rng_.chance(20) ? 1.0 : rng_.uniform(0.01, 50);
+                e.scaleY = rng_.chance(50) ? e.scaleX : rng_.uniform(-50, 50);
+                e.scaleZ = rng_.chance(70) ? e.scaleX : rng_.uniform(0.01, 50);
+            }
+            if (rng_.chance(40)) e.rotation = rng_.uniform(0, 2 * kPi);
+            if (rng_.chance(15)) {
+                e.minsert = true;
+                e.columns = uint16_t(1 + rng_.below(5));
+                e.rows = uint16_t(1 + rng_.below(5));
+            }
+            break;
+        case ModelEntity::kDimension:
+            // A linear dimension between two points; its picture (lines,
+            // arrowheads, the text as an MTEXT) is an anonymous block.
+            e.points = {inside(rng_, w), inside(rng_, w), inside(rng_, w)};
+            e.textPoint = inside(rng_, w);
+            e.block = rng_.below(nOrdinary);
+            e.rotation = rng_.chance(50) ? 0.0 : rng_.uniform(0, kPi);
+            if (rng_.chance(60)) e.value = strings_.plain(16, true);  // none: the measurement is shown
             break;
         case ModelEntity::kLeader: {
             e.annotation = uint16_t(rng_.below(4));
@@ -224,6 +254,9 @@ std::vector<uint64_t> Generator::subHandles(ModelEntity& e) {
             a.handle = handles_.take();
             a.points = e.points;
             a.height = 1;
+            a.rotation = e.rotation;  // turned and slanted with the insert
+            if (rng_.chance(30)) a.oblique = rng_.uniform(-0.5, 0.5);
+            if (rng_.chance(30)) a.widthFactor = rng_.uniform(0.5, 2);
             a.value = strings_.plain(20, true);
             a.tag = strings_.plain(10, false);
             attribs_[e.handle].push_back(a);
@@ -253,6 +286,8 @@ void textFields(BitWriter& b, std::vector<std::string>& strings, const RecordWri
     // Data flags: a set bit leaves its field out.
     uint8_t flags = uint8_t(rng.next());
     if (e.rotation != 0.0) flags &= uint8_t(~0x08);
+    if (e.oblique != 0.0) flags &= uint8_t(~0x04);
+    if (e.widthFactor != 1.0) flags &= uint8_t(~0x10);
     if (e.horzAlign != 0) flags &= uint8_t(~0x40);
     if (e.vertAlign != 0) flags &= uint8_t(~0x80);
     b.RC(flags);
@@ -265,10 +300,10 @@ void textFields(BitWriter& b, std::vector<std::string>& strings, const RecordWri
     }
     WriteBE(b, 0, 0, 1);
     WriteBT(b, 0);
-    if (!(flags & 0x04)) b.RD(0.1);
+    if (!(flags & 0x04)) b.RD(e.oblique);
     if (!(flags & 0x08)) b.RD(e.rotation);
     b.RD(e.height);
-    if (!(flags & 0x10)) b.RD(0.8);
+    if (!(flags & 0x10)) b.RD(e.widthFactor);
     rec.text(b, strings, e.value.bytes);
     if (!(flags & 0x20)) b.BS(0);
     if (!(flags & 0x40)) b.BS(e.horzAlign);
@@ -332,9 +367,10 @@ void Generator::entityRecords(const ModelEntity& e, int entMode, uint64_t owner,
         case ModelEntity::kLwpolyline:
             r.type = 77;
             r.fields = [&e, &rng](BitWriter& b, std::vector<std::string>&) {
-                const uint16_t flags = uint16_t(rng.next() & 0x3F & ~0x200);
+                // Closed (0x200) and with its line type running on (0x100) now and then.
+                const uint16_t flags = uint16_t(rng.next() & 0x33F);
                 b.BS(flags);
-                if (flags & 4) b.BD(0.5);
+                if (flags & 4) b.BD(rng.uniform(0, 3));
                 if (flags & 8) b.BD(2);
                 if (flags & 2) b.BD(1);
                 if (flags & 1) b.BD3(0, 0, 1);
@@ -348,20 +384,22 @@ void Generator::entityRecords(const ModelEntity& e, int entMode, uint64_t owner,
                     WriteDD(b, e.points[i].first, e.points[i - 1].first);
                     WriteDD(b, e.points[i].second, e.points[i - 1].second);
                 }
-                if (flags & 0x10) for (size_t i = 0; i < n; ++i) b.BD(i % 2 ? 0 : 0.25);
-                if (flags & 0x20) for (size_t i = 0; i < n; ++i) { b.BD(0.1); b.BD(0.2); }
+                // Bulges: straight, a half circle either way, any arc; widths tapering.
+                static const double kBulges[] = {0, 1, -1, 0.41421356, -0.2};
+                if (flags & 0x10) for (size_t i = 0; i < n; ++i) b.BD(rng.chance(80) ? kBulges[rng.below(5)] : rng.uniform(-3, 3));
+                if (flags & 0x20) for (size_t i = 0; i < n; ++i) { b.BD(rng.uniform(0, 2)); b.BD(rng.uniform(0, 2)); }
             };
             break;
         case ModelEntity::kPolyline2d: {
             r.type = 15;
             const size_t n = e.points.size();
-            r.fields = [n, r2004](BitWriter& b, std::vector<std::string>&) {
-                b.BS(0);
-                b.BS(0);
-                b.BD(0);
-                b.BD(0);
-                WriteBT(b, 0);
-                b.BD(0);
+            r.fields = [n, r2004, &rng](BitWriter& b, std::vector<std::string>&) {
+                b.BS(uint16_t(rng.next() & 0x8F));  // closed, curve or spline fit, line type running on
+                b.BS(uint16_t(rng.below(3) == 0 ? 5 + rng.below(2) : 0));  // quadratic or cubic
+                b.BD(rng.chance(70) ? 0 : rng.uniform(0, 2));
+                b.BD(rng.chance(70) ? 0 : rng.uniform(0, 2));
+                WriteBT(b, rng.chance(90) ? 0 : 1.5);
+                b.BD(rng.chance(80) ? 0 : rng.uniform(-10, 10));
                 WriteBE(b, 0, 0, 1);
                 if (r2004) b.BL(uint32_t(n));
             };
@@ -378,13 +416,22 @@ void Generator::entityRecords(const ModelEntity& e, int entMode, uint64_t owner,
                 q.next = i + 1 < n ? sub[i + 1] : 0;
                 q.noLinks = q.prev + 1 == q.handle && q.next == q.handle + 1;
                 const std::pair<double, double> p = e.points[i];
-                q.fields = [p](BitWriter& b, std::vector<std::string>&) {
-                    b.RC(0);
+                q.fields = [p, &rng](BitWriter& b, std::vector<std::string>&) {
+                    b.RC(uint8_t(rng.chance(80) ? 0 : 1));  // an extra vertex of a fit now and then
                     b.BD3(p.first, p.second, 0);
-                    b.BD(0);
-                    b.BD(0);
-                    b.BD(0);
-                    b.BD(0);
+                    // Widths: a negative start width stands for both (the end width is left out).
+                    const int widths = rng.below(3);
+                    if (widths == 0) {
+                        b.BD(0);
+                        b.BD(0);
+                    } else if (widths == 1) {
+                        b.BD(-rng.uniform(0.01, 2));
+                    } else {
+                        b.BD(rng.uniform(0, 2));
+                        b.BD(rng.uniform(0, 2));
+                    }
+                    b.BD(rng.chance(60) ? 0 : rng.uniform(-1, 1));  // bulge
+                    b.BD(0);  // tangent direction
                 };
                 add(q);
             }
@@ -402,22 +449,33 @@ void Generator::entityRecords(const ModelEntity& e, int entMode, uint64_t owner,
         case ModelEntity::kMtext:
             r.type = 44;
             r.stringStream = v >= 8;
-            r.fields = [&e, &rec, v](BitWriter& b, std::vector<std::string>& s) {
+            r.fields = [&e, &rec, &rng, v](BitWriter& b, std::vector<std::string>& s) {
                 b.BD3(e.points[0].first, e.points[0].second, 0);
                 b.BD3(0, 0, 1);
-                b.BD3(e.dirY == 1.0 ? 0 : 1, e.dirY, 0);
+                b.BD3(e.dirX, e.dirY, 0);
                 if (v >= 8) b.BD(e.rectHeight);
                 b.BD(e.rectWidth);
                 b.BD(e.height);
-                b.BS(1);
-                b.BS(1);
+                b.BS(uint16_t(1 + rng.below(9)));  // attachment: top left .. bottom right
+                b.BS(uint16_t(rng.chance(80) ? 1 : 5));  // left to right, or by style
                 b.BD(e.height);
                 b.BD(e.rectWidth);
                 rec.text(b, s, e.value.bytes);
-                b.BS(1);
-                b.BD(1.0);
+                b.BS(uint16_t(1 + rng.below(2)));  // at least, exactly
+                b.BD(rng.chance(70) ? 1.0 : rng.uniform(0.25, 4));
                 b.B(false);
-                if (v >= 7) b.BL(0);
+                if (v >= 7) {
+                    // A background fill: its scale, colour and transparency.
+                    const bool fill = rng.chance(20);
+                    b.BL(fill ? 1 : 0);
+                    if (fill) {
+                        b.BD(1.5);
+                        b.BS(0);  // the colour: no index, a true colour, no names
+                        b.BL(uint32_t(0xC2000000 | (rng.next() & 0xFFFFFF)));
+                        b.RC(0);
+                        b.BL(0);
+                    }
+                }
             };
             r.handles = {{5, 0x11}};
             break;
@@ -521,16 +579,38 @@ void Generator::entityRecords(const ModelEntity& e, int entMode, uint64_t owner,
             };
             break;
         case ModelEntity::kInsert: {
-            r.type = 7;
+            r.type = e.minsert ? 8 : 7;
             const bool attribs = !sub.empty();
             const size_t nAttribs = attribs ? sub.size() - 1 : 0;
             r.fields = [&e, attribs, nAttribs, r2004](BitWriter& b, std::vector<std::string>&) {
                 b.BD3(e.points[0].first, e.points[0].second, 0);
-                b.BB(3);  // scale 1
-                b.BD(0);
+                // The scale in its shortest form: all 1, one factor for all,
+                // x 1 with y and z from it, or x with y and z from x.
+                if (e.scaleX == 1.0 && e.scaleY == 1.0 && e.scaleZ == 1.0) {
+                    b.BB(3);
+                } else if (e.scaleY == e.scaleX && e.scaleZ == e.scaleX) {
+                    b.BB(2);
+                    b.RD(e.scaleX);
+                } else if (e.scaleX == 1.0) {
+                    b.BB(1);
+                    WriteDD(b, e.scaleY, 1.0);
+                    WriteDD(b, e.scaleZ, 1.0);
+                } else {
+                    b.BB(0);
+                    b.RD(e.scaleX);
+                    WriteDD(b, e.scaleY, e.scaleX);
+                    WriteDD(b, e.scaleZ, e.scaleX);
+                }
+                b.BD(e.rotation);
                 b.BD3(0, 0, 1);
                 b.B(attribs);
                 if (attribs && r2004) b.BL(uint32_t(nAttribs));
+                if (e.minsert) {
+                    b.BS(e.columns);
+                    b.BS(e.rows);
+                    b.BD(e.columns > 1 ? 12.5 : 0);
+                    b.BD(e.rows > 1 ? 7.25 : 0);
+                }
             };
             r.handles = {{5, (*blocks_)[size_t(e.block)].header}};
             if (attribs) {
@@ -547,6 +627,40 @@ void Generator::entityRecords(const ModelEntity& e, int entMode, uint64_t owner,
                                   i + 1 < as.size() ? as[i + 1].handle : 0, {});
                 add(owned(sub.back(), 6, e.handle, r.layer));
             }
+            break;
+        }
+        case ModelEntity::kDimension: {
+            r.type = 21;  // linear
+            r.stringStream = v >= 8;
+            r.fields = [&e, &rec, &rng, v](BitWriter& b, std::vector<std::string>& s) {
+                b.BD3(0, 0, 1);  // extrusion
+                b.RD(e.textPoint.first);
+                b.RD(e.textPoint.second);
+                b.BD(0);                      // elevation
+                b.RC(uint8_t(rng.chance(50) ? 0 : 1));  // the text at its default place, or moved
+                rec.text(b, s, e.value.bytes);  // the user's text, or none for the measurement
+                b.BD(0);  // text rotation
+                b.BD(0);  // horizontal direction
+                b.BD3(1, 1, 1);
+                b.BD(0);
+                b.BS(5);  // attachment: middle centre
+                b.BS(1);
+                b.BD(1.0);
+                b.BD(std::hypot(e.points[1].first - e.points[0].first, e.points[1].second - e.points[0].second));
+                if (v >= 8) {
+                    b.B(false);
+                    b.B(false);
+                    b.B(false);
+                }
+                b.RD(0);  // the insertion point of clones
+                b.RD(0);
+                b.BD3(e.points[0].first, e.points[0].second, 0);  // the extension lines' origins
+                b.BD3(e.points[1].first, e.points[1].second, 0);
+                b.BD3(e.points[2].first, e.points[2].second, 0);  // the dimension line's
+                b.BD(0);                                          // extension line rotation
+                b.BD(e.rotation);
+            };
+            r.handles = {{5, 0x27}, {5, (*blocks_)[size_t(e.block)].header}};  // dimension style, picture
             break;
         }
         default:
@@ -587,7 +701,7 @@ void Generator::blockRecords(const ModelBlock& b, int entMode, uint64_t control,
     h.type = 49;
     h.owner = control;
     const size_t owned = b.entities.size();
-    const bool anonymous = b.name.compare(0, 2, "*U") == 0;
+    const bool anonymous = b.name.compare(0, 2, "*U") == 0 || b.name.compare(0, 2, "*D") == 0;
     h.fields = [&rec, name, v, owned, &ins, anonymous](BitWriter& bw, std::vector<std::string>& s) {
         rec.text(bw, s, name);
         bw.B(false);
@@ -798,7 +912,11 @@ RandomDrawing Generator::make(uint64_t seed) {
     std::vector<ModelBlock> entries;
     for (int i = 0; i < nOrdinary; ++i) {
         ModelBlock b;
-        b.name = rng_.chance(30) ? "*U" + std::to_string(i + 2) : "BLOCK_" + std::to_string(rng_.below(10000));
+        // Named, anonymous, or the anonymous picture of a dimension.
+        const int named = rng_.below(10);
+        b.name = named < 3 ? "*U" + std::to_string(i + 2)
+                 : named < 5 ? "*D" + std::to_string(i + 1)
+                             : "BLOCK_" + std::to_string(rng_.below(10000));
         entries.push_back(b);
     }
     std::vector<int> paperLayouts;

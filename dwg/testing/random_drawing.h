@@ -2,10 +2,12 @@
 // writes them: R2000, R2004 and R2007 files with layers, a model layout and
 // paper layouts of their own block records, ordinary blocks with the INSERTs
 // that name them and the ATTRIBs those carry, and the entities of every
-// space (LINE, CIRCLE, ARC, LWPOLYLINE, 2D POLYLINE with its VERTEX and
-// SEQEND objects, TEXT, MTEXT with its formatting codes, ATTDEF, LEADER, and
-// in paper space the VIEWPORTs that show model space; POINT, ELLIPSE and
-// SOLID, which no page draws) plus
+// space (LINE, CIRCLE, ARC, LWPOLYLINE with bulges and widths, 2D POLYLINE
+// with its VERTEX and SEQEND objects, TEXT and ATTDEF in slanted and
+// narrowed styles, rotated MTEXT with its formatting codes, INSERTs and
+// MINSERTs scaled and rotated, LEADER, and in paper space the VIEWPORTs that
+// show model space; POINT, ELLIPSE, SOLID and linear DIMENSIONs with their
+// text and the anonymous block of their picture, which no page draws) plus
 // XRECORDs in a dictionary. Handles are random with gaps, the object map is
 // in handle order while the records lie in the file in random order; links
 // between entities are explicit or implied, handle references absolute or
@@ -71,7 +73,7 @@ struct ModelEntity {
     enum Kind {
         kLine, kCircle, kArc, kLwpolyline, kPolyline2d, kText, kMtext, kAttdef, kAttrib, kInsert, kXrecord,
         kViewport, kLeader,
-        kPoint, kEllipse, kSolid  // entities the pages do not draw
+        kPoint, kEllipse, kSolid, kDimension  // entities the pages do not draw
     } kind;
     uint64_t handle = 0;
     // Points in drawing units: a line's two ends, a polyline's vertices, the
@@ -80,7 +82,15 @@ struct ModelEntity {
     double radius = 0, startAngle = 0, endAngle = 0;  // radians
     double height = 0, rotation = 0;                  // text height; TEXT rotation in radians
     double rectWidth = 0, rectHeight = 0;             // MTEXT
-    double dirY = 0;                                  // MTEXT x-axis direction, y component
+    double dirX = 1, dirY = 0;                        // MTEXT x-axis direction
+    double oblique = 0, widthFactor = 1;              // TEXT, ATTDEF, ATTRIB: the style's slant and width
+    // INSERT: the scale on each axis and the rotation (radians); a MINSERT
+    // also its columns and rows. DIMENSION: its measured points, its text
+    // (value) at the point text, the block of its picture (block).
+    double scaleX = 1, scaleY = 1, scaleZ = 1;
+    bool minsert = false;
+    uint16_t columns = 1, rows = 1;
+    std::pair<double, double> textPoint{0, 0};
     // VIEWPORT: its centre is the point, its size rectWidth x rectHeight on
     // the paper; the view it shows of model space.
     double viewX = 0, viewY = 0, viewHeight = 0;
@@ -89,7 +99,7 @@ struct ModelEntity {
     ModelString value, tag, prompt;
     std::vector<ModelString> items;  // XRECORD strings
     std::vector<uint16_t> itemCodePages;  // and the code page each names (before R2007)
-    int block = -1;                  // INSERT: the block it names (index into blocks)
+    int block = -1;                  // INSERT, DIMENSION: the block it names (index into blocks)
 };
 
 struct ModelBlock {
