@@ -768,7 +768,11 @@ void Generator::tableRecords(RandomDrawing& d, uint64_t control, uint64_t named,
     for (const auto& t : top)
         if (t.first == "ACAD_GROUP") dictionary(t.second, named, {});
     std::vector<std::pair<std::string, uint64_t>> xitems;
-    for (size_t i = 0; i < d.xrecords.size(); ++i) xitems.push_back({"X" + std::to_string(i), d.xrecords[i].handle});
+    for (size_t i = 0; i < d.xrecords.size(); ++i) {
+        std::string name = "X";
+        name += std::to_string(i);
+        xitems.push_back({name, d.xrecords[i].handle});
+    }
     dictionary(xrecDict, named, xitems);
     // XRECORDs: points, reals, integers and strings.
     for (const ModelEntity& x : d.xrecords) {
@@ -914,9 +918,8 @@ RandomDrawing Generator::make(uint64_t seed) {
         ModelBlock b;
         // Named, anonymous, or the anonymous picture of a dimension.
         const int named = rng_.below(10);
-        b.name = named < 3 ? "*U" + std::to_string(i + 2)
-                 : named < 5 ? "*D" + std::to_string(i + 1)
-                             : "BLOCK_" + std::to_string(rng_.below(10000));
+        b.name = named < 3 ? "*U" : named < 5 ? "*D" : "BLOCK_";
+        b.name += std::to_string(named < 3 ? i + 2 : named < 5 ? i + 1 : rng_.below(10000));
         entries.push_back(b);
     }
     std::vector<int> paperLayouts;
