@@ -7,7 +7,8 @@ Usage: scripts/damage-sweep.py [--build DIR] [--corpus DIR] [--jobs N] [--timeou
 
 Every corpus file (the documents and mail files under shared/corpus, not their
 reference facts) and every DOC token file of the checkout (samples/, the
-markup converters' seeds and goldens) is copied with each damage below, made with a seed taken from
+markup converters' seeds and goldens) and every chart description of the checkout
+(samples/, chart/seeds) is copied with each damage below, made with a seed taken from
 the file's name so that every run makes the same bytes:
 
   cut1 cut10 cut50 cut90 cut99   the file cut to that per cent of its length
@@ -23,6 +24,7 @@ user runs on its kind of file, each with a fresh output folder and a timeout:
                                            export in four forms (below)
   DOC token files (doc)                    markup html, markup xml (each also with
                                            --css external), export in four forms
+  chart descriptions (chart)               chart (SPEC OUT.emf)
 
   export forms: export (HTML), export --xml, export --frame (HTML in the XML
   frame), export --xml --frame --db (with the export database)
@@ -32,9 +34,10 @@ and each outcome is put in one class:
   a  a signal, or a sanitizer or library-assertion report on stderr
   b  no exit within the timeout (a hang)
   c  exit 0 with nothing at all written (no standard output, no file), or
-     exit 0 from convert/extract/mail --extract with no file written, where
+     exit 0 from convert/extract/mail --extract/chart with no file written, where
      the intact file does write something
-  d  a non-zero exit without a message on stderr that names the file and a cause
+  d  a non-zero exit without a message on stderr that names the file (for
+     chart: the description, or the EMF file when writing it failed) and a cause
   e  a file under a final name that is not whole (after a failure or not), a
      sub-file that the tool names as not extracted, or a temporary file left
      behind. Whole is: an EMF page whose header's size is the file's and whose
@@ -45,9 +48,11 @@ and each outcome is put in one class:
      export/testing/db_reader.py reads without a problem
   f  a cut file that exits 0 with no warning on stderr where the intact file
      gives strictly more (text for the page readers, sub-file bytes for mail,
-     the bytes of the written files for export and markup); counted as a
+     the bytes of the written files for export, markup and chart); counted as a
      fault for mail only (a cut DOC file has no end to miss: it is a shorter
-     document)
+     document; a chart description is one setting a line with no end mark, so
+     a description cut after a line is a smaller chart, and one cut inside a
+     line ends in a shorter setting that is valid as it stands)
   ok anything else (a clean result or a clean refusal)
 
 It prints the counts per class and command and the runs of classes a-f
@@ -84,6 +89,10 @@ MAIL_KINDS = {"tnef", "mime"}
 TOKEN_KIND = "doc"
 # The DOC token files of the checkout, beside the corpus's real files.
 TOKEN_FOLDERS = ["samples", "html/testing/seeds", "html/testing/goldens", "xml/testing/seeds"]
+CHART_KIND = "chart"
+# The chart descriptions of the checkout. The random chart generator
+# (chart/testing) is a test library that writes descriptions in memory only.
+CHART_FOLDERS = ["samples", "chart/seeds"]
 EXPORTS = [("export", []), ("export-xml", ["--xml"]), ("export-frame", ["--frame"]),
            ("export-db", ["--xml", "--frame", "--db"])]
 REFERENCE_SUFFIXES = (".json", ".p1.txt", ".md", ".sh", ".py", ".js")
@@ -122,6 +131,11 @@ def corpus_files(corpus):
         for name in sorted(os.listdir(folder)) if os.path.isdir(folder) else []:
             if name.endswith(".doc"):
                 files.append((TOKEN_KIND, os.path.join(folder, name)))
+    for folder in CHART_FOLDERS:
+        folder = os.path.join(SOURCE, folder)
+        for name in sorted(os.listdir(folder)) if os.path.isdir(folder) else []:
+            if name.endswith(".chart"):
+                files.append((CHART_KIND, os.path.join(folder, name)))
     return files
 
 
@@ -145,6 +159,9 @@ def damaged(data, damage, name):
 
 def commands(kind, path):
     """(name, argv tail, writes-files) for each command a user runs on the file."""
+    if kind == CHART_KIND:
+        stem = os.path.splitext(os.path.basename(path))[0]
+        return [("chart", ["chart", path, "{out}/" + stem + ".emf"], True)]
     exports = [(name, ["export"] + opts + [path, "{out}"], True) for name, opts in EXPORTS]
     if kind == TOKEN_KIND:
         stem = os.path.splitext(os.path.basename(path))[0]
@@ -299,6 +316,9 @@ def classify(kind, damage, path, cmd, got, intact):
     if rc != 0:
         lines = [l for l in err.splitlines() if path in l or os.path.basename(path) in l]
         named = any(len(l.split(path, 1)[-1].strip(" :")) > 3 for l in lines)
+        if kind == CHART_KIND and not named:
+            # A chart that cannot be written names the EMF file instead.
+            named = any(re.search(r"\.emf: .{4}", l) for l in err.splitlines())
         if not named:
             return "d", "exit %d: %s" % (rc, (err.strip().splitlines() or ["(no message)"])[0][:160])
         partial = list(got["broken"]) + temps
@@ -323,7 +343,7 @@ def classify(kind, damage, path, cmd, got, intact):
     if base is not None and none_written and (base["rc"] != 0 or base["files"]):
         return "c", "exit 0, no file written"
     if base and damage.startswith("cut") and base["rc"] == 0 and not err.strip():
-        if cmd.startswith(("export", "markup")):
+        if cmd.startswith(("export", "markup", "chart")):
             lost = sum(len(v) for v in base["files"].values()) - sum(len(v) for v in files.values())
             if lost > 0:
                 return "f", "exit 0, %d output bytes fewer than intact, no warning" % lost
