@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -41,6 +42,12 @@ std::string source() {
 std::vector<uint8_t> bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A literal's bytes, zero bytes included.
+template <size_t N>
+std::string bytesOf(const char (&literal)[N]) {
+    return std::string(literal, N - 1);
 }
 
 std::string spec(const std::string& body) {
@@ -107,6 +114,39 @@ TEST(ChartCommand, JsonLineLogAndErrors) {
     EXPECT_EQ(missing.status, 1);
     Outcome unwritable = filterhost({"chart", spec("series 2 1 - 1\n"), "/nonexistent/dir/out.emf"});
     EXPECT_EQ(unwritable.status, 1);
+}
+
+// A damaged or hostile description is refused with one line that names the
+// file and the cause, shows the bytes it quotes as escapes (a zero byte does
+// not cut the message short, an escape code does not reach the terminal),
+// and leaves nothing under the EMF file's name nor beside it.
+TEST(ChartCommand, DamagedDescriptionsAreRefusedNamingFileAndCause) {
+    struct Case {
+        std::string body;
+        std::string message;
+    };
+    const Case cases[] = {
+        {bytesOf("series 2 1 A 1 2\x1b[31m\n"), "line 1: bad series value 2\\x1B[31m"},
+        {bytesOf("type 0\nfoo\0bar 1\n"), "line 2: unknown setting foo\\x00bar"},
+        {bytesOf("axis 1 gr\xC3\xA9" "d 1 0\n"), "line 1: unknown axis setting gr\\xC3\\xA9" "d"},
+        {"series 2 1 A 1 2\nseries 2 1 B 1 2\\3\n", "line 2: bad series value 2\\\\3"},
+        {"category Q1\nseries 2\n", "line 2: series needs a kind, an axis and a name"},
+    };
+    const std::filesystem::path dir = docsuite::testing::ProcessScratch() / "refused";
+    std::filesystem::create_directories(dir);
+    const std::string emf = (dir / "out.emf").string();
+    for (const Case& c : cases) {
+        const std::string path = spec(c.body);
+        Outcome r = filterhost({"chart", path, emf});
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_EQ(r.out, "filterhost: " + path + ": " + c.message + "\n");
+        EXPECT_TRUE(std::filesystem::is_empty(dir)) << c.message;
+    }
+    const std::string missing = (dir / "missing.chart").string();
+    Outcome r = filterhost({"chart", missing, emf});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "filterhost: " + missing + ": cannot read the chart description: No such file or directory\n");
+    EXPECT_TRUE(std::filesystem::is_empty(dir));
 }
 
 }  // namespace

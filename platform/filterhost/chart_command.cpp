@@ -1,10 +1,9 @@
 #include "platform/filterhost/chart_command.h"
 #include "platform/filterhost/command_line.h"
 
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <string>
-#include <sstream>
 
 #include "platform/filterhost/chart_spec.h"
 #include "platform/filterhost/output_file.h"
@@ -23,6 +22,20 @@ std::string rect(const GraphViewRect& r) {
     char b[96];
     snprintf(b, sizeof b, "[%d,%d,%d,%d]", r.x, r.y, int(int64_t(r.x) + r.width), int(int64_t(r.y) + r.height));
     return b;
+}
+
+// The whole description; false with errno set when it cannot be opened or read.
+bool readDescription(const std::string& path, std::string* text) {
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) return false;
+    char buffer[65536];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) text->append(buffer, n);
+    const bool failed = ferror(f) != 0;
+    const int readError = errno;
+    fclose(f);
+    if (failed) errno = readError ? readError : EIO;
+    return !failed;
 }
 
 }  // namespace
@@ -48,13 +61,12 @@ bool parseChartArgs(const std::vector<std::string>& args, ChartOptions* o, std::
 }
 
 int runChartCommand(gfhost::Host& host, const ChartOptions& o) {
-    std::ifstream in(o.spec, std::ios::binary);
-    if (!in) return fail(o.spec + ": cannot read the chart description");
-    std::stringstream text;
-    text << in.rdbuf();
+    std::string text;
+    if (!readDescription(o.spec, &text))
+        return fail(o.spec + ": cannot read the chart description: " + systemError(errno));
     chartspec::ChartSpec spec;
     std::string err;
-    if (!chartspec::parse(text.str(), &spec, &err)) return fail(o.spec + ": " + err);
+    if (!chartspec::parse(text, &spec, &err)) return fail(o.spec + ": " + err);
 
     gfhost::Library engine;
     if (!engine.open(host.libraryPath("plotsmith"), &err)) return fail("cannot load plug-in plotsmith: " + err);

@@ -26,6 +26,25 @@ constexpr _GFTPcolor kPalette[] = {{0x4F, 0x81, 0xBD, 0}, {0xC0, 0x50, 0x4D, 0},
 constexpr _GFTPcolor kBlack{0, 0, 0, 0};
 constexpr _GFTPcolor kGrey{0xA0, 0xA0, 0xA0, 0};
 
+// A word of the description as a message shows it: control bytes, bytes
+// past ASCII and backslashes as escapes, so that a damaged description can
+// neither cut the message short (a zero byte) nor send codes to the terminal.
+std::string shown(const std::string& word) {
+    std::string out;
+    for (unsigned char ch : word) {
+        if (ch == '\\') {
+            out += "\\\\";
+        } else if (ch < 32 || ch > 126) {
+            char b[8];
+            snprintf(b, sizeof b, "\\x%02X", ch);
+            out += b;
+        } else {
+            out.push_back(char(ch));
+        }
+    }
+    return out;
+}
+
 std::vector<std::string> words(const std::string& line) {
     std::vector<std::string> w;
     std::istringstream in(line);
@@ -86,7 +105,7 @@ bool parseAxis(const std::string& line, const std::vector<std::string>& w, Chart
         else if (k == "labels") ok = integer(v, &ax.labels);
         else if (k == "ticks") ok = integer(v, &ax.majorTicks) && integer(w[i + 2], &ax.minorTicks);
         else if (k == "grid") ok = integer(v, &ax.majorGrid) && integer(w[i + 2], &ax.minorGrid);
-        else return *why = "unknown axis setting " + k, false;
+        else return *why = "unknown axis setting " + shown(k), false;
         if (!ok) return *why = "bad value for axis " + k, false;
         i += two ? 3 : 2;
     }
@@ -151,13 +170,13 @@ bool parseLine(const std::string& line, ChartSpec* s, std::string* why) {
         r.name = w[3] == "-" ? "" : w[3];
         for (size_t i = 4; i < w.size(); ++i) {
             double v;
-            if (!number(w[i], &v)) return *why = "bad series value " + w[i], false;
+            if (!number(w[i], &v)) return *why = "bad series value " + shown(w[i]), false;
             r.values.push_back(v);
         }
         s->series.push_back(std::move(r));
         return true;
     }
-    *why = "unknown setting " + k;
+    *why = "unknown setting " + shown(k);
     return false;
 }
 
