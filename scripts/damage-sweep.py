@@ -62,7 +62,7 @@ It needs a build with the plug-ins, best the sanitizer build:
   cmake -S . -B build-asan -G Ninja -DDOCSUITE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
   ninja -C build-asan
 
-A developer tool: a whole sweep runs about 19600 commands (some minutes on six
+A developer tool: a whole sweep runs about 19700 commands (some minutes on six
 jobs), so CI does not run it.
 """
 import argparse
