@@ -105,7 +105,7 @@ bool parseAxis(const std::string& line, const std::vector<std::string>& w, Chart
         else if (k == "labels") ok = integer(v, &ax.labels);
         else if (k == "ticks") ok = integer(v, &ax.majorTicks) && integer(w[i + 2], &ax.minorTicks);
         else if (k == "grid") ok = integer(v, &ax.majorGrid) && integer(w[i + 2], &ax.minorGrid);
-        else return *why = "unknown axis setting " + shown(k), false;
+        else return (*why = "unknown axis setting ") += shown(k), false;
         if (!ok) return *why = "bad value for axis " + k, false;
         i += two ? 3 : 2;
     }
@@ -170,13 +170,13 @@ bool parseLine(const std::string& line, ChartSpec* s, std::string* why) {
         r.name = w[3] == "-" ? "" : w[3];
         for (size_t i = 4; i < w.size(); ++i) {
             double v;
-            if (!number(w[i], &v)) return *why = "bad series value " + shown(w[i]), false;
+            if (!number(w[i], &v)) return (*why = "bad series value ") += shown(w[i]), false;
             r.values.push_back(v);
         }
         s->series.push_back(std::move(r));
         return true;
     }
-    *why = "unknown setting " + shown(k);
+    (*why = "unknown setting ") += shown(k);
     return false;
 }
 
