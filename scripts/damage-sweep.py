@@ -37,7 +37,9 @@ and each outcome is put in one class:
      exit 0 from convert/extract/mail --extract/chart with no file written, where
      the intact file does write something
   d  a non-zero exit without a message on stderr that names the file (for
-     chart: the description, or the EMF file when writing it failed) and a cause
+     chart: the description, or the EMF file when writing it failed) and a cause;
+     for chart also a message that holds raw control bytes (what it quotes
+     of a damaged description must be shown, not sent to the terminal)
   e  a file under a final name that is not whole (after a failure or not), a
      sub-file that the tool names as not extracted, or a temporary file left
      behind. Whole is: an EMF page whose header's size is the file's and whose
@@ -319,6 +321,8 @@ def classify(kind, damage, path, cmd, got, intact):
         if kind == CHART_KIND and not named:
             # A chart that cannot be written names the EMF file instead.
             named = any(re.search(r"\.emf: .{4}", l) for l in err.splitlines())
+        if kind == CHART_KIND and named and re.search(r"[\x00-\x08\x0b-\x1f\x7f]", err):
+            return "d", "exit %d: the message holds raw control bytes of the file" % rc
         if not named:
             return "d", "exit %d: %s" % (rc, (err.strip().splitlines() or ["(no message)"])[0][:160])
         partial = list(got["broken"]) + temps
