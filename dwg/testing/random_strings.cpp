@@ -160,7 +160,7 @@ ModelString StringMaker::mtext(int pieces) {
     // meet; now and then the string begins or ends with a code.
     if (pieces == 0 || rng_.chance(75)) run(b, 8);
     for (int p = 0; p < pieces; ++p) {
-        switch (rng_.below(16)) {
+        switch (rng_.below(19)) {
             case 0: b.raw(9); b.layout(TextToken::kTab); break;
             case 1: b.raw(11); b.layout(TextToken::kLineBreak); break;
             case 2: b.raw(12); b.layout(TextToken::kParagraph); break;
@@ -196,12 +196,34 @@ ModelString StringMaker::mtext(int pieces) {
                 break;
             }
             case 14: {
-                // A stack keeps its text.
+                // A stack keeps its text: a fraction, a tolerance, a diagonal fraction.
                 b.rawAscii("\\S");
-                b.keptUnit('1');
-                b.keptUnit('/');
-                b.keptUnit('2');
+                static const char* kStacks[] = {"1/2", "+0.1^-0.2", "3#4", "^ 0.05"};
+                for (const char* c = kStacks[rng_.below(4)]; *c != 0; ++c) b.keptUnit(uint8_t(*c));
                 b.raw(';');
+                break;
+            }
+            case 15: {
+                // The escapes producers write for a character (a degree sign,
+                // a double-byte character), a column break, a dimension's line
+                // split: no codes here, they stay as text.
+                static const char* kEscapes[] = {"\\U+00B0", "\\M+1A1A2", "\\N", "\\X", "\\K"};
+                for (const char* c = kEscapes[rng_.below(5)]; *c != 0; ++c) b.keptUnit(uint8_t(*c));
+                break;
+            }
+            case 16: {
+                // A group as editors write one: a brace, a font or colour, the run, the closing brace.
+                b.raw('{');
+                b.rawAscii(rng_.chance(50) ? "\\fArial|b0|i1|c0|p34;" : "\\C1;");
+                run(b, 6);
+                b.raw('}');
+                break;
+            }
+            case 17: {
+                // Underline and overline around a run.
+                b.rawAscii(rng_.chance(50) ? "\\L" : "\\O");
+                run(b, 6);
+                b.rawAscii(rng_.chance(50) ? "\\l" : "\\o");
                 break;
             }
             default: break;
