@@ -12,12 +12,14 @@
 // through the plug-in) by their ends and middles, and its text frames have
 // the centres of ours (the page scaled down where shapes pass its edges); texts of runs of character formats keep each run's
 // colour, style and size in our objects (read through the plug-in) and in
-// vsd2raw's spans.
+// vsd2raw's spans; instances of masters draw the line and fill of their
+// master shape (its own or its styles') in ours and in vsd2raw's styles.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
@@ -123,6 +125,49 @@ std::vector<std::vector<std::string>> OurStyledFrames(const std::string& path, c
         }
     }
     return pages;
+}
+
+// The line and fill attributes each of our pages draws, through the plug-in
+// as a host reads them: the line's colour, style and width in units, and
+// the colour and kind of each fill whose edge is drawn (a shape's; its
+// shadow's has none).
+struct OurLooks {
+    struct Line {
+        std::array<unsigned, 3> rgb;
+        uint32_t style, width;
+    };
+    struct Fill {
+        std::array<unsigned, 3> rgb;
+        uint32_t kind;
+    };
+    std::vector<Line> lines;
+    std::vector<Fill> fills;
+};
+std::vector<OurLooks> OurLooksOf(const std::string& path, size_t pageCount) {
+    std::vector<OurLooks> pages;
+    PluginSession s;
+    if (!s.OpenFile(path)) return pages;
+    for (size_t k = 0; k < pageCount; ++k) {
+        if (k > 0 && s.handle->fpGotoPage(s.handle, int32_t(k + 1)) != 1) break;
+        OurLooks& page = pages.emplace_back();
+        for (const DrawnObject& o : s.Drain()) {
+            if (o.id == polylineAttObjID) {
+                const auto l = PayloadAt<GFlineAttPayload>(o, 24);
+                page.lines.push_back({{l.color.r, l.color.g, l.color.b}, l.nStyle, l.nWidth});
+            } else if (o.id == filledAreaAttObjID) {
+                const auto f = PayloadAt<GFfillAttPayload>(o, 24);
+                if (f.bEdge) page.fills.push_back({{f.fillColor.r, f.fillColor.g, f.fillColor.b}, f.nFillKind});
+            }
+        }
+    }
+    return pages;
+}
+
+// A colour as vsd2raw prints it.
+std::string Hex(const std::array<uint8_t, 3>& rgb) {
+    char b[8];
+    std::snprintf(b, sizeof b, "#%02x%02x%02x", rgb[0], rgb[1], rgb[2]);
+    return b;
 }
 
 void CheckDiagram(const RandomDiagram& d, const docsuite::testing::ScratchDir& dir) {
@@ -317,6 +362,36 @@ void CheckDiagram(const RandomDiagram& d, const docsuite::testing::ScratchDir& d
             if (wide) continue;
             EXPECT_TRUE(std::any_of(raw.texts.begin(), raw.texts.end(), [&](const TextBox& t) { return t.styled == want; }))
                 << "vsd2raw's: " << want;
+        }
+    }
+    // Lines and fills from masters: each instance of a master draws its
+    // master shape's line (colour, style of its pattern, width of its
+    // weight) and fill (colour, kind of its pattern) in ours, read through
+    // the plug-in, and in vsd2raw's styles, whether the master shape holds
+    // them or its styles do.
+    const std::vector<OurLooks> looks = OurLooksOf(path, foreground.size());
+    ASSERT_EQ(looks.size(), foreground.size());
+    for (size_t k = 0; k < foreground.size(); ++k) {
+        SCOPED_TRACE("page " + std::to_string(k + 1));
+        for (const ShapeLook& want : shown(foreground[k], [](const RandomPage& p) { return p.looks; })) {
+            const std::array<unsigned, 3> line{want.line[0], want.line[1], want.line[2]}, fill{want.fill[0], want.fill[1], want.fill[2]};
+            const double width = want.weight * unscaledDpi[k];
+            EXPECT_TRUE(std::any_of(looks[k].lines.begin(), looks[k].lines.end(), [&](const OurLooks::Line& l) {
+                return l.rgb == line && l.style == want.linePattern && std::abs(double(l.width) - width) < 1;
+            })) << "ours has no line of " << Hex(want.line) << " pattern " << int(want.linePattern) << " weight " << want.weight;
+            EXPECT_TRUE(std::any_of(looks[k].fills.begin(), looks[k].fills.end(), [&](const OurLooks::Fill& f) {
+                return f.kind == want.fillPattern && (want.fillPattern == 0 || f.rgb == fill);
+            })) << "ours has no fill of " << Hex(want.fill) << " pattern " << int(want.fillPattern);
+            char stroke[192];
+            std::snprintf(stroke, sizeof stroke, "svg:stroke-color: %s, svg:stroke-linecap: round, svg:stroke-linejoin: round, svg:stroke-opacity: 100.0000%%, svg:stroke-width: %.4fin",
+                          Hex(want.line).c_str(), want.weight);
+            if (want.shown) {
+                EXPECT_NE(rawOut.find(stroke), std::string::npos) << "vsd2raw has no " << stroke;
+            }
+            if (want.fillPattern == 1 && want.filled) {
+                const std::string solid = "draw:fill: solid, draw:fill-color: " + Hex(want.fill);
+                EXPECT_NE(rawOut.find(solid), std::string::npos) << "vsd2raw has no " << solid;
+            }
         }
     }
 }

@@ -143,9 +143,9 @@ void EmitShapeRecord(std::vector<ChunkSpec>& out, const ShapeSpec& s, uint16_t l
         sheet.level = uint16_t(level + 1);
         sheet.list = uint32_t(1 + s.sheetExtra.size());
         if (!s.sheetIds.empty()) {
-            ChunkSpec withIds = ListChunk(104, 1, sheet.level, s.sheetIds);
-            sheet.data = withIds.data;
-            sheet.listOffset = 8;
+            // Its id list as drawings store lists.
+            ChildIds(sheet, s.sheetIds);
+            sheet.list = uint32_t(1 + s.sheetExtra.size());
         } else {
             NoChildIds(sheet, 12);
         }

@@ -277,9 +277,86 @@ struct MasterModel {
     std::vector<StyledRun> styled;
     std::vector<Path> lines;
     Path vertices;
+    std::optional<ShapeLook> look;  // the line and fill its instances show
 };
 
-MasterModel MakeMaster(Random& r, uint16_t index, MasterSpec* spec) {
+// A line record as drawings store one: its weight (a stored value from
+// offset 0), colour (palette index at 9, then red, green, blue and the
+// transparency), pattern at 14, rounding from 15 and the line ends and cap
+// at 25 to 27.
+Bytes LineRecord(const ShapeLook& look) {
+    Bytes d;
+    PutUnit(d, 0, look.weight);
+    Put8(d, 0);
+    for (uint8_t c : look.line) Put8(d, c);
+    Put8(d, 0);
+    Put8(d, look.linePattern);
+    PutUnit(d, 0, 0);
+    d.resize(38, 0);
+    return d;
+}
+
+// A fill record as drawings store one: foreground and background colours
+// (each a palette index, red, green, blue and the transparency), the
+// pattern at 10, the shadow's colours, pattern and kind, and its offsets.
+Bytes FillRecord(const ShapeLook& look) {
+    Bytes d;
+    Put8(d, 0);
+    for (uint8_t c : look.fill) Put8(d, c);
+    Put8(d, 0);
+    for (uint8_t c : {0, 255, 255, 255, 0}) Put8(d, uint8_t(c));
+    Put8(d, look.fillPattern);
+    for (uint8_t c : {0, 0, 0, 0, 0, 0, 255, 255, 255, 0, 0, 0}) Put8(d, uint8_t(c));
+    d.resize(23, 0);
+    for (int k = 0; k < 3; ++k) PutUnit(d, 0, 0);
+    PutF64(d, 0);
+    d.resize(63, 0);
+    return d;
+}
+
+// A master shape's line and fill: mostly none (the reader's defaults), else
+// records of its own below its sheet, or records of its line and fill
+// styles, which the document's Styles Collection gains.
+void MasterLook(Random& r, ShapeSpec& s, MasterModel& m, std::vector<StyleSpec>* styles) {
+    if (!r.chance(60)) return;
+    ShapeLook look;
+    look.line = {uint8_t(r.between(0, 255)), uint8_t(r.between(0, 255)), uint8_t(r.between(0, 255))};
+    look.fill = {uint8_t(r.between(0, 255)), uint8_t(r.between(0, 255)), uint8_t(r.between(0, 255))};
+    look.weight = r.between(1, 8) / 64.0;
+    look.linePattern = uint8_t(r.chance(80) ? 1 : r.between(2, 4));
+    look.fillPattern = uint8_t(r.chance(85) ? 1 : 0);
+    for (const auto& section : s.geometry) {
+        const uint8_t flags = section.front().data ? (*section.front().data)[0] : 0;
+        look.shown = look.shown || !(flags & 0x4);
+        look.filled = look.filled || flags == 0;
+    }
+    // The records have ids apart from each other and from the transform's
+    // (siblings' ids are distinct); the sheet's id list names the first
+    // record of each kind (an id of 0).
+    const std::vector<ChunkSpec> records{MakeChunk(133, 2, 1, LineRecord(look)), MakeChunk(134, 3, 1, FillRecord(look))};
+    if (r.chance(50)) {
+        s.sheetIds = {0};
+        s.sheetExtra = records;
+    } else {
+        // One style for both, or a line style and a fill style.
+        const bool both = r.chance(50);
+        for (int k = 0; k < (both ? 1 : 2); ++k) {
+            StyleSpec& st = styles->emplace_back();
+            st.style.id = uint32_t(styles->size());
+            st.style.sheetIds = {0};
+            st.line = both || k == 0;
+            st.fill = both || k == 1;
+            st.text = false;
+            if (st.line) st.style.sheetExtra.push_back(records[0]);
+            if (st.fill) st.style.sheetExtra.push_back(records[1]);
+            if (st.line) s.lineStyle = st.style.id;
+            if (st.fill) s.fillStyle = st.style.id;
+        }
+    }
+    m.look = look;
+}
+
+MasterModel MakeMaster(Random& r, uint16_t index, MasterSpec* spec, std::vector<StyleSpec>* styles) {
     MasterModel m;
     m.index = index;
     ShapeSpec s;
@@ -296,6 +373,7 @@ MasterModel MakeMaster(Random& r, uint16_t index, MasterSpec* spec) {
         s.geometry.push_back(Section(r, s.width, s.height, &lines, &m.vertices));
         if (!lines.empty()) m.lines.push_back(lines);
     }
+    MasterLook(r, s, m, styles);
     spec->name = u"Master-";
     spec->name += char16_t(u'1' + index);
     if (r.chance(40)) spec->name += u' ' + Word(r);
@@ -379,6 +457,7 @@ struct PageBuilder {
             } else if (!s.text->empty()) {
                 model.texts.push_back(*s.text);
             }
+            if (master->look) model.looks.push_back(*master->look);
             for (const auto& [x, y] : master->vertices) model.vertices.push_back(onPage(x, y));
             for (Path lines : master->lines) {
                 for (auto& pt : lines) pt = onPage(pt.first, pt.second);
@@ -458,7 +537,7 @@ RandomDiagram MakeRandomDiagram(uint64_t seed) {
     std::vector<MasterModel> masters;
     if (r.chance(50)) {
         for (int n = r.between(1, 3); n > 0; --n)
-            masters.push_back(MakeMaster(r, uint16_t(masters.size()), &d.spec.masters.emplace_back()));
+            masters.push_back(MakeMaster(r, uint16_t(masters.size()), &d.spec.masters.emplace_back(), &d.spec.styles));
     }
     constexpr std::array<std::pair<double, double>, 3> kSizes{{{8.5, 11}, {11, 8.5}, {8.25, 11.75}}};
     for (int i = 0; i < total; ++i) {

@@ -3,7 +3,8 @@
 // with text (letters of several scripts, also none and empty texts, several
 // paragraphs, tabs and line breaks, runs of character and paragraph
 // formats), groups of shapes (also nested), instances of masters that take
-// their geometry and mostly their text from them, shapes turned and flipped and
+// their geometry, line, fill and mostly their text from them (the master
+// shape's own line and fill, or its styles'), shapes turned and flipped and
 // numbered out of order (also past 16 bits), and geometry sections of lines,
 // rectangles, circular and elliptical arcs and ellipses (some not filled, some hidden),
 // each stream compressed or plain, stored as drawings store them in a
@@ -29,6 +30,18 @@ struct StyledRun {
     double points = 0;
 };
 
+// The line and fill a shape shows, taken from its master shape's own
+// records or from the master shape's line and fill styles: the line's colour,
+// weight in inches and pattern, the fill's foreground colour and pattern
+// (0 none, 1 solid), and whether the shape draws a section (shown) and a
+// filled one.
+struct ShapeLook {
+    std::array<uint8_t, 3> line{}, fill{};
+    double weight = 0;
+    uint8_t linePattern = 1, fillPattern = 1;
+    bool shown = false, filled = false;
+};
+
 struct RandomPage {
     std::u16string name;
     bool background = false;
@@ -48,6 +61,8 @@ struct RandomPage {
     std::vector<std::vector<StyledRun>> styled;
     // The same of shapes that show their master shape's text and runs.
     std::vector<std::vector<StyledRun>> masterStyled;
+    // The lines and fills its instances of masters take from them.
+    std::vector<ShapeLook> looks;
     // The end points of the rows of its shown sections, in page inches.
     std::vector<std::pair<double, double>> vertices;
 };
