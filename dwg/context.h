@@ -42,11 +42,15 @@ inline void dwgSetWindow(DwgWindow* w, double x0, double y0, double x1, double y
     *w = DwgWindow{x0, y0, x1, y1, x1 - x0, y1 - y0};
 }
 
+// The item class of a class whose objects are entities (others: 0x1F3).
+constexpr uint16_t kEntityItemClass = 0x1F2;
+
 struct DwgClass {
     uint16_t nNumber;
     uint8_t* pName;     // DXF class name, terminated; null when empty
     uint32_t nNameLen;  // bytes
     uint8_t bUnicode;
+    uint8_t bEntity;  // the class's item class marks its objects as entities (0x1F2)
 };
 
 struct DwgMapEntry {

@@ -163,8 +163,9 @@ int dwgR15Class(GFTPDWGsGlobal* g) {
             if (s == kOk) s = dwgVariableText(g, nullptr, nullptr, nullptr, nullptr);
             if (s == kOk) s = dwgVariableText(g, &unicode, nullptr, &name, &nameLen);
         }
+        uint16_t itemClass = 0;
         if (s == kOk) s = dwgBit(g, nullptr);
-        if (s == kOk) s = dwgBitShort(g, nullptr);
+        if (s == kOk) s = dwgBitShort(g, &itemClass);
         if (s == kOk && g->nVersion >= kVerR2004) {
             for (int i = 0; i < 5 && s == kOk; ++i) s = dwgBitLong(g, nullptr);
         }
@@ -188,6 +189,7 @@ int dwgR15Class(GFTPDWGsGlobal* g) {
         c.pName = nullptr;
         c.nNameLen = 0;
         c.bUnicode = unicode ? 1 : 0;
+        c.bEntity = itemClass == kEntityItemClass ? 1 : 0;
         if (name != nullptr && nameLen > 0) {
             c.pName = name;
             c.nNameLen = nameLen;

@@ -264,6 +264,30 @@ TEST(GraphicsPages, ClassNamesMatchWithTheFirstLetterExact) {
     EXPECT_EQ(pages[0].polylines[1][0].x, PageX(30));
 }
 
+// An object of a class no type stands for is an entity when its class's
+// item class says so: it carries the link to the next entity, and the
+// entities after it in its block are drawn; a class of objects reads no
+// entity data.
+TEST(GraphicsPages, EntitiesOfAClassKeepTheirBlocksChain) {
+    const EntitySpec wipeout{501, [](BitWriter& b) {
+                                 b.BL(0);
+                                 b.BD3(40, 10, 0);
+                                 b.BS(2);
+                             }, {}};
+    LayoutDrawing d = Drawing();
+    d.layouts = {Model()};
+    d.writer.classNames = {"LAYOUT", "WIPEOUT"};
+    d.writer.classIsEntity = {false, true};
+    d.modelEntities = {Line(10, 10, 20, 20), wipeout, Line(30, 10, 40, 20)};
+    PluginSession s;
+    ASSERT_TRUE(s.OpenBytes(d.build(), true)) << s.error();
+    std::vector<Page> pages = DrainPages(s);
+    ASSERT_EQ(pages.size(), 1u);
+    ASSERT_EQ(pages[0].polylines.size(), 2u);
+    EXPECT_EQ(pages[0].polylines[0][0].x, PageX(10));
+    EXPECT_EQ(pages[0].polylines[1][0].x, PageX(30));
+}
+
 TEST(GraphicsPages, PolylinePointsFromItsVertexObjects) {
     for (const char* tag : {"AC1015", "AC1018"}) {
         SCOPED_TRACE(tag);

@@ -60,6 +60,15 @@ int dwgClassObj(GFTPDWGsGlobal* g, uint16_t* type) {
     return kBadArgument;
 }
 
+// An object of a class that no type stands for (a WIPEOUT, a proxy entity)
+// is an entity when its class says so: it then carries the common entity
+// data, and its links to the next entity of its block.
+bool classIsEntity(const GFTPDWGsGlobal* g, uint16_t number) {
+    for (uint32_t i = 0; g->pClasses != nullptr && i < g->nClasses; ++i)
+        if (g->pClasses[i].nNumber == number) return g->pClasses[i].bEntity != 0;
+    return false;
+}
+
 int appendHandle(GFTPDWGsGlobal* g, uint64_t h) {
     DwgObject& o = g->obj;
     if (o.nHandles == o.nHandleCap) {
@@ -146,7 +155,7 @@ int dwgStringStream(GFTPDWGsGlobal* g, uint64_t handleStreamBit, uint64_t dataSt
 int decodeBody(GFTPDWGsGlobal* g, uint32_t dataStart, uint64_t bitSize, uint64_t handleStreamBits) {
     DwgObject& o = g->obj;
     const uint32_t v = g->nVersion;
-    o.bEntity = dwgIsEntityType(o.nType) ? 1 : 0;
+    o.bEntity = dwgIsEntityType(o.nType) || (o.nType >= kFirstClassNumber && classIsEntity(g, o.nType)) ? 1 : 0;
     // Extended data.
     for (;;) {
         uint16_t size;

@@ -287,7 +287,7 @@ std::vector<uint8_t> classesData(const R2000Writer& w) {
         b.TV("AcDbThing");
         b.TV(w.classNames[i]);
         b.B(false);
-        b.BS(0x1F3);
+        b.BS(i < w.classIsEntity.size() && w.classIsEntity[i] ? 0x1F2 : 0x1F3);  // the item class: entity, object
         if (r2004) for (int k = 0; k < 5; ++k) b.BL(0);
     }
     b.align();

@@ -89,6 +89,7 @@ public:
     uint32_t updateDay = 2451546, updateMs = 0;
     uint32_t editDays = 1, editMs = 30000;
     std::vector<std::string> classNames;  // DXF names of classes 500, 501, ...
+    std::vector<bool> classIsEntity;      // and which of them are entities (the rest, and any past it, objects)
     std::string longAppName;              // application name of every class
     // Damage hooks.
     bool breakLocatorCrc = false;

@@ -102,14 +102,14 @@ private:
     std::vector<ModelBlock>* blocks_ = nullptr;
     std::map<int, std::vector<uint64_t>> inserts_;  // block index -> INSERT handles
     std::vector<uint64_t> layoutHandles_;
-    uint16_t layoutClass_ = 500;
+    uint16_t layoutClass_ = 500, wipeoutClass_ = 501;
 };
 
 ModelEntity Generator::entity(const Window& w, bool ordinary, bool canInsert, int nOrdinary, bool paper,
                               const Window& model) {
     ModelEntity e{};
     for (;;) {
-        const int k = rng_.below(124);
+        const int k = rng_.below(128);
         if (k < 18) e.kind = ModelEntity::kLine;
         else if (k < 30) e.kind = ModelEntity::kCircle;
         else if (k < 42) e.kind = ModelEntity::kArc;
@@ -122,7 +122,9 @@ ModelEntity Generator::entity(const Window& w, bool ordinary, bool canInsert, in
         else if (k < 106) e.kind = ModelEntity::kLeader;
         else if (k < 112) e.kind = ModelEntity::kViewport;
         else if (k < 118) e.kind = ModelEntity::Kind(ModelEntity::kPoint + rng_.below(3));
-        else e.kind = ModelEntity::kDimension;
+        else if (k < 124) e.kind = ModelEntity::kDimension;
+        else e.kind = ModelEntity::kWipeout;
+        if (e.kind == ModelEntity::kWipeout && v_ >= 8) continue;  // no classes written from R2007 on
         if (e.kind == ModelEntity::kViewport && !paper) continue;
         if (e.kind == ModelEntity::kAttdef && !ordinary) continue;
         if ((e.kind == ModelEntity::kInsert || e.kind == ModelEntity::kDimension) && (!canInsert || nOrdinary == 0))
@@ -220,6 +222,7 @@ ModelEntity Generator::entity(const Window& w, bool ordinary, bool canInsert, in
         case ModelEntity::kPoint:
         case ModelEntity::kEllipse:
         case ModelEntity::kSolid:
+        case ModelEntity::kWipeout:
             e.points = {inside(rng_, w), inside(rng_, w), inside(rng_, w), inside(rng_, w)};
             e.radius = size * rng_.uniform(0.01, 0.3);
             break;
@@ -629,6 +632,30 @@ void Generator::entityRecords(const ModelEntity& e, int entMode, uint64_t owner,
             }
             break;
         }
+        case ModelEntity::kWipeout:
+            // A polygon that masks what lies under it, framed as an image.
+            r.type = wipeoutClass_;
+            r.fields = [&e](BitWriter& b, std::vector<std::string>&) {
+                b.BL(0);  // class version
+                b.BD3(e.points[0].first, e.points[0].second, 0);
+                b.BD3(0.01, 0, 0);
+                b.BD3(0, 0.01, 0);
+                b.RD(100);
+                b.RD(100);
+                b.BS(7);
+                b.B(true);
+                b.RC(50);
+                b.RC(50);
+                b.RC(0);
+                b.BS(2);  // a polygon
+                b.BL(uint32_t(e.points.size()));
+                for (const auto& p : e.points) {
+                    b.RD(p.first);
+                    b.RD(p.second);
+                }
+            };
+            r.handles = {{5, 0}, {3, 0}};  // no image definition, no reactor
+            break;
         case ModelEntity::kDimension: {
             r.type = 21;  // linear
             r.stringStream = v >= 8;
@@ -1001,9 +1028,10 @@ RandomDrawing Generator::make(uint64_t seed) {
     }
     // Classes, LAYOUT among them at a random number.
     std::vector<std::string> classes = {"ACDBDICTIONARYWDFLT", "DICTIONARYVAR", "ACDBPLACEHOLDER", "LAYOUT",
-                                        "IMAGEDEF", "VISUALSTYLE", "SCALE"};
+                                        "IMAGEDEF", "VISUALSTYLE", "SCALE", "WIPEOUT"};
     for (size_t i = classes.size(); i > 1; --i) std::swap(classes[i - 1], classes[size_t(rng_.below(int(i)))]);
     layoutClass_ = uint16_t(500 + (std::find(classes.begin(), classes.end(), "LAYOUT") - classes.begin()));
+    wipeoutClass_ = uint16_t(500 + (std::find(classes.begin(), classes.end(), "WIPEOUT") - classes.begin()));
     // Records.
     RecordSpec bc;
     bc.handle = control;
@@ -1068,6 +1096,7 @@ RandomDrawing Generator::make(uint64_t seed) {
     w.versionTag = v_ == 6 ? "AC1015" : "AC1018";
     w.codePage = d.codePage;
     w.classNames = classes;
+    for (const std::string& c : classes) w.classIsEntity.push_back(c == "WIPEOUT");
     w.extMinX = d.modelExtents.minX;
     w.extMinY = d.modelExtents.minY;
     w.extMaxX = d.modelExtents.maxX;

@@ -6,8 +6,9 @@
 // with its VERTEX and SEQEND objects, TEXT and ATTDEF in slanted and
 // narrowed styles, rotated MTEXT with its formatting codes, INSERTs and
 // MINSERTs scaled and rotated, LEADER, and in paper space the VIEWPORTs that
-// show model space; POINT, ELLIPSE, SOLID and linear DIMENSIONs with their
-// text and the anonymous block of their picture, which no page draws) plus
+// show model space; POINT, ELLIPSE, SOLID, linear DIMENSIONs with their
+// text and the anonymous block of their picture, and WIPEOUTs, entities of
+// a class, none of which a page draws) plus
 // XRECORDs in a dictionary. Handles are random with gaps, the object map is
 // in handle order while the records lie in the file in random order; links
 // between entities are explicit or implied, handle references absolute or
@@ -73,7 +74,8 @@ struct ModelEntity {
     enum Kind {
         kLine, kCircle, kArc, kLwpolyline, kPolyline2d, kText, kMtext, kAttdef, kAttrib, kInsert, kXrecord,
         kViewport, kLeader,
-        kPoint, kEllipse, kSolid, kDimension  // entities the pages do not draw
+        kPoint, kEllipse, kSolid, kDimension,
+        kWipeout  // entities the pages do not draw; a WIPEOUT's type is a class's number (before R2007)
     } kind;
     uint64_t handle = 0;
     // Points in drawing units: a line's two ends, a polyline's vertices, the
