@@ -278,6 +278,16 @@ struct MasterModel {
     std::vector<Path> lines;
     Path vertices;
     std::optional<ShapeLook> look;  // the line and fill its instances show
+    // A group's members: each shape (its id and transform), its text, its
+    // sections of lines alone and the end points of its rows, in the
+    // member's own coordinates.
+    struct Member {
+        ShapeSpec shape;
+        std::optional<std::u16string> text;
+        std::vector<Path> lines;
+        Path vertices;
+    };
+    std::vector<Member> members;
 };
 
 // A line record as drawings store one: its weight (a stored value from
@@ -366,12 +376,38 @@ MasterModel MakeMaster(Random& r, uint16_t index, MasterSpec* spec, std::vector<
     s.height = m.height = r.inches(0.25, 2);
     s.locPinX = s.pinX = s.width / 2;
     s.locPinY = s.pinY = s.height / 2;
-    s.text = m.text = Text(r);
-    if (s.text && !s.text->empty() && r.chance(40)) s.extra = CharacterRuns(r, *s.text, &m.styled);
-    for (int n = r.between(1, 2); n > 0; --n) {
-        Path lines;
-        s.geometry.push_back(Section(r, s.width, s.height, &lines, &m.vertices));
-        if (!lines.empty()) m.lines.push_back(lines);
+    if (s.width >= 0.75 && s.height >= 0.75 && r.chance(30)) {
+        // A group of one to three shapes, each a stream of the master's
+        // whose record names the group as its parent, with ids after the
+        // group's.
+        s.type = 71;
+        for (int n = r.between(1, 3); n > 0; --n) {
+            MasterModel::Member& member = m.members.emplace_back();
+            ShapeSpec& ms = member.shape;
+            ms.id = s.id + uint32_t(m.members.size());
+            ms.width = r.inches(0.25, s.width);
+            ms.height = r.inches(0.25, s.height);
+            ms.locPinX = ms.width / 2;
+            ms.locPinY = ms.height / 2;
+            if (r.chance(30)) ms.angle = Angle(r);
+            ms.pinX = ms.locPinX + r.inches(0, s.width - ms.width);
+            ms.pinY = ms.locPinY + r.inches(0, s.height - ms.height);
+            ms.text = member.text = Text(r);
+            for (int k = r.between(1, 2); k > 0; --k) {
+                Path lines;
+                ms.geometry.push_back(Section(r, ms.width, ms.height, &lines, &member.vertices));
+                if (!lines.empty()) member.lines.push_back(lines);
+            }
+            s.members.push_back(ms);
+        }
+    } else {
+        s.text = m.text = Text(r);
+        if (s.text && !s.text->empty() && r.chance(40)) s.extra = CharacterRuns(r, *s.text, &m.styled);
+        for (int n = r.between(1, 2); n > 0; --n) {
+            Path lines;
+            s.geometry.push_back(Section(r, s.width, s.height, &lines, &m.vertices));
+            if (!lines.empty()) m.lines.push_back(lines);
+        }
     }
     MasterLook(r, s, m, styles);
     spec->name = u"Master-";
@@ -462,6 +498,29 @@ struct PageBuilder {
             for (Path lines : master->lines) {
                 for (auto& pt : lines) pt = onPage(pt.first, pt.second);
                 model.lines.push_back(lines);
+            }
+            // An instance of a group holds a shape for each member, placed
+            // as the master's member and naming it as its master shape,
+            // whose geometry and mostly text it shows.
+            if (!master->members.empty()) s.type = 71;
+            for (const MasterModel::Member& member : master->members) {
+                ShapeSpec ms = member.shape;
+                ms.id = newId();
+                ms.master = master->index;
+                ms.masterShape = uint16_t(member.shape.id);
+                ms.geometry.clear();
+                ms.text.reset();
+                if (r.chance(30)) ms.text = Text(r);
+                ++model.shapes;
+                const std::optional<std::u16string>& shown = ms.text ? ms.text : member.text;
+                if (shown && !shown->empty()) model.texts.push_back(*shown);
+                const Placement memberOnPage = onPage.of(PlacementOf(member.shape));
+                for (const auto& [x, y] : member.vertices) model.vertices.push_back(memberOnPage(x, y));
+                for (Path lines : member.lines) {
+                    for (auto& pt : lines) pt = memberOnPage(pt.first, pt.second);
+                    model.lines.push_back(lines);
+                }
+                s.members.push_back(ms);
             }
             return s;
         }

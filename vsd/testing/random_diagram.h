@@ -4,7 +4,8 @@
 // paragraphs, tabs and line breaks, runs of character and paragraph
 // formats), groups of shapes (also nested), instances of masters that take
 // their geometry, line, fill and mostly their text from them (the master
-// shape's own line and fill, or its styles'), shapes turned and flipped and
+// shape's own line and fill, or its styles'; a master's group gives its
+// instance a shape for each member, which takes the member's), shapes turned and flipped and
 // numbered out of order (also past 16 bits), and geometry sections of lines,
 // rectangles, circular and elliptical arcs and ellipses (some not filled, some hidden),
 // each stream compressed or plain, stored as drawings store them in a
