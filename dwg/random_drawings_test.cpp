@@ -558,7 +558,7 @@ void CheckGraphics(const RandomDrawing& d) {
 std::string Describe(const RandomDrawing& d) {
     static const char* kinds[] = {"line",   "circle", "arc",     "lwpolyline", "polyline2d", "text",  "mtext",
                                   "attdef", "attrib", "insert", "xrecord",    "viewport",   "leader",
-                                  "point",  "ellipse", "solid",  "dimension", "wipeout"};
+                                  "point",  "ellipse", "solid",  "dimension", "wipeout", "proxy"};
     std::string s;
     for (const ModelLayout& l : d.layouts)
         s += "layout " + std::to_string(l.handle) + " '" + l.name + "' tab " + std::to_string(l.tab) + " block " +

@@ -350,6 +350,7 @@ int decodeBody(GFTPDWGsGlobal* g, uint32_t dataStart, uint64_t bitSize, uint64_t
 }  // namespace
 
 bool dwgIsEntityType(uint16_t t) {
+    if (t == kTypeProxyEntity) return true;  // what an application of its own drew, kept as a proxy
     if (t > 111) return false;
     return (t >= 1 && t <= 8) || (t >= 10 && t <= 41) || (t >= 44 && t <= 47) || t == 74 || t == 77 || t == 78 ||
            t == 103 || t == 111;

@@ -29,6 +29,7 @@ enum DwgObjectType : uint16_t {
     kTypeLwpolyline = 77,
     kTypeXrecord = 79,
     kTypeLayout = 82,
+    kTypeProxyEntity = 498,
 };
 
 constexpr uint16_t kFirstClassNumber = 500;

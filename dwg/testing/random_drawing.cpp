@@ -109,7 +109,7 @@ ModelEntity Generator::entity(const Window& w, bool ordinary, bool canInsert, in
                               const Window& model) {
     ModelEntity e{};
     for (;;) {
-        const int k = rng_.below(128);
+        const int k = rng_.below(131);
         if (k < 18) e.kind = ModelEntity::kLine;
         else if (k < 30) e.kind = ModelEntity::kCircle;
         else if (k < 42) e.kind = ModelEntity::kArc;
@@ -123,7 +123,8 @@ ModelEntity Generator::entity(const Window& w, bool ordinary, bool canInsert, in
         else if (k < 112) e.kind = ModelEntity::kViewport;
         else if (k < 118) e.kind = ModelEntity::Kind(ModelEntity::kPoint + rng_.below(3));
         else if (k < 124) e.kind = ModelEntity::kDimension;
-        else e.kind = ModelEntity::kWipeout;
+        else if (k < 128) e.kind = ModelEntity::kWipeout;
+        else e.kind = ModelEntity::kProxy;
         if (e.kind == ModelEntity::kWipeout && v_ >= 8) continue;  // no classes written from R2007 on
         if (e.kind == ModelEntity::kViewport && !paper) continue;
         if (e.kind == ModelEntity::kAttdef && !ordinary) continue;
@@ -223,6 +224,7 @@ ModelEntity Generator::entity(const Window& w, bool ordinary, bool canInsert, in
         case ModelEntity::kEllipse:
         case ModelEntity::kSolid:
         case ModelEntity::kWipeout:
+        case ModelEntity::kProxy:
             e.points = {inside(rng_, w), inside(rng_, w), inside(rng_, w), inside(rng_, w)};
             e.radius = size * rng_.uniform(0.01, 0.3);
             break;
@@ -655,6 +657,18 @@ void Generator::entityRecords(const ModelEntity& e, int entMode, uint64_t owner,
                 }
             };
             r.handles = {{5, 0}, {3, 0}};  // no image definition, no reactor
+            break;
+        case ModelEntity::kProxy:
+            r.type = 498;
+            r.fields = [&rng, v](BitWriter& b, std::vector<std::string>&) {
+                b.BL(uint32_t(500 + rng.below(40)));  // the class it stands for
+                b.BL(v >= 8 ? 27 : v == 7 ? 25 : 23);  // the format of its data
+                b.B(rng.chance(50));                   // from a DXF file
+                // Its own data (a picture of what it shows), and now and then
+                // a handle among its data, as AutoCAD lists them.
+                for (int i = rng.below(60); i > 0; --i) b.RC(uint8_t(rng.next()));
+            };
+            if (rng_.chance(30)) r.handles = {{5, 0x10}};
             break;
         case ModelEntity::kDimension: {
             r.type = 21;  // linear

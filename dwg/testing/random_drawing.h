@@ -7,8 +7,8 @@
 // narrowed styles, rotated MTEXT with its formatting codes, INSERTs and
 // MINSERTs scaled and rotated, LEADER, and in paper space the VIEWPORTs that
 // show model space; POINT, ELLIPSE, SOLID, linear DIMENSIONs with their
-// text and the anonymous block of their picture, and WIPEOUTs, entities of
-// a class, none of which a page draws) plus
+// text and the anonymous block of their picture, WIPEOUTs, entities of a
+// class, and proxy entities, none of which a page draws) plus
 // XRECORDs in a dictionary. Handles are random with gaps, the object map is
 // in handle order while the records lie in the file in random order; links
 // between entities are explicit or implied, handle references absolute or
@@ -75,7 +75,8 @@ struct ModelEntity {
         kLine, kCircle, kArc, kLwpolyline, kPolyline2d, kText, kMtext, kAttdef, kAttrib, kInsert, kXrecord,
         kViewport, kLeader,
         kPoint, kEllipse, kSolid, kDimension,
-        kWipeout  // entities the pages do not draw; a WIPEOUT's type is a class's number (before R2007)
+        kWipeout,  // entities the pages do not draw; a WIPEOUT's type is a class's number (before R2007)
+        kProxy     // the proxy of an entity of an application's own, which no page draws either
     } kind;
     uint64_t handle = 0;
     // Points in drawing units: a line's two ends, a polyline's vertices, the
