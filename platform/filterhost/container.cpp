@@ -476,22 +476,6 @@ const ContainerKind* detectContainer(const uint8_t* head, size_t size) {
 
 namespace {
 
-// The first bytes of a file, at most kSignatureBytes of them: the count, or
-// -1 (errno set) when the file cannot be opened.
-long readFileHead(const std::string& path, uint8_t* head) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return -1;
-    size_t got = 0;
-    while (got < kSignatureBytes) {
-        const ssize_t n = read(fd, head + got, kSignatureBytes - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += size_t(n);
-    }
-    close(fd);
-    return long(got);
-}
-
 void reportCannotOpen(const std::string& file, int err) {
     fprintf(stderr, "filterhost: %s: %s\n", file.c_str(), cannotOpenReason(err).c_str());
 }

@@ -1,9 +1,12 @@
 #include "platform/filterhost/session.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-
+#include <string_view>
 #include <vector>
 
 #include "platform/cellarfile/compound_file.h"
@@ -41,10 +44,7 @@ const char* pdfEndMissing(const std::string& path) {
         if (size >= 0 && fseeko(f, start, SEEK_SET) == 0) n = fread(tail, 1, sizeof tail, f);
     }
     fclose(f);
-    static const char kKeyword[] = "startxref";
-    const size_t k = sizeof kKeyword - 1;
-    for (size_t i = 0; i + k <= n; ++i)
-        if (memcmp(tail + i, kKeyword, k) == 0) return nullptr;
+    if (std::string_view(tail, n).find("startxref") != std::string_view::npos) return nullptr;
     return "no \"startxref\" near its end";
 }
 
@@ -193,16 +193,29 @@ const ReaderKind* readerTable(size_t* count) {
 
 std::string cannotOpenReason(int err) { return std::string("cannot open file: ") + strerror(err) + " (error 16)"; }
 
+long readFileHead(const std::string& path, uint8_t* head) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    size_t got = 0;
+    while (got < kSignatureBytes) {
+        const ssize_t n = read(fd, head + got, kSignatureBytes - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += size_t(n);
+    }
+    close(fd);
+    return long(got);
+}
+
 const ReaderKind* detectReader(const std::string& path, std::string* error, uint32_t* word) {
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f) {
+    uint8_t head[kSignatureBytes];
+    const long got = readFileHead(path, head);
+    if (got < 0) {
         *error = cannotOpenReason(errno);
         if (word) *word = GFERR_IO;
         return nullptr;
     }
-    uint8_t head[kSignatureBytes];
-    size_t n = fread(head, 1, sizeof head, f);
-    fclose(f);
+    const size_t n = size_t(got);
     for (const ReaderKind& k : kReaders)
         if (k.matches(head, n) && (!k.matchesFile || k.matchesFile(path))) return &k;
     *error = "unknown format (error 7)";

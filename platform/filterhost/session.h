@@ -38,6 +38,9 @@ struct ReaderKind {
 // in *word when given.
 // What a file that cannot be opened for reading is said to be, from errno.
 std::string cannotOpenReason(int err);
+// The first bytes of a file, at most kSignatureBytes of them: the count, or
+// -1 (errno set) when the file cannot be opened.
+long readFileHead(const std::string& path, uint8_t* head);
 const ReaderKind* detectReader(const std::string& path, std::string* error, uint32_t* word = nullptr);
 
 // Every reader filterhost knows, in the order their signatures are tried.
